@@ -1,0 +1,88 @@
+#include "CommandRunner.h"
+
+#include "LogFilter.h"
+
+namespace odslift {
+
+TLineList SplitLines(std::string_view text) {
+    TLineList lines;
+    std::size_t start = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            lines.emplace_back(text.substr(start, i - start));
+            i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+            start = i;
+        } else {
+            ++i;
+        }
+    }
+    if (start < text.size())
+        lines.emplace_back(text.substr(start));
+    return lines;
+}
+
+namespace {
+
+class BusyScope {
+public:
+    explicit BusyScope(IEngineHost& host) : host_(host) { host_.SetBusy(true); }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+    // Ends the busy state on the normal path, where a failure of the host may propagate.
+    void End() {
+        ended_ = true;
+        host_.SetBusy(false);
+    }
+    ~BusyScope() {
+        if (!ended_) {
+            try {
+                host_.SetBusy(false);
+            } catch (...) {
+                // Already unwinding from another failure; that one is the one to report.
+            }
+        }
+    }
+
+private:
+    IEngineHost& host_;
+    bool ended_ = false;
+};
+
+} // namespace
+
+ToolRunResult TCommandRunner::RunToolCommand(const std::string& commandText, bool logOutput,
+                                             TLineList* capture,
+                                             const EnvironmentAdditions& environmentAdditions) {
+    BusyScope busy(host_);
+    ToolRunResult result;
+    std::string output;
+
+    const std::string commandLine = platform::GetEnv("COMSPEC").value_or("") + commandText;
+    const platform::ProcessResult run = platform::RunCommandLine(commandLine, environmentAdditions);
+    switch (run.failure) {
+    case platform::ProcessResult::Failure::PipeFailed:
+        host_.AppendLog("Błąd podczas uruchamiania procesu: " + run.errorText);
+        break;
+    case platform::ProcessResult::Failure::StartFailed:
+        break; // nothing is reported; the output stays empty
+    case platform::ProcessResult::Failure::None:
+        result.started = true;
+        result.exitStatus = run.exitStatus;
+        // Decoded as a whole, so a character split between two reads stays whole.
+        output = platform::DecodeAnsi(run.output);
+        break;
+    }
+
+    if (capture)
+        *capture = SplitLines(output);
+    if (logOutput) {
+        host_.AppendLog(RemoveMissingMessageNoise(output));
+        host_.ProcessPendingEvents();
+    }
+    busy.End();
+    return result;
+}
+
+} // namespace odslift

@@ -1,0 +1,48 @@
+// Where the kit's tools and files lie, and the texts of the paths that commands name.
+// The only place that knows how Windows and Linux spell them: Windows uses the texts as they
+// have always been (backslashes, "isql.exe"); Linux uses "/" and no ".exe". The gbak pipeline
+// writes forward slashes on both.
+#pragma once
+
+#include "platform/Platform.h"
+
+#include <string>
+#include <string_view>
+
+namespace odslift {
+
+inline constexpr std::string_view ResultsFolderName = "wynik";
+
+constexpr char PathSeparator(OsType os) { return os == OsType::Windows ? '\\' : '/'; }
+constexpr bool IsSeparator(char c, OsType os) {
+    return c == '/' || (os == OsType::Windows && c == '\\');
+}
+
+// "5_0\bin\gstat" (Windows) or "5_0/bin/gstat".
+inline std::string KitPath(int folderNumber, std::string_view file, OsType os = HostOs) {
+    const char sep = PathSeparator(os);
+    return std::to_string(folderNumber) + "_0" + sep + "bin" + sep + std::string(file);
+}
+
+inline std::string IsqlPath(int folderNumber, OsType os = HostOs) {
+    return KitPath(folderNumber, os == OsType::Windows ? "isql.exe" : "isql", os);
+}
+
+// "wynik\pass.txt" (Windows) or "wynik/pass.txt"; "wynik\" for an empty name.
+inline std::string ResultsPath(std::string_view name, OsType os = HostOs) {
+    return std::string(ResultsFolderName) + PathSeparator(os) + std::string(name);
+}
+
+// Whether a path can stand between double quotes in a command for the interpreter: a double
+// quote would end the quoting, a control character would break the line, and on Windows a
+// "%" would be expanded as a variable.
+inline bool IsPathSafeForCommand(std::string_view path, OsType os = HostOs) {
+    for (const char c : path) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || u < 32 || u == 127 || (os == OsType::Windows && c == '%'))
+            return false;
+    }
+    return true;
+}
+
+} // namespace odslift

@@ -1,0 +1,113 @@
+// Implementation here is operating-system independent.
+#include "Platform.h"
+#include "TextUtil.h"
+
+namespace odslift::platform {
+
+std::pair<std::string, std::string> SplitCommandLine(std::string_view line) {
+    if (!line.empty() && line.front() == '"') {
+        const auto close = line.find('"', 1);
+        if (close == std::string_view::npos)
+            return {std::string(line.substr(1)), {}};
+        return {std::string(line.substr(1, close - 1)), std::string(line.substr(close + 1))};
+    }
+    const auto blank = line.find_first_of(" \t");
+    if (blank == std::string_view::npos)
+        return {std::string(line), {}};
+    return {std::string(line.substr(0, blank)), std::string(line.substr(blank))};
+}
+
+std::string TrimSystemText(std::string text) {
+    while (!text.empty() &&
+           (static_cast<unsigned char>(text.back()) < 33 || text.back() == '.'))
+        text.pop_back();
+    return text;
+}
+
+std::string SanitizeUtf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        char32_t cp = 0;
+        const std::size_t len = DecodeUtf8(bytes, i, cp);
+        if (len == 0) {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        } else {
+            out.append(bytes.substr(i, len));
+            i += len;
+        }
+    }
+    return out;
+}
+
+std::size_t DecodeUtf8(std::string_view s, std::size_t i, char32_t& cp) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    if (b0 < 0x80) {
+        cp = b0;
+        return 1;
+    }
+    std::size_t len;
+    char32_t min;
+    if ((b0 & 0xE0) == 0xC0) {
+        len = 2, cp = b0 & 0x1F, min = 0x80;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        len = 3, cp = b0 & 0x0F, min = 0x800;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        len = 4, cp = b0 & 0x07, min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + len > s.size())
+        return 0;
+    for (std::size_t k = 1; k < len; ++k) {
+        const auto b = static_cast<unsigned char>(s[i + k]);
+        if ((b & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return len;
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix) {
+    // Compare code point by code point so that a prefix never ends inside a character.
+    std::size_t i = 0, j = 0;
+    while (j < prefix.size()) {
+        if (i >= text.size())
+            return false;
+        char32_t a = 0, b = 0;
+        std::size_t la = DecodeUtf8(text, i, a), lb = DecodeUtf8(prefix, j, b);
+        if (la == 0)
+            a = 0xFFFD, la = 1;
+        if (lb == 0)
+            b = 0xFFFD, lb = 1;
+        if (FoldCase(a) != FoldCase(b))
+            return false;
+        i += la;
+        j += lb;
+    }
+    return true;
+}
+
+} // namespace odslift::platform

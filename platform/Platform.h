@@ -1,0 +1,107 @@
+// The operating system behind one narrow interface. Strings are UTF-8 throughout; the Windows
+// implementation converts to UTF-16 only at its own system calls.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace odslift {
+
+enum class OsType { Windows, Posix };
+
+#ifdef _WIN32
+inline constexpr OsType HostOs = OsType::Windows;
+#else
+inline constexpr OsType HostOs = OsType::Posix;
+#endif
+
+// Variables that a started process sees on top of the program's own environment.
+using EnvironmentAdditions = std::vector<std::pair<std::string, std::string>>;
+
+namespace platform {
+
+struct ProcessResult {
+    enum class Failure {
+        None,        // the process ran; output and exitStatus are valid
+        PipeFailed,  // no pipe could be made; nothing was started
+        StartFailed, // the pipe existed but the process could not be started
+    };
+    Failure failure = Failure::None;
+    std::error_code error;  // the native code of a failure (GetLastError / errno)
+    std::string errorText;  // the system's text for it, trailing blanks and full stops cut
+    std::string output;     // raw bytes, every 256-byte chunk cut at its first zero byte
+    int exitStatus = 0;     // POSIX: a signal's death shows as 128 + signal number
+};
+
+// Starts `commandLine` with stdout and stderr both on the write end of one pipe, stdin
+// inherited, reads the pipe in 256-byte chunks until it ends, then waits without a limit.
+// Windows: CreateProcessW splits the line itself; the additions go into the program's own
+// environment for the call and are restored right after. POSIX: the line is split the same
+// way (a quoted first token, else up to the first blank; the rest, from that blank on, is the
+// single argument), the child runs in a new session without a controlling terminal, and the
+// additions exist only in the child's environment.
+ProcessResult RunCommandLine(std::string_view commandLine, const EnvironmentAdditions& additions);
+
+// Splits a command line into program and the rest as CreateProcessW does: a leading quoted
+// token (quotes removed) or everything up to the first blank; the rest starts at that blank
+// (after the closing quote for a quoted token) and is kept verbatim.
+std::pair<std::string, std::string> SplitCommandLine(std::string_view commandLine);
+
+// The folder of the running executable, with a trailing separator.
+std::string ProgramFolder();
+
+std::optional<std::string> GetEnv(const std::string& name);
+// An empty optional removes the variable.
+void SetEnv(const std::string& name, const std::optional<std::string>& value);
+
+// Text in the system's "ANSI" code page (Windows: CP_ACP; POSIX: the character set of the
+// locale that the environment names, UTF-8 on any modern system). Decoding never throws:
+// bytes that are not valid become U+FFFD.
+std::string DecodeAnsi(std::string_view bytes);
+std::string EncodeAnsi(std::string_view utf8);
+
+// Case-insensitive comparisons. Windows: CompareStringW with NORM_IGNORECASE (locale-aware) and
+// CompareStringOrdinal (file names). POSIX: both use simple Unicode case folding of the C.UTF-8
+// locale, so the result does not depend on the process locale.
+bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+bool EqualsOrdinalIgnoreCase(std::string_view a, std::string_view b);
+bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix);
+// Orders without regard to letter case: negative, zero or positive.
+int CompareIgnoreCase(std::string_view a, std::string_view b);
+
+// Windows: GetFullPathNameW. POSIX: a lexical join with the working directory, "." and ".."
+// resolved, no link followed.
+std::string FullPath(const std::string& path);
+
+bool FileExists(const std::string& path);      // a plain file (POSIX: also through a link)
+bool DirectoryExists(const std::string& path); // a directory (POSIX: also through a link)
+// Creates a directory with every missing parent.
+std::error_code CreateDirectoryChain(const std::string& path);
+std::error_code RenameFile(const std::string& from, const std::string& to);
+// Replaces the file's content. POSIX: `ownerOnly` creates it with mode 0600.
+std::error_code WriteWholeFile(const std::string& path, std::string_view bytes, bool ownerOnly);
+
+struct DirEntry {
+    std::string name;
+    bool isDirectory = false;
+    bool isLink = false;   // a symbolic link (Windows: also a junction or other reparse point)
+    bool isHidden = false; // POSIX: the name begins with "."
+    bool isSystem = false; // POSIX: never
+};
+// Every entry of `folder` but "." and "..", in the order the file system returns them; an
+// empty list when the folder is missing or cannot be read.
+std::vector<DirEntry> ListDirectory(const std::string& folder);
+
+// Windows: ShellExecuteW("open", "explorer.exe", "/open,<folder>"). POSIX: xdg-open, not
+// waited for and never left behind as a zombie.
+void OpenInFileBrowser(const std::string& folder);
+
+// The system's text for an error code, trailing characters below 33 and full stops cut.
+std::string SystemErrorText(const std::error_code& code);
+
+} // namespace platform
+} // namespace odslift

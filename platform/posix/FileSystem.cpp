@@ -1,0 +1,138 @@
+#include "../Platform.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace odslift::platform {
+
+std::string ProgramFolder() {
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0)
+        return "./";
+    std::string path(buf, static_cast<std::size_t>(n));
+    return path.substr(0, path.rfind('/') + 1);
+}
+
+std::string FullPath(const std::string& path) {
+    std::string joined;
+    if (!path.empty() && path.front() == '/') {
+        joined = path;
+    } else {
+        char cwd[PATH_MAX];
+        joined = ::getcwd(cwd, sizeof cwd) ? std::string(cwd) : std::string("/");
+        joined += "/" + path;
+    }
+    std::vector<std::string> parts;
+    std::size_t i = 0;
+    while (i <= joined.size()) {
+        const std::size_t next = std::min(joined.find('/', i), joined.size());
+        const std::string part = joined.substr(i, next - i);
+        if (part == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        i = next + 1;
+    }
+    std::string out;
+    for (const auto& p : parts)
+        out += "/" + p;
+    // A trailing separator of the input is kept, as GetFullPathNameW keeps it.
+    if (out.empty() || (!path.empty() && path.back() == '/'))
+        out += "/";
+    return out;
+}
+
+bool FileExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::error_code CreateDirectoryChain(const std::string& path) {
+    if (path.empty())
+        return std::make_error_code(std::errc::invalid_argument);
+    std::size_t pos = 0;
+    for (;;) {
+        pos = path.find('/', pos + 1);
+        const std::string part = path.substr(0, pos);
+        if (!part.empty() && !DirectoryExists(part)) {
+            if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
+                return {errno, std::generic_category()};
+            if (!DirectoryExists(part))
+                return std::make_error_code(std::errc::not_a_directory);
+        }
+        if (pos == std::string::npos)
+            return {};
+    }
+}
+
+std::error_code RenameFile(const std::string& from, const std::string& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0)
+        return {errno, std::generic_category()};
+    return {};
+}
+
+std::error_code WriteWholeFile(const std::string& path, std::string_view bytes, bool ownerOnly) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                          ownerOnly ? 0600 : 0666);
+    if (fd < 0)
+        return {errno, std::generic_category()};
+    if (ownerOnly)
+        ::fchmod(fd, 0600); // an older file of the same name may have been readable by others
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int err = errno;
+            ::close(fd);
+            return {err, std::generic_category()};
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0)
+        return {errno, std::generic_category()};
+    return {};
+}
+
+std::vector<DirEntry> ListDirectory(const std::string& folder) {
+    std::vector<DirEntry> entries;
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return entries;
+    std::string base = folder;
+    if (!base.empty() && base.back() != '/')
+        base += '/';
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..")
+            continue;
+        DirEntry entry;
+        entry.name = name;
+        entry.isHidden = name.front() == '.';
+        struct stat lst {};
+        if (::lstat((base + name).c_str(), &lst) != 0)
+            continue;
+        entry.isLink = S_ISLNK(lst.st_mode);
+        struct stat st {};
+        entry.isDirectory = ::stat((base + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        entries.push_back(std::move(entry));
+    }
+    ::closedir(dir);
+    return entries;
+}
+
+} // namespace odslift::platform

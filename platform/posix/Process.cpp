@@ -1,0 +1,185 @@
+#include "../Platform.h"
+#include "../TextUtil.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace odslift::platform {
+namespace {
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() { Close(); }
+    int Get() const { return fd_; }
+    void Close() {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_;
+};
+
+class SpawnAttributes {
+public:
+    SpawnAttributes() {
+        posix_spawnattr_init(&attr_);
+        posix_spawn_file_actions_init(&actions_);
+    }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+    ~SpawnAttributes() {
+        posix_spawn_file_actions_destroy(&actions_);
+        posix_spawnattr_destroy(&attr_);
+    }
+    posix_spawnattr_t attr_;
+    posix_spawn_file_actions_t actions_;
+};
+
+std::vector<std::string> ChildEnvironment(const EnvironmentAdditions& additions) {
+    std::map<std::string, std::string> replaced;
+    for (const auto& [name, value] : additions)
+        replaced[name] = value;
+    std::vector<std::string> env;
+    for (char** e = environ; e && *e; ++e) {
+        std::string_view entry(*e);
+        const auto eq = entry.find('=');
+        const std::string name(entry.substr(0, eq));
+        if (replaced.count(name) == 0)
+            env.emplace_back(entry);
+    }
+    for (const auto& [name, value] : replaced)
+        env.push_back(name + "=" + value);
+    return env;
+}
+
+ProcessResult Failed(ProcessResult::Failure failure, int err) {
+    ProcessResult r;
+    r.failure = failure;
+    r.error = std::error_code(err, std::generic_category());
+    r.errorText = SystemErrorText(r.error);
+    return r;
+}
+
+} // namespace
+
+std::string SystemErrorText(const std::error_code& code) {
+    return TrimSystemText(code.message());
+}
+
+ProcessResult RunCommandLine(std::string_view commandLine, const EnvironmentAdditions& additions) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return Failed(ProcessResult::Failure::PipeFailed, errno);
+    Fd readEnd(fds[0]), writeEnd(fds[1]);
+
+    auto [program, rest] = SplitCommandLine(commandLine);
+    if (program.empty())
+        return Failed(ProcessResult::Failure::StartFailed, ENOENT);
+
+    SpawnAttributes sa;
+    // Both standard output and standard error go into the pipe; standard input stays the
+    // program's own.
+    posix_spawn_file_actions_adddup2(&sa.actions_, writeEnd.Get(), STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&sa.actions_, writeEnd.Get(), STDERR_FILENO);
+    // A new session has no controlling terminal: a restore that meets a cut-short stream asks
+    // for the next volume on /dev/tty and would otherwise wait there for ever. Signal
+    // dispositions are reset so the tools see SIGPIPE as they expect.
+    sigset_t all;
+    sigemptyset(&all);
+    posix_spawnattr_setsigmask(&sa.attr_, &all);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGQUIT);
+    posix_spawnattr_setsigdefault(&sa.attr_, &defaults);
+    posix_spawnattr_setflags(&sa.attr_, static_cast<short>(POSIX_SPAWN_SETSID |
+                                                            POSIX_SPAWN_SETSIGMASK |
+                                                            POSIX_SPAWN_SETSIGDEF));
+
+    std::vector<std::string> env = ChildEnvironment(additions);
+    std::vector<char*> envp;
+    for (auto& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<char*> argv{program.data()};
+    if (!rest.empty())
+        argv.push_back(rest.data());
+    argv.push_back(nullptr);
+
+    pid_t pid = -1;
+    const int err = program.find('/') != std::string::npos
+                        ? posix_spawn(&pid, program.c_str(), &sa.actions_, &sa.attr_,
+                                      argv.data(), envp.data())
+                        : posix_spawnp(&pid, program.c_str(), &sa.actions_, &sa.attr_,
+                                       argv.data(), envp.data());
+    if (err != 0)
+        return Failed(ProcessResult::Failure::StartFailed, err);
+
+    // Our copy of the write end must go, or the pipe never reports its end.
+    writeEnd.Close();
+
+    ProcessResult result;
+    char buffer[256];
+    for (;;) {
+        const ssize_t n = ::read(readEnd.Get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        const void* zero = std::memchr(buffer, 0, static_cast<std::size_t>(n));
+        const auto take = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - buffer)
+                               : static_cast<std::size_t>(n);
+        result.output.append(buffer, take);
+    }
+    readEnd.Close();
+
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status))
+        result.exitStatus = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        result.exitStatus = 128 + WTERMSIG(status);
+    return result;
+}
+
+void OpenInFileBrowser(const std::string& folder) {
+    // Double fork: the grandchild runs xdg-open and is adopted by init, the child is reaped
+    // at once, so nothing waits for the browser and nothing is left as a zombie.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setsid();
+        if (::fork() == 0) {
+            const int devnull = ::open("/dev/null", O_RDWR);
+            if (devnull >= 0) {
+                ::dup2(devnull, STDIN_FILENO);
+                ::dup2(devnull, STDOUT_FILENO);
+                ::dup2(devnull, STDERR_FILENO);
+            }
+            ::execlp("xdg-open", "xdg-open", folder.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::_exit(0);
+    }
+    if (child > 0) {
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+}
+
+} // namespace odslift::platform

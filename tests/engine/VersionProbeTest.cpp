@@ -1,0 +1,121 @@
+#include "engine/VersionProbe.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace odslift;
+using namespace odslift::test;
+
+namespace {
+
+TLineList Listing(const std::string& line13, std::size_t lines = 14) {
+    TLineList l(lines, "\tSomething\t\t1");
+    l[0] = "";
+    if (lines >= 13)
+        l[12] = line13;
+    return l;
+}
+
+TEST(ClassifyGstatOutput, Rules) {
+    const struct {
+        const char* name;
+        TLineList lines;
+        VersionCode code;
+    } cases[] = {
+        {"no output", {}, 0},
+        {"ODS 10 on line 1", {"Wrong ODS version, expected 13, encountered 10"}, 1},
+        {"ODS 11 on line 1", {"Wrong ODS version, expected 13, encountered 11"}, 2},
+        {"ODS 12 on line 1", {"Wrong ODS version, expected 13, encountered 12"}, 3},
+        {"12 lines without encountered", TLineList(12, "x"), 0},
+        {"line 13 ODS 13.0", Listing("\tODS version\t\t13.0"), 4},
+        {"line 13 ODS 13.1", Listing("\tODS version\t\t13.1"), 5},
+        {"line 13 other ODS", Listing("\tODS version\t\t14.2"), 5},
+        {"line 13 without ODS version", Listing("\tPage size\t\t13.0"), 0},
+        {"ODS version on line 12 only",
+         [] {
+             auto l = Listing("\tNext\t1");
+             l[11] = "\tODS version\t\t13.0";
+             return l;
+         }(),
+         0},
+        {"encountered on a later line is ignored",
+         [] {
+             auto l = Listing("\tNext\t1");
+             l[1] = "encountered 11";
+             return l;
+         }(),
+         0},
+        {"line 1 wins over line 13", [] {
+             auto l = Listing("\tODS version\t\t13.1");
+             l[0] = "encountered 12";
+             return l;
+         }(), 3},
+        {"case-sensitive", {"ENCOUNTERED 11"}, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ClassifyGstatOutput(c.lines), c.code) << c.name;
+}
+
+TEST(FormatEntryText, PathTabTwoBlanksTag) {
+    EXPECT_EQ(FormatEntryText("SECURITY.FDB", 2), "SECURITY.FDB\t  [FB2]");
+    EXPECT_EQ(FormatEntryText("/data/a b.fdb", 5), "/data/a b.fdb\t  [FB5]");
+}
+
+TEST(ProbeCommandText, PlatformSpelling) {
+    EXPECT_EQ(ProbeCommandText("C:\\x.fdb", OsType::Windows), " /c 5_0\\bin\\gstat \"C:\\x.fdb\"");
+    EXPECT_EQ(ProbeCommandText("/x.fdb", OsType::Posix), " /c 5_0/bin/gstat \"/x.fdb\"");
+}
+
+class ProbeOnKit : public ::testing::Test {
+protected:
+    TempDir dir;
+    ScopedEnv comspec{"COMSPEC", InterpreterPath()};
+    RecordingHost host;
+    TCommandRunner runner{host};
+    void SetUp() override { LayOutKit(dir.Path()); }
+};
+
+TEST_F(ProbeOnKit, StandInGstatOnFiles) {
+    ScopedCwd cwd(dir.Path());
+    MakeStandInDatabase("ods10.fdb", 10, 1);
+    MakeStandInDatabase("ods11.fdb", 11, 2);
+    MakeStandInDatabase("ods12.fdb", 12, 0);
+    MakeStandInDatabase("ods130.fdb", 13, 0);
+    MakeStandInDatabase("ods131.fdb", 13, 1);
+    MakeStandInDatabase("name with blanks ż.fdb", 11, 2);
+    WriteFile("text.fdb", "this is not a database at all, just some text\n");
+    WriteFile("empty.fdb", "");
+    MakeStandInDatabase("quote\".fdb", 11, 2);
+    const struct {
+        std::string path;
+        VersionCode code;
+    } cases[] = {
+        {"ods10.fdb", 1},           {"ods11.fdb", 2},
+        {"ods12.fdb", 3},           {"ods130.fdb", 4},
+        {"ods131.fdb", 5},          {dir / "name with blanks ż.fdb", 2},
+        {"text.fdb", 0},            {"empty.fdb", 0},
+        {"missing.fdb", 0},         {"quote\".fdb", 0}, // cannot be quoted: never run
+        {"line\nbreak.fdb", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ProbeDatabaseVersion(runner, c.path), c.code) << c.path;
+    EXPECT_TRUE(host.log.empty());
+    EXPECT_EQ(host.busy, 0);
+}
+
+TEST_F(ProbeOnKit, MissingGstatGivesZero) {
+    TempDir empty;
+    ScopedCwd cwd(empty.Path());
+    MakeStandInDatabase("ods11.fdb", 11, 2);
+    EXPECT_EQ(ProbeDatabaseVersion(runner, "ods11.fdb"), 0);
+}
+
+TEST_F(ProbeOnKit, RealFirebird3DatabaseIsCode3) {
+    if (!HaveRealFirebird3())
+        GTEST_SKIP() << "Debian's firebird3.0-utils is not installed";
+    ScopedCwd cwd(dir.Path());
+    MakeRealFb3Database(dir / "real3.fdb", "CREATE TABLE T (ID INTEGER);");
+    EXPECT_EQ(ProbeDatabaseVersion(runner, dir / "real3.fdb"), 3);
+}
+
+} // namespace

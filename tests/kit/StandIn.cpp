@@ -1,0 +1,532 @@
+// Stand-in Firebird tools for OdsLift's tests: one executable that acts as gstat, gbak (and
+// the downgrade builds gbak30, gbak40, gbak50) or isql by the name it is installed under, and
+// as the kit's version by the folder it lies in (<n>_0/bin/<tool>). A test fixture, not a
+// Firebird tool: it reads and writes the stand-in format of StandInDatabase.h, and it reads
+// the header page of real Firebird files, so a real Firebird 3 database probes as ODS 12.
+//
+//   fbstandin layout <folder> [--real-fb3]   lays out a kit of stand-ins in <folder>
+//
+// Environment switches for tests:
+//   ODSLIFT_STANDIN_NOISE=1              gbak also prints "can't format message" lines
+//   ODSLIFT_STANDIN_FAIL_BACKUP_AFTER=N  gbak -b stops with an error after N bytes of stream
+//   ODSLIFT_STANDIN_SLEEP_MS=N           every tool waits N ms before it starts
+#include "StandInDatabase.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#endif
+
+namespace fs = std::filesystem;
+using namespace odslift::kit;
+
+namespace {
+
+constexpr char BackupMagic[] = "ODSLIFT-STANDIN-BACKUP 1\n";
+constexpr std::size_t BackupMagicSize = sizeof BackupMagic - 1;
+constexpr char BackupTrailer[] = "ODSLIFT-STANDIN-END\n";
+constexpr std::size_t BackupTrailerSize = sizeof BackupTrailer - 1;
+
+fs::path SelfPath(const char* argv0) {
+#ifdef _WIN32
+    wchar_t buf[MAX_PATH];
+    const DWORD n = GetModuleFileNameW(nullptr, buf, MAX_PATH);
+    if (n > 0)
+        return fs::path(std::wstring(buf, n));
+#else
+    std::error_code ec;
+    auto p = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec)
+        return p;
+#endif
+    return fs::path(argv0);
+}
+
+std::string Lower(std::string s) {
+    for (auto& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string GetEnv(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+void Noise(const char* tool) {
+    if (GetEnv("ODSLIFT_STANDIN_NOISE").empty())
+        return;
+    std::printf("%s: can't format message 13:247 -- message file /opt/firebird/firebird.msg "
+                "not found\n",
+                tool);
+}
+
+struct Header {
+    bool valid = false;
+    std::string error;
+    OdsVersion ods;
+    std::uint16_t pageSize = 0;
+};
+
+std::uint16_t Get16(const unsigned char* p) {
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
+Header ReadHeader(std::istream& in, const std::string& path) {
+    Header h;
+    unsigned char page[66] = {};
+    in.read(reinterpret_cast<char*>(page), sizeof page);
+    if (in.gcount() < static_cast<std::streamsize>(sizeof page) || page[0] != 1 ||
+        (Get16(page + 18) & 0x8000) == 0) {
+        h.error = "file \"" + path + "\" is not a valid database";
+        return h;
+    }
+    h.pageSize = Get16(page + 16);
+    h.ods.major = Get16(page + 18) & 0x7FFF;
+    h.ods.minor = Get16(page + (h.ods.major >= 12 ? 64 : 62));
+    if (h.pageSize < sizeof page) {
+        h.error = "file \"" + path + "\" is not a valid database";
+        return h;
+    }
+    h.valid = true;
+    return h;
+}
+
+void Usage(const std::string& tool) {
+    std::fprintf(stderr,
+                 "%s: test stand-in for the Firebird tool of the same name, built for OdsLift's "
+                 "tests; it is not a Firebird tool and handles only the stand-in format.\n",
+                 tool.c_str());
+}
+
+void Sleep() {
+    const std::string ms = GetEnv("ODSLIFT_STANDIN_SLEEP_MS");
+    if (!ms.empty())
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(ms.c_str())));
+}
+
+// ---- gstat ---------------------------------------------------------------------------------
+
+int Gstat(const std::vector<std::string>& args) {
+    if (args.size() != 1 || args[0].empty() || args[0][0] == '-') {
+        Usage("gstat");
+        return 1;
+    }
+    const std::string& path = args[0];
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::printf("\nCan't open database file \"%s\": %s\n", path.c_str(),
+                    std::strerror(errno));
+        return 1;
+    }
+    const Header h = ReadHeader(in, path);
+    if (!h.valid) {
+        std::printf("\nDatabase \"%s\"\n%s\n", path.c_str(), h.error.c_str());
+        return 1;
+    }
+    if (h.ods.major != 13) {
+        std::printf("Wrong ODS version, expected 13, encountered %d\n", h.ods.major);
+        return 1;
+    }
+    std::printf("\n"                                          // 1
+                "Database \"%s\"\n"                           // 2
+                "Gstat execution time (test stand-in)\n"      // 3
+                "\n"                                          // 4
+                "Database header page information:\n"         // 5
+                "\tFlags\t\t\t0\n"                            // 6
+                "\tGeneration\t\t1\n"                         // 7
+                "\tSystem Change Number\t0\n"                 // 8
+                "\tPage size\t\t%u\n"                         // 9
+                "\tServer version\t\tstand-in\n"              // 10
+                "\tOldest transaction\t1\n"                   // 11
+                "\tOldest active\t\t2\n"                      // 12
+                "\tODS version\t\t%d.%d\n"                    // 13
+                "\tNext transaction\t3\n"
+                "\n",
+                path.c_str(), static_cast<unsigned>(h.pageSize), h.ods.major, h.ods.minor);
+    return 0;
+}
+
+// ---- gbak ----------------------------------------------------------------------------------
+
+struct GbakArgs {
+    bool backup = false, create = false, verbose = false;
+    std::string logFile; // -y
+    std::vector<std::string> files;
+    std::string error;
+};
+
+GbakArgs ParseGbak(const std::vector<std::string>& args) {
+    GbakArgs g;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string a = Lower(args[i]);
+        auto value = [&]() -> std::string {
+            if (i + 1 >= args.size()) {
+                g.error = "requires an argument: " + args[i];
+                return {};
+            }
+            return args[++i];
+        };
+        if (a.empty() || a[0] != '-') {
+            g.files.push_back(args[i]);
+        } else if (a == "-b" || a == "-backup_database") {
+            g.backup = true;
+        } else if (a == "-c" || a == "-create_database") {
+            g.create = true;
+        } else if (a == "-v" || a == "-verify") {
+            g.verbose = true;
+        } else if (a == "-y") {
+            g.logFile = value();
+        } else if (a == "-fix_fss_m" || a == "-fix_fss_d" || a == "-se" || a == "-user" ||
+                   a == "-pas" || a == "-role" || a == "-p" || a == "-page_size" ||
+                   a == "-bu" || a == "-buffers") {
+            value();
+        } else if (a == "-z") {
+            // the version line is printed by the caller
+        } else {
+            // -g, -ig, -nt, -t, -l, -m and the other plain switches change nothing here
+        }
+    }
+    if (g.error.empty() && g.backup == g.create)
+        g.error = "one of -b and -c is required";
+    if (g.error.empty() && g.files.size() != 2)
+        g.error = "a source and a target are required";
+    return g;
+}
+
+bool Supports(int kitVersion, OdsVersion ods) {
+    switch (kitVersion) {
+    case 2:
+        return ods.major == 10 || ods.major == 11;
+    case 3:
+        return ods.major == 12;
+    case 4:
+        return ods.major == 13 && ods.minor == 0;
+    default:
+        return ods.major == 13;
+    }
+}
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "gbak: ERROR:%s\ngbak:Exiting before completion due to errors\n",
+                 message.c_str());
+    return 1;
+}
+
+int Backup(int kit, const GbakArgs& g) {
+    const std::string& src = g.files[0];
+    if (g.files[1] != "stdout")
+        return Fail("the stand-in backs up to stdout only");
+    std::ifstream in(src, std::ios::binary);
+    if (!in)
+        return Fail("I/O error during \"open\" operation for file \"" + src + "\"");
+    const Header h = ReadHeader(in, src);
+    if (!h.valid)
+        return Fail(h.error);
+    if (!Supports(kit, h.ods))
+        return Fail("unsupported on-disk structure for file " + src + "; found " +
+                    std::to_string(h.ods.major) + "." + std::to_string(h.ods.minor));
+    FILE* log = nullptr;
+    if (!g.logFile.empty() && Lower(g.logFile) != "suppress") {
+        log = std::fopen(g.logFile.c_str(), "w");
+        if (!log)
+            return Fail("cannot open status and error output file " + g.logFile);
+    }
+    in.seekg(h.pageSize);
+    long long limit = -1;
+    if (!GetEnv("ODSLIFT_STANDIN_FAIL_BACKUP_AFTER").empty())
+        limit = std::atoll(GetEnv("ODSLIFT_STANDIN_FAIL_BACKUP_AFTER").c_str());
+    std::string head(BackupMagic, BackupMagicSize);
+    head += static_cast<char>(h.ods.major);
+    head += static_cast<char>(h.ods.minor);
+    std::fwrite(head.data(), 1, head.size(), stdout);
+    long long written = static_cast<long long>(head.size());
+    std::vector<char> buf(1 << 16);
+    while (in) {
+        in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
+        auto n = static_cast<std::size_t>(in.gcount());
+        if (limit >= 0 && written + static_cast<long long>(n) > limit)
+            n = static_cast<std::size_t>(std::max(0LL, limit - written));
+        if (n > 0 && std::fwrite(buf.data(), 1, n, stdout) != n) {
+            if (log)
+                std::fclose(log);
+            return Fail("write error on backup stream");
+        }
+        written += static_cast<long long>(n);
+        if (limit >= 0 && written >= limit) {
+            std::fflush(stdout);
+            if (log)
+                std::fclose(log);
+            return Fail("simulated failure after " + std::to_string(limit) + " bytes");
+        }
+    }
+    std::fwrite(BackupTrailer, 1, BackupTrailerSize, stdout);
+    std::fflush(stdout);
+    if (log) {
+        std::fprintf(log, "gbak:readied database %s for backup\n", src.c_str());
+        std::fprintf(log, "gbak:writing data (stand-in)\n");
+        std::fprintf(log, "gbak:closing file, committing, and finishing. %lld bytes written\n",
+                     written);
+        std::fclose(log);
+    }
+    return 0;
+}
+
+int Restore(int kit, const std::string& tool, const GbakArgs& g) {
+    const std::string& target = g.files[1];
+    if (g.files[0] != "stdin")
+        return Fail("the stand-in restores from stdin only");
+    std::error_code ec;
+    if (fs::exists(target, ec))
+        return Fail("database " + target + " already exists.  To replace it, use the -REP switch");
+#ifdef _WIN32
+    _setmode(_fileno(stdin), _O_BINARY);
+#endif
+    std::vector<char> buf(1 << 16);
+    std::size_t got = std::fread(buf.data(), 1, BackupMagicSize + 2, stdin);
+    const bool standIn =
+        got == BackupMagicSize + 2 && std::memcmp(buf.data(), BackupMagic, BackupMagicSize) == 0;
+    if (got == 0)
+        return Fail("expected backup description record");
+    // The plain gbak of a kit restores backups of its own generation or older; the downgrade
+    // builds (gbak30, gbak40, gbak50) take the newer ones.
+    if (standIn && tool == "gbak") {
+        const OdsVersion own = OdsOfKitVersion(kit);
+        const OdsVersion src{static_cast<unsigned char>(buf[BackupMagicSize]),
+                             static_cast<unsigned char>(buf[BackupMagicSize + 1])};
+        if (src.major > own.major || (src.major == own.major && src.minor > own.minor))
+            return Fail("unsupported backup version: the backup comes from ODS " +
+                        std::to_string(src.major) + "." + std::to_string(src.minor));
+    }
+    FILE* out = std::fopen(target.c_str(), "wb");
+    if (!out)
+        return Fail("I/O error during \"open\" operation for file \"" + target + "\"");
+    const OdsVersion own = OdsOfKitVersion(kit);
+    const std::string header = MakeHeaderPage(own);
+    std::fwrite(header.data(), 1, header.size(), out);
+    if (g.verbose) {
+        std::printf("gbak: opened file stdin\n");
+        std::printf("gbak: created database %s, page_size %u bytes\n", target.c_str(),
+                    static_cast<unsigned>(StandInPageSize));
+    }
+    Noise("gbak");
+    if (kit == 2)
+        std::printf("gbak: server login by ISC_USER %s, password from ISC_PASSWORD: %s\n",
+                    GetEnv("ISC_USER").c_str(), GetEnv("ISC_PASSWORD").empty() ? "no" : "yes");
+    // A foreign stream (a real gbak backup) is kept whole as the data; a stand-in stream
+    // carries its data between the head and the trailer.
+    std::string tail;
+    if (!standIn)
+        std::fwrite(buf.data(), 1, got, out);
+    for (;;) {
+        const std::size_t n = std::fread(buf.data(), 1, buf.size(), stdin);
+        if (n == 0)
+            break;
+        if (!standIn) {
+            std::fwrite(buf.data(), 1, n, out);
+            continue;
+        }
+        // Hold back the last bytes, which should be the trailer.
+        tail.append(buf.data(), n);
+        if (tail.size() > BackupTrailerSize) {
+            const std::size_t flush = tail.size() - BackupTrailerSize;
+            if (std::fwrite(tail.data(), 1, flush, out) != flush) {
+                std::fclose(out);
+                return Fail("write error on database file " + target);
+            }
+            tail.erase(0, flush);
+        }
+    }
+    if (standIn && tail != std::string(BackupTrailer, BackupTrailerSize)) {
+        std::fwrite(tail.data(), 1, tail.size(), out);
+        std::fclose(out);
+        return Fail("unexpected end of file on backup stream");
+    }
+    if (std::fclose(out) != 0)
+        return Fail("write error on database file " + target);
+    if (g.verbose) {
+        std::printf("gbak: restoring data (%s, test stand-in)\n", tool.c_str());
+        Noise("gbak");
+        std::printf("gbak:finishing, closing, and going home\n");
+    }
+    return 0;
+}
+
+int Gbak(int kit, const std::string& tool, const std::vector<std::string>& args) {
+    if (args.empty()) {
+        Usage(tool);
+        return 1;
+    }
+    const GbakArgs g = ParseGbak(args);
+    if (!g.error.empty()) {
+        Usage(tool);
+        return Fail(g.error);
+    }
+    if (g.create)
+        std::printf("gbak:gbak version ODSLIFT-STANDIN-V%d.0 (test stand-in)\n", kit);
+    std::fflush(stdout);
+#ifdef _WIN32
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    return g.backup ? Backup(kit, g) : Restore(kit, tool, g);
+}
+
+// ---- isql ----------------------------------------------------------------------------------
+
+// Runs the lines of a script that the kit's stand-in scripts use:
+//   -- OUTPUT: text      prints text
+//   -- APPEND-TO: path   appends a line naming the database to the file at path
+int Isql(const std::vector<std::string>& args) {
+    std::string script, database;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string a = Lower(args[i]);
+        if (a == "-i" && i + 1 < args.size())
+            script = args[++i];
+        else if ((a == "-u" || a == "-ch" || a == "-p") && i + 1 < args.size())
+            ++i;
+        else if (!a.empty() && a[0] != '-')
+            database = args[i];
+    }
+    if (script.empty() || database.empty()) {
+        Usage("isql");
+        return 1;
+    }
+    std::error_code ec;
+    if (!fs::is_regular_file(database, ec)) {
+        std::printf("Statement failed, SQLSTATE = 08001\n"
+                    "I/O error during \"open\" operation for file \"%s\"\n"
+                    "-Error while trying to open file\n"
+                    "Use CONNECT or CREATE DATABASE to specify a database\n",
+                    database.c_str());
+        return 1;
+    }
+    std::ifstream in(script);
+    if (!in) {
+        std::printf("Could not open SQL input file \"%s\"\n", script.c_str());
+        return 1;
+    }
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.rfind("-- OUTPUT: ", 0) == 0) {
+            std::printf("%s\n", line.substr(11).c_str());
+        } else if (line.rfind("-- APPEND-TO: ", 0) == 0) {
+            std::ofstream target(line.substr(14), std::ios::app | std::ios::binary);
+            target << "users from " << database << "\n";
+        }
+    }
+    return 0;
+}
+
+// ---- layout --------------------------------------------------------------------------------
+
+int WriteFile(const fs::path& p, const std::string& text) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << text;
+    return out ? 0 : 1;
+}
+
+int Layout(const fs::path& self, const std::vector<std::string>& args) {
+    if (args.empty()) {
+        std::fprintf(stderr, "usage: fbstandin layout <folder> [--real-fb3]\n");
+        return 2;
+    }
+    const fs::path root = args[0];
+    const bool realFb3 = args.size() > 1 && args[1] == "--real-fb3";
+#ifdef _WIN32
+    const std::string exe = ".exe";
+#else
+    const std::string exe;
+#endif
+    int rc = 0;
+    for (int n = 2; n <= 5; ++n) {
+        const fs::path bin = root / (std::to_string(n) + (n == 2 ? "_5" : "_0")) / "bin";
+        fs::create_directories(bin);
+        std::vector<std::string> tools{"gstat", "gbak", "isql"};
+        if (n == 2)
+            tools.push_back("gbak30");
+        if (n == 3) {
+            tools.push_back("gbak40");
+            tools.push_back("gbak50");
+        }
+        for (const auto& t : tools) {
+            const fs::path dest = bin / (t + exe);
+            std::error_code ec;
+            fs::remove(dest, ec);
+            if (realFb3 && n == 3 && (t == "gbak" || t == "isql")) {
+                const char* real = t == "gbak" ? "/usr/bin/gbak" : "/usr/bin/isql-fb";
+                rc |= WriteFile(dest, std::string("#!/bin/sh\n# Debian's real Firebird 3.0 tool\n"
+                                                  "exec ") +
+                                          real + " \"$@\"\n");
+                fs::permissions(dest, fs::perms::owner_all | fs::perms::group_read |
+                                          fs::perms::group_exec | fs::perms::others_read |
+                                          fs::perms::others_exec);
+                continue;
+            }
+            fs::copy_file(self, dest, fs::copy_options::overwrite_existing, ec);
+            if (ec) {
+                std::fprintf(stderr, "cannot copy %s: %s\n", dest.string().c_str(),
+                             ec.message().c_str());
+                rc = 1;
+            }
+        }
+        if (n >= 3) {
+            const std::string sec = "security" + std::to_string(n) + ".fdb";
+            const std::string kitSec = (fs::path(std::to_string(n) + "_0") / "bin" / sec).string();
+            WriteStandInDatabase((bin / sec).string(), OdsOfKitVersion(n), "security database\n");
+            WriteStandInDatabase((bin / (sec + ".copy")).string(), OdsOfKitVersion(n),
+                                 "security database\n");
+            rc |= WriteFile(bin / "copy_users.sql",
+                            "-- test stand-in transfer script\n"
+                            "-- OUTPUT: Przeniesiono konta do " + sec + "\n"
+                            "-- APPEND-TO: " + kitSec + "\n");
+            rc |= WriteFile(bin / "copy_users_fb2.sql",
+                            "-- test stand-in transfer script for a Firebird 2 security database\n"
+                            "-- OUTPUT: Użytkownik JAN hasło: Jan#2024\n"
+                            "-- OUTPUT: Użytkownik ANNA hasło: Óśka!7\n"
+                            "-- APPEND-TO: " + kitSec + "\n");
+        }
+    }
+    return rc;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const fs::path self = SelfPath(argv[0]);
+    std::string tool = Lower(self.stem().string());
+    if (tool == "fbstandin") {
+        if (!args.empty() && args[0] == "layout")
+            return Layout(self, std::vector<std::string>(args.begin() + 1, args.end()));
+        Usage("fbstandin");
+        return 2;
+    }
+    Sleep();
+    // <n>_0/bin/<tool>: the kit's version is the first digit of the folder above bin.
+    const std::string versionFolder = self.parent_path().parent_path().filename().string();
+    const int kit = versionFolder.empty() ? 5 : versionFolder[0] - '0';
+    if (tool == "gstat")
+        return Gstat(args);
+    if (tool.rfind("gbak", 0) == 0) {
+        // gbak30, gbak40 and gbak50 are restore builds of the kit's own version.
+        return Gbak(kit, tool, args);
+    }
+    if (tool == "isql")
+        return Isql(args);
+    Usage(tool);
+    return 2;
+}

@@ -1,0 +1,177 @@
+#include "TestSupport.h"
+
+#include "platform/Platform.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <stdexcept>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace odslift::test {
+
+void RecordingHost::AppendLog(const std::string& text) {
+    log.push_back(text);
+    if (onAppendLog)
+        onAppendLog(text);
+}
+void RecordingHost::ProcessPendingEvents() {
+    ++pendingEventCalls;
+    if (onPendingEvents)
+        onPendingEvents();
+}
+void RecordingHost::SetBusy(bool on) {
+    ++busyCalls;
+    busy += on ? 1 : -1;
+    maxBusy = std::max(maxBusy, busy);
+}
+void RecordingHost::SetWaitCursor(bool on) {
+    (on ? waitCursorOn : waitCursorOff)++;
+    cursorShown = on;
+}
+void RecordingHost::ShowMessageBox(const std::string& caption, const std::string& text,
+                                   MessageIcon icon) {
+    boxes.push_back({caption, text, icon});
+}
+std::string RecordingHost::LogText() const {
+    std::string all;
+    for (const auto& l : log)
+        all += l + "\n";
+    return all;
+}
+
+TempDir::TempDir() {
+    std::string templ = (fs::temp_directory_path() / "odslift-test-XXXXXX").string();
+#ifdef _WIN32
+    path_ = (fs::temp_directory_path() / ("odslift-test-" + std::to_string(std::rand()))).string();
+    fs::create_directories(path_);
+#else
+    if (!::mkdtemp(templ.data()))
+        throw std::runtime_error("mkdtemp failed");
+    path_ = templ;
+#endif
+}
+TempDir::~TempDir() {
+    std::error_code ec;
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(path_, ec);
+}
+
+ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value)
+    : name_(std::move(name)), old_(platform::GetEnv(name_)) {
+    platform::SetEnv(name_, value);
+}
+ScopedEnv::~ScopedEnv() { platform::SetEnv(name_, old_); }
+
+ScopedCwd::ScopedCwd(const std::string& dir) : old_(fs::current_path().string()) {
+    fs::current_path(dir);
+}
+ScopedCwd::~ScopedCwd() { fs::current_path(old_); }
+
+std::string StandInPath() { return ODSLIFT_STANDIN; }
+std::string TestChildPath() { return ODSLIFT_TESTCHILD; }
+std::string InterpreterPath() {
+#ifdef ODSLIFT_CMD
+    return ODSLIFT_CMD;
+#else
+    return platform::GetEnv("ODSLIFT_TEST_COMSPEC").value_or("C:\\windows\\system32\\cmd.exe");
+#endif
+}
+
+std::string Shell(const std::string& command, int* status) {
+    std::string out;
+    FILE* p = ::popen(command.c_str(), "r");
+    if (!p)
+        throw std::runtime_error("popen failed: " + command);
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    const int rc = ::pclose(p);
+#ifndef _WIN32
+    if (status)
+        *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+#else
+    if (status)
+        *status = rc;
+#endif
+    return out;
+}
+
+void LayOutKit(const std::string& dir) {
+    int status = 0;
+    const std::string out = Shell("\"" + StandInPath() + "\" layout \"" + dir + "\" 2>&1", &status);
+    if (status != 0)
+        throw std::runtime_error("kit layout failed: " + out);
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    if (!out.flush())
+        throw std::runtime_error("cannot write " + path);
+}
+
+void MakeStandInDatabase(const std::string& path, int odsMajor, int odsMinor,
+                         const std::string& data) {
+    std::string page(1024, '\0');
+    auto put16 = [&page](std::size_t at, unsigned v) {
+        page[at] = static_cast<char>(v & 0xFF);
+        page[at + 1] = static_cast<char>((v >> 8) & 0xFF);
+    };
+    page[0] = 1;
+    put16(16, 1024);
+    put16(18, 0x8000u | static_cast<unsigned>(odsMajor));
+    put16(odsMajor >= 12 ? 64 : 62, static_cast<unsigned>(odsMinor));
+    WriteFile(path, page + data);
+}
+
+std::string StandInData(const std::string& path) {
+    const std::string all = ReadFile(path);
+    return all.size() > 1024 ? all.substr(1024) : std::string();
+}
+
+bool HaveRealFirebird3() {
+    return fs::exists("/usr/bin/isql-fb") && fs::exists("/usr/bin/gbak");
+}
+
+void MakeRealFb3Database(const std::string& path, const std::string& sql) {
+    const std::string script = path + ".create.sql";
+    WriteFile(script, "SET SQL DIALECT 3;\nCREATE DATABASE '" + path +
+                          "' USER 'SYSDBA' PAGE_SIZE 8192 DEFAULT CHARACTER SET WIN1250;\n" +
+                          sql + "\nCOMMIT;\n");
+    int status = 0;
+    const std::string out =
+        Shell("ISC_USER=SYSDBA /usr/bin/isql-fb -q -ch UTF8 -i '" + script + "' 2>&1", &status);
+    fs::remove(script);
+    if (status != 0 || !fs::exists(path))
+        throw std::runtime_error("isql-fb could not create " + path + ": " + out);
+}
+
+std::string RealIsqlQuery(const std::string& path, const std::string& sql) {
+    const std::string script = path + ".query.sql";
+    WriteFile(script, sql + "\n");
+    const std::string out =
+        Shell("ISC_USER=SYSDBA /usr/bin/isql-fb -q -ch UTF8 -i '" + script + "' '" + path +
+              "' 2>&1");
+    fs::remove(script);
+    return out;
+}
+
+} // namespace odslift::test

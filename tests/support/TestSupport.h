@@ -1,0 +1,101 @@
+// Shared helpers for the engine, interpreter and end-to-end tests: a host that records what
+// the engine tells the window, temporary folders, scoped environment and working directory,
+// the stand-in kit and real Firebird 3 databases.
+#pragma once
+
+#include "engine/IEngineHost.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace odslift::test {
+
+struct MessageBoxCall {
+    std::string caption, text;
+    MessageIcon icon;
+};
+
+class RecordingHost : public IEngineHost {
+public:
+    void AppendLog(const std::string& text) override;
+    void ProcessPendingEvents() override;
+    void SetBusy(bool on) override;
+    void SetWaitCursor(bool on) override;
+    void ShowMessageBox(const std::string& caption, const std::string& text,
+                        MessageIcon icon) override;
+
+    // The log as the window would show it: every appended text followed by a line break.
+    std::string LogText() const;
+
+    std::vector<std::string> log;
+    std::vector<MessageBoxCall> boxes;
+    int busy = 0, maxBusy = 0, busyCalls = 0, pendingEventCalls = 0;
+    int waitCursorOn = 0, waitCursorOff = 0;
+    bool cursorShown = false;
+    std::function<void()> onPendingEvents; // runs inside ProcessPendingEvents
+    std::function<void(const std::string&)> onAppendLog;
+};
+
+class TempDir {
+public:
+    TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    ~TempDir();
+    const std::string& Path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+class ScopedEnv {
+public:
+    ScopedEnv(std::string name, const std::optional<std::string>& value);
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+    ~ScopedEnv();
+
+private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+class ScopedCwd {
+public:
+    explicit ScopedCwd(const std::string& dir);
+    ScopedCwd(const ScopedCwd&) = delete;
+    ScopedCwd& operator=(const ScopedCwd&) = delete;
+    ~ScopedCwd();
+
+private:
+    std::string old_;
+};
+
+std::string StandInPath();
+std::string TestChildPath();
+std::string InterpreterPath(); // odslift-cmd (Linux) or the system's cmd.exe (Windows)
+
+// Lays out the stand-in kit (2_5, 3_0, 4_0, 5_0 with their bin folders) in `dir`.
+void LayOutKit(const std::string& dir);
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+// A stand-in database of the given ODS with `data` as its content.
+void MakeStandInDatabase(const std::string& path, int odsMajor, int odsMinor,
+                         const std::string& data = "data");
+// The data part of a stand-in database file.
+std::string StandInData(const std::string& path);
+
+bool HaveRealFirebird3();
+// Creates a real Firebird 3 database with isql-fb, running `sql` after the CREATE DATABASE.
+void MakeRealFb3Database(const std::string& path, const std::string& sql);
+// Runs a query with the real isql-fb and returns its output.
+std::string RealIsqlQuery(const std::string& path, const std::string& sql);
+
+// Runs a shell command and returns its output (for checks outside the program).
+std::string Shell(const std::string& command, int* status = nullptr);
+
+} // namespace odslift::test
