@@ -88,6 +88,7 @@ std::error_code WriteWholeFile(const std::string& path, std::string_view bytes, 
 struct DirEntry {
     std::string name;
     bool isDirectory = false;
+    bool isFile = false;   // a plain file (not a device, pipe or socket)
     bool isLink = false;   // a symbolic link (Windows: also a junction or other reparse point)
     bool isHidden = false; // POSIX: the name begins with "."
     bool isSystem = false; // POSIX: never

@@ -128,7 +128,9 @@ std::vector<DirEntry> ListDirectory(const std::string& folder) {
             continue;
         entry.isLink = S_ISLNK(lst.st_mode);
         struct stat st {};
-        entry.isDirectory = ::stat((base + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        const bool reachable = ::stat((base + name).c_str(), &st) == 0;
+        entry.isDirectory = reachable && S_ISDIR(st.st_mode);
+        entry.isFile = reachable && S_ISREG(st.st_mode);
         entries.push_back(std::move(entry));
     }
     ::closedir(dir);

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "ConversionSettings.h"
+#include "Types.h"
+
+#include <string>
+
+namespace odslift {
+
+struct TConversionCommand {
+    std::string commandText; // without the leading " /C "; empty: the entry cannot be converted
+    EnvironmentAdditions environmentAdditions;
+    std::string outputPath; // the database file the restore creates, in the platform's spelling
+    std::string refusal;    // why a path cannot go into a command, when it cannot
+};
+
+// The gbak that backs up a database of `code`.
+std::string SourceGbakPath(VersionCode code);
+// The gbak that restores a `code` backup for `target`; empty for an unknown target.
+std::string RestoreGbakPath(TargetVersion target, VersionCode code);
+
+// The whole backup-and-restore pipe for one database whose generation is already known.
+TConversionCommand ComposeConversionCommand(const std::string& entryPath,
+                                            const std::string& outputDir, VersionCode code,
+                                            const TConversionSettings& settings,
+                                            const TSwitchStrings& switches, OsType os = HostOs);
+
+} // namespace odslift

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "Types.h"
+
+#include <string>
+
+namespace odslift {
+
+// Every choice that shapes a conversion. The window writes it on every change of its controls;
+// the conversion reads each value when it builds a database's command.
+struct TConversionSettings {
+    TargetVersion Target = 3;
+    bool WriteBackupLog = false;
+    std::string FPassword25; // the running Firebird 2.5 server's SYSDBA password
+    bool CopyUsers = false;
+    bool WritePassFile = true;
+    std::string DefaultAdminPassword; // the initial text of the downgrade prompt
+};
+
+// The extra switches for backup and restore: program-wide, they outlive the dialog that edits
+// them.
+struct TSwitchStrings {
+    std::string BackupParams;
+    std::string RestoreParams = "-fix_fss_m WIN1250";
+};
+TSwitchStrings& ProgramSwitches();
+
+inline constexpr const char* SettingsFileName = "odslift.ini";
+
+// The value of "DefaultAdminPassword=" in the settings file; empty when the file or the key is
+// missing. Nothing else is read from it.
+std::string ReadDefaultAdminPassword(const std::string& settingsFile);
+
+} // namespace odslift

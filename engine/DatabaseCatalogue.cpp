@@ -1,0 +1,76 @@
+#include "DatabaseCatalogue.h"
+
+#include "VersionProbe.h"
+
+namespace odslift {
+
+AddOutcome TDatabaseCatalogue::AddDatabase(const std::string& path) {
+    const VersionCode code = probe_(path);
+    if (code < 1 || code > 5)
+        return AddOutcome::NotRecognised;
+    TCatalogueEntry entry;
+    entry.Text = FormatEntryText(path, code);
+    if (Contains(entry.Text))
+        return AddOutcome::AlreadyListed;
+    entry.Code = code;
+    entry.Enabled = !(target_ == 0 && (code == 4 || code == 5));
+    entries_.push_back(std::move(entry));
+    Changed();
+    return AddOutcome::Added;
+}
+
+void TDatabaseCatalogue::Clear() {
+    entries_.clear();
+    Changed();
+}
+
+void TDatabaseCatalogue::CheckAll(bool checked) {
+    for (auto& e : entries_)
+        e.Checked = checked;
+    Changed();
+}
+
+void TDatabaseCatalogue::ToggleAll() {
+    CheckAll(entries_.empty() || !entries_.front().Checked);
+}
+
+void TDatabaseCatalogue::CheckByVersion(VersionCode code) {
+    for (auto& e : entries_)
+        if (e.Code == code)
+            e.Checked = true;
+    Changed();
+}
+
+int TDatabaseCatalogue::CheckedCount() const {
+    int n = 0;
+    for (const auto& e : entries_)
+        n += e.Checked ? 1 : 0;
+    return n;
+}
+
+void TDatabaseCatalogue::ApplyTarget(TargetVersion target) {
+    target_ = target;
+    for (auto& e : entries_) {
+        if (target == 0 && (e.Code == 4 || e.Code == 5)) {
+            e.Checked = false;
+            e.Enabled = false;
+        } else if (target != 0) {
+            e.Enabled = true;
+        }
+    }
+    Changed();
+}
+
+bool TDatabaseCatalogue::Contains(const std::string& text) const {
+    for (const auto& e : entries_)
+        if (platform::EqualsIgnoreCase(e.Text, text))
+            return true;
+    return false;
+}
+
+void TDatabaseCatalogue::SetChecked(int i, bool checked) {
+    entries_.at(static_cast<std::size_t>(i)).Checked = checked;
+    Changed();
+}
+
+} // namespace odslift

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Types.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace odslift {
+
+struct TCatalogueEntry {
+    std::string Text; // the path, a tab, two blanks, "[FB" code "]"
+    VersionCode Code = 0;
+    bool Checked = false;
+    bool Enabled = true;
+    // The text up to the first tab.
+    std::string Path() const { return Text.substr(0, Text.find('\t')); }
+};
+
+enum class AddOutcome { Added, NotRecognised, AlreadyListed };
+
+// The ordered list of databases the user works on. No two texts are equal when letter case is
+// ignored, every code is 1 to 5, and under target 0 every entry of code 4 or 5 is disabled.
+class TDatabaseCatalogue {
+public:
+    using Prober = std::function<VersionCode(const std::string&)>;
+    explicit TDatabaseCatalogue(Prober probe) : probe_(std::move(probe)) {}
+
+    // Probes first, always, so a listed file is probed again.
+    AddOutcome AddDatabase(const std::string& path);
+    void Clear();
+    void CheckAll(bool checked);
+    void ToggleAll();
+    void CheckByVersion(VersionCode code);
+    int CheckedCount() const;
+    void ApplyTarget(TargetVersion target);
+    bool Contains(const std::string& text) const;
+    int Count() const { return static_cast<int>(entries_.size()); }
+    const TCatalogueEntry& Entry(int i) const { return entries_.at(static_cast<std::size_t>(i)); }
+    void SetChecked(int i, bool checked);
+    TargetVersion Target() const { return target_; }
+
+    // Called after every change of the entries.
+    std::function<void()> OnChanged;
+
+private:
+    void Changed() {
+        if (OnChanged)
+            OnChanged();
+    }
+    Prober probe_;
+    std::vector<TCatalogueEntry> entries_;
+    TargetVersion target_ = 3;
+};
+
+} // namespace odslift

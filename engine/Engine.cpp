@@ -1,0 +1,288 @@
+#include "Engine.h"
+
+#include "ToolPaths.h"
+#include "VersionProbe.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+namespace odslift {
+namespace {
+
+constexpr const char* Separator = "======================================";
+
+bool EqualsAsciiIgnoreCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z')
+            x = static_cast<char>(x - 32);
+        if (y >= 'a' && y <= 'z')
+            y = static_cast<char>(y - 32);
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+bool MatchesScanMask(std::string_view name) {
+    // "*.fd*": a full stop followed by "fd" anywhere in the name, in any letter case.
+    for (std::size_t i = 0; i + 3 <= name.size(); ++i)
+        if (name[i] == '.' && (name[i + 1] | 0x20) == 'f' && (name[i + 2] | 0x20) == 'd')
+            return true;
+    return false;
+}
+
+// Whether `path` lies inside `folder`, lexically or once links are resolved.
+bool IsInside(const std::string& path, const std::string& folder) {
+    const char sep = PathSeparator(HostOs);
+    std::string f = platform::FullPath(folder);
+    if (f.empty() || f.back() != sep)
+        f += sep;
+    if (platform::StartsWithIgnoreCase(platform::FullPath(path), f))
+        return true;
+    std::error_code ec;
+    const auto realFolder = std::filesystem::weakly_canonical(folder, ec);
+    if (ec)
+        return false;
+    const auto realPath = std::filesystem::weakly_canonical(path, ec);
+    if (ec)
+        return false;
+    std::string rf = realFolder.string();
+    if (rf.empty() || rf.back() != sep)
+        rf += sep;
+    return platform::StartsWithIgnoreCase(realPath.string(), rf);
+}
+
+struct Failure {
+    int code;
+    std::string path;
+};
+
+} // namespace
+
+TEngine::TEngine(IEngineHost& host, std::string programFolder)
+    : Runner(host), Catalogue([this](const std::string& p) { return ProbeDatabaseVersion(p); }),
+      host_(host), programFolder_(std::move(programFolder)) {}
+
+VersionCode TEngine::ProbeDatabaseVersion(const std::string& path) {
+    return odslift::ProbeDatabaseVersion(Runner, path);
+}
+
+// ---- discovery -------------------------------------------------------------------------------
+
+void TEngine::ScanFolder(std::string folder, bool recursive) {
+    const char sep = PathSeparator(HostOs);
+    if (folder.empty() || folder.back() != sep)
+        folder += sep;
+    const bool isProgramFolder = EqualsAsciiIgnoreCase(folder, programFolder_);
+    const auto entries = platform::ListDirectory(folder);
+    for (const auto& e : entries) {
+        // Plain files only: a pipe or a device named *.fdb would block the probe for ever.
+        if (!e.isFile || e.isHidden || e.isSystem || !MatchesScanMask(e.name))
+            continue;
+        if (!isProgramFolder && EqualsAsciiIgnoreCase(e.name, "SECURITY.FDB"))
+            continue;
+        std::string path = folder + e.name;
+        // Below the program folder a file is listed by its relative path. Only a leading
+        // occurrence is removed: the folder's text inside another path is part of that path.
+        if (!programFolder_.empty() && path.rfind(programFolder_, 0) == 0)
+            path.erase(0, programFolder_.size());
+        Catalogue.AddDatabase(path);
+    }
+    if (!recursive)
+        return;
+    for (const auto& e : entries) {
+        // Links are not entered, so a link to an ancestor cannot make the scan go round.
+        if (!e.isDirectory || e.isHidden || e.isSystem || e.isLink)
+            continue;
+        ScanFolder(folder + e.name, true);
+    }
+}
+
+void TEngine::ScanProgramFolders() {
+    {
+        TWaitCursor cursor(host_);
+        ScanFolder(programFolder_, false);
+        for (const char* v : {"2_5", "3_0", "4_0", "5_0"})
+            ScanFolder(programFolder_ + v, false);
+    }
+    Catalogue.CheckAll(true);
+}
+
+void TEngine::AddFiles(const std::vector<std::string>& paths) {
+    TWaitCursor cursor(host_);
+    for (const auto& path : paths) {
+        switch (Catalogue.AddDatabase(path)) {
+        case AddOutcome::Added:
+            Catalogue.SetChecked(Catalogue.Count() - 1, true);
+            break;
+        case AddOutcome::NotRecognised:
+            host_.ShowMessageBox("Błąd podczas dodawania bazy",
+                                 "Nie udało się rozpoznać wersji bazy: " + path,
+                                 MessageIcon::Warning);
+            break;
+        case AddOutcome::AlreadyListed:
+            break;
+        }
+    }
+}
+
+void TEngine::AddFolderTree(const std::string& folder) {
+    TWaitCursor cursor(host_);
+    ScanFolder(folder, true);
+}
+
+// ---- results folder and plan -----------------------------------------------------------------
+
+void TEngine::ClearResultsFolder() {
+    const std::string results(ResultsFolderName);
+    host_.AppendLog("Usuwanie plików z katalogu \"" + results + "\"");
+    Runner.RunToolCommand(" /C rd /s /q \"" + results + "\"", false);
+    if (!platform::DirectoryExists(results)) {
+        if (const auto ec = platform::CreateDirectoryChain(results))
+            throw std::runtime_error("Nie można utworzyć katalogu \"" + results +
+                                     "\": " + platform::SystemErrorText(ec));
+    }
+}
+
+TOutputPlan TEngine::BuildOutputPlan(const std::vector<std::string>& dirs) {
+    auto layout = outputplan::PlanOutput(dirs, HostOs);
+    for (const auto& folder : layout.foldersToCreate) {
+        if (platform::DirectoryExists(folder))
+            continue;
+        if (const auto ec = platform::CreateDirectoryChain(folder))
+            throw std::runtime_error("Nie można utworzyć katalogu \"" + folder +
+                                     "\": " + platform::SystemErrorText(ec));
+    }
+    return std::move(layout.plan);
+}
+
+std::string TEngine::EntryDirectory(const std::string& entryPath) {
+    const std::string full = platform::FullPath(entryPath);
+    return full.substr(0, full.rfind(PathSeparator(HostOs)) + 1);
+}
+
+// ---- conversion ------------------------------------------------------------------------------
+
+TConversionCommand TEngine::BuildConversionCommand(const std::string& entryPath,
+                                                   const std::string& outputDir) {
+    if (!IsPathSafeForCommand(entryPath)) {
+        TConversionCommand refused;
+        refused.refusal = entryPath;
+        return refused;
+    }
+    const VersionCode code = ProbeDatabaseVersion(entryPath);
+    return ComposeConversionCommand(entryPath, outputDir, code, Settings, ProgramSwitches());
+}
+
+void TEngine::StartConversion() {
+    // Emptying the results folder would delete a source that lies inside it.
+    const std::string results(ResultsFolderName);
+    for (int i = 0; i < Catalogue.Count(); ++i) {
+        const auto& e = Catalogue.Entry(i);
+        if (e.Checked && e.Enabled && IsInside(e.Path(), results)) {
+            host_.ShowMessageBox(
+                "Konwersja przerwana",
+                "Baza " + e.Path() + " leży w katalogu \"" + results +
+                    "\", który jest opróżniany przed konwersją. Przenieś ją w inne miejsce "
+                    "albo odznacz; nic nie zostało usunięte.",
+                MessageIcon::Warning);
+            return;
+        }
+    }
+    ClearResultsFolder();
+    std::vector<std::string> dirs;
+    for (int i = 0; i < Catalogue.Count(); ++i) {
+        const auto& e = Catalogue.Entry(i);
+        if (e.Checked && e.Enabled && IsPathSafeForCommand(e.Path()))
+            dirs.push_back(EntryDirectory(e.Path()));
+    }
+    FDictionary.clear();
+    FDictionary = BuildOutputPlan(dirs);
+    RunConversions();
+    OpenFolder(programFolder_ + results);
+}
+
+void TEngine::RunConversions() {
+    TWaitCursor cursor(host_);
+    const int count = Catalogue.Count();
+    int taken = 0, converted = 0;
+    std::vector<Failure> failures;
+    // Input handled while a tool runs may change the list: it is read afresh at every step and
+    // never past its current end.
+    for (int i = 0; i < count && i < Catalogue.Count(); ++i) {
+        const TCatalogueEntry entry = Catalogue.Entry(i);
+        if (!entry.Checked || !entry.Enabled)
+            continue;
+        const std::string path = entry.Path();
+        ++taken;
+        host_.AppendLog(Separator);
+        host_.AppendLog("Konwersja: " + path);
+        const auto planned = FDictionary.find(EntryDirectory(path));
+        if (planned == FDictionary.end()) {
+            host_.AppendLog("Pominięto: katalog tej bazy nie należy do planu konwersji (baza "
+                            "została zaznaczona w trakcie konwersji)");
+            failures.push_back({-1, path});
+            continue;
+        }
+        const TConversionCommand command = BuildConversionCommand(path, planned->second);
+        if (!command.refusal.empty())
+            host_.AppendLog("Ścieżki nie można bezpiecznie przekazać do polecenia (cudzysłów, "
+                            "znak sterujący" +
+                            std::string(HostOs == OsType::Windows ? " lub %" : "") +
+                            "): " + command.refusal);
+        const bool existedBefore =
+            !command.outputPath.empty() && platform::FileExists(command.outputPath);
+        const ToolRunResult run = Runner.RunToolCommand(" /C " + command.commandText, true,
+                                                        nullptr, command.environmentAdditions);
+        if (command.commandText.empty() || !run.started) {
+            failures.push_back({-1, path});
+        } else if (run.exitStatus != 0 || !platform::FileExists(command.outputPath)) {
+            failures.push_back({run.exitStatus, path});
+            // What a failed restore left behind must not pass for a result. A file that was
+            // there before belongs to an earlier database and stays as it is.
+            if (!existedBefore && platform::FileExists(command.outputPath))
+                platform::RenameFile(command.outputPath, command.outputPath + ".nieudana");
+        } else {
+            ++converted;
+        }
+    }
+    if (Settings.CopyUsers)
+        TransferUsers();
+    host_.AppendLog("Przekonwertowane bazy: " + std::to_string(converted) + " z " +
+                    std::to_string(taken));
+    for (const auto& f : failures)
+        host_.AppendLog("Błąd konwersji (kod " + std::to_string(f.code) + "): " + f.path);
+    host_.AppendLog("Konwwersja zakończona");
+}
+
+// ---- user accounts ---------------------------------------------------------------------------
+
+void TEngine::TransferUsers() {
+    if (Settings.Target == 0)
+        return;
+    const int n = Settings.Target + 2;
+    const TTransferCommands c = TransferCommands(n);
+    host_.AppendLog("Kopiowanie użytkowników do security" + std::to_string(n) + ".fdb");
+    if (!Catalogue.Contains(LegacySecurityEntry)) {
+        Runner.RunToolCommand(c.plainScript, true);
+    } else if (Settings.WritePassFile) {
+        TLineList lines;
+        Runner.RunToolCommand(c.fb2Script, true, &lines);
+        std::string text;
+        for (const auto& l : lines)
+            text += l + "\r\n";
+        // Owner-only on Linux: the file holds what the script says about the accounts.
+        if (const auto ec = platform::WriteWholeFile(c.passFile, platform::EncodeAnsi(text), true))
+            throw std::runtime_error("Nie można zapisać pliku \"" + c.passFile +
+                                     "\": " + platform::SystemErrorText(ec));
+    } else {
+        Runner.RunToolCommand(c.fb2Script, true);
+    }
+    Runner.RunToolCommand(c.copyToResults, false);
+    Runner.RunToolCommand(c.resetFromCopy, false);
+}
+
+} // namespace odslift

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "DatabaseCatalogue.h"
+
+#include <string>
+
+namespace odslift {
+
+// The exact entry of the program folder's own Firebird 2 security database.
+inline const std::string LegacySecurityEntry = "SECURITY.FDB\t  [FB2]";
+
+// 0: no listed security database; 1: the first one listed is not the program folder's
+// Firebird 2 one; 2: it is.
+int SecuritySourceKind(const TDatabaseCatalogue& catalogue);
+
+struct TCopyUsersDecision {
+    bool CopyUsers = false;       // the option's state after the rule
+    bool ShowUnavailable = false; // show the "not available" message
+    bool PassFileAllowed = false; // the user may change the pass-file option
+    bool WritePassFile = false;   // the pass-file option's new state
+};
+TCopyUsersDecision CopyUsersRule(const TDatabaseCatalogue& catalogue, bool copyUsersOn);
+
+inline constexpr const char* UnavailableCaption = "Informacja";
+inline constexpr const char* UnavailableText =
+    "Opcja niedostępna w przypadku braku pliku SECURITY.FDB.\r\n"
+    "Plik z użytkownikami generowany jest z pliku SECURITY.FDB znajdującego się w głównym "
+    "katalogu programu ODSLIFT.";
+
+// The command texts of the transfer for the target's tool folder number n (3, 4, 5).
+struct TTransferCommands {
+    std::string plainScript; // isql copy_users.sql against the kit's own security database
+    std::string fb2Script;   // isql copy_users_fb2.sql against the converted SECURITY.FDB
+    std::string copyToResults;
+    std::string resetFromCopy;
+    std::string passFile;
+};
+TTransferCommands TransferCommands(int n, OsType os = HostOs);
+
+} // namespace odslift

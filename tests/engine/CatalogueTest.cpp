@@ -1,0 +1,224 @@
+#include "engine/Engine.h"
+#include "support/TestSupport.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+using namespace odslift;
+using namespace odslift::test;
+
+namespace {
+
+struct FakeProbe {
+    std::map<std::string, VersionCode> codes;
+    int calls = 0;
+    TDatabaseCatalogue::Prober Fn() {
+        return [this](const std::string& p) {
+            ++calls;
+            const auto it = codes.find(p);
+            return it == codes.end() ? 0 : it->second;
+        };
+    }
+};
+
+TEST(Catalogue, AddReprobesAndRefusesDoubles) {
+    FakeProbe probe{{{"a.fdb", 2}, {"A.FDB", 2}, {"/p/a.fdb", 2}, {"bad.fdb", 0}}};
+    TDatabaseCatalogue c(probe.Fn());
+    int changes = 0;
+    c.OnChanged = [&] { ++changes; };
+    EXPECT_EQ(c.AddDatabase("a.fdb"), AddOutcome::Added);
+    EXPECT_EQ(c.AddDatabase("A.FDB"), AddOutcome::AlreadyListed);
+    EXPECT_EQ(probe.calls, 2); // probed again before the test for doubles
+    EXPECT_EQ(c.AddDatabase("bad.fdb"), AddOutcome::NotRecognised);
+    EXPECT_EQ(c.AddDatabase("/p/a.fdb"), AddOutcome::Added); // a full path is another entry
+    ASSERT_EQ(c.Count(), 2);
+    EXPECT_EQ(c.Entry(0).Text, "a.fdb\t  [FB2]");
+    EXPECT_EQ(c.Entry(0).Path(), "a.fdb");
+    EXPECT_FALSE(c.Entry(0).Checked);
+    EXPECT_TRUE(c.Entry(0).Enabled);
+    EXPECT_EQ(changes, 2);
+    EXPECT_TRUE(c.Contains("A.FDB\t  [fb2]"));
+}
+
+TEST(Catalogue, TargetRules) {
+    FakeProbe probe{{{"v2", 2}, {"v3", 3}, {"v4", 4}, {"v5", 5}}};
+    TDatabaseCatalogue c(probe.Fn());
+    c.AddDatabase("v2");
+    c.AddDatabase("v5");
+    c.CheckAll(true);
+    c.ApplyTarget(0);
+    EXPECT_FALSE(c.Entry(1).Checked);
+    EXPECT_FALSE(c.Entry(1).Enabled);
+    EXPECT_TRUE(c.Entry(0).Checked);
+    // Added under target 2.5 (as a folder-tree scan does): listed, disabled, unchecked.
+    EXPECT_EQ(c.AddDatabase("v4"), AddOutcome::Added);
+    EXPECT_FALSE(c.Entry(2).Enabled);
+    c.CheckByVersion(4);
+    EXPECT_TRUE(c.Entry(2).Checked);
+    EXPECT_EQ(c.CheckedCount(), 2); // disabled entries count
+    c.ApplyTarget(3);
+    EXPECT_TRUE(c.Entry(1).Enabled);
+    EXPECT_FALSE(c.Entry(1).Checked); // stays unchecked from the switch to 2.5
+    EXPECT_TRUE(c.Entry(2).Checked);
+}
+
+TEST(Catalogue, ToggleAll) {
+    FakeProbe probe{{{"a", 2}, {"b", 4}}};
+    TDatabaseCatalogue c(probe.Fn());
+    c.ToggleAll();
+    EXPECT_EQ(c.Count(), 0);
+    c.AddDatabase("a");
+    c.AddDatabase("b");
+    c.ApplyTarget(0);
+    c.ToggleAll(); // first unchecked: all checked, the disabled one too
+    EXPECT_EQ(c.CheckedCount(), 2);
+    c.SetChecked(1, false);
+    c.ToggleAll(); // first checked: all unchecked
+    EXPECT_EQ(c.CheckedCount(), 0);
+}
+
+TEST(CopyUsersRule, Decisions) {
+    FakeProbe probe{{{"SECURITY.FDB", 2}, {"security.fdb", 3}, {"/x/SECURITY.FDB", 2}, {"a", 2}}};
+    const struct {
+        const char* name;
+        std::vector<std::string> listed;
+        bool on;
+        int kind;
+        TCopyUsersDecision d;
+    } cases[] = {
+        {"no security database", {"a"}, true, 0, {false, true, false, false}},
+        {"program folder's Firebird 2 one", {"a", "SECURITY.FDB"}, true, 2, {true, false, true, true}},
+        {"a Firebird 3 one", {"security.fdb"}, true, 1, {true, false, false, false}},
+        {"listed by a full path", {"/x/SECURITY.FDB"}, true, 1, {true, false, false, false}},
+        {"full path listed before the own one", {"/x/SECURITY.FDB", "SECURITY.FDB"}, true, 1,
+         {true, false, false, false}},
+        {"switched off", {"SECURITY.FDB"}, false, 2, {false, false, false, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDatabaseCatalogue cat(probe.Fn());
+        for (const auto& p : c.listed)
+            cat.AddDatabase(p);
+        EXPECT_EQ(SecuritySourceKind(cat), c.kind);
+        const auto d = CopyUsersRule(cat, c.on);
+        EXPECT_EQ(d.CopyUsers, c.d.CopyUsers);
+        EXPECT_EQ(d.ShowUnavailable, c.d.ShowUnavailable);
+        EXPECT_EQ(d.PassFileAllowed, c.d.PassFileAllowed);
+        EXPECT_EQ(d.WritePassFile, c.d.WritePassFile);
+    }
+}
+
+// Discovery on real folders, probed by the stand-in gstat.
+class Discovery : public ::testing::Test {
+protected:
+    TempDir tmp;
+    std::string prog = tmp / "Prog";
+    ScopedEnv comspec{"COMSPEC", InterpreterPath()};
+    RecordingHost host;
+    std::optional<ScopedCwd> cwd;
+    std::unique_ptr<TEngine> engine;
+
+    void SetUp() override {
+        fs::create_directories(prog);
+        LayOutKit(prog);
+        cwd.emplace(prog);
+        engine = std::make_unique<TEngine>(host, prog + "/");
+    }
+    std::vector<std::string> Paths() const {
+        std::vector<std::string> p;
+        for (int i = 0; i < engine->Catalogue.Count(); ++i)
+            p.push_back(engine->Catalogue.Entry(i).Path());
+        return p;
+    }
+    static std::vector<std::string> Sorted(std::vector<std::string> v) {
+        std::sort(v.begin(), v.end());
+        return v;
+    }
+};
+
+TEST_F(Discovery, ProgramFoldersAtStart) {
+    MakeStandInDatabase(prog + "/SECURITY.FDB", 11, 2);
+    MakeStandInDatabase(prog + "/KLIENT.FDB.bak", 12, 0);
+    MakeStandInDatabase(prog + "/a.FdW", 13, 0);
+    MakeStandInDatabase(prog + "/.hidden.fdb", 11, 2);
+    MakeStandInDatabase(prog + "/nomask.gdb", 11, 2);
+    WriteFile(prog + "/text.fdb", "not a database");
+    ::mkfifo((prog + "/pipe.fdb").c_str(), 0600); // would block a probe for ever
+    fs::create_directory(prog + "/dir.fdb");
+    MakeStandInDatabase(prog + "/2_5/SECURITY.FDB", 11, 2); // another folder's: passed over
+    MakeStandInDatabase(prog + "/2_5/x.fdb", 11, 2);
+    MakeStandInDatabase(prog + "/5_0/y.fdb", 13, 1);
+    fs::remove_all(prog + "/4_0"); // a missing version folder is passed over
+    engine->ScanProgramFolders();
+    const auto paths = Paths();
+    ASSERT_EQ(paths.size(), 5u);
+    EXPECT_EQ(Sorted({paths[0], paths[1], paths[2]}),
+              (std::vector<std::string>{"KLIENT.FDB.bak", "SECURITY.FDB", "a.FdW"}));
+    EXPECT_EQ(paths[3], "2_5/x.fdb");
+    EXPECT_EQ(paths[4], "5_0/y.fdb");
+    EXPECT_EQ(engine->Catalogue.CheckedCount(), 5);
+    EXPECT_TRUE(host.boxes.empty());
+    EXPECT_EQ(host.waitCursorOn, 1);
+    EXPECT_FALSE(host.cursorShown);
+}
+
+TEST_F(Discovery, FileDialogAddsCheckedFullPathsAndWarns) {
+    MakeStandInDatabase(prog + "/2_5/SECURITY.FDB", 11, 2);
+    MakeStandInDatabase(prog + "/v4.fdb", 13, 0);
+    WriteFile(prog + "/text.fdb", "not a database");
+    engine->Catalogue.ApplyTarget(0);
+    engine->AddFiles({prog + "/2_5/SECURITY.FDB", prog + "/text.fdb", prog + "/v4.fdb",
+                      prog + "/2_5/SECURITY.FDB"});
+    EXPECT_EQ(Paths(), (std::vector<std::string>{prog + "/2_5/SECURITY.FDB", prog + "/v4.fdb"}));
+    EXPECT_TRUE(engine->Catalogue.Entry(1).Checked); // checked although disabled
+    EXPECT_FALSE(engine->Catalogue.Entry(1).Enabled);
+    ASSERT_EQ(host.boxes.size(), 1u); // the unreadable one only; the double says nothing
+    EXPECT_EQ(host.boxes[0].caption, "Błąd podczas dodawania bazy");
+    EXPECT_EQ(host.boxes[0].text, "Nie udało się rozpoznać wersji bazy: " + prog + "/text.fdb");
+    EXPECT_EQ(host.boxes[0].icon, MessageIcon::Warning);
+    EXPECT_FALSE(host.cursorShown);
+}
+
+TEST_F(Discovery, FolderTreeBelowTheProgramFolder) {
+    fs::create_directories(prog + "/dane/a/b");
+    MakeStandInDatabase(prog + "/SECURITY.FDB", 11, 2);
+    MakeStandInDatabase(prog + "/dane/top.fdb", 12, 0);
+    MakeStandInDatabase(prog + "/dane/SECURITY.FDB", 11, 2);
+    MakeStandInDatabase(prog + "/dane/a/b/deep.fdb", 11, 2);
+    fs::create_directory_symlink(prog, prog + "/dane/a/up"); // a link to an ancestor
+    engine->AddFolderTree(prog + "/dane");
+    EXPECT_EQ(Paths(), (std::vector<std::string>{"dane/top.fdb", "dane/a/b/deep.fdb"}));
+    EXPECT_EQ(engine->Catalogue.CheckedCount(), 0); // a tree's entries stay unchecked
+    // The same files through the file dialog are other entries.
+    engine->AddFiles({prog + "/dane/top.fdb"});
+    EXPECT_EQ(engine->Catalogue.Count(), 3);
+    // The program folder itself as a tree lists its own SECURITY.FDB.
+    engine->AddFolderTree(prog);
+    const auto paths = Paths();
+    EXPECT_NE(std::find(paths.begin(), paths.end(), "SECURITY.FDB"), paths.end());
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), "dane/SECURITY.FDB"), 0);
+}
+
+TEST_F(Discovery, ProgramFolderSpelledInAnotherCase) {
+    // Reached under another letter case (here through a link): the security database is the
+    // program folder's, but the path stays full since the folder's text differs.
+    fs::create_directory_symlink(prog, tmp / "PROG");
+    MakeStandInDatabase(prog + "/SECURITY.FDB", 11, 2);
+    engine->ScanFolder(tmp / "PROG", false);
+    EXPECT_EQ(Paths(), std::vector<std::string>{tmp / "PROG/SECURITY.FDB"});
+}
+
+TEST_F(Discovery, ProgramFolderTextInsideAnotherPathStays) {
+    TempDir other;
+    const std::string nested = other.Path() + prog; // holds the program folder's text inside
+    fs::create_directories(nested);
+    MakeStandInDatabase(nested + "/x.fdb", 11, 2);
+    engine->ScanFolder(nested, false);
+    EXPECT_EQ(Paths(), std::vector<std::string>{nested + "/x.fdb"});
+}
+
+} // namespace

@@ -1,0 +1,138 @@
+#include "engine/ConversionCommand.h"
+#include "engine/UserTransfer.h"
+
+#include <gtest/gtest.h>
+
+using namespace odslift;
+
+namespace {
+
+constexpr auto W = OsType::Windows;
+constexpr auto P = OsType::Posix;
+
+struct CommandCase {
+    const char* name;
+    OsType os;
+    std::string entry, outDir;
+    VersionCode code;
+    TConversionSettings settings;
+    TSwitchStrings switches;
+    std::string command;
+    EnvironmentAdditions env;
+};
+
+TConversionSettings Target(int t, std::string password = {}, bool log = false) {
+    TConversionSettings s;
+    s.Target = t;
+    s.FPassword25 = std::move(password);
+    s.WriteBackupLog = log;
+    return s;
+}
+
+const std::string Set = "set ISC_USER=SYSDBA&& ";
+const std::string Backup = " -z -b -g -v -y \"suppress\"  ";
+
+TEST(ConversionCommand, WholeCommandTexts) {
+    const TSwitchStrings defaults;
+    const CommandCase cases[] = {
+        {"defaults, code 2 to 5.0", W, "C:\\Bazy\\KLIENT.FDB", "wynik\\A", 2, Target(3), defaults,
+         Set + "\"2_5/bin/gbak\"" + Backup + "\"C:/Bazy/KLIENT.FDB\" stdout| \"5_0/bin/gbak\" -z -c "
+               "-fix_fss_m WIN1250 -v stdin \"wynik/A/KLIENT.FDB\"",
+         {}},
+        {"target 2.5, code 2: no password even when entered", W, "C:\\B\\K.FDB", "wynik", 2,
+         Target(0, "tajne"), defaults,
+         Set + "\"2_5/bin/gbak\"" + Backup + "\"C:/B/K.FDB\" stdout| \"2_5/bin/gbak\" -z -c "
+               "-fix_fss_m WIN1250 -v stdin \"wynik/K.FDB\"",
+         {}},
+        {"target 2.5, code 3 with a password", W, "C:\\B\\K.FDB", "wynik", 3, Target(0, "tajne"),
+         defaults,
+         Set + "\"3_0/bin/gbak\"" + Backup + "\"C:/B/K.FDB\" stdout| \"2_5/bin/gbak30\" -z -c "
+               "-fix_fss_m WIN1250 -v stdin \"wynik/K.FDB\"",
+         {{"ISC_PASSWORD", "tajne"}}},
+        {"target 2.5, code 1 without a password", W, "K.FDB", "wynik", 1, Target(0), defaults,
+         Set + "\"2_5/bin/gbak\"" + Backup + "\"K.FDB\" stdout| \"2_5/bin/gbak\" -z -c "
+               "-fix_fss_m WIN1250 -v stdin \"wynik/K.FDB\"",
+         {}},
+        {"target 2.5, a file that became code 4", W, "K.FDB", "wynik", 4, Target(0, "x"), defaults,
+         Set + "\"4_0/bin/gbak\"" + Backup + "\"K.FDB\" stdout| \"2_5/bin/gbak40\" -z -c "
+               "-fix_fss_m WIN1250 -v stdin \"wynik/K.FDB\"",
+         {{"ISC_PASSWORD", "x"}}},
+        {"target 3.0, code 5", W, "K.FDB", "wynik", 5, Target(1), defaults,
+         Set + "\"5_0/bin/gbak\"" + Backup + "\"K.FDB\" stdout| \"3_0/bin/gbak50\" -z -c "
+               "-fix_fss_m WIN1250 -v stdin \"wynik/K.FDB\"",
+         {}},
+        {"target 3.0, code 3", W, "K.FDB", "wynik", 3, Target(1, "x"), defaults,
+         Set + "\"3_0/bin/gbak\"" + Backup + "\"K.FDB\" stdout| \"3_0/bin/gbak\" -z -c "
+               "-fix_fss_m WIN1250 -v stdin \"wynik/K.FDB\"",
+         {}},
+        {"target 4.0 from 5.0 uses the plain gbak", W, "K.FDB", "wynik", 5, Target(2), defaults,
+         Set + "\"5_0/bin/gbak\"" + Backup + "\"K.FDB\" stdout| \"4_0/bin/gbak\" -z -c "
+               "-fix_fss_m WIN1250 -v stdin \"wynik/K.FDB\"",
+         {}},
+        {"backup log", W, "D:\\x\\KLIENT.FDB", "wynik\\A\\B", 2, Target(3, "", true), defaults,
+         Set + "\"2_5/bin/gbak\" -z -b -g -v -y \"wynik/A/B/KLIENT.FDB_BACKUP.log\"  "
+               "\"D:/x/KLIENT.FDB\" stdout| \"5_0/bin/gbak\" -z -c -fix_fss_m WIN1250 -v stdin "
+               "\"wynik/A/B/KLIENT.FDB\"",
+         {}},
+        {"several backup switches, empty restore switches", W, "K.FDB", "wynik", 3, Target(3),
+         TSwitchStrings{"-ig -nt", ""},
+         Set + "\"3_0/bin/gbak\" -z -b -g -v -y \"suppress\" -ig -nt \"K.FDB\" stdout| "
+               "\"5_0/bin/gbak\" -z -c  -v stdin \"wynik/K.FDB\"",
+         {}},
+        {"Linux: slashes and a backslash inside a name", P, "/data/a\\b.fdb", "wynik/data", 3,
+         Target(3), defaults,
+         Set + "\"3_0/bin/gbak\"" + Backup + "\"/data/a\\b.fdb\" stdout| \"5_0/bin/gbak\" -z -c "
+               "-fix_fss_m WIN1250 -v stdin \"wynik/data/a\\b.fdb\"",
+         {}},
+        {"Linux: a percent sign is a plain character", P, "/d/100%.fdb", "wynik", 4, Target(3),
+         defaults,
+         Set + "\"4_0/bin/gbak\"" + Backup + "\"/d/100%.fdb\" stdout| \"5_0/bin/gbak\" -z -c "
+               "-fix_fss_m WIN1250 -v stdin \"wynik/100%.fdb\"",
+         {}},
+        {"unknown target", W, "K.FDB", "wynik", 3, Target(7), defaults, "", {}},
+        {"not recognised", W, "K.FDB", "wynik", 0, Target(3), defaults, "", {}},
+        {"a quote in the path", P, "/d/a\"b.fdb", "wynik", 3, Target(3), defaults, "", {}},
+        {"a line break in the path", P, "/d/a\nb.fdb", "wynik", 3, Target(3), defaults, "", {}},
+        {"Windows: a percent sign", W, "C:\\d\\%PATH%.fdb", "wynik", 3, Target(3), defaults, "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto r = ComposeConversionCommand(c.entry, c.outDir, c.code, c.settings, c.switches, c.os);
+        EXPECT_EQ(r.commandText, c.command);
+        EXPECT_EQ(r.environmentAdditions, c.env);
+    }
+}
+
+TEST(ConversionCommand, UnsafePathIsNamedAndOutputPathGiven) {
+    TSwitchStrings s;
+    auto r = ComposeConversionCommand("/d/a\"b.fdb", "wynik", 3, Target(3), s, P);
+    EXPECT_EQ(r.refusal, "/d/a\"b.fdb");
+    r = ComposeConversionCommand("C:\\B\\K.FDB", "wynik\\A", 3, Target(3), s, W);
+    EXPECT_EQ(r.outputPath, "wynik\\A\\K.FDB");
+    EXPECT_TRUE(r.refusal.empty());
+}
+
+TEST(ConversionCommand, SourceTools) {
+    EXPECT_EQ(SourceGbakPath(1), "2_5/bin/gbak");
+    EXPECT_EQ(SourceGbakPath(2), "2_5/bin/gbak");
+    EXPECT_EQ(SourceGbakPath(3), "3_0/bin/gbak");
+    EXPECT_EQ(SourceGbakPath(4), "4_0/bin/gbak");
+    EXPECT_EQ(SourceGbakPath(5), "5_0/bin/gbak");
+}
+
+TEST(UserTransferCommands, WindowsAndLinuxTexts) {
+    const auto w = TransferCommands(4, W);
+    EXPECT_EQ(w.plainScript, " /C \"4_0\\bin\\isql.exe\" -i 4_0\\bin\\copy_users.sql -u SYSDBA -ch UTF8 "
+                             "4_0\\bin\\security4.fdb");
+    EXPECT_EQ(w.fb2Script, " /C \"4_0\\bin\\isql.exe\" -i 4_0\\bin\\copy_users_fb2.sql -u SYSDBA "
+                           "wynik\\security.fdb");
+    EXPECT_EQ(w.copyToResults, " /C copy /Y \"4_0\\bin\\security4.fdb\" \"wynik\\\" ");
+    EXPECT_EQ(w.resetFromCopy, " /C copy /Y \"4_0\\bin\\security4.fdb.copy\" \"4_0\\bin\\security4.fdb\" ");
+    EXPECT_EQ(w.passFile, "wynik\\pass.txt");
+    const auto p = TransferCommands(3, P);
+    EXPECT_EQ(p.plainScript, " /C \"3_0/bin/isql\" -i 3_0/bin/copy_users.sql -u SYSDBA -ch UTF8 "
+                             "3_0/bin/security3.fdb");
+    EXPECT_EQ(p.copyToResults, " /C copy /Y \"3_0/bin/security3.fdb\" \"wynik/\" ");
+}
+
+} // namespace
