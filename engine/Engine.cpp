@@ -264,7 +264,17 @@ void TEngine::TransferUsers() {
     if (Settings.Target == 0)
         return;
     const int n = Settings.Target + 2;
-    const TTransferCommands c = TransferCommands(n);
+    // The converted SECURITY.FDB keeps its file name. Windows finds it as security.fdb whatever
+    // its case; on Linux the name is looked up without regard to case as well.
+    std::string legacyName = "security.fdb";
+    if (HostOs == OsType::Posix && !platform::FileExists(ResultsPath(legacyName))) {
+        for (const auto& e : platform::ListDirectory(std::string(ResultsFolderName)))
+            if (e.isFile && EqualsAsciiIgnoreCase(e.name, legacyName)) {
+                legacyName = e.name;
+                break;
+            }
+    }
+    const TTransferCommands c = TransferCommands(n, HostOs, legacyName);
     host_.AppendLog("Kopiowanie użytkowników do security" + std::to_string(n) + ".fdb");
     if (!Catalogue.Contains(LegacySecurityEntry)) {
         Runner.RunToolCommand(c.plainScript, true);

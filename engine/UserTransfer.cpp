@@ -36,14 +36,14 @@ TCopyUsersDecision CopyUsersRule(const TDatabaseCatalogue& catalogue, bool copyU
     return d;
 }
 
-TTransferCommands TransferCommands(int n, OsType os) {
+TTransferCommands TransferCommands(int n, OsType os, const std::string& legacyName) {
     const std::string num = std::to_string(n);
     const std::string security = KitPath(n, "security" + num + ".fdb", os);
     TTransferCommands c;
     c.plainScript = " /C \"" + IsqlPath(n, os) + "\" -i " + KitPath(n, "copy_users.sql", os) +
                     " -u SYSDBA -ch UTF8 " + security;
     c.fb2Script = " /C \"" + IsqlPath(n, os) + "\" -i " + KitPath(n, "copy_users_fb2.sql", os) +
-                  " -u SYSDBA " + ResultsPath("security.fdb", os);
+                  " -u SYSDBA " + ResultsPath(legacyName, os);
     c.copyToResults = " /C copy /Y \"" + security + "\" \"" + ResultsPath("", os) + "\" ";
     c.resetFromCopy = " /C copy /Y \"" + security + ".copy\" \"" + security + "\" ";
     c.passFile = ResultsPath("pass.txt", os);

@@ -35,6 +35,8 @@ struct TTransferCommands {
     std::string resetFromCopy;
     std::string passFile;
 };
-TTransferCommands TransferCommands(int n, OsType os = HostOs);
+// `legacyName` is the converted legacy security database's file name in the results folder.
+TTransferCommands TransferCommands(int n, OsType os = HostOs,
+                                   const std::string& legacyName = "security.fdb");
 
 } // namespace odslift

@@ -1,0 +1,373 @@
+// Whole conversions without a window: a recording host, real processes through the
+// interpreter, the stand-in kit, and Debian's real Firebird 3 tools.
+#include "engine/Engine.h"
+#include "support/TestSupport.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+using namespace odslift;
+using namespace odslift::test;
+
+namespace {
+
+const std::string Sep(38, '=');
+
+int OdsMajorOf(const std::string& path) {
+    const std::string b = ReadFile(path);
+    return b.size() > 20 ? ((static_cast<unsigned char>(b[18]) | (static_cast<unsigned char>(b[19]) << 8)) & 0x7FFF) : -1;
+}
+
+class Conversion : public ::testing::Test {
+protected:
+    TempDir work;
+    ScopedEnv comspec{"COMSPEC", InterpreterPath()};
+    RecordingHost host;
+    std::optional<ScopedCwd> cwd;
+    std::unique_ptr<TEngine> engine;
+    std::vector<std::string> opened;
+
+    void SetUp() override {
+        ProgramSwitches() = TSwitchStrings{};
+        LayOutKit(work.Path());
+        cwd.emplace(work.Path());
+        engine = std::make_unique<TEngine>(host, work.Path() + "/");
+        engine->OpenFolder = [this](const std::string& f) { opened.push_back(f); };
+    }
+    void SetTarget(int t) {
+        engine->Settings.Target = t;
+        engine->Catalogue.ApplyTarget(t);
+    }
+    // Index of a log line, or -1.
+    int Find(const std::string& line) const {
+        const auto it = std::find(host.log.begin(), host.log.end(), line);
+        return it == host.log.end() ? -1 : static_cast<int>(it - host.log.begin());
+    }
+    // Three databases in two directories, listed in this order and all checked.
+    void ThreeDatabases() {
+        fs::create_directories("dane/A");
+        fs::create_directories("dane/B");
+        MakeStandInDatabase("dane/A/one.fdb", 11, 2, "rows of one ż");
+        MakeStandInDatabase("dane/A/two.fdb", 12, 0, std::string(100000, 'x'));
+        MakeStandInDatabase("dane/B/three.fdb", 13, 0, "rows of three");
+        engine->AddFiles({"dane/A/one.fdb", "dane/A/two.fdb", "dane/B/three.fdb"});
+        ASSERT_EQ(engine->Catalogue.Count(), 3);
+        engine->Catalogue.CheckAll(true);
+    }
+};
+
+TEST_F(Conversion, ThreeDatabasesToEveryTarget) {
+    ThreeDatabases();
+    const std::string one = ReadFile("dane/A/one.fdb"), two = ReadFile("dane/A/two.fdb"),
+                      three = ReadFile("dane/B/three.fdb");
+    const int odsOfTarget[] = {11, 12, 13, 13};
+    for (int t = 0; t <= 3; ++t) {
+        SCOPED_TRACE("target " + std::to_string(t));
+        host.log.clear();
+        opened.clear();
+        SetTarget(t);
+        engine->Settings.FPassword25 = "tajne";
+        if (t == 0) // the 4.0 database is disabled under 2.5; check it anyway
+            engine->Catalogue.CheckByVersion(4);
+        engine->StartConversion();
+
+        const std::vector<std::string> paths = {engine->Catalogue.Entry(0).Path(),
+                                                engine->Catalogue.Entry(1).Path(),
+                                                engine->Catalogue.Entry(2).Path()};
+        EXPECT_EQ(host.log.front(), "Usuwanie plików z katalogu \"wynik\"");
+        EXPECT_EQ(host.log.back(), "Konwwersja zakończona");
+        const int blocks = static_cast<int>(std::count(host.log.begin(), host.log.end(), Sep));
+        EXPECT_EQ(blocks, t == 0 ? 2 : 3);
+        for (const auto& p : paths) {
+            const bool skipped = t == 0 && p.find("three") != std::string::npos;
+            const int at = Find("Konwersja: " + p);
+            EXPECT_EQ(at < 0, skipped) << p;
+            if (at > 0)
+                EXPECT_EQ(host.log[static_cast<std::size_t>(at - 1)], Sep);
+        }
+        EXPECT_EQ(Find(std::string("Przekonwertowane bazy: ") + (t == 0 ? "2 z 2" : "3 z 3")),
+                  static_cast<int>(host.log.size()) - 2);
+        // Under 2.5 only dane/A takes part, so it is the root and its files go straight
+        // into wynik.
+        const std::string a = t == 0 ? "wynik/" : "wynik/A/";
+        EXPECT_EQ(OdsMajorOf(a + "one.fdb"), odsOfTarget[t]);
+        EXPECT_EQ(StandInData(a + "one.fdb"), "rows of one ż");
+        EXPECT_EQ(StandInData(a + "two.fdb"), std::string(100000, 'x'));
+        EXPECT_EQ(fs::exists("wynik/B/three.fdb"), t != 0);
+        EXPECT_EQ(opened, std::vector<std::string>{work / "wynik"});
+        EXPECT_EQ(host.busy, 0);
+        EXPECT_FALSE(host.cursorShown);
+    }
+    // Under 2.5 the password went to the downgrades of newer generations only.
+    EXPECT_EQ(ReadFile("dane/A/one.fdb"), one);
+    EXPECT_EQ(ReadFile("dane/A/two.fdb"), two);
+    EXPECT_EQ(ReadFile("dane/B/three.fdb"), three);
+}
+
+TEST_F(Conversion, PasswordOnlyForNewerGenerationsUnderTwoFive) {
+    ThreeDatabases();
+    SetTarget(0);
+    engine->Settings.FPassword25 = "tajne";
+    engine->StartConversion();
+    const std::string log = host.LogText();
+    const auto first = log.find("Konwersja: dane/A/one.fdb"), second = log.find("Konwersja: dane/A/two.fdb");
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_NE(log.find("password from ISC_PASSWORD: no", first), std::string::npos);
+    EXPECT_LT(log.find("password from ISC_PASSWORD: no", first), second);
+    EXPECT_NE(log.find("password from ISC_PASSWORD: yes", second), std::string::npos);
+    EXPECT_EQ(log.find("tajne"), std::string::npos); // never in the log
+}
+
+TEST_F(Conversion, BackupLogsAndNoiseFilter) {
+    ScopedEnv noise("ODSLIFT_STANDIN_NOISE", std::string("1"));
+    ThreeDatabases();
+    engine->Settings.WriteBackupLog = true;
+    engine->StartConversion();
+    EXPECT_NE(ReadFile("wynik/A/one.fdb_BACKUP.log").find("readied database"), std::string::npos);
+    EXPECT_TRUE(fs::exists("wynik/B/three.fdb_BACKUP.log"));
+    const std::string log = host.LogText();
+    EXPECT_EQ(log.find("can't format message"), std::string::npos);
+    EXPECT_NE(log.find("gbak: created database"), std::string::npos);
+    host.log.clear();
+    engine->Settings.WriteBackupLog = false;
+    engine->StartConversion();
+    EXPECT_FALSE(fs::exists("wynik/A/one.fdb_BACKUP.log"));
+}
+
+TEST_F(Conversion, VanishedFileAndFailedRestoreAreReported) {
+    fs::create_directories("d");
+    MakeStandInDatabase("d/gone.fdb", 11, 2);
+    MakeStandInDatabase("d/broken.fdb", 12, 0, std::string(50000, 'b'));
+    MakeStandInDatabase("d/fine.fdb", 13, 1);
+    engine->AddFolderTree(work / "d");
+    engine->Catalogue.CheckAll(true);
+    fs::remove("d/gone.fdb");
+    ScopedEnv fail("ODSLIFT_STANDIN_FAIL_BACKUP_AFTER", std::string("20000"));
+    engine->StartConversion();
+    // The vanished file: separator, its line, an empty line.
+    const int gone = Find("Konwersja: d/gone.fdb");
+    ASSERT_GT(gone, 0);
+    EXPECT_EQ(host.log[static_cast<std::size_t>(gone + 1)], "");
+    EXPECT_GE(Find("Przekonwertowane bazy: 1 z 3"), 0) << host.LogText();
+    EXPECT_GE(Find("Błąd konwersji (kod -1): d/gone.fdb"), 0);
+    EXPECT_GE(Find("Błąd konwersji (kod 1): d/broken.fdb"), 0);
+    EXPECT_TRUE(fs::exists("wynik/fine.fdb")); // smaller than the point of failure
+    // Nothing half-restored passes for a result.
+    EXPECT_FALSE(fs::exists("wynik/broken.fdb"));
+    EXPECT_TRUE(fs::exists("wynik/broken.fdb.nieudana"));
+    EXPECT_NE(host.LogText().find("unexpected end of file on backup stream"), std::string::npos);
+}
+
+TEST_F(Conversion, AnEarlierResultIsNotMarkedFailed) {
+    // One file listed twice (relative from the program folder, full from the file dialog):
+    // both land in one output folder, the second restore refuses to overwrite the first
+    // result, which keeps its name.
+    MakeStandInDatabase("k.fdb", 12, 0, "first");
+    engine->ScanProgramFolders();
+    engine->AddFiles({work / "k.fdb"});
+    ASSERT_EQ(engine->Catalogue.Count(), 2);
+    engine->StartConversion();
+    EXPECT_EQ(StandInData("wynik/k.fdb"), "first");
+    EXPECT_FALSE(fs::exists("wynik/k.fdb.nieudana"));
+    EXPECT_GE(Find("Przekonwertowane bazy: 1 z 2"), 0) << host.LogText();
+    EXPECT_GE(Find("Błąd konwersji (kod 1): " + work / "k.fdb"), 0) << host.LogText();
+}
+
+TEST_F(Conversion, SourceInsideTheResultsFolderIsRefused) {
+    fs::create_directories("wynik/old");
+    MakeStandInDatabase("wynik/old/keep.fdb", 12, 0, "precious");
+    MakeStandInDatabase("other.fdb", 12, 0);
+    engine->AddFiles({work / "other.fdb", "wynik/old/keep.fdb"});
+    engine->StartConversion();
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_EQ(host.boxes[0].icon, MessageIcon::Warning);
+    EXPECT_NE(host.boxes[0].text.find("wynik/old/keep.fdb"), std::string::npos);
+    EXPECT_EQ(StandInData("wynik/old/keep.fdb"), "precious");
+    EXPECT_TRUE(host.log.empty());
+    EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(Conversion, CatalogueChangedDuringTheRun) {
+    ThreeDatabases();
+    engine->Catalogue.SetChecked(2, false);
+    // While the first database's output is shown, the user checks an entry whose directory
+    // the plan does not hold.
+    int pumps = 0;
+    host.onPendingEvents = [&] {
+        if (++pumps == 1)
+            engine->Catalogue.SetChecked(2, true);
+    };
+    engine->StartConversion();
+    const int late = Find("Konwersja: dane/B/three.fdb");
+    ASSERT_GE(late, 0) << host.LogText();
+    EXPECT_EQ(host.log[static_cast<std::size_t>(late + 1)].rfind("Pominięto:", 0), 0u);
+    EXPECT_FALSE(fs::exists("three.fdb"));
+    EXPECT_FALSE(fs::exists("wynik/three.fdb"));
+    EXPECT_GE(Find("Błąd konwersji (kod -1): dane/B/three.fdb"), 0) << host.LogText();
+    // Clearing the list during the run ends the walk safely.
+    host.log.clear();
+    pumps = 0;
+    host.onPendingEvents = [&] {
+        if (++pumps == 2)
+            engine->Catalogue.Clear();
+    };
+    engine->StartConversion();
+    EXPECT_EQ(host.log.back(), "Konwwersja zakończona");
+}
+
+class UserTransfer : public Conversion {
+protected:
+    void ListSecurity(int odsMajor) {
+        MakeStandInDatabase("SECURITY.FDB", odsMajor, odsMajor == 11 ? 2 : 0, "legacy users");
+        MakeStandInDatabase("app.fdb", 11, 2, "app");
+        engine->ScanProgramFolders();
+        ASSERT_EQ(engine->Catalogue.Count(), 2);
+    }
+    std::string kitSecurity = "4_0/bin/security4.fdb";
+};
+
+TEST_F(UserTransfer, LegacySecurityWithPassFile) {
+    ListSecurity(11);
+    SetTarget(2);
+    ASSERT_EQ(engine->SecuritySourceKind(), 2);
+    const auto d = engine->CopyUsersRule(true);
+    engine->Settings.CopyUsers = d.CopyUsers;
+    engine->Settings.WritePassFile = d.WritePassFile;
+    ASSERT_TRUE(engine->Settings.WritePassFile);
+    engine->StartConversion();
+    const int at = Find("Kopiowanie użytkowników do security4.fdb");
+    ASSERT_GT(at, 0) << host.LogText();
+    EXPECT_EQ(host.log[static_cast<std::size_t>(at + 1)],
+              "Użytkownik JAN hasło: Jan#2024\nUżytkownik ANNA hasło: Óśka!7\n");
+    EXPECT_EQ(ReadFile("wynik/pass.txt"),
+              "Użytkownik JAN hasło: Jan#2024\r\nUżytkownik ANNA hasło: Óśka!7\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat("wynik/pass.txt", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // The kit's security database went into wynik with the accounts and was reset after.
+    EXPECT_NE(ReadFile("wynik/security4.fdb").find("users from wynik/SECURITY.FDB"), std::string::npos);
+    EXPECT_EQ(ReadFile(kitSecurity), ReadFile(kitSecurity + ".copy"));
+    EXPECT_GT(Find("Konwwersja zakończona"), at);
+}
+
+TEST_F(UserTransfer, LegacySecurityWithoutPassFile) {
+    ListSecurity(11);
+    SetTarget(3);
+    engine->Settings.CopyUsers = true;
+    engine->Settings.WritePassFile = false;
+    engine->StartConversion();
+    EXPECT_GE(Find("Kopiowanie użytkowników do security5.fdb"), 0);
+    EXPECT_NE(host.LogText().find("Użytkownik JAN"), std::string::npos);
+    EXPECT_FALSE(fs::exists("wynik/pass.txt"));
+}
+
+TEST_F(UserTransfer, NewerSecurityDatabaseUsesThePlainScript) {
+    ListSecurity(12);
+    SetTarget(2);
+    ASSERT_EQ(engine->SecuritySourceKind(), 1);
+    const auto d = engine->CopyUsersRule(true);
+    EXPECT_FALSE(d.PassFileAllowed);
+    engine->Settings.CopyUsers = d.CopyUsers;
+    engine->Settings.WritePassFile = d.WritePassFile;
+    engine->StartConversion();
+    EXPECT_NE(host.LogText().find("Przeniesiono konta do security4.fdb"), std::string::npos);
+    EXPECT_NE(ReadFile("wynik/security4.fdb").find("users from 4_0/bin/security4.fdb"), std::string::npos);
+    EXPECT_EQ(ReadFile(kitSecurity), ReadFile(kitSecurity + ".copy"));
+    EXPECT_FALSE(fs::exists("wynik/pass.txt"));
+}
+
+TEST_F(UserTransfer, LegacySecurityNotConvertedReachesTheLogOnly) {
+    ListSecurity(11);
+    SetTarget(1);
+    engine->Catalogue.SetChecked(0, false);
+    engine->Catalogue.SetChecked(1, false);
+    engine->Settings.CopyUsers = true;
+    engine->Settings.WritePassFile = true;
+    engine->StartConversion();
+    EXPECT_NE(host.LogText().find("I/O error during \"open\" operation for file \"wynik/security.fdb\""),
+              std::string::npos);
+    EXPECT_EQ(Find("Przekonwertowane bazy: 0 z 0"), static_cast<int>(host.log.size()) - 2);
+    EXPECT_TRUE(fs::exists("wynik/security3.fdb"));
+}
+
+TEST_F(UserTransfer, PassFileThatCannotBeWrittenEndsTheRun) {
+    ListSecurity(11);
+    SetTarget(2);
+    engine->Settings.CopyUsers = true;
+    engine->Settings.WritePassFile = true;
+    // A folder in the pass file's place: saving fails.
+    host.onAppendLog = [](const std::string& t) {
+        if (t.rfind("Kopiowanie użytkowników", 0) == 0)
+            fs::create_directories("wynik/pass.txt");
+    };
+    EXPECT_THROW(engine->StartConversion(), std::runtime_error);
+    EXPECT_FALSE(host.cursorShown);
+    EXPECT_EQ(host.busy, 0);
+    EXPECT_FALSE(fs::exists("wynik/security4.fdb")); // the copies did not run
+    EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(UserTransfer, NothingForTwoFive) {
+    ListSecurity(11);
+    SetTarget(0);
+    engine->Settings.CopyUsers = true;
+    engine->TransferUsers();
+    EXPECT_TRUE(host.log.empty());
+}
+
+// Debian's real Firebird 3 tools in the 3.0 folder of the kit.
+class RealFirebird3 : public ::testing::Test {
+protected:
+    TempDir work;
+    ScopedEnv comspec{"COMSPEC", InterpreterPath()};
+    RecordingHost host;
+};
+
+TEST_F(RealFirebird3, ConvertsThroughTheRealGbakPipeline) {
+    if (!HaveRealFirebird3())
+        GTEST_SKIP() << "Debian's firebird3.0-utils is not installed";
+    Shell("'" + StandInPath() + "' layout '" + work.Path() + "' --real-fb3");
+    ScopedCwd cwd(work.Path());
+    ProgramSwitches() = TSwitchStrings{};
+    fs::create_directories("dane");
+    const std::string db = work / "dane/klienci.fdb";
+    MakeRealFb3Database(db,
+                        "CREATE TABLE KLIENCI (ID INTEGER NOT NULL PRIMARY KEY, "
+                        "NAZWA VARCHAR(60) CHARACTER SET WIN1250);\n"
+                        "SET TERM ^;\n"
+                        "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN\n"
+                        "  WHILE (I < 3000) DO BEGIN\n"
+                        "    INSERT INTO KLIENCI VALUES (:I, 'Zażółć gęślą jaźń ' || :I);\n"
+                        "    I = I + 1; END END^\n"
+                        "SET TERM ;^\n");
+    const std::string query =
+        "SELECT COUNT(*), MIN(NAZWA), MAX(NAZWA), SUM(ID) FROM KLIENCI;\n"
+        "SELECT NAZWA FROM KLIENCI WHERE ID = 2024;";
+    const std::string before = RealIsqlQuery(db, query);
+    ASSERT_NE(before.find("3000"), std::string::npos) << before;
+
+    TEngine engine(host, work.Path() + "/");
+    engine.OpenFolder = [](const std::string&) {};
+    engine.AddFiles({db});
+    ASSERT_EQ(engine.Catalogue.Count(), 1);
+    EXPECT_EQ(engine.Catalogue.Entry(0).Code, 3);
+    engine.Settings.Target = 1;
+    engine.Catalogue.ApplyTarget(1);
+    engine.StartConversion();
+
+    const std::string log = host.LogText();
+    EXPECT_NE(log.find("gbak:finishing, closing, and going home"), std::string::npos) << log;
+    EXPECT_NE(log.find("Przekonwertowane bazy: 1 z 1"), std::string::npos) << log;
+    ASSERT_TRUE(fs::exists("wynik/klienci.fdb"));
+    const std::string after = RealIsqlQuery("wynik/klienci.fdb", query);
+    EXPECT_EQ(after, before);
+    EXPECT_NE(after.find("Zażółć gęślą jaźń 2024"), std::string::npos) << after;
+    // The source's data are as they were (the tool's own attachment advances its transaction
+    // counters, which the program cannot prevent).
+    EXPECT_EQ(RealIsqlQuery(db, query), before);
+}
+
+} // namespace
