@@ -14,6 +14,7 @@ AddOutcome TDatabaseCatalogue::AddDatabase(const std::string& path) {
         return AddOutcome::AlreadyListed;
     entry.Code = code;
     entry.Enabled = !(target_ == 0 && (code == 4 || code == 5));
+    keys_.insert(platform::CaseFoldKey(entry.Text));
     entries_.push_back(std::move(entry));
     Changed();
     return AddOutcome::Added;
@@ -21,6 +22,7 @@ AddOutcome TDatabaseCatalogue::AddDatabase(const std::string& path) {
 
 void TDatabaseCatalogue::Clear() {
     entries_.clear();
+    keys_.clear();
     Changed();
 }
 
@@ -62,10 +64,7 @@ void TDatabaseCatalogue::ApplyTarget(TargetVersion target) {
 }
 
 bool TDatabaseCatalogue::Contains(const std::string& text) const {
-    for (const auto& e : entries_)
-        if (platform::EqualsIgnoreCase(e.Text, text))
-            return true;
-    return false;
+    return keys_.count(platform::CaseFoldKey(text)) != 0;
 }
 
 void TDatabaseCatalogue::SetChecked(int i, bool checked) {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace odslift {
@@ -50,6 +51,7 @@ private:
     }
     Prober probe_;
     std::vector<TCatalogueEntry> entries_;
+    std::unordered_set<std::string> keys_; // the texts' case-folded keys, for Contains
     TargetVersion target_ = 3;
 };
 

@@ -70,6 +70,8 @@ std::string EncodeAnsi(std::string_view utf8);
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 bool EqualsOrdinalIgnoreCase(std::string_view a, std::string_view b);
 bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix);
+// A key that two texts share exactly when EqualsIgnoreCase holds for them.
+std::string CaseFoldKey(std::string_view text);
 // Orders without regard to letter case: negative, zero or positive.
 int CompareIgnoreCase(std::string_view a, std::string_view b);
 

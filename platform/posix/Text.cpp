@@ -101,6 +101,13 @@ std::string EncodeAnsi(std::string_view utf8) {
 }
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) { return Folded(a) == Folded(b); }
+
+std::string CaseFoldKey(std::string_view text) {
+    std::string key;
+    for (const char32_t cp : Folded(text))
+        AppendUtf8(key, cp);
+    return key;
+}
 bool EqualsOrdinalIgnoreCase(std::string_view a, std::string_view b) {
     return EqualsIgnoreCase(a, b);
 }

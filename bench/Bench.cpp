@@ -1,0 +1,216 @@
+// Whole-process benchmarks. Each one measures the program's way and the best possible way in
+// the same run and prints their ratio; nothing here asserts a time.
+//
+//   odslift-bench pipeline [GiB]   2 GiB through odslift-cmd versus the same pipe in bash
+//   odslift-bench probe [n]        n probes through the runner versus n direct gstat starts
+//   odslift-bench filter           the log filter on 1, 10 and 200 MB
+//   odslift-bench scan [n]         a scan of n files versus n direct gstat starts
+//   odslift-bench convert [MB]     a real Firebird 3 database through the program versus bash
+#include "engine/Engine.h"
+#include "engine/LogFilter.h"
+#include "engine/VersionProbe.h"
+#include "support/TestSupport.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace odslift;
+using namespace odslift::test;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double Seconds(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
+
+long HighWaterKb(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+// Runs argv, polling the process's own peak RSS (not its children's) until it ends.
+double RunTimed(const std::vector<std::string>& args, long* peakKb = nullptr) {
+    const auto start = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> argv;
+        for (const auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    long peak = 0;
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        peak = std::max(peak, HighWaterKb(pid));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (peakKb)
+        *peakKb = peak;
+    return Seconds(start, Clock::now());
+}
+
+struct NullHost : IEngineHost {
+    void AppendLog(const std::string&) override {}
+    void ProcessPendingEvents() override {}
+    void SetBusy(bool) override {}
+    void SetWaitCursor(bool) override {}
+    void ShowMessageBox(const std::string&, const std::string&, MessageIcon) override {}
+};
+
+void Pipeline(double gib) {
+    const auto bytes = static_cast<long long>(gib * 1024 * 1024 * 1024);
+    const std::string t = TestChildPath();
+    const std::string pipe = t + " bytes " + std::to_string(bytes) + " | " + t + " count";
+    double best = 1e9, ours = 1e9;
+    long peak = 0;
+    for (int round = 0; round < 5; ++round) {
+        best = std::min(best, RunTimed({"/bin/bash", "-c", pipe}));
+        long p = 0;
+        ours = std::min(ours, RunTimed({InterpreterPath(), " /C " + pipe}, &p));
+        peak = std::max(peak, p);
+    }
+    std::printf("pipeline: %.2f GiB  bash %.3f s  odslift-cmd %.3f s  ratio %.3f (goal <= 1.02)  "
+                "interpreter peak RSS %.1f MB (goal <= 10)\n",
+                gib, best, ours, ours / best, peak / 1024.0);
+}
+
+void Probe(int n) {
+    TempDir dir;
+    LayOutKit(dir.Path());
+    ScopedCwd cwd(dir.Path());
+    MakeStandInDatabase("p.fdb", 13, 1);
+    ScopedEnv comspec("COMSPEC", InterpreterPath());
+    NullHost host;
+    TCommandRunner runner(host);
+    auto a = Clock::now();
+    for (int i = 0; i < n; ++i)
+        platform::RunCommandLine("5_0/bin/gstat p.fdb", {});
+    const double direct = Seconds(a, Clock::now());
+    a = Clock::now();
+    for (int i = 0; i < n; ++i)
+        ProbeDatabaseVersion(runner, "p.fdb");
+    const double ours = Seconds(a, Clock::now());
+    std::printf("probe: %d probes  direct gstat %.3f s  through the runner %.3f s  ratio %.3f "
+                "(goal <= 1.5)\n",
+                n, direct, ours, ours / direct);
+}
+
+void Filter() {
+    // Plain output (the usual case) and output with the noise spread through it.
+    for (const bool noisy : {false, true}) {
+        for (const std::size_t mb : {1u, 10u, 200u}) {
+            std::string text;
+            text.reserve((mb << 20) + 200);
+            std::size_t line = 0;
+            while (text.size() < (mb << 20)) {
+                if (noisy && line++ % 100 == 0)
+                    text += "gbak: can't format message 13:247 -- message file m not found\n";
+                text += "gbak:    writing data for table KLIENCI, 1234 records written\r\n";
+            }
+            const auto a = Clock::now();
+            const std::string out = RemoveMissingMessageNoise(text);
+            const double s = Seconds(a, Clock::now());
+            std::printf("filter: %-6s %4zu MB  %.4f s  %.0f MB/s (goal >= 200, linear)  kept %zu "
+                        "bytes\n",
+                        noisy ? "noisy" : "plain", mb, s, static_cast<double>(mb) / s, out.size());
+        }
+    }
+}
+
+void Scan(int n) {
+    TempDir dir;
+    LayOutKit(dir.Path());
+    ScopedCwd cwd(dir.Path());
+    fs::create_directories("tree");
+    for (int i = 0; i < n; ++i) {
+        const std::string sub = "tree/d" + std::to_string(i % 40);
+        fs::create_directories(sub);
+        MakeStandInDatabase(sub + "/b" + std::to_string(i) + ".fdb", 11, 2);
+    }
+    ScopedEnv comspec("COMSPEC", InterpreterPath());
+    auto a = Clock::now();
+    for (int i = 0; i < n; ++i)
+        platform::RunCommandLine("5_0/bin/gstat tree/d0/b0.fdb", {});
+    const double direct = Seconds(a, Clock::now()) / n;
+    NullHost host;
+    TEngine engine(host, dir.Path() + "/");
+    a = Clock::now();
+    engine.AddFolderTree(dir / "tree");
+    const double ours = Seconds(a, Clock::now()) / n;
+    std::printf("scan: %d files, %d listed  per file %.2f ms  direct gstat start %.2f ms  ratio "
+                "%.3f (goal <= 1.5)\n",
+                n, engine.Catalogue.Count(), ours * 1e3, direct * 1e3, ours / direct);
+}
+
+void Convert(int megabytes) {
+    if (!HaveRealFirebird3()) {
+        std::printf("convert: skipped, Debian's firebird3.0-utils is not installed\n");
+        return;
+    }
+    TempDir dir;
+    Shell("'" + StandInPath() + "' layout '" + dir.Path() + "' --real-fb3");
+    ScopedCwd cwd(dir.Path());
+    const std::string db = dir / "big.fdb";
+    const int rows = megabytes * 1024 / 2; // about 2 KB a row on its pages
+    MakeRealFb3Database(db, "CREATE TABLE T (ID INTEGER, TXT VARCHAR(2000) CHARACTER SET WIN1250);\n"
+                            "SET TERM ^;\nEXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < " +
+                                std::to_string(rows) +
+                                ") DO BEGIN INSERT INTO T VALUES (:I, RPAD('zażółć ' || :I, 1900, "
+                                "'x')); I = I + 1; END END^\nSET TERM ;^\n");
+    const double size = static_cast<double>(fs::file_size(db)) / (1 << 20);
+    const std::string bash = "ISC_USER=SYSDBA 3_0/bin/gbak -z -b -g -v -y suppress  '" + db +
+                             "' stdout| ISC_USER=SYSDBA 3_0/bin/gbak -z -c -fix_fss_m WIN1250 -v "
+                             "stdin 'bash.fdb' > /dev/null";
+    const double best = RunTimed({"/bin/bash", "-c", bash});
+    ScopedEnv comspec("COMSPEC", InterpreterPath());
+    NullHost host;
+    TEngine engine(host, dir.Path() + "/");
+    engine.OpenFolder = [](const std::string&) {};
+    engine.AddFiles({db});
+    engine.Settings.Target = 1;
+    engine.Catalogue.ApplyTarget(1);
+    const long before = HighWaterKb(getpid());
+    const auto a = Clock::now();
+    engine.StartConversion();
+    const double ours = Seconds(a, Clock::now());
+    const long after = HighWaterKb(getpid());
+    std::printf("convert: %.0f MB real Firebird 3 database  bash pipe %.2f s  StartConversion "
+                "%.2f s  ratio %.3f (goal <= 1.03)  program peak RSS %.1f MB -> %.1f MB\n",
+                size, best, ours, ours / best, before / 1024.0, after / 1024.0);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string what = argc > 1 ? argv[1] : "all";
+    const double arg = argc > 2 ? std::atof(argv[2]) : 0;
+    if (what == "pipeline" || what == "all")
+        Pipeline(arg > 0 ? arg : 2);
+    if (what == "probe" || what == "all")
+        Probe(arg > 0 ? static_cast<int>(arg) : 500);
+    if (what == "filter" || what == "all")
+        Filter();
+    if (what == "scan" || what == "all")
+        Scan(arg > 0 ? static_cast<int>(arg) : 2000);
+    if (what == "convert" || what == "all") {
+        Convert(arg > 0 ? static_cast<int>(arg) : 50);
+        if (what == "all")
+            Convert(200);
+    }
+    return 0;
+}
