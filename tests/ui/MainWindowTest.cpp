@@ -1,0 +1,347 @@
+// The window on the stand-in kit, found by its component names, drawn off screen.
+#include "support/TestSupport.h"
+#include "ui/Main.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QtTest>
+#include <filesystem>
+#include <functional>
+
+namespace fs = std::filesystem;
+using namespace odslift;
+using namespace odslift::test;
+using odslift::ui::TMainForm;
+
+namespace {
+
+std::vector<QTimer*> pendingWatchers;
+
+// Runs `act` on the next modal dialog that opens (the code that opens it blocks meanwhile).
+void OnNextModal(std::function<void(QWidget*)> act) {
+    auto* timer = new QTimer;
+    pendingWatchers.push_back(timer);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            timer->stop();
+            std::erase(pendingWatchers, timer);
+            timer->deleteLater();
+            act(w);
+        }
+    });
+    timer->start();
+}
+
+// Lets the event loop go idle once, as it does between a person's actions.
+void Idle() {
+    QEventLoop loop;
+    QTimer::singleShot(30, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempDir> dir;
+    std::unique_ptr<ScopedCwd> cwd;
+    std::unique_ptr<ScopedEnv> comspec;
+
+    std::string Folder() const { return dir->Path() + "/"; }
+    std::unique_ptr<TMainForm> Start() {
+        auto form = std::make_unique<TMainForm>(Folder());
+        form->Engine().OpenFolder = [](const std::string&) {};
+        form->show();
+        return form;
+    }
+    template <typename T> static T* Find(TMainForm& f, const char* name) {
+        T* w = f.findChild<T*>(QString::fromLatin1(name));
+        if (!w)
+            qFatal("no component %s", name);
+        return w;
+    }
+    void DemoFolder() {
+        LayOutKit(dir->Path());
+        MakeStandInDatabase("SECURITY.FDB", 11, 2);
+        MakeStandInDatabase("klienci.fdb", 12, 0, "klienci");
+        MakeStandInDatabase("4_0/magazyn.fdb", 13, 0, "magazyn");
+        WriteFile("odslift.ini", "DefaultAdminPassword=geheim\r\n");
+    }
+
+private slots:
+    void init() {
+        ProgramSwitches() = TSwitchStrings{};
+        dir = std::make_unique<TempDir>();
+        cwd = std::make_unique<ScopedCwd>(dir->Path());
+        comspec = std::make_unique<ScopedEnv>("COMSPEC", InterpreterPath());
+    }
+    void cleanup() {
+        for (QTimer* t : pendingWatchers)
+            delete t;
+        pendingWatchers.clear();
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        comspec.reset();
+        cwd.reset();
+        dir.reset();
+    }
+
+    void startsWithoutAKit() {
+        MakeStandInDatabase("klienci.fdb", 12, 0);
+        auto form = Start();
+        QCOMPARE(Find<QListWidget>(*form, "CheckListBoxFiles")->count(), 0);
+        Idle();
+        QCOMPARE(Find<QLabel>(*form, "LabelChecked")->text(), QStringLiteral("0"));
+        QCOMPARE(Find<QPlainTextEdit>(*form, "MemoInfo")->toPlainText(), QString());
+    }
+
+    void startsInADemoFolder() {
+        DemoFolder();
+        auto form = Start();
+        auto* list = Find<QListWidget>(*form, "CheckListBoxFiles");
+        QCOMPARE(list->count(), 3);
+        QStringList texts;
+        for (int i = 0; i < list->count(); ++i) {
+            texts << list->item(i)->text();
+            QCOMPARE(list->item(i)->checkState(), Qt::Checked);
+        }
+        QVERIFY(texts.contains(QStringLiteral("SECURITY.FDB\t  [FB2]")));
+        QVERIFY(texts.contains(QStringLiteral("4_0/magazyn.fdb\t  [FB4]")));
+        Idle();
+        QCOMPARE(Find<QLabel>(*form, "LabelChecked")->text(), QStringLiteral("3"));
+        QCOMPARE(form->windowTitle(), QStringLiteral("OdsLift"));
+        QCOMPARE(Find<QWidget>(*form, "ClientArea")->size(), QSize(365, 632));
+        // Anchors: the log stretches, the buttons keep their distance to the bottom.
+        auto* memo = Find<QPlainTextEdit>(*form, "MemoInfo");
+        auto* button = Find<QPushButton>(*form, "BitBtnExecute");
+        form->resize(form->width() + 100, form->height() + 50);
+        QTRY_COMPARE(memo->size(), QSize(449, 191));
+        QCOMPARE(button->pos(), QPoint(8, 652));
+        QCOMPARE(list->width(), 449);
+    }
+
+    void targetRules() {
+        DemoFolder();
+        auto form = Start();
+        auto* copyUsers = Find<QCheckBox>(*form, "CheckBoxCopyUsers");
+        auto* passTxt = Find<QCheckBox>(*form, "CheckBoxPassTxt");
+        auto* label = Find<QLabel>(*form, "LabelCopyUsers");
+        QVERIFY(!passTxt->isEnabled());
+        copyUsers->click(); // a Firebird 2 SECURITY.FDB is listed: allowed, pass file allowed
+        QVERIFY(copyUsers->isChecked());
+        QVERIFY(passTxt->isEnabled() && passTxt->isChecked());
+        QVERIFY(label->isEnabled());
+
+        // 2.5 with Cancel in the password box: the password is the initial text.
+        QString prompt;
+        OnNextModal([&](QWidget* w) {
+            auto* box = qobject_cast<QInputDialog*>(w);
+            QVERIFY(box);
+            prompt = box->windowTitle() + "|" + box->labelText();
+            QCOMPARE(box->textEchoMode(), QLineEdit::Password);
+            box->setTextValue(QStringLiteral("typed"));
+            box->reject();
+        });
+        Find<QRadioButton>(*form, "RadioDestVer0")->click();
+        QCOMPARE(form->Engine().Settings.FPassword25, std::string("geheim"));
+        QCOMPARE(prompt, QStringLiteral("Downgrade do wersji 2_5|Downgrade do wersji 2_5 musi być "
+                                        "wykonywany przy uruchomionym serwerze Firebird2.5.\nJeśli "
+                                        "serwer jest uruchomiony wprowadź hasło do użytkownika SYSDBA:"));
+        // ... while copy users was checked: all of it off and disabled.
+        QVERIFY(!copyUsers->isChecked() && !copyUsers->isEnabled());
+        QVERIFY(!passTxt->isChecked() && !passTxt->isEnabled());
+        QVERIFY(!label->isEnabled());
+        QCOMPARE(form->Engine().Settings.CopyUsers, false);
+        auto* list = Find<QListWidget>(*form, "CheckListBoxFiles");
+        int disabled = 0;
+        for (int i = 0; i < list->count(); ++i)
+            if (!(list->item(i)->flags() & Qt::ItemIsEnabled)) {
+                ++disabled;
+                QCOMPARE(list->item(i)->checkState(), Qt::Unchecked);
+            }
+        QCOMPARE(disabled, 1);
+
+        // Clicking 2.5 again: no prompt, nothing changes.
+        bool prompted = false;
+        OnNextModal([&](QWidget* w) {
+            prompted = true;
+            qobject_cast<QDialog*>(w)->reject();
+        });
+        Find<QRadioButton>(*form, "RadioDestVer0")->click();
+        QTest::qWait(100);
+        QVERIFY(!prompted);
+
+        // 4.0 after 2.5: the caption names security4.fdb, the box is enabled but unchecked.
+        Find<QRadioButton>(*form, "RadioDestVer2")->click();
+        QCOMPARE(copyUsers->text(), QStringLiteral("Utwórz plik z security4.fdb i kopiuj użytkowników "
+                                                   "z bazy security.fdb"));
+        QVERIFY(copyUsers->isEnabled() && !copyUsers->isChecked());
+        QCOMPARE(form->Engine().Settings.Target, 2);
+        for (int i = 0; i < list->count(); ++i)
+            QVERIFY(list->item(i)->flags() & Qt::ItemIsEnabled);
+    }
+
+    void copyUsersUnavailable() {
+        LayOutKit(dir->Path());
+        auto form = Start();
+        QString text;
+        OnNextModal([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            QVERIFY(box);
+            text = box->windowTitle() + "|" + box->text();
+            box->accept();
+        });
+        Find<QCheckBox>(*form, "CheckBoxCopyUsers")->click();
+        QCOMPARE(text, QStringLiteral("Informacja|Opcja niedostępna w przypadku braku pliku SECURITY.FDB.\n"
+                                      "Plik z użytkownikami generowany jest z pliku SECURITY.FDB "
+                                      "znajdującego się w głównym katalogu programu ODSLIFT."));
+        QVERIFY(!Find<QCheckBox>(*form, "CheckBoxCopyUsers")->isChecked());
+    }
+
+    void rightClickAndDisabledEntries() {
+        LayOutKit(dir->Path());
+        auto form = Start();
+        auto* list = Find<QListWidget>(*form, "CheckListBoxFiles");
+        QTest::mouseClick(list->viewport(), Qt::RightButton, {}, QPoint(50, 5));
+        QCOMPARE(list->count(), 0);
+        MakeStandInDatabase("a.fdb", 11, 2);
+        MakeStandInDatabase("b.fdb", 13, 1);
+        form->Engine().ScanProgramFolders(); // both checked
+        QCOMPARE(list->count(), 2);
+        QTest::mouseClick(list->viewport(), Qt::RightButton, {}, QPoint(50, 5));
+        QCOMPARE(form->Engine().Catalogue.CheckedCount(), 0);
+        QCOMPARE(list->item(0)->checkState(), Qt::Unchecked);
+        QTest::mouseClick(list->viewport(), Qt::RightButton, {}, QPoint(50, 5));
+        QCOMPARE(form->Engine().Catalogue.CheckedCount(), 2);
+
+        // The user toggles an enabled entry's box, never a disabled one's.
+        form->Engine().Settings.FPassword25.clear();
+        OnNextModal([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+        Find<QRadioButton>(*form, "RadioDestVer0")->click();
+        const int v5 = form->Engine().Catalogue.Entry(0).Code == 5 ? 0 : 1;
+        const int v2 = 1 - v5;
+        auto clickBox = [&](int row) {
+            const QRect r = list->visualItemRect(list->item(row));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 10, r.center().y()));
+        };
+        QVERIFY(!form->Engine().Catalogue.Entry(v5).Checked);
+        clickBox(v5);
+        QVERIFY(!form->Engine().Catalogue.Entry(v5).Checked);
+        QVERIFY(form->Engine().Catalogue.Entry(v2).Checked);
+        clickBox(v2);
+        QVERIFY(!form->Engine().Catalogue.Entry(v2).Checked);
+        Idle();
+        QCOMPARE(Find<QLabel>(*form, "LabelChecked")->text(), QStringLiteral("0"));
+    }
+
+    void parametersDialog() {
+        auto form = Start();
+        auto* menuAction = form->findChild<QAction*>(QStringLiteral("Parametry1"));
+        QVERIFY(menuAction);
+        auto edit = [&](std::function<void(QDialog*, QLineEdit*, QLineEdit*)> act) {
+            OnNextModal([act](QWidget* w) {
+                auto* d = qobject_cast<QDialog*>(w);
+                QCOMPARE(d->windowTitle(), QStringLiteral("Parametry"));
+                act(d, d->findChild<QLineEdit*>(QStringLiteral("LabeledEditBackup")),
+                    d->findChild<QLineEdit*>(QStringLiteral("LabeledEditRestore")));
+            });
+            menuAction->trigger();
+        };
+        QString shownBackup, shownRestore;
+        // Cancel keeps the old values.
+        edit([&](QDialog* d, QLineEdit* b, QLineEdit* r) {
+            shownBackup = b->text();
+            shownRestore = r->text();
+            b->setText("-ig");
+            r->setText("");
+            d->findChild<QPushButton*>(QStringLiteral("BitBtn2"))->click();
+        });
+        QCOMPARE(shownBackup, QString());
+        QCOMPARE(shownRestore, QStringLiteral("-fix_fss_m WIN1250"));
+        QCOMPARE(ProgramSwitches().RestoreParams, std::string("-fix_fss_m WIN1250"));
+        // OK with an emptied restore field.
+        edit([&](QDialog* d, QLineEdit*, QLineEdit* r) {
+            r->setText("");
+            d->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
+        });
+        QCOMPARE(ProgramSwitches().RestoreParams, std::string());
+        // Enter in a field stores both texts, as typed.
+        edit([&](QDialog*, QLineEdit* b, QLineEdit* r) {
+            b->setText(" -ig -nt ");
+            r->setText("-fix_fss_d WIN1250");
+            QTest::keyClick(r, Qt::Key_Return);
+        });
+        QCOMPARE(ProgramSwitches().BackupParams, std::string(" -ig -nt "));
+        QCOMPARE(ProgramSwitches().RestoreParams, std::string("-fix_fss_d WIN1250"));
+        // Esc and the title bar's close store nothing.
+        edit([&](QDialog*, QLineEdit* b, QLineEdit*) {
+            b->setText("changed");
+            QTest::keyClick(b, Qt::Key_Escape);
+        });
+        edit([&](QDialog* d, QLineEdit* b, QLineEdit*) {
+            b->setText("changed");
+            d->close();
+        });
+        QCOMPARE(ProgramSwitches().BackupParams, std::string(" -ig -nt "));
+    }
+
+    void conversionThroughTheButton() {
+        DemoFolder();
+        auto form = Start();
+        auto* button = Find<QPushButton>(*form, "BitBtnExecute");
+        bool closed = true, buttonEnabledMeanwhile = true;
+        // A close request that arrives while a tool runs and the runner pumps events.
+        QTimer::singleShot(0, form.get(), [&] {
+            buttonEnabledMeanwhile = button->isEnabled();
+            closed = form->close();
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(!closed);
+        QVERIFY(!buttonEnabledMeanwhile);
+        QVERIFY(form->isVisible());
+        QVERIFY(button->isEnabled());
+        const QString log = Find<QPlainTextEdit>(*form, "MemoInfo")->toPlainText();
+        QVERIFY2(log.startsWith(QStringLiteral("\nUsuwanie plików z katalogu \"wynik\"\n")), qPrintable(log));
+        QCOMPARE(log.count(QString(38, QLatin1Char('='))), 3);
+        QVERIFY(log.contains(QStringLiteral("Konwersja: klienci.fdb\n")));
+        QVERIFY(log.contains(QStringLiteral("Przekonwertowane bazy: 3 z 3")));
+        QVERIFY(log.endsWith(QStringLiteral("Konwwersja zakończona")));
+        QVERIFY(fs::exists("wynik/klienci.fdb"));
+        QVERIFY(form->close()); // no longer busy
+    }
+
+    void failureInAHandlerShowsAMessage() {
+        LayOutKit(dir->Path());
+        MakeStandInDatabase("a.fdb", 12, 0);
+        auto form = Start();
+        // A file where the results folder must be: the conversion fails with a message.
+        WriteFile("wynik", "not a folder");
+        fs::permissions(dir->Path(), fs::perms::owner_all);
+        QString shown;
+        OnNextModal([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            QVERIFY(box);
+            shown = box->text();
+            box->accept();
+        });
+        QTest::mouseClick(Find<QPushButton>(*form, "BitBtnExecute"), Qt::LeftButton);
+        QVERIFY2(shown.contains(QStringLiteral("wynik")), qPrintable(shown));
+        QVERIFY(form->isVisible());
+        QVERIFY(Find<QPushButton>(*form, "BitBtnExecute")->isEnabled());
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"
