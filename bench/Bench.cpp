@@ -170,13 +170,13 @@ void Convert(int megabytes) {
     MakeRealFb3Database(db, "CREATE TABLE T (ID INTEGER, TXT VARCHAR(2000) CHARACTER SET WIN1250);\n"
                             "SET TERM ^;\nEXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < " +
                                 std::to_string(rows) +
-                                ") DO BEGIN INSERT INTO T VALUES (:I, RPAD('zażółć ' || :I, 1900, "
-                                "'x')); I = I + 1; END END^\nSET TERM ;^\n");
+                                ") DO BEGIN INSERT INTO T VALUES (:I, LPAD('zażółć ' || :I, 1900, "
+                                "UUID_TO_CHAR(GEN_UUID()))); I = I + 1; END END^\nSET TERM ;^\n");
     const double size = static_cast<double>(fs::file_size(db)) / (1 << 20);
     const std::string bash = "ISC_USER=SYSDBA 3_0/bin/gbak -z -b -g -v -y suppress  '" + db +
                              "' stdout| ISC_USER=SYSDBA 3_0/bin/gbak -z -c -fix_fss_m WIN1250 -v "
                              "stdin 'bash.fdb' > /dev/null";
-    const double best = RunTimed({"/bin/bash", "-c", bash});
+    double best = RunTimed({"/bin/bash", "-c", bash});
     ScopedEnv comspec("COMSPEC", InterpreterPath());
     NullHost host;
     TEngine engine(host, dir.Path() + "/");
@@ -189,6 +189,8 @@ void Convert(int megabytes) {
     engine.StartConversion();
     const double ours = Seconds(a, Clock::now());
     const long after = HighWaterKb(getpid());
+    fs::remove("bash.fdb");
+    best = std::min(best, RunTimed({"/bin/bash", "-c", bash}));
     std::printf("convert: %.0f MB real Firebird 3 database  bash pipe %.2f s  StartConversion "
                 "%.2f s  ratio %.3f (goal <= 1.03)  program peak RSS %.1f MB -> %.1f MB\n",
                 size, best, ours, ours / best, before / 1024.0, after / 1024.0);

@@ -50,8 +50,12 @@ TMainForm::TMainForm(std::string programFolder, QWidget* parent)
     : QMainWindow(parent), ui_(std::make_unique<Ui::MainForm>()),
       engine_(*this, std::move(programFolder)) {
     ui_->setupUi(this);
+    // The layout is made for Tahoma 8 pt; without Tahoma the system's face at 8 pt comes closest.
+    QFont face = font();
     if (QFontDatabase::families().contains(QStringLiteral("Tahoma")))
-        setFont(QFont(QStringLiteral("Tahoma"), 8));
+        face.setFamily(QStringLiteral("Tahoma"));
+    face.setPointSize(8);
+    setFont(face);
     QFont small = ui_->LabelCopyUsers->font();
     small.setPointSizeF(7.5);
     ui_->LabelCopyUsers->setFont(small);
