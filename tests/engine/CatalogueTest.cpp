@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 namespace fs = std::filesystem;
 using namespace odslift;
@@ -112,6 +114,7 @@ TEST(CopyUsersRule, Decisions) {
     }
 }
 
+#ifndef _WIN32 // the Windows build checks discovery in its own end-to-end test
 // Discovery on real folders, probed by the stand-in gstat.
 class Discovery : public ::testing::Test {
 protected:
@@ -220,5 +223,7 @@ TEST_F(Discovery, ProgramFolderTextInsideAnotherPathStays) {
     engine->ScanFolder(nested, false);
     EXPECT_EQ(Paths(), std::vector<std::string>{nested + "/x.fdb"});
 }
+
+#endif
 
 } // namespace

@@ -50,8 +50,10 @@ TEST_F(CommandRunnerTest, LogsFilteredOutputAndCapturesItRaw) {
         {"CR LF endings", "a\\r\\nb\\r\\n", "a\r\nb\r\n", {"a", "b"}},
         {"two line ends in a row", "a\\n\\nb\\rc", "a\n\nb\rc", {"a", "", "b", "c"}},
         {"a zero byte cuts its chunk", "ab\\0cd\\n", "ab", {"ab"}},
+#ifndef _WIN32 // a single-byte ANSI code page has no invalid bytes
         {"invalid bytes become replacement characters", "x\\xff\\xfey", "x\xEF\xBF\xBD\xEF\xBF\xBDy",
          {"x\xEF\xBF\xBD\xEF\xBF\xBDy"}},
+#endif
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -70,6 +72,7 @@ TEST_F(CommandRunnerTest, LogsFilteredOutputAndCapturesItRaw) {
     EXPECT_EQ(host.busy, 0);
 }
 
+#ifndef _WIN32 // needs a multibyte code page, which the locale gives on Linux
 TEST_F(CommandRunnerTest, MultibyteCharacterSplitBetweenReadsStaysWhole) {
     // 255 ASCII bytes put the two bytes of "ż" on both sides of the first 256-byte read.
     const std::string text = std::string(255, 'a') + "ż" + std::string(300, 'b') + "ó";
@@ -80,6 +83,7 @@ TEST_F(CommandRunnerTest, MultibyteCharacterSplitBetweenReadsStaysWhole) {
     EXPECT_TRUE(host.log.empty()); // logging off: nothing logged, no events processed
     EXPECT_EQ(host.pendingEventCalls, 0);
 }
+#endif
 
 TEST_F(CommandRunnerTest, ReturnsTheExitStatus) {
     EXPECT_EQ(runner.RunToolCommand(Child("exit 3"), false).exitStatus, 3);

@@ -82,17 +82,19 @@ TEST_F(ProbeOnKit, StandInGstatOnFiles) {
     MakeStandInDatabase("ods12.fdb", 12, 0);
     MakeStandInDatabase("ods130.fdb", 13, 0);
     MakeStandInDatabase("ods131.fdb", 13, 1);
-    MakeStandInDatabase("name with blanks ż.fdb", 11, 2);
+    MakeStandInDatabase("name with blanks ó.fdb", 11, 2);
     WriteFile("text.fdb", "this is not a database at all, just some text\n");
     WriteFile("empty.fdb", "");
-    MakeStandInDatabase("quote\".fdb", 11, 2);
+#ifndef _WIN32
+    MakeStandInDatabase("quote\".fdb", 11, 2); // a name Windows does not allow
+#endif
     const struct {
         std::string path;
         VersionCode code;
     } cases[] = {
         {"ods10.fdb", 1},           {"ods11.fdb", 2},
         {"ods12.fdb", 3},           {"ods130.fdb", 4},
-        {"ods131.fdb", 5},          {dir / "name with blanks ż.fdb", 2},
+        {"ods131.fdb", 5},          {dir / "name with blanks ó.fdb", 2},
         {"text.fdb", 0},            {"empty.fdb", 0},
         {"missing.fdb", 0},         {"quote\".fdb", 0}, // cannot be quoted: never run
         {"line\nbreak.fdb", 0},

@@ -10,7 +10,11 @@
 #include <sstream>
 #include <stdexcept>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#define popen _popen
+#define pclose _pclose
+#else
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -50,11 +54,20 @@ std::string RecordingHost::LogText() const {
 }
 
 TempDir::TempDir() {
-    std::string templ = (fs::temp_directory_path() / "odslift-test-XXXXXX").string();
 #ifdef _WIN32
-    path_ = (fs::temp_directory_path() / ("odslift-test-" + std::to_string(std::rand()))).string();
-    fs::create_directories(path_);
+    static int counter = 0;
+    for (;;) {
+        path_ = (fs::temp_directory_path() /
+                 ("odslift-test-" + std::to_string(GetCurrentProcessId()) + "-" +
+                  std::to_string(++counter)))
+                    .string();
+        if (fs::create_directory(path_))
+            break;
+    }
+    if (!path_.empty() && (path_.back() == '\\' || path_.back() == '/'))
+        path_.pop_back();
 #else
+    std::string templ = (fs::temp_directory_path() / "odslift-test-XXXXXX").string();
     if (!::mkdtemp(templ.data()))
         throw std::runtime_error("mkdtemp failed");
     path_ = templ;
@@ -64,6 +77,18 @@ TempDir::~TempDir() {
     std::error_code ec;
     fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
     fs::remove_all(path_, ec);
+}
+
+std::string TempDir::operator/(const std::string& name) const {
+#ifdef _WIN32
+    std::string n = name;
+    for (auto& c : n)
+        if (c == '/')
+            c = '\\';
+    return path_ + "\\" + n;
+#else
+    return path_ + "/" + name;
+#endif
 }
 
 ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value)
@@ -89,7 +114,12 @@ std::string InterpreterPath() {
 
 std::string Shell(const std::string& command, int* status) {
     std::string out;
+#ifdef _WIN32
+    // cmd.exe drops the first and the last quote of a line that begins with one.
+    FILE* p = ::popen(("\"" + command + "\"").c_str(), "rb");
+#else
     FILE* p = ::popen(command.c_str(), "r");
+#endif
     if (!p)
         throw std::runtime_error("popen failed: " + command);
     char buf[4096];
@@ -114,15 +144,22 @@ void LayOutKit(const std::string& dir) {
         throw std::runtime_error("kit layout failed: " + out);
 }
 
+namespace {
+// Paths are UTF-8 throughout; on Windows a narrow path would be read as the ANSI code page.
+fs::path U8(const std::string& path) {
+    return fs::path(std::u8string(reinterpret_cast<const char8_t*>(path.data()), path.size()));
+}
+} // namespace
+
 std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(U8(path), std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(U8(path), std::ios::binary | std::ios::trunc);
     out << bytes;
     if (!out.flush())
         throw std::runtime_error("cannot write " + path);
@@ -148,6 +185,9 @@ std::string StandInData(const std::string& path) {
 }
 
 bool HaveRealFirebird3() {
+#ifdef _WIN32
+    return false;
+#endif
     return fs::exists("/usr/bin/isql-fb") && fs::exists("/usr/bin/gbak");
 }
 

@@ -45,7 +45,8 @@ public:
     TempDir& operator=(const TempDir&) = delete;
     ~TempDir();
     const std::string& Path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    // Joined with the platform's separator.
+    std::string operator/(const std::string& name) const;
 
 private:
     std::string path_;

@@ -1,0 +1,110 @@
+#include "../Platform.h"
+#include "Wide.h"
+
+namespace odslift::platform {
+
+std::string ProgramFolder() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (n < path.size()) {
+            path.resize(n);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    return Narrow(path.substr(0, path.find_last_of(L'\\') + 1));
+}
+
+std::string FullPath(const std::string& path) {
+    const std::wstring w = Widen(path);
+    const DWORD n = GetFullPathNameW(w.c_str(), 0, nullptr, nullptr);
+    if (n == 0)
+        return path;
+    std::wstring full(n, L'\0');
+    const DWORD got = GetFullPathNameW(w.c_str(), n, full.data(), nullptr);
+    full.resize(got);
+    return Narrow(full);
+}
+
+bool FileExists(const std::string& path) {
+    const DWORD a = GetFileAttributesW(Widen(path).c_str());
+    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool DirectoryExists(const std::string& path) {
+    const DWORD a = GetFileAttributesW(Widen(path).c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::error_code CreateDirectoryChain(const std::string& path) {
+    if (path.empty())
+        return std::error_code(ERROR_PATH_NOT_FOUND, std::system_category());
+    std::size_t pos = 0;
+    for (;;) {
+        pos = path.find_first_of("\\/", pos + 1);
+        const std::string part = path.substr(0, pos);
+        const bool driveOrShare = part.size() == 2 && part[1] == ':';
+        if (!part.empty() && !driveOrShare && !DirectoryExists(part)) {
+            if (!CreateDirectoryW(Widen(part).c_str(), nullptr) &&
+                GetLastError() != ERROR_ALREADY_EXISTS)
+                return std::error_code(static_cast<int>(GetLastError()), std::system_category());
+        }
+        if (pos == std::string::npos)
+            return DirectoryExists(path)
+                       ? std::error_code()
+                       : std::error_code(ERROR_PATH_NOT_FOUND, std::system_category());
+    }
+}
+
+std::error_code RenameFile(const std::string& from, const std::string& to) {
+    if (!MoveFileExW(Widen(from).c_str(), Widen(to).c_str(), MOVEFILE_REPLACE_EXISTING))
+        return std::error_code(static_cast<int>(GetLastError()), std::system_category());
+    return {};
+}
+
+std::error_code WriteWholeFile(const std::string& path, std::string_view bytes, bool) {
+    ScopedHandle file(CreateFileW(Widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.Get() == INVALID_HANDLE_VALUE)
+        return std::error_code(static_cast<int>(GetLastError()), std::system_category());
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        DWORD n = 0;
+        const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
+        if (!WriteFile(file.Get(), bytes.data() + done, chunk, &n, nullptr))
+            return std::error_code(static_cast<int>(GetLastError()), std::system_category());
+        done += n;
+    }
+    return {};
+}
+
+std::vector<DirEntry> ListDirectory(const std::string& folder) {
+    std::vector<DirEntry> entries;
+    std::string pattern = folder;
+    if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/')
+        pattern += '\\';
+    pattern += '*';
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW(Widen(pattern).c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return entries;
+    do {
+        const std::string name = Narrow(data.cFileName);
+        if (name == "." || name == "..")
+            continue;
+        DirEntry e;
+        e.name = name;
+        const DWORD a = data.dwFileAttributes;
+        e.isDirectory = a & FILE_ATTRIBUTE_DIRECTORY;
+        e.isFile = !e.isDirectory && !(a & FILE_ATTRIBUTE_DEVICE);
+        e.isHidden = a & FILE_ATTRIBUTE_HIDDEN;
+        e.isSystem = a & FILE_ATTRIBUTE_SYSTEM;
+        e.isLink = a & FILE_ATTRIBUTE_REPARSE_POINT; // symbolic links and junctions
+        entries.push_back(std::move(e));
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    return entries;
+}
+
+} // namespace odslift::platform

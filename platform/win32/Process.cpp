@@ -1,0 +1,120 @@
+#include "../Platform.h"
+#include "../TextUtil.h"
+#include "Wide.h"
+
+#include <cstring>
+#include <optional>
+#include <shellapi.h>
+
+namespace odslift::platform {
+namespace {
+
+ProcessResult Failed(ProcessResult::Failure failure, DWORD err) {
+    ProcessResult r;
+    r.failure = failure;
+    r.error = std::error_code(static_cast<int>(err), std::system_category());
+    r.errorText = SystemErrorText(r.error);
+    return r;
+}
+
+// Puts the additions into the program's own environment for the start of a child and puts
+// back the earlier state (earlier value, or absent) when it goes, on every path.
+class EnvironmentOverride {
+public:
+    explicit EnvironmentOverride(const EnvironmentAdditions& additions) {
+        for (const auto& [name, value] : additions) {
+            saved_.emplace_back(name, GetEnv(name));
+            SetEnv(name, value);
+        }
+    }
+    EnvironmentOverride(const EnvironmentOverride&) = delete;
+    EnvironmentOverride& operator=(const EnvironmentOverride&) = delete;
+    ~EnvironmentOverride() { Restore(); }
+    void Restore() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
+            SetEnv(it->first, it->second);
+        saved_.clear();
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+} // namespace
+
+std::string SystemErrorText(const std::error_code& code) {
+    wchar_t* buffer = nullptr;
+    const DWORD n = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, static_cast<DWORD>(code.value()), 0, reinterpret_cast<wchar_t*>(&buffer), 0,
+        nullptr);
+    std::string text = n ? Narrow(std::wstring_view(buffer, n)) : code.message();
+    if (buffer)
+        LocalFree(buffer);
+    return TrimSystemText(text);
+}
+
+ProcessResult RunCommandLine(std::string_view commandLine, const EnvironmentAdditions& additions) {
+    // Inheritable handles: no security descriptor, the inherit flag set, default size.
+    SECURITY_ATTRIBUTES sa{};
+    sa.nLength = sizeof sa;
+    sa.lpSecurityDescriptor = nullptr;
+    sa.bInheritHandle = TRUE;
+    HANDLE rd = nullptr, wr = nullptr;
+    if (!CreatePipe(&rd, &wr, &sa, 0))
+        return Failed(ProcessResult::Failure::PipeFailed, GetLastError());
+    ScopedHandle readEnd(rd), writeEnd(wr);
+    // The child must not hold the read end, or the pipe could never report its end.
+    SetHandleInformation(rd, HANDLE_FLAG_INHERIT, 0);
+
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    // A hidden window and explicit standard handles.
+    si.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
+    si.wShowWindow = SW_HIDE;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    si.hStdOutput = wr;
+    si.hStdError = wr;
+    PROCESS_INFORMATION pi{};
+    std::wstring line = Widen(commandLine); // CreateProcessW may write into its buffer
+    line.push_back(L'\0');
+
+    BOOL started = FALSE;
+    DWORD startError = 0;
+    {
+        EnvironmentOverride environment(additions);
+        // No application name: the line's first token names the program. A new process
+        // group, so that a console break meant for the program does not reach the tools.
+        // No environment block and no directory: the child inherits ours.
+        started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
+                                 CREATE_NEW_PROCESS_GROUP | NORMAL_PRIORITY_CLASS, nullptr,
+                                 nullptr, &si, &pi);
+        startError = GetLastError();
+    }
+    if (!started)
+        return Failed(ProcessResult::Failure::StartFailed, startError);
+    ScopedHandle process(pi.hProcess), thread(pi.hThread);
+    writeEnd.Close();
+
+    ProcessResult result;
+    char buffer[256];
+    DWORD n = 0;
+    while (ReadFile(rd, buffer, sizeof buffer, &n, nullptr) && n > 0) {
+        const void* zero = std::memchr(buffer, 0, n);
+        const auto take = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - buffer)
+                               : static_cast<std::size_t>(n);
+        result.output.append(buffer, take);
+    }
+    WaitForSingleObject(process.Get(), INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(process.Get(), &code);
+    result.exitStatus = static_cast<int>(code);
+    return result;
+}
+
+void OpenInFileBrowser(const std::string& folder) {
+    ShellExecuteW(nullptr, L"open", L"explorer.exe", (L"/open," + Widen(folder)).c_str(), nullptr,
+                  SW_SHOWNORMAL);
+}
+
+} // namespace odslift::platform

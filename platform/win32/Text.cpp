@@ -1,0 +1,61 @@
+#include "../Platform.h"
+#include "../TextUtil.h"
+#include "Wide.h"
+
+namespace odslift::platform {
+
+char32_t FoldCase(char32_t cp) {
+    if (cp < 0x80)
+        return (cp >= 'A' && cp <= 'Z') ? cp + 32 : cp;
+    if (cp > 0xFFFF)
+        return cp;
+    wchar_t in = static_cast<wchar_t>(cp), out = in;
+    LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_LOWERCASE, &in, 1, &out, 1);
+    return out;
+}
+
+std::string DecodeAnsi(std::string_view bytes) { return Narrow(Widen(bytes, CP_ACP)); }
+std::string EncodeAnsi(std::string_view utf8) { return Narrow(Widen(utf8), CP_ACP); }
+
+int CompareIgnoreCase(std::string_view a, std::string_view b) {
+    const std::wstring wa = Widen(a), wb = Widen(b);
+    const int r = CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, wa.data(),
+                                 static_cast<int>(wa.size()), wb.data(), static_cast<int>(wb.size()));
+    return r - CSTR_EQUAL;
+}
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+    return CompareIgnoreCase(a, b) == 0;
+}
+
+bool EqualsOrdinalIgnoreCase(std::string_view a, std::string_view b) {
+    const std::wstring wa = Widen(a), wb = Widen(b);
+    return CompareStringOrdinal(wa.data(), static_cast<int>(wa.size()), wb.data(),
+                                static_cast<int>(wb.size()), TRUE) == CSTR_EQUAL;
+}
+
+std::string CaseFoldKey(std::string_view text) {
+    std::wstring w = Widen(text);
+    if (!w.empty())
+        LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_UPPERCASE, w.data(), static_cast<int>(w.size()),
+                     w.data(), static_cast<int>(w.size()));
+    return Narrow(w);
+}
+
+std::optional<std::string> GetEnv(const std::string& name) {
+    const std::wstring w = Widen(name);
+    const DWORD n = GetEnvironmentVariableW(w.c_str(), nullptr, 0);
+    if (n == 0)
+        return GetLastError() == ERROR_ENVVAR_NOT_FOUND ? std::nullopt
+                                                         : std::optional<std::string>("");
+    std::wstring value(n, L'\0');
+    const DWORD got = GetEnvironmentVariableW(w.c_str(), value.data(), n);
+    value.resize(got);
+    return Narrow(value);
+}
+
+void SetEnv(const std::string& name, const std::optional<std::string>& value) {
+    SetEnvironmentVariableW(Widen(name).c_str(), value ? Widen(*value).c_str() : nullptr);
+}
+
+} // namespace odslift::platform

@@ -1,0 +1,115 @@
+// The Windows build end to end: the cross-built stand-in kit, wine's own cmd.exe as the
+// interpreter, drive letters and backslashes, rd, copy and the isql.exe quote rule.
+#include "engine/Engine.h"
+#include "support/TestSupport.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using namespace odslift;
+using namespace odslift::test;
+
+namespace {
+
+int OdsMajorOf(const std::string& path) {
+    const std::string b = ReadFile(path);
+    return b.size() > 20
+               ? ((static_cast<unsigned char>(b[18]) | (static_cast<unsigned char>(b[19]) << 8)) & 0x7FFF)
+               : -1;
+}
+
+class WindowsConversion : public ::testing::Test {
+protected:
+    TempDir work;
+    ScopedEnv comspec{"COMSPEC", InterpreterPath()};
+    RecordingHost host;
+    std::optional<ScopedCwd> cwd;
+    std::unique_ptr<TEngine> engine;
+    std::vector<std::string> opened;
+
+    void SetUp() override {
+        ProgramSwitches() = TSwitchStrings{};
+        LayOutKit(work.Path());
+        cwd.emplace(work.Path());
+        engine = std::make_unique<TEngine>(host, work.Path() + "\\");
+        engine->OpenFolder = [this](const std::string& f) { opened.push_back(f); };
+    }
+    bool Logged(const std::string& line) const {
+        return std::find(host.log.begin(), host.log.end(), line) != host.log.end();
+    }
+};
+
+TEST_F(WindowsConversion, ProbesScansConvertsAndTransfersUsers) {
+    ASSERT_EQ(work.Path()[1], ':') << "a drive path: " << work.Path();
+    fs::create_directories("dane\\A");
+    fs::create_directories("dane\\B");
+    MakeStandInDatabase("SECURITY.FDB", 11, 2, "legacy users");
+    MakeStandInDatabase("dane\\A\\one.fdb", 11, 2, "one");
+    MakeStandInDatabase("dane\\B\\two.fdb", 12, 0, "two");
+    MakeStandInDatabase("dane\\B\\SECURITY.FDB", 11, 2); // another folder's: passed over
+
+    engine->ScanProgramFolders();
+    engine->AddFolderTree(work / "dane");
+    std::vector<std::string> paths;
+    for (int i = 0; i < engine->Catalogue.Count(); ++i)
+        paths.push_back(engine->Catalogue.Entry(i).Text);
+    EXPECT_EQ(paths, (std::vector<std::string>{"SECURITY.FDB\t  [FB2]", "dane\\A\\one.fdb\t  [FB2]",
+                                               "dane\\B\\two.fdb\t  [FB3]"}));
+    engine->Catalogue.CheckAll(true);
+    engine->Settings.Target = 2;
+    engine->Catalogue.ApplyTarget(2);
+    const auto d = engine->CopyUsersRule(true);
+    ASSERT_TRUE(d.PassFileAllowed);
+    engine->Settings.CopyUsers = d.CopyUsers;
+    engine->Settings.WritePassFile = d.WritePassFile;
+
+    fs::create_directories("wynik\\stale");
+    WriteFile("wynik\\stale\\old.fdb", "old");
+    engine->StartConversion();
+    const std::string log = host.LogText();
+
+    EXPECT_FALSE(fs::exists("wynik\\stale")) << log; // rd emptied the results folder
+    EXPECT_EQ(OdsMajorOf("wynik\\SECURITY.FDB"), 13);
+    EXPECT_EQ(StandInData("wynik\\dane\\A\\one.fdb"), "one");
+    EXPECT_EQ(StandInData("wynik\\dane\\B\\two.fdb"), "two");
+    EXPECT_TRUE(Logged("Konwersja: dane\\A\\one.fdb"));
+    EXPECT_TRUE(Logged("Przekonwertowane bazy: 3 z 3")) << log;
+    EXPECT_TRUE(Logged("Kopiowanie użytkowników do security4.fdb"));
+    // isql.exe ran after the interpreter removed its two quotes; copy put the kit's security
+    // database into wynik and reset the kit's own from its copy.
+    EXPECT_EQ(ReadFile("wynik\\pass.txt"),
+              "Użytkownik JAN hasło: Jan#2024\r\nUżytkownik ANNA hasło: Óśka!7\r\n");
+    EXPECT_NE(ReadFile("wynik\\security4.fdb").find("users from wynik\\security.fdb"), std::string::npos);
+    EXPECT_EQ(ReadFile("4_0\\bin\\security4.fdb"), ReadFile("4_0\\bin\\security4.fdb.copy"));
+    EXPECT_EQ(host.log.back(), "Konwwersja zakończona");
+    EXPECT_EQ(opened, std::vector<std::string>{work.Path() + "\\wynik"});
+}
+
+TEST_F(WindowsConversion, UnsafeAndVanishedPaths) {
+    MakeStandInDatabase("gone.fdb", 11, 2);
+    MakeStandInDatabase("100%.fdb", 11, 2);
+    engine->AddFiles({work / "gone.fdb", work / "100%.fdb"});
+    ASSERT_EQ(engine->Catalogue.Count(), 1); // "%" cannot go into a command: not recognised
+    ASSERT_EQ(host.boxes.size(), 1u);
+    fs::remove("gone.fdb");
+    engine->StartConversion();
+    EXPECT_TRUE(Logged("Błąd konwersji (kod -1): " + work / "gone.fdb")) << host.LogText();
+}
+
+TEST_F(WindowsConversion, RunnerBasics) {
+    TLineList capture;
+    const auto r = engine->Runner.RunToolCommand(" /C set X=1&& " + TestChildPath() + " env X", true,
+                                                 &capture, {{"ODSLIFT_ADDED", "child"}});
+    EXPECT_TRUE(r.started);
+    EXPECT_EQ(capture, TLineList{"X=1"});
+    EXPECT_FALSE(platform::GetEnv("ODSLIFT_ADDED").has_value());
+    TLineList env;
+    engine->Runner.RunToolCommand(" /C " + TestChildPath() + " env ODSLIFT_ADDED", false, &env,
+                                  {{"ODSLIFT_ADDED", "child"}});
+    EXPECT_EQ(env, TLineList{"ODSLIFT_ADDED=child"});
+    EXPECT_EQ(engine->Runner.RunToolCommand(" /C " + TestChildPath() + " exit 7", false).exitStatus, 7);
+}
+
+} // namespace
