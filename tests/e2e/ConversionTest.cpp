@@ -16,36 +16,9 @@ namespace {
 
 const std::string Sep(38, '=');
 
-int OdsMajorOf(const std::string& path) {
-    const std::string b = ReadFile(path);
-    return b.size() > 20 ? ((static_cast<unsigned char>(b[18]) | (static_cast<unsigned char>(b[19]) << 8)) & 0x7FFF) : -1;
-}
 
-class Conversion : public ::testing::Test {
+class Conversion : public KitWorkspace {
 protected:
-    TempDir work;
-    ScopedEnv comspec{"COMSPEC", InterpreterPath()};
-    RecordingHost host;
-    std::optional<ScopedCwd> cwd;
-    std::unique_ptr<TEngine> engine;
-    std::vector<std::string> opened;
-
-    void SetUp() override {
-        ProgramSwitches() = TSwitchStrings{};
-        LayOutKit(work.Path());
-        cwd.emplace(work.Path());
-        engine = std::make_unique<TEngine>(host, work.Path() + "/");
-        engine->OpenFolder = [this](const std::string& f) { opened.push_back(f); };
-    }
-    void SetTarget(int t) {
-        engine->Settings.Target = t;
-        engine->Catalogue.ApplyTarget(t);
-    }
-    // Index of a log line, or -1.
-    int Find(const std::string& line) const {
-        const auto it = std::find(host.log.begin(), host.log.end(), line);
-        return it == host.log.end() ? -1 : static_cast<int>(it - host.log.begin());
-    }
     // Three databases in two directories, listed in this order and all checked.
     void ThreeDatabases() {
         fs::create_directories("dane/A");

@@ -13,32 +13,10 @@ using namespace odslift::test;
 
 namespace {
 
-int OdsMajorOf(const std::string& path) {
-    const std::string b = ReadFile(path);
-    return b.size() > 20
-               ? ((static_cast<unsigned char>(b[18]) | (static_cast<unsigned char>(b[19]) << 8)) & 0x7FFF)
-               : -1;
-}
 
-class WindowsConversion : public ::testing::Test {
+class WindowsConversion : public KitWorkspace {
 protected:
-    TempDir work;
-    ScopedEnv comspec{"COMSPEC", InterpreterPath()};
-    RecordingHost host;
-    std::optional<ScopedCwd> cwd;
-    std::unique_ptr<TEngine> engine;
-    std::vector<std::string> opened;
-
-    void SetUp() override {
-        ProgramSwitches() = TSwitchStrings{};
-        LayOutKit(work.Path());
-        cwd.emplace(work.Path());
-        engine = std::make_unique<TEngine>(host, work.Path() + "\\");
-        engine->OpenFolder = [this](const std::string& f) { opened.push_back(f); };
-    }
-    bool Logged(const std::string& line) const {
-        return std::find(host.log.begin(), host.log.end(), line) != host.log.end();
-    }
+    bool Logged(const std::string& line) const { return Find(line) >= 0; }
 };
 
 TEST_F(WindowsConversion, ProbesScansConvertsAndTransfersUsers) {

@@ -1,6 +1,11 @@
 #include "TestSupport.h"
 
+#include "kit/StandInDatabase.h"
+
+#include "engine/ToolPaths.h"
 #include "platform/Platform.h"
+
+#include <algorithm>
 
 #include <cstdio>
 #include <cstdlib>
@@ -167,16 +172,7 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 
 void MakeStandInDatabase(const std::string& path, int odsMajor, int odsMinor,
                          const std::string& data) {
-    std::string page(1024, '\0');
-    auto put16 = [&page](std::size_t at, unsigned v) {
-        page[at] = static_cast<char>(v & 0xFF);
-        page[at + 1] = static_cast<char>((v >> 8) & 0xFF);
-    };
-    page[0] = 1;
-    put16(16, 1024);
-    put16(18, 0x8000u | static_cast<unsigned>(odsMajor));
-    put16(odsMajor >= 12 ? 64 : 62, static_cast<unsigned>(odsMinor));
-    WriteFile(path, page + data);
+    WriteFile(path, kit::MakeHeaderPage({odsMajor, odsMinor}) + data);
 }
 
 std::string StandInData(const std::string& path) {
@@ -212,6 +208,31 @@ std::string RealIsqlQuery(const std::string& path, const std::string& sql) {
               "' 2>&1");
     fs::remove(script);
     return out;
+}
+
+int OdsMajorOf(const std::string& path) {
+    const std::string b = ReadFile(path);
+    if (b.size() <= 20)
+        return -1;
+    return (static_cast<unsigned char>(b[18]) | (static_cast<unsigned char>(b[19]) << 8)) & 0x7FFF;
+}
+
+void KitWorkspace::SetUp() {
+    ProgramSwitches() = TSwitchStrings{};
+    LayOutKit(work.Path());
+    cwd.emplace(work.Path());
+    engine = std::make_unique<TEngine>(host, work.Path() + std::string(1, PathSeparator(HostOs)));
+    engine->OpenFolder = [this](const std::string& f) { opened.push_back(f); };
+}
+
+int KitWorkspace::Find(const std::string& line) const {
+    const auto it = std::find(host.log.begin(), host.log.end(), line);
+    return it == host.log.end() ? -1 : static_cast<int>(it - host.log.begin());
+}
+
+void KitWorkspace::SetTarget(int t) {
+    engine->Settings.Target = t;
+    engine->Catalogue.ApplyTarget(t);
 }
 
 } // namespace odslift::test

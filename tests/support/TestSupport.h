@@ -3,7 +3,11 @@
 // the stand-in kit and real Firebird 3 databases.
 #pragma once
 
+#include "engine/Engine.h"
 #include "engine/IEngineHost.h"
+
+#include <gtest/gtest.h>
+#include <memory>
 
 #include <functional>
 #include <optional>
@@ -96,7 +100,27 @@ void MakeRealFb3Database(const std::string& path, const std::string& sql);
 // Runs a query with the real isql-fb and returns its output.
 std::string RealIsqlQuery(const std::string& path, const std::string& sql);
 
+// The ODS major version in a database file's header page, or -1.
+int OdsMajorOf(const std::string& path);
+
 // Runs a shell command and returns its output (for checks outside the program).
 std::string Shell(const std::string& command, int* status = nullptr);
+
+// A working folder with the stand-in kit in it, the interpreter as COMSPEC, and an engine
+// whose program folder it is; the folder-browser call is recorded instead of made.
+class KitWorkspace : public ::testing::Test {
+protected:
+    TempDir work;
+    ScopedEnv comspec{"COMSPEC", InterpreterPath()};
+    RecordingHost host;
+    std::optional<ScopedCwd> cwd;
+    std::unique_ptr<TEngine> engine;
+    std::vector<std::string> opened;
+
+    void SetUp() override;
+    // Index of a log line, or -1.
+    int Find(const std::string& line) const;
+    void SetTarget(int t);
+};
 
 } // namespace odslift::test
