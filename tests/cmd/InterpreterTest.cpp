@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -57,6 +58,11 @@ TEST(Interpreter, PipeCarriesAGibibyte) {
     const CmdRun r = Cmd(" /C " + T + " bytes 1073741824 | " + T + " count");
     EXPECT_EQ(r.out, "1073741824\n");
     EXPECT_EQ(r.status, 0);
+    // The largest process that this test has waited for, the interpreter among them, stayed
+    // far below the size of the stream.
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    EXPECT_LT(usage.ru_maxrss, 200L * 1024) << "kB";
 }
 
 TEST(Interpreter, QuotesGroupWordsAndAreRemoved) {
