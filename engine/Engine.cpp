@@ -11,6 +11,10 @@ namespace {
 
 constexpr const char* Separator = "======================================";
 
+const std::string UnsafePathText =
+    std::string("Ścieżki nie można bezpiecznie przekazać do polecenia (cudzysłów, znak sterujący") +
+    (HostOs == OsType::Windows ? " lub %" : "") + "): ";
+
 bool EqualsAsciiIgnoreCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
         return false;
@@ -220,6 +224,11 @@ void TEngine::RunConversions() {
         ++taken;
         host_.AppendLog(Separator);
         host_.AppendLog("Konwersja: " + path);
+        if (!IsPathSafeForCommand(path)) {
+            host_.AppendLog(UnsafePathText + path);
+            failures.push_back({-1, path});
+            continue;
+        }
         const auto planned = FDictionary.find(EntryDirectory(path));
         if (planned == FDictionary.end()) {
             host_.AppendLog("Pominięto: katalog tej bazy nie należy do planu konwersji (baza "
@@ -229,10 +238,7 @@ void TEngine::RunConversions() {
         }
         const TConversionCommand command = BuildConversionCommand(path, planned->second);
         if (!command.refusal.empty())
-            host_.AppendLog("Ścieżki nie można bezpiecznie przekazać do polecenia (cudzysłów, "
-                            "znak sterujący" +
-                            std::string(HostOs == OsType::Windows ? " lub %" : "") +
-                            "): " + command.refusal);
+            host_.AppendLog(UnsafePathText + command.refusal);
         const bool existedBefore =
             !command.outputPath.empty() && platform::FileExists(command.outputPath);
         const ToolRunResult run = Runner.RunToolCommand(" /C " + command.commandText, true,
@@ -243,8 +249,12 @@ void TEngine::RunConversions() {
             failures.push_back({run.exitStatus, path});
             // What a failed restore left behind must not pass for a result. A file that was
             // there before belongs to an earlier database and stays as it is.
-            if (!existedBefore && platform::FileExists(command.outputPath))
-                platform::RenameFile(command.outputPath, command.outputPath + ".nieudana");
+            if (!existedBefore && platform::FileExists(command.outputPath)) {
+                const std::string failed = command.outputPath + ".nieudana";
+                if (const auto ec = platform::RenameFile(command.outputPath, failed))
+                    host_.AppendLog("Nie można zmienić nazwy " + command.outputPath + " na " +
+                                    failed + ": " + platform::SystemErrorText(ec));
+            }
         } else {
             ++converted;
         }
