@@ -122,8 +122,9 @@ void Filter() {
                     text += "gbak: can't format message 13:247 -- message file m not found\n";
                 text += "gbak:    writing data for table KLIENCI, 1234 records written\r\n";
             }
+            // The runner hands its output over, as here.
             const auto a = Clock::now();
-            const std::string out = RemoveMissingMessageNoise(text);
+            const std::string out = RemoveMissingMessageNoise(std::move(text));
             const double s = Seconds(a, Clock::now());
             std::printf("filter: %-6s %4zu MB  %.4f s  %.0f MB/s (goal >= 200, linear)  kept %zu "
                         "bytes\n",
@@ -209,10 +210,14 @@ int main(int argc, char** argv) {
         Filter();
     if (what == "scan" || what == "all")
         Scan(arg > 0 ? static_cast<int>(arg) : 2000);
-    if (what == "convert" || what == "all") {
+    if (what == "convert") {
         Convert(arg > 0 ? static_cast<int>(arg) : 50);
-        if (what == "all")
-            Convert(200);
+    } else if (what == "all") {
+        // Each in a process of its own, so that its peak memory is its own.
+        const std::string self = fs::read_symlink("/proc/self/exe").string();
+        for (const char* mb : {"50", "200"})
+            if (std::system(("'" + self + "' convert " + mb).c_str()) != 0)
+                return 1;
     }
     return 0;
 }

@@ -78,7 +78,7 @@ ToolRunResult TCommandRunner::RunToolCommand(const std::string& commandText, boo
     if (capture)
         *capture = SplitLines(output);
     if (logOutput) {
-        host_.AppendLog(RemoveMissingMessageNoise(output));
+        host_.AppendLog(RemoveMissingMessageNoise(std::move(output)));
         host_.ProcessPendingEvents();
     }
     busy.End();

@@ -24,23 +24,25 @@ bool PrefixAt(std::string_view text, std::size_t p) {
 
 } // namespace
 
-std::string RemoveMissingMessageNoise(std::string_view text) {
+std::string RemoveMissingMessageNoise(std::string text) {
     // Because ".*" spans line ends and is greedy, the leftmost match runs from the first
     // complete prefix to the last " not found" that starts after it. The search resumes after
     // that, where no " not found" is left, so there is never more than one match.
-    const std::size_t last = text.rfind(Tail);
+    const std::string_view view(text);
+    std::size_t p = view.find(Head);
+    if (p == std::string_view::npos)
+        return text;
+    const std::size_t last = view.rfind(Tail);
     if (last == std::string_view::npos)
-        return std::string(text);
-    std::size_t p = text.find(Head);
+        return text;
     while (p != std::string_view::npos && p + PrefixLength <= last) {
-        if (PrefixAt(text, p)) {
-            std::string out(text.substr(0, p));
-            out.append(text.substr(last + Tail.size()));
-            return out;
+        if (PrefixAt(view, p)) {
+            text.erase(p, last + Tail.size() - p);
+            return text;
         }
-        p = text.find(Head, p + 1);
+        p = view.find(Head, p + 1);
     }
-    return std::string(text);
+    return text;
 }
 
 } // namespace odslift

@@ -10,6 +10,7 @@ namespace odslift {
 // matches, case-sensitively, with "." matching every character including line ends and "*"
 // greedy, matches taken from left to right. The tools print these lines when they cannot find
 // their message file. Runs in linear time with no recursion, whatever the size.
-std::string RemoveMissingMessageNoise(std::string_view text);
+// Works in place on the text it is given, so a large output is never copied.
+std::string RemoveMissingMessageNoise(std::string text);
 
 } // namespace odslift

@@ -41,8 +41,8 @@ TEST(LogFilter, LargeOutputNeedsNoRecursion) {
         big += "gbak: writing data for table KLIENCI, 1234 records\r\n";
     big += " not found\ntail";
     EXPECT_EQ(RemoveMissingMessageNoise(big), "gbak: \ntail");
-    std::string clean(32u << 20, 'x');
-    EXPECT_EQ(RemoveMissingMessageNoise(clean).size(), clean.size());
+    const std::string clean(32u << 20, 'x');
+    EXPECT_EQ(RemoveMissingMessageNoise(clean), clean);
 }
 
 } // namespace
