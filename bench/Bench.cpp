@@ -97,14 +97,19 @@ void Probe(int n) {
     ScopedEnv comspec("COMSPEC", InterpreterPath());
     NullHost host;
     TCommandRunner runner(host);
-    auto a = Clock::now();
-    for (int i = 0; i < n; ++i)
-        platform::RunCommandLine("5_0/bin/gstat p.fdb", {});
-    const double direct = Seconds(a, Clock::now());
-    a = Clock::now();
-    for (int i = 0; i < n; ++i)
-        ProbeDatabaseVersion(runner, "p.fdb");
-    const double ours = Seconds(a, Clock::now());
+    // Rounds taken in turn, the best of each kept, so that a busy moment of the machine
+    // does not decide the ratio.
+    double direct = 1e9, ours = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        auto a = Clock::now();
+        for (int i = 0; i < n; ++i)
+            platform::RunCommandLine("5_0/bin/gstat p.fdb", {});
+        direct = std::min(direct, Seconds(a, Clock::now()));
+        a = Clock::now();
+        for (int i = 0; i < n; ++i)
+            ProbeDatabaseVersion(runner, "p.fdb");
+        ours = std::min(ours, Seconds(a, Clock::now()));
+    }
     std::printf("probe: %d probes  direct gstat %.3f s  through the runner %.3f s  ratio %.3f "
                 "(goal <= 1.5)\n",
                 n, direct, ours, ours / direct);
@@ -186,9 +191,12 @@ void Convert(int megabytes) {
     engine.Settings.Target = 1;
     engine.Catalogue.ApplyTarget(1);
     const long before = HighWaterKb(getpid());
-    const auto a = Clock::now();
-    engine.StartConversion();
-    const double ours = Seconds(a, Clock::now());
+    double ours = 1e9;
+    for (int round = 0; round < 2; ++round) {
+        const auto a = Clock::now();
+        engine.StartConversion();
+        ours = std::min(ours, Seconds(a, Clock::now()));
+    }
     const long after = HighWaterKb(getpid());
     fs::remove("bash.fdb");
     best = std::min(best, RunTimed({"/bin/bash", "-c", bash}));

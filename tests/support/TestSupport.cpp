@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +28,22 @@
 namespace fs = std::filesystem;
 
 namespace odslift::test {
+
+#ifndef _WIN32
+namespace {
+// Every suite ends with no child process of its own left: a tool that outlives its run, or a
+// start that was never waited for, fails the suite.
+class NoChildrenLeft : public ::testing::Environment {
+public:
+    void TearDown() override {
+        errno = 0;
+        const pid_t left = ::waitpid(-1, nullptr, WNOHANG);
+        EXPECT_TRUE(left == -1 && errno == ECHILD) << "a child process is still alive: " << left;
+    }
+};
+const auto* const noChildrenLeft = ::testing::AddGlobalTestEnvironment(new NoChildrenLeft);
+} // namespace
+#endif
 
 void RecordingHost::AppendLog(const std::string& text) {
     log.push_back(text);
