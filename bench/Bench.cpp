@@ -169,7 +169,7 @@ void Convert(int megabytes) {
         return;
     }
     TempDir dir;
-    Shell("'" + StandInPath() + "' layout '" + dir.Path() + "' --real-fb3");
+    LayOutKit(dir.Path(), true);
     ScopedCwd cwd(dir.Path());
     const std::string db = dir / "big.fdb";
     const int rows = megabytes * 1024 / 2; // about 2 KB a row on its pages

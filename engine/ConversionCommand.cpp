@@ -37,8 +37,6 @@ TConversionCommand ComposeConversionCommand(const std::string& entryPath,
                                             const TConversionSettings& settings,
                                             const TSwitchStrings& switches, OsType os) {
     TConversionCommand result;
-    if (code < 1 || code > 5)
-        return result;
     // The commands write forward slashes; on Linux a backslash is part of a name and stays.
     auto slashes = [os](std::string s) {
         if (os == OsType::Windows)
@@ -63,7 +61,7 @@ TConversionCommand ComposeConversionCommand(const std::string& entryPath,
         }
     }
     const std::string restore = RestoreGbakPath(settings.Target, code);
-    if (restore.empty()) {
+    if (code < 1 || code > 5 || restore.empty()) {
         result.outputPath.clear();
         return result;
     }

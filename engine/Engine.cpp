@@ -172,11 +172,7 @@ std::string TEngine::EntryDirectory(const std::string& entryPath) {
 
 TConversionCommand TEngine::BuildConversionCommand(const std::string& entryPath,
                                                    const std::string& outputDir) {
-    if (!IsPathSafeForCommand(entryPath)) {
-        TConversionCommand refused;
-        refused.refusal = entryPath;
-        return refused;
-    }
+    // The probe runs nothing for a path that cannot be quoted; the composition names it.
     const VersionCode code = ProbeDatabaseVersion(entryPath);
     return ComposeConversionCommand(entryPath, outputDir, code, Settings, ProgramSwitches());
 }

@@ -63,7 +63,6 @@ TMainForm::TMainForm(std::string programFolder, QWidget* parent)
     ui_->CheckBoxBackupLog->setText(ui_->Action1->text());
 
     // The client area is 365 x 632 below the menu bar; the window is centred on the screen.
-    ui_->ClientArea->setMinimumSize(0, 0);
     resize(365, 632 + menuBar()->sizeHint().height());
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());

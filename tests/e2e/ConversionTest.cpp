@@ -302,7 +302,7 @@ protected:
 TEST_F(RealFirebird3, ConvertsThroughTheRealGbakPipeline) {
     if (!HaveRealFirebird3())
         GTEST_SKIP() << "Debian's firebird3.0-utils is not installed";
-    Shell("'" + StandInPath() + "' layout '" + work.Path() + "' --real-fb3");
+    LayOutKit(work.Path(), true);
     ScopedCwd cwd(work.Path());
     ProgramSwitches() = TSwitchStrings{};
     fs::create_directories("dane");

@@ -159,9 +159,11 @@ std::string Shell(const std::string& command, int* status) {
     return out;
 }
 
-void LayOutKit(const std::string& dir) {
+void LayOutKit(const std::string& dir, bool realFirebird3) {
     int status = 0;
-    const std::string out = Shell("\"" + StandInPath() + "\" layout \"" + dir + "\" 2>&1", &status);
+    const std::string out = Shell("\"" + StandInPath() + "\" layout \"" + dir + "\"" +
+                                      (realFirebird3 ? " --real-fb3" : "") + " 2>&1",
+                                  &status);
     if (status != 0)
         throw std::runtime_error("kit layout failed: " + out);
 }

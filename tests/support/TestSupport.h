@@ -83,8 +83,9 @@ std::string StandInPath();
 std::string TestChildPath();
 std::string InterpreterPath(); // odslift-cmd (Linux) or the system's cmd.exe (Windows)
 
-// Lays out the stand-in kit (2_5, 3_0, 4_0, 5_0 with their bin folders) in `dir`.
-void LayOutKit(const std::string& dir);
+// Lays out the stand-in kit (2_5, 3_0, 4_0, 5_0 with their bin folders) in `dir`; with
+// `realFirebird3`, 3_0/bin/gbak and isql run Debian's real Firebird 3 tools.
+void LayOutKit(const std::string& dir, bool realFirebird3 = false);
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
