@@ -50,7 +50,7 @@ TConversionCommand ComposeConversionCommand(const std::string& entryPath,
     const std::string fileName =
         nameStart == std::string::npos ? entryPath : entryPath.substr(nameStart + 1);
     const std::string out = slashes(outputDir) + "/" + fileName;
-    const std::string src = slashes(entryPath);
+    const std::string src = slashes(PathForCommand(entryPath, os));
     result.outputPath = outputDir + PathSeparator(os) + fileName;
 
     for (const std::string* p : {&entryPath, static_cast<const std::string*>(&result.outputPath)}) {

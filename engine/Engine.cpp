@@ -71,7 +71,17 @@ TEngine::TEngine(IEngineHost& host, std::string programFolder)
       host_(host), programFolder_(std::move(programFolder)) {}
 
 VersionCode TEngine::ProbeDatabaseVersion(const std::string& path) {
-    return odslift::ProbeDatabaseVersion(Runner, path);
+    const TProbeResult probe = ProbeDatabase(Runner, path);
+    // Without its message file gstat prints numbers in place of its texts, and the lines that
+    // tell an older generation apart are lost with them: say so once, not once per file.
+    if (!probe.missingMessageFile.empty() && !missingMessageFileReported_) {
+        missingMessageFileReported_ = true;
+        host_.AppendLog("Brak pliku komunikatów Firebird 5.0 (" + probe.missingMessageFile +
+                        ") w zestawie 5_0" +
+                        ": bez niego nie można rozpoznać baz starszych wersji (Firebird 1.x, "
+                        "2.x i 3.0).");
+    }
+    return probe.code;
 }
 
 // ---- discovery -------------------------------------------------------------------------------

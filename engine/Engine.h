@@ -62,6 +62,7 @@ public:
 private:
     IEngineHost& host_;
     std::string programFolder_;
+    bool missingMessageFileReported_ = false;
 };
 
 } // namespace odslift

@@ -45,4 +45,12 @@ inline bool IsPathSafeForCommand(std::string_view path, OsType os = HostOs) {
     return true;
 }
 
+// A relative path that begins with "-" would be read by the tools as a switch; it is written
+// with a leading "./" (Windows ".\") instead. Every other path stays as it is.
+inline std::string PathForCommand(const std::string& path, OsType os = HostOs) {
+    if (path.empty() || path[0] != '-')
+        return path;
+    return std::string(".") + PathSeparator(os) + path;
+}
+
 } // namespace odslift

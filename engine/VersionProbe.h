@@ -8,14 +8,29 @@
 namespace odslift {
 
 // Reads gstat's output: "encountered 10/11/12" on the first line gives 1/2/3; otherwise the
-// thirteenth line must name the "ODS version": 13.0 gives 4, anything else 5; else 0.
+// first line that begins, after blanks and tabs, with "ODS version" decides: 13.0 gives 4, any
+// other value 5. Without such a line the file is not recognised (0). Real gstat listings put
+// that line at different places (line 10 with its message file, earlier without it), so its
+// position is not part of the rule.
 VersionCode ClassifyGstatOutput(const TLineList& lines);
 
-// " /c 5_0\bin\gstat "path"" (Linux: 5_0/bin/gstat).
+// The message file that a tool said it could not find ("can't format message NN:N -- message
+// file <path> not found"), or an empty string when no line says so.
+std::string MissingMessageFile(const TLineList& lines);
+
+// " /c 5_0\bin\gstat -h "path"" (Linux: 5_0/bin/gstat). Only the header page is read: without
+// -h gstat goes on to analyse every page of the database.
 std::string ProbeCommandText(const std::string& path, OsType os = HostOs);
 
-// Probes with the Firebird 5.0 gstat of the kit. A path that cannot be quoted safely is never
-// put into a command and counts as not recognised.
+struct TProbeResult {
+    VersionCode code = 0;
+    std::string missingMessageFile; // see MissingMessageFile
+};
+
+// Probes with the Firebird 5.0 gstat of the kit. A path that cannot be quoted safely, or that
+// names something other than a plain file (a FIFO would block gstat for ever), is never put
+// into a command and counts as not recognised.
+TProbeResult ProbeDatabase(TCommandRunner& runner, const std::string& path);
 VersionCode ProbeDatabaseVersion(TCommandRunner& runner, const std::string& path);
 
 // The path, a tab, two blanks, "[FB" code "]".

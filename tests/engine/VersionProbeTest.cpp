@@ -2,6 +2,9 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 using namespace odslift;
 using namespace odslift::test;
@@ -31,13 +34,35 @@ TEST(ClassifyGstatOutput, Rules) {
         {"line 13 ODS 13.1", Listing("\tODS version\t\t13.1"), 5},
         {"line 13 other ODS", Listing("\tODS version\t\t14.2"), 5},
         {"line 13 without ODS version", Listing("\tPage size\t\t13.0"), 0},
-        {"ODS version on line 12 only",
+        {"ODS version on another line than the thirteenth",
          [] {
              auto l = Listing("\tNext\t1");
              l[11] = "\tODS version\t\t13.0";
              return l;
          }(),
-         0},
+         4},
+        // The real 5.0 gstat -h: the ODS version on line 10.
+        {"real listing, 5.0 database",
+         {"", "Database \"/d/a.fdb\"", "Gstat execution time Wed Dec 16 02:43:20 2026", "",
+          "Database header page information:", "\tFlags\t\t\t0", "\tGeneration\t\t7",
+          "\tSystem Change Number\t0", "\tPage size\t\t8192", "\tODS version\t\t13.1",
+          "\tOldest transaction\t1", "\tOldest active\t\t2", "\tOldest snapshot\t\t2"},
+         5},
+        {"real listing, 4.0 database",
+         {"", "Database \"/d/a.fdb\"", "", "Database header page information:",
+          "\tODS version\t\t13.0"},
+         4},
+        // Without its message file the listing starts with the tool's numbered messages.
+        {"real listing without firebird.msg",
+         {"can't format message 21:6 -- message file /k/firebird.msg not found",
+          "can't format message 21:59 -- message file /k/firebird.msg not found",
+          "Database header page information:", "\tFlags\t\t\t0", "\tGeneration\t\t10",
+          "\tSystem Change Number\t0", "\tPage size\t\t8192", "\tODS version\t\t13.1"},
+         5},
+        {"a path holding the words cannot pass for the line",
+         {"", "Database \"/d/ODS version 13.0/a.fdb\"", "Unexpected end of database file."}, 0},
+        {"the label must begin the line", {"", "\tNo ODS version\t\t13.0"}, 0},
+        {"value with trailing blanks", {"", "  ODS version \t13.0 \t"}, 4},
         {"encountered on a later line is ignored",
          [] {
              auto l = Listing("\tNext\t1");
@@ -62,8 +87,21 @@ TEST(FormatEntryText, PathTabTwoBlanksTag) {
 }
 
 TEST(ProbeCommandText, PlatformSpelling) {
-    EXPECT_EQ(ProbeCommandText("C:\\x.fdb", OsType::Windows), " /c 5_0\\bin\\gstat \"C:\\x.fdb\"");
-    EXPECT_EQ(ProbeCommandText("/x.fdb", OsType::Posix), " /c 5_0/bin/gstat \"/x.fdb\"");
+    EXPECT_EQ(ProbeCommandText("C:\\x.fdb", OsType::Windows),
+              " /c 5_0\\bin\\gstat -h \"C:\\x.fdb\"");
+    EXPECT_EQ(ProbeCommandText("/x.fdb", OsType::Posix), " /c 5_0/bin/gstat -h \"/x.fdb\"");
+    // A name that begins with a dash would be read as a switch.
+    EXPECT_EQ(ProbeCommandText("-kopia.fdb", OsType::Windows),
+              " /c 5_0\\bin\\gstat -h \".\\-kopia.fdb\"");
+    EXPECT_EQ(ProbeCommandText("-kopia.fdb", OsType::Posix), " /c 5_0/bin/gstat -h \"./-kopia.fdb\"");
+}
+
+TEST(MissingMessageFile, NamesTheFileFromTheToolsLine) {
+    EXPECT_EQ(MissingMessageFile({"", "can't format message 21:3 -- message file "
+                                      "/opt/fb/firebird.msg not found"}),
+              "/opt/fb/firebird.msg");
+    EXPECT_EQ(MissingMessageFile({"Wrong ODS version, expected 13, encountered 12"}), "");
+    EXPECT_EQ(MissingMessageFile({}), "");
 }
 
 class ProbeOnKit : public ::testing::Test {
@@ -85,8 +123,10 @@ TEST_F(ProbeOnKit, StandInGstatOnFiles) {
     MakeStandInDatabase("name with blanks ó.fdb", 11, 2);
     WriteFile("text.fdb", "this is not a database at all, just some text\n");
     WriteFile("empty.fdb", "");
+    MakeStandInDatabase("-kopia.fdb", 12, 0); // not a switch
 #ifndef _WIN32
     MakeStandInDatabase("quote\".fdb", 11, 2); // a name Windows does not allow
+    ASSERT_EQ(::mkfifo("fifo.fdb", 0600), 0);   // gstat would wait on it for ever
 #endif
     const struct {
         std::string path;
@@ -97,7 +137,8 @@ TEST_F(ProbeOnKit, StandInGstatOnFiles) {
         {"ods131.fdb", 5},          {dir / "name with blanks ó.fdb", 2},
         {"text.fdb", 0},            {"empty.fdb", 0},
         {"missing.fdb", 0},         {"quote\".fdb", 0}, // cannot be quoted: never run
-        {"line\nbreak.fdb", 0},
+        {"line\nbreak.fdb", 0},    {"-kopia.fdb", 3},
+        {"fifo.fdb", 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ProbeDatabaseVersion(runner, c.path), c.code) << c.path;

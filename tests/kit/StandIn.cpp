@@ -4,7 +4,9 @@
 // Firebird tool: it reads and writes the stand-in format of StandInDatabase.h, and it reads
 // the header page of real Firebird files, so a real Firebird 3 database probes as ODS 12.
 //
-//   fbstandin layout <folder> [--real-fb3]   lays out a kit of stand-ins in <folder>
+//   fbstandin layout <folder> [--real-fb3] [--real-kits <dir>]
+//                                            lays out a kit in <folder>: stand-ins, or the
+//                                            real tools where they exist
 //
 // Environment switches for tests:
 //   ODSLIFT_STANDIN_NOISE=1              gbak also prints "can't format message" lines
@@ -13,6 +15,8 @@
 #include "StandInDatabase.h"
 
 #include <chrono>
+#include <cerrno>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -119,43 +123,87 @@ void Sleep() {
 
 // ---- gstat ---------------------------------------------------------------------------------
 
+// What the real Firebird 5.0 "gstat -h" prints (tests/kit/gstat-5.0 holds captures of it): the
+// header listing on stdout for ODS 13, one line on stderr and status 1 for anything else. The
+// header fields the program does not read carry the values of a freshly created database.
+std::string Ctime(std::time_t t) {
+    char buf[64];
+    std::strftime(buf, sizeof buf, "%a %b %d %H:%M:%S %Y", std::localtime(&t));
+    return buf;
+}
+
+int GstatError(const std::string& text) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+    return 1;
+}
+
 int Gstat(const std::vector<std::string>& args) {
-    if (args.size() != 1 || args[0].empty() || args[0][0] == '-') {
-        Usage("gstat");
-        return 1;
+    std::string path;
+    for (const auto& a : args) {
+        if (a == "-h" || a == "-header")
+            continue;
+        if (!a.empty() && a[0] == '-' && path.empty()) {
+            Usage("gstat");
+            return 1;
+        }
+        path = a;
     }
-    const std::string& path = args[0];
+    if (path.empty())
+        return GstatError("please retry, giving a database name");
+    std::error_code ec;
+    if (fs::is_directory(path, ec))
+        return GstatError(std::strerror(EISDIR));
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::printf("\nCan't open database file \"%s\": %s\n", path.c_str(),
-                    std::strerror(errno));
-        return 1;
-    }
-    const Header h = ReadHeader(in, path);
-    if (!h.valid) {
-        std::printf("\nDatabase \"%s\"\n%s\n", path.c_str(), h.error.c_str());
-        return 1;
-    }
-    if (h.ods.major != 13) {
-        std::printf("Wrong ODS version, expected 13, encountered %d\n", h.ods.major);
-        return 1;
-    }
-    std::printf("\n"                                          // 1
-                "Database \"%s\"\n"                           // 2
-                "Gstat execution time (test stand-in)\n"      // 3
-                "\n"                                          // 4
-                "Database header page information:\n"         // 5
-                "\tFlags\t\t\t0\n"                            // 6
-                "\tGeneration\t\t1\n"                         // 7
-                "\tSystem Change Number\t0\n"                 // 8
-                "\tPage size\t\t%u\n"                         // 9
-                "\tServer version\t\tstand-in\n"              // 10
-                "\tOldest transaction\t1\n"                   // 11
-                "\tOldest active\t\t2\n"                      // 12
-                "\tODS version\t\t%d.%d\n"                    // 13
+    if (!in)
+        return GstatError(std::strerror(errno));
+    // The real tool reads 4 KB before it looks at the header.
+    unsigned char page[4096] = {};
+    in.read(reinterpret_cast<char*>(page), sizeof page);
+    if (in.gcount() < static_cast<std::streamsize>(sizeof page))
+        return GstatError("Unexpected end of database file.");
+    const int major = Get16(page + 18) & 0x7FFF;
+    if (major != 13)
+        return GstatError("Wrong ODS version, expected 13, encountered " +
+                          std::to_string(major));
+    const int minor = Get16(page + 64);
+    const std::time_t now = std::time(nullptr);
+    char created[64];
+    std::strftime(created, sizeof created, "%b %d, %Y %H:%M:%S", std::localtime(&now));
+    std::string c = created;
+    if (c.size() > 13 && c[13] == '0') // "Dec 16, 2026 2:43:20": the hour has no leading zero
+        c.erase(13, 1);
+    std::printf("\n"
+                "Database \"%s\"\n"
+                "Gstat execution time %s\n"
+                "\n"
+                "Database header page information:\n"
+                "\tFlags\t\t\t0\n"
+                "\tGeneration\t\t7\n"
+                "\tSystem Change Number\t0\n"
+                "\tPage size\t\t%u\n"
+                "\tODS version\t\t%d.%d\n"
+                "\tOldest transaction\t1\n"
+                "\tOldest active\t\t2\n"
+                "\tOldest snapshot\t\t2\n"
                 "\tNext transaction\t3\n"
+                "\tSequence number\t\t0\n"
+                "\tNext attachment ID\t3\n"
+                "\tImplementation\t\tHW=AMD/Intel/x64 little-endian OS=Linux CC=gcc\n"
+                "\tShadow count\t\t0\n"
+                "\tPage buffers\t\t0\n"
+                "\tNext header page\t0\n"
+                "\tDatabase dialect\t3\n"
+                "\tCreation date\t\t%s\n"
+                "\tAttributes\t\tforce write\n"
+                "\n"
+                "    Variable header data:\n"
+                "\tDatabase GUID:\t{00000000-0000-4000-8000-000000000000}\n"
+                "\t*END*\n"
+                "Gstat completion time %s\n"
                 "\n",
-                path.c_str(), static_cast<unsigned>(h.pageSize), h.ods.major, h.ods.minor);
+                fs::absolute(path).lexically_normal().string().c_str(), Ctime(now).c_str(),
+                static_cast<unsigned>(Get16(page + 16)), major, minor, c.c_str(),
+                Ctime(now).c_str());
     return 0;
 }
 
@@ -439,13 +487,41 @@ int WriteFile(const fs::path& p, const std::string& text) {
     return out ? 0 : 1;
 }
 
+// A two-line script that runs a tool installed elsewhere.
+int WriteWrapper(const fs::path& dest, const std::string& tool, const std::string& what) {
+    const int rc = WriteFile(dest, "#!/bin/sh\n# " + what + "\nexec \"" + tool + "\" \"$@\"\n");
+    std::error_code ec;
+    fs::permissions(dest,
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                        fs::perms::others_read | fs::perms::others_exec,
+                    ec);
+    return rc | (ec ? 1 : 0);
+}
+
 int Layout(const fs::path& self, const std::vector<std::string>& args) {
     if (args.empty()) {
-        std::fprintf(stderr, "usage: fbstandin layout <folder> [--real-fb3]\n");
+        std::fprintf(stderr, "usage: fbstandin layout <folder> [--real-fb3] [--real-kits <dir>]\n"
+                             "  --real-fb3        3_0's gbak and isql run Debian's Firebird 3.0\n"
+                             "  --real-kits <dir> gbak, gstat and isql of every version are the\n"
+                             "                    real ones: <dir>/<n>_0/bin for 2.5, 4.0 and 5.0,\n"
+                             "                    Debian's for 3.0; the downgrade builds stay\n"
+                             "                    stand-ins\n");
         return 2;
     }
     const fs::path root = args[0];
-    const bool realFb3 = args.size() > 1 && args[1] == "--real-fb3";
+    bool realFb3 = false;
+    fs::path realKits;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--real-fb3") {
+            realFb3 = true;
+        } else if (args[i] == "--real-kits" && i + 1 < args.size()) {
+            realKits = fs::absolute(args[++i]);
+            realFb3 = true;
+        } else {
+            std::fprintf(stderr, "fbstandin layout: unknown argument %s\n", args[i].c_str());
+            return 2;
+        }
+    }
 #ifdef _WIN32
     const std::string exe = ".exe";
 #else
@@ -453,7 +529,8 @@ int Layout(const fs::path& self, const std::vector<std::string>& args) {
 #endif
     int rc = 0;
     for (int n = 2; n <= 5; ++n) {
-        const fs::path bin = root / (std::to_string(n) + (n == 2 ? "_5" : "_0")) / "bin";
+        const std::string folder = std::to_string(n) + (n == 2 ? "_5" : "_0");
+        const fs::path bin = root / folder / "bin";
         fs::create_directories(bin);
         std::vector<std::string> tools{"gstat", "gbak", "isql"};
         if (n == 2)
@@ -466,14 +543,22 @@ int Layout(const fs::path& self, const std::vector<std::string>& args) {
             const fs::path dest = bin / (t + exe);
             std::error_code ec;
             fs::remove(dest, ec);
-            if (realFb3 && n == 3 && (t == "gbak" || t == "isql")) {
-                const char* real = t == "gbak" ? "/usr/bin/gbak" : "/usr/bin/isql-fb";
-                rc |= WriteFile(dest, std::string("#!/bin/sh\n# Debian's real Firebird 3.0 tool\n"
-                                                  "exec ") +
-                                          real + " \"$@\"\n");
-                fs::permissions(dest, fs::perms::owner_all | fs::perms::group_read |
-                                          fs::perms::group_exec | fs::perms::others_read |
-                                          fs::perms::others_exec);
+            const bool plainTool = t == "gbak" || t == "isql" || t == "gstat";
+            if (n == 3 && plainTool && (realFb3 && (t != "gstat" || !realKits.empty()))) {
+                const char* real = t == "gbak"   ? "/usr/bin/gbak"
+                                   : t == "isql" ? "/usr/bin/isql-fb"
+                                                 : "/usr/bin/fbstat";
+                rc |= WriteWrapper(dest, real, "Debian's real Firebird 3.0 tool");
+                continue;
+            }
+            if (n != 3 && plainTool && !realKits.empty()) {
+                // The kits' own wrappers find their Firebird root through the link.
+                fs::create_symlink(realKits / folder / "bin" / t, dest, ec);
+                if (ec) {
+                    std::fprintf(stderr, "cannot link %s: %s\n", dest.string().c_str(),
+                                 ec.message().c_str());
+                    rc = 1;
+                }
                 continue;
             }
             fs::copy_file(self, dest, fs::copy_options::overwrite_existing, ec);
@@ -485,7 +570,7 @@ int Layout(const fs::path& self, const std::vector<std::string>& args) {
         }
         if (n >= 3) {
             const std::string sec = "security" + std::to_string(n) + ".fdb";
-            const std::string kitSec = (fs::path(std::to_string(n) + "_0") / "bin" / sec).string();
+            const std::string kitSec = (fs::path(folder) / "bin" / sec).string();
             WriteStandInDatabase((bin / sec).string(), OdsOfKitVersion(n), "security database\n");
             WriteStandInDatabase((bin / (sec + ".copy")).string(), OdsOfKitVersion(n),
                                  "security database\n");

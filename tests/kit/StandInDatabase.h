@@ -10,7 +10,8 @@
 
 namespace odslift::kit {
 
-inline constexpr std::uint16_t StandInPageSize = 1024;
+// 4 KB: the real gstat reads that much before it looks at a header.
+inline constexpr std::uint16_t StandInPageSize = 4096;
 
 struct OdsVersion {
     int major = 0;

@@ -196,7 +196,7 @@ void MakeStandInDatabase(const std::string& path, int odsMajor, int odsMinor,
 
 std::string StandInData(const std::string& path) {
     const std::string all = ReadFile(path);
-    return all.size() > 1024 ? all.substr(1024) : std::string();
+    return all.size() > kit::StandInPageSize ? all.substr(kit::StandInPageSize) : std::string();
 }
 
 bool HaveRealFirebird3() {
@@ -206,27 +206,98 @@ bool HaveRealFirebird3() {
     return fs::exists("/usr/bin/isql-fb") && fs::exists("/usr/bin/gbak");
 }
 
-void MakeRealFb3Database(const std::string& path, const std::string& sql) {
-    const std::string script = path + ".create.sql";
-    WriteFile(script, "SET SQL DIALECT 3;\nCREATE DATABASE '" + path +
-                          "' USER 'SYSDBA' PAGE_SIZE 8192 DEFAULT CHARACTER SET WIN1250;\n" +
-                          sql + "\nCOMMIT;\n");
+std::string RealKitsFolder() {
+#if defined(_WIN32) || !defined(ODSLIFT_REAL_KITS_DIR)
+    return {};
+#else
+    const std::string dir = platform::GetEnv("ODSLIFT_REAL_KITS").value_or(ODSLIFT_REAL_KITS_DIR);
+    for (const char* v : {"2_5", "4_0", "5_0"})
+        for (const char* t : {"gbak", "gstat", "isql"})
+            if (!fs::exists(fs::path(dir) / v / "bin" / t))
+                return {};
+    if (!HaveRealFirebird3() || !fs::exists("/usr/bin/fbstat"))
+        return {};
+    return dir;
+#endif
+}
+
+std::string RealKitsMissingText() {
+#ifdef ODSLIFT_REAL_KITS_DIR
+    const std::string dir = ODSLIFT_REAL_KITS_DIR;
+#else
+    const std::string dir = "(none on this platform)";
+#endif
+    return "real Firebird kits not found: expected 2_5, 4_0 and 5_0 in " +
+           platform::GetEnv("ODSLIFT_REAL_KITS").value_or(dir) +
+           " (scripts/test unpacks ../shared/firebird/*.tar.xz there) and Debian's "
+           "firebird3.0-utils";
+}
+
+bool RealKitsRequired() { return platform::GetEnv("ODSLIFT_REQUIRE_REAL_KITS") == "1"; }
+
+void LayOutRealKit(const std::string& dir) {
     int status = 0;
-    const std::string out =
-        Shell("ISC_USER=SYSDBA /usr/bin/isql-fb -q -ch UTF8 -i '" + script + "' 2>&1", &status);
+    const std::string out = Shell("\"" + StandInPath() + "\" layout \"" + dir + "\" --real-kits \"" +
+                                      RealKitsFolder() + "\" 2>&1",
+                                  &status);
+    if (status != 0)
+        throw std::runtime_error("real kit layout failed: " + out);
+}
+
+std::string RealTool(int version, const std::string& tool) {
+    if (version == 3)
+        return tool == "isql" ? "/usr/bin/isql-fb" : tool == "gstat" ? "/usr/bin/fbstat" : "/usr/bin/" + tool;
+    return (fs::path(RealKitsFolder()) / (version == 2 ? "2_5" : std::to_string(version) + "_0") /
+            "bin" / tool)
+        .string();
+}
+
+namespace {
+std::string RunIsql(const std::string& isql, const std::string& script, const std::string& db,
+                    int* status) {
+    // 2.5's wrapper connects as the local user; the later versions take the user name.
+    return Shell("ISC_USER=SYSDBA '" + isql + "' -q -ch UTF8 -i '" + script + "'" +
+                     (db.empty() ? "" : " '" + db + "'") + " 2>&1",
+                 status);
+}
+
+void CreateWith(const std::string& isql, const std::string& path, const std::string& sql,
+                bool namedUser) {
+    const std::string script = path + ".create.sql";
+    WriteFile(script, "SET SQL DIALECT 3;\nCREATE DATABASE '" + path + "'" +
+                          (namedUser ? " USER 'SYSDBA'" : "") +
+                          " PAGE_SIZE 8192 DEFAULT CHARACTER SET WIN1250;\n" + sql +
+                          "\nCOMMIT;\n");
+    int status = 0;
+    const std::string out = RunIsql(isql, script, "", &status);
     fs::remove(script);
     if (status != 0 || !fs::exists(path))
-        throw std::runtime_error("isql-fb could not create " + path + ": " + out);
+        throw std::runtime_error(isql + " could not create " + path + ": " + out);
+}
+
+std::string QueryWith(const std::string& isql, const std::string& path, const std::string& sql) {
+    const std::string script = path + ".query.sql";
+    WriteFile(script, sql + "\n");
+    const std::string out = RunIsql(isql, script, path, nullptr);
+    fs::remove(script);
+    return out;
+}
+} // namespace
+
+void MakeRealDatabase(int version, const std::string& path, const std::string& sql) {
+    CreateWith(RealTool(version, "isql"), path, sql, version != 2);
+}
+
+std::string RealQuery(int version, const std::string& path, const std::string& sql) {
+    return QueryWith(RealTool(version, "isql"), path, sql);
+}
+
+void MakeRealFb3Database(const std::string& path, const std::string& sql) {
+    CreateWith("/usr/bin/isql-fb", path, sql, true);
 }
 
 std::string RealIsqlQuery(const std::string& path, const std::string& sql) {
-    const std::string script = path + ".query.sql";
-    WriteFile(script, sql + "\n");
-    const std::string out =
-        Shell("ISC_USER=SYSDBA /usr/bin/isql-fb -q -ch UTF8 -i '" + script + "' '" + path +
-              "' 2>&1");
-    fs::remove(script);
-    return out;
+    return QueryWith("/usr/bin/isql-fb", path, sql);
 }
 
 int OdsMajorOf(const std::string& path) {

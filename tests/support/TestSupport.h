@@ -101,6 +101,34 @@ void MakeRealFb3Database(const std::string& path, const std::string& sql);
 // Runs a query with the real isql-fb and returns its output.
 std::string RealIsqlQuery(const std::string& path, const std::string& sql);
 
+// The real Firebird kits: 2.5, 4.0 and 5.0 unpacked from ../shared/firebird into the build
+// folder (scripts/test does it), 3.0 Debian's. Empty when any of them is missing here.
+std::string RealKitsFolder();
+// Where the kits are expected, in one line, for a skipped test.
+std::string RealKitsMissingText();
+// ODSLIFT_REQUIRE_REAL_KITS=1 (set by CI) turns a missing kit from a skip into a failure.
+bool RealKitsRequired();
+// Lays out `dir` as a kit whose gbak, gstat and isql of every version are the real ones; the
+// downgrade builds stay stand-ins.
+void LayOutRealKit(const std::string& dir);
+// The real tool of a kit version (2: 2.5, 3, 4, 5) outside any working folder.
+std::string RealTool(int version, const std::string& tool);
+// Creates a real database with that version's own isql (default character set WIN1250, the
+// script read as UTF-8), running `sql` after the CREATE DATABASE.
+void MakeRealDatabase(int version, const std::string& path, const std::string& sql);
+// Runs a script with that version's real isql (-ch UTF8) and returns what it printed.
+std::string RealQuery(int version, const std::string& path, const std::string& sql);
+
+// At the start of a test that needs the real kits.
+#define ODSLIFT_NEED_REAL_KITS()                                                                  \
+    do {                                                                                          \
+        if (::odslift::test::RealKitsFolder().empty()) {                                          \
+            if (::odslift::test::RealKitsRequired())                                              \
+                FAIL() << ::odslift::test::RealKitsMissingText();                                 \
+            GTEST_SKIP() << ::odslift::test::RealKitsMissingText();                               \
+        }                                                                                         \
+    } while (0)
+
 // The ODS major version in a database file's header page, or -1.
 int OdsMajorOf(const std::string& path);
 

@@ -1,0 +1,271 @@
+// The program against the real Firebird 2.5, 3.0, 4.0 and 5.0 tools: the probe, every upgrade
+// pair through the program's exact pipeline, the message-file noise and a stream cut short.
+// The downgrade builds and ODS 10 stay with the stand-ins, which are held against captures of
+// the real gstat here as well.
+#include "engine/Engine.h"
+#include "engine/VersionProbe.h"
+#include "kit/StandInDatabase.h"
+#include "support/TestSupport.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <regex>
+
+namespace fs = std::filesystem;
+using namespace odslift;
+using namespace odslift::test;
+
+namespace {
+
+// Paths, dates and the database's GUID differ from run to run; everything else must not.
+std::string Masked(const std::string& text) {
+    std::string s = std::regex_replace(text, std::regex("Database \"[^\"]*\""), "Database \"<path>\"");
+    s = std::regex_replace(s, std::regex("(execution|completion) time [^\n]*"), "$1 time <date>");
+    s = std::regex_replace(s, std::regex("Creation date\t\t[^\n]*"), "Creation date\t\t<date>");
+    return std::regex_replace(s, std::regex("\\{[0-9A-F-]{36}\\}"), "{<guid>}");
+}
+
+TEST(StandInGstat, PrintsWhatTheRealToolPrints) {
+    TempDir dir;
+    LayOutKit(dir.Path());
+    ScopedCwd cwd(dir.Path());
+    WriteFile("a131.fdb", kit::MakeHeaderPage({13, 1}, 8192) + std::string(8192, '\0'));
+    WriteFile("a130.fdb", kit::MakeHeaderPage({13, 0}, 8192) + std::string(8192, '\0'));
+    MakeStandInDatabase("a12.fdb", 12, 0);
+    MakeStandInDatabase("a11.fdb", 11, 2);
+    WriteFile("text.fdb", "this is not a database\n");
+    WriteFile("empty.fdb", "");
+    const struct {
+        const char* file;
+        const char* fixture;
+        int status;
+    } cases[] = {
+        {"a131.fdb", "ods13_1.txt", 0},     {"a130.fdb", "ods13_0.txt", 0},
+        {"a12.fdb", "ods12.txt", 1},        {"a11.fdb", "ods11.txt", 1},
+        {"text.fdb", "text-file.txt", 1},   {"empty.fdb", "empty-file.txt", 1},
+        {"missing.fdb", "missing-file.txt", 1},
+    };
+    for (const auto& c : cases) {
+        int status = -1;
+        const std::string out = Shell("5_0/bin/gstat -h " + std::string(c.file) + " 2>&1", &status);
+        const std::string real =
+            ReadFile(std::string(ODSLIFT_TEST_DATA) + "/kit/gstat-5.0/" + c.fixture);
+        ASSERT_FALSE(real.empty()) << c.fixture;
+        EXPECT_EQ(Masked(out), Masked(real)) << c.file;
+        EXPECT_EQ(status, c.status) << c.file;
+    }
+}
+
+// A database of `version` (2: 2.5 ... 5: 5.0) with Polish text in a WIN1250 column.
+const std::string Rows = "CREATE TABLE KLIENCI (ID INTEGER NOT NULL PRIMARY KEY, "
+                         "NAZWA VARCHAR(60) CHARACTER SET WIN1250);\n"
+                         "SET TERM ^;\n"
+                         "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN\n"
+                         "  WHILE (I < 20000) DO BEGIN\n"
+                         "    INSERT INTO KLIENCI VALUES (:I, 'Zażółć gęślą jaźń ' || :I);\n"
+                         "    I = I + 1; END END^\n"
+                         "SET TERM ;^\n";
+// One line that sums up the rows: count, sum of keys, and the text of the first, a middle and
+// the last row.
+const std::string Check = "SELECT 'CHK|' || COUNT(*) || '|' || SUM(ID) || '|' || MIN(NAZWA) || '|' "
+                          "|| MAX(NAZWA) || '|' || (SELECT NAZWA FROM KLIENCI WHERE ID = 12345) "
+                          "|| '|' FROM KLIENCI;";
+const std::string Expected =
+    "CHK|20000|199990000|Zażółć gęślą jaźń 0|Zażółć gęślą jaźń 9999|Zażółć gęślą jaźń 12345|";
+
+std::string CheckLine(const std::string& isqlOutput) {
+    const auto at = isqlOutput.find("CHK|");
+    if (at == std::string::npos)
+        return isqlOutput;
+    const auto end = isqlOutput.find_last_of('|', isqlOutput.find('\n', at));
+    return isqlOutput.substr(at, end - at + 1);
+}
+
+class RealKit : public ::testing::Test {
+protected:
+    TempDir work;
+    ScopedEnv comspec{"COMSPEC", InterpreterPath()};
+    RecordingHost host;
+    std::optional<ScopedCwd> cwd;
+    std::unique_ptr<TEngine> engine;
+
+    void SetUp() override {
+        ODSLIFT_NEED_REAL_KITS();
+        ProgramSwitches() = TSwitchStrings{};
+        LayOutRealKit(work.Path());
+        cwd.emplace(work.Path());
+        engine = std::make_unique<TEngine>(host, work.Path() + "/");
+        engine->OpenFolder = [](const std::string&) {};
+    }
+    void SetTarget(int t) {
+        engine->Settings.Target = t;
+        engine->Catalogue.ApplyTarget(t);
+    }
+    int Find(const std::string& line) const {
+        const auto it = std::find(host.log.begin(), host.log.end(), line);
+        return it == host.log.end() ? -1 : static_cast<int>(it - host.log.begin());
+    }
+};
+
+TEST_F(RealKit, ProbeTellsEveryGeneration) {
+    fs::create_directories("dane/folder.fdb");
+    MakeRealDatabase(2, work / "dane/v25.fdb", "");
+    MakeRealDatabase(3, work / "dane/v30.fdb", "");
+    MakeRealDatabase(4, work / "dane/v40.fdb", "");
+    MakeRealDatabase(5, work / "dane/v50.fdb", "");
+    WriteFile("dane/text.fdb", std::string(10000, 't'));
+    WriteFile("dane/empty.fdb", "");
+    const struct {
+        const char* path;
+        VersionCode code;
+    } cases[] = {
+        {"dane/v25.fdb", 2},   {"dane/v30.fdb", 3},    {"dane/v40.fdb", 4},
+        {"dane/v50.fdb", 5},   {"dane/text.fdb", 0},   {"dane/empty.fdb", 0},
+        {"dane/missing.fdb", 0}, {"dane/folder.fdb", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(engine->ProbeDatabaseVersion(c.path), c.code) << c.path;
+    // The folder scan lists the four databases with their tags.
+    engine->AddFolderTree(work / "dane");
+    std::vector<std::string> texts;
+    for (int i = 0; i < engine->Catalogue.Count(); ++i)
+        texts.push_back(engine->Catalogue.Entry(i).Text);
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, (std::vector<std::string>{"dane/v25.fdb\t  [FB2]", "dane/v30.fdb\t  [FB3]",
+                                               "dane/v40.fdb\t  [FB4]", "dane/v50.fdb\t  [FB5]"}));
+    EXPECT_TRUE(host.log.empty());
+}
+
+TEST_F(RealKit, EveryUpgradePairKeepsRowsAndText) {
+    const struct {
+        int from, target; // kit versions 2..5; target index = version - 2
+        int ods;          // the result's ODS as gstat tells it: probe code
+    } pairs[] = {{2, 3, 3}, {2, 5, 5}, {3, 4, 4}, {3, 5, 5}, {4, 5, 5}, {5, 5, 5}, {5, 4, 4}};
+    for (const auto& p : pairs) {
+        const std::string name = "v" + std::to_string(p.from) + "to" + std::to_string(p.target);
+        SCOPED_TRACE(name);
+        fs::create_directories("src");
+        const std::string db = work / ("src/" + name + ".fdb");
+        MakeRealDatabase(p.from, db, Rows);
+        ASSERT_EQ(CheckLine(RealQuery(p.from, db, Check)), Expected);
+
+        host.log.clear();
+        engine->Catalogue.Clear();
+        SetTarget(p.target - 2);
+        engine->AddFiles({db});
+        ASSERT_EQ(engine->Catalogue.Count(), 1) << host.LogText();
+        engine->StartConversion();
+
+        const std::string out = "wynik/" + name + ".fdb";
+        EXPECT_GE(Find("Przekonwertowane bazy: 1 z 1"), 0) << host.LogText();
+        EXPECT_NE(host.LogText().find("gbak:finishing, closing, and going home"), std::string::npos);
+        EXPECT_EQ(CheckLine(RealQuery(p.target, out, Check)), Expected);
+        EXPECT_EQ(engine->ProbeDatabaseVersion(out), p.ods);
+        EXPECT_EQ(CheckLine(RealQuery(p.from, db, Check)), Expected); // the source is intact
+        fs::remove_all("src");
+    }
+}
+
+TEST_F(RealKit, StreamCutShortFailsVisibly) {
+    // The source's backup tool: the real 3.0 gbak whose stream is cut after 64 KB.
+    fs::remove("3_0/bin/gbak");
+    WriteFile("3_0/bin/gbak", "#!/bin/sh\n"
+                              "case \" $* \" in *\" -b \"*) /usr/bin/gbak \"$@\" | head -c 65536;;\n"
+                              "*) exec /usr/bin/gbak \"$@\";; esac\n");
+    fs::permissions("3_0/bin/gbak", fs::perms::owner_all);
+    MakeRealDatabase(3, work / "cut.fdb", Rows);
+    engine->AddFiles({work / "cut.fdb"});
+    engine->StartConversion();
+    EXPECT_GE(Find("Przekonwertowane bazy: 0 z 1"), 0) << host.LogText();
+    bool reported = false;
+    for (const auto& l : host.log)
+        reported |= l.rfind("Błąd konwersji (kod ", 0) == 0 && l.find(work / "cut.fdb") != std::string::npos &&
+                    l.find("(kod 0)") == std::string::npos;
+    EXPECT_TRUE(reported) << host.LogText();
+    EXPECT_FALSE(fs::exists("wynik/cut.fdb"));
+    EXPECT_TRUE(fs::exists("wynik/cut.fdb.nieudana"));
+    EXPECT_EQ(host.log.back(), "Konwwersja zakończona");
+}
+
+TEST_F(RealKit, KitWithoutMessageFile) {
+    // A copy of the 5.0 kit without firebird.msg in the working folder's 5_0.
+    fs::remove_all("5_0");
+    fs::copy(fs::path(RealKitsFolder()) / "5_0", "5_0", fs::copy_options::recursive);
+    fs::remove("5_0/fb/firebird.msg");
+    fs::create_directories("dane");
+    MakeRealDatabase(5, work / "dane/nowa.fdb", Rows);
+    MakeRealDatabase(3, work / "dane/stara.fdb", "");
+
+    // The probe still tells a 5.0 database; an older one cannot be told any more, and the log
+    // says why, once.
+    engine->AddFolderTree(work / "dane");
+    ASSERT_EQ(engine->Catalogue.Count(), 1) << host.LogText();
+    EXPECT_EQ(engine->Catalogue.Entry(0).Text, "dane/nowa.fdb\t  [FB5]");
+    engine->AddFiles({"dane/stara.fdb"});
+    ASSERT_EQ(host.boxes.size(), 1u);
+    int notes = 0;
+    for (const auto& l : host.log)
+        if (l.rfind("Brak pliku komunikatów Firebird 5.0 (" + work / "5_0/fb/firebird.msg) w zestawie 5_0", 0) == 0)
+            ++notes;
+    EXPECT_EQ(notes, 1) << host.LogText();
+
+    // The restore's verbose lines are all such messages: the three-digit ones are filtered
+    // out of the log, as one span, while a capture keeps them.
+    host.log.clear();
+    engine->Catalogue.CheckAll(true);
+    engine->StartConversion();
+    EXPECT_GE(Find("Przekonwertowane bazy: 1 z 1"), 0) << host.LogText();
+    EXPECT_EQ(CheckLine(RealQuery(5, "wynik/nowa.fdb", Check)), Expected);
+    const std::string log = host.LogText();
+    TLineList raw;
+    engine->Runner.RunToolCommand(" /C set ISC_USER=SYSDBA&& \"5_0/bin/gbak\" -z -b -v -y suppress \"dane/nowa.fdb\" stdout| "
+                                  "\"5_0/bin/gbak\" -z -c -v stdin \"again.fdb\"",
+                                  false, &raw);
+    std::size_t noisy = 0;
+    for (const auto& l : raw)
+        noisy += std::regex_search(l, std::regex("can't format message 12:[0-9]{3} -- message file .* not found"));
+    EXPECT_GT(noisy, 10u) << (raw.empty() ? std::string("no output") : raw[0]);
+    EXPECT_FALSE(std::regex_search(log, std::regex("can't format message [0-9]{2}:[0-9]{3} -- message file")))
+        << log;
+}
+
+// What "-fix_fss_m WIN1250", the default restore switch, does to metadata text that is well
+// formed: it reads the text as WIN1250 although it is already UTF-8, and so spoils it; the
+// data in the columns are not touched.
+TEST_F(RealKit, DefaultRestoreSwitchOnWellFormedMetadata) {
+    const std::string db = work / "meta.fdb";
+    MakeRealDatabase(2, db,
+                     Rows + "COMMENT ON TABLE KLIENCI IS 'Zażółć gęślą jaźń';\n"
+                            "SET TERM ^;\n"
+                            "CREATE PROCEDURE POWITANIE RETURNS (T VARCHAR(40) CHARACTER SET WIN1250) AS\n"
+                            "BEGIN T = 'Dzień dobry, Łódź'; SUSPEND; END^\n"
+                            "SET TERM ;^\n");
+    const std::string meta = "SELECT 'META|' || RDB$DESCRIPTION || '|' FROM RDB$RELATIONS WHERE "
+                             "RDB$RELATION_NAME = 'KLIENCI';\n"
+                             "SELECT 'PROC|' || T || '|' FROM POWITANIE;\n"
+                             "SELECT 'SRC|' || RDB$PROCEDURE_SOURCE || '|' FROM RDB$PROCEDURES WHERE "
+                             "RDB$PROCEDURE_NAME = 'POWITANIE';";
+    const std::string before = RealQuery(2, db, meta);
+    ASSERT_NE(before.find("META|Zażółć gęślą jaźń|"), std::string::npos) << before;
+    engine->AddFiles({db});
+
+    const struct {
+        const char* restoreParams;
+        bool textKept;
+    } cases[] = {{"-fix_fss_m WIN1250", false}, {"", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.restoreParams);
+        ProgramSwitches().RestoreParams = c.restoreParams;
+        host.log.clear();
+        engine->StartConversion();
+        ASSERT_GE(Find("Przekonwertowane bazy: 1 z 1"), 0) << host.LogText();
+        const std::string after = RealQuery(5, "wynik/meta.fdb", meta);
+        EXPECT_EQ(after.find("META|Zażółć gęślą jaźń|") != std::string::npos, c.textKept) << after;
+        EXPECT_EQ(after.find("Dzień dobry, Łódź';") != std::string::npos, c.textKept) << after;
+        // The procedure's compiled form and the column data come back right in both cases.
+        EXPECT_NE(after.find("PROC|Dzień dobry, Łódź|"), std::string::npos) << after;
+        EXPECT_EQ(CheckLine(RealQuery(5, "wynik/meta.fdb", Check)), Expected);
+    }
+}
+
+} // namespace
