@@ -6,6 +6,10 @@
 //   odslift-bench filter           the log filter on 1, 10 and 200 MB
 //   odslift-bench scan [n]         a scan of n files versus n direct gstat starts
 //   odslift-bench convert [MB]     a real Firebird 3 database through the program versus bash
+//   odslift-bench real [MB]        with the real kits: a 3.0 database converted to 5.0 through
+//                                  the program versus the same real gbak pipe in bash, "-par 2"
+//                                  on the 5.0 restore, and the probe (gstat -h) of the result
+//                                  through the runner versus a direct start and a full gstat
 #include "engine/Engine.h"
 #include "engine/LogFilter.h"
 #include "engine/VersionProbe.h"
@@ -205,6 +209,86 @@ void Convert(int megabytes) {
                 size, best, ours, ours / best, before / 1024.0, after / 1024.0);
 }
 
+// The best of `rounds` runs of `f`, in seconds.
+template <class F> double Best(int rounds, F f) {
+    double best = 1e9;
+    for (int i = 0; i < rounds; ++i) {
+        const auto a = Clock::now();
+        f();
+        best = std::min(best, Seconds(a, Clock::now()));
+    }
+    return best;
+}
+
+void Real(int megabytes) {
+    if (RealKitsFolder().empty()) {
+        std::printf("real: skipped, %s\n", RealKitsMissingText().c_str());
+        return;
+    }
+    TempDir dir;
+    LayOutRealKit(dir.Path());
+    ScopedCwd cwd(dir.Path());
+    const std::string db = dir / "big.fdb";
+    const int rows = megabytes * 1024 / 2; // about 2 KB a row on its pages
+    MakeRealFb3Database(db, "CREATE TABLE T (ID INTEGER, TXT VARCHAR(2000) CHARACTER SET WIN1250);\n"
+                            "SET TERM ^;\nEXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < " +
+                                std::to_string(rows) +
+                                ") DO BEGIN INSERT INTO T VALUES (:I, LPAD('zażółć ' || :I, 1900, "
+                                "UUID_TO_CHAR(GEN_UUID()))); I = I + 1; END END^\nSET TERM ;^\n");
+    const double size = static_cast<double>(fs::file_size(db)) / (1 << 20);
+    auto bashPipe = [&](const std::string& restoreParams) {
+        return "ISC_USER=SYSDBA 3_0/bin/gbak -z -b -g -v -y suppress  '" + db +
+               "' stdout| ISC_USER=SYSDBA 5_0/bin/gbak -z -c " + restoreParams +
+               " -v stdin 'bash.fdb' > /dev/null";
+    };
+    ScopedEnv comspec("COMSPEC", InterpreterPath());
+    NullHost host;
+    TEngine engine(host, dir.Path() + "/");
+    engine.OpenFolder = [](const std::string&) {};
+    engine.AddFiles({db});
+    // Rounds in turn, the best of each kept.
+    double best = 1e9, ours = 1e9, par = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        fs::remove("bash.fdb");
+        best = std::min(best, RunTimed({"/bin/bash", "-c", bashPipe("-fix_fss_m WIN1250")}));
+        // The previous result goes before the clock starts, as bash.fdb does for the pipe.
+        fs::remove_all("wynik");
+        ProgramSwitches().RestoreParams = "-fix_fss_m WIN1250";
+        ours = std::min(ours, Best(1, [&] { engine.StartConversion(); }));
+        fs::remove_all("wynik");
+        ProgramSwitches().RestoreParams = "-fix_fss_m WIN1250 -par 2";
+        par = std::min(par, Best(1, [&] { engine.StartConversion(); }));
+    }
+    std::printf("real convert 3.0 -> 5.0: %.0f MB  bash pipe %.2f s  StartConversion %.2f s  "
+                "ratio %.3f (goal <= 1.03)\n",
+                size, best, ours, ours / best);
+    std::printf("real restore with -par 2: %.2f s against %.2f s  ratio %.3f (information)\n", par,
+                ours, par / ours);
+
+    // The probe of the 5.0 result.
+    const std::string out = "wynik/big.fdb";
+    const double outSize = static_cast<double>(fs::file_size(out)) / (1 << 20);
+    TCommandRunner runner(host);
+    const int n = 20;
+    double direct = 1e9, probe = 1e9, full = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        direct = std::min(direct, Best(1, [&] {
+                              for (int i = 0; i < n; ++i)
+                                  platform::RunCommandLine("5_0/bin/gstat -h " + out, {});
+                          }));
+        probe = std::min(probe, Best(1, [&] {
+                             for (int i = 0; i < n; ++i)
+                                 ProbeDatabaseVersion(runner, out);
+                         }));
+        full = std::min(full, Best(1, [&] { platform::RunCommandLine("5_0/bin/gstat " + out, {}); }));
+    }
+    std::printf("real probe: %.0f MB 5.0 database  direct gstat -h %.1f ms  through the runner "
+                "%.1f ms  ratio %.3f (goal <= 1.5)  switchless gstat %.1f ms (%.1f times the "
+                "probe)\n",
+                outSize, direct / n * 1e3, probe / n * 1e3, probe / direct, full * 1e3,
+                full / (probe / n));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -218,6 +302,10 @@ int main(int argc, char** argv) {
         Filter();
     if (what == "scan" || what == "all")
         Scan(arg > 0 ? static_cast<int>(arg) : 2000);
+    if (what == "real") {
+        Real(arg > 0 ? static_cast<int>(arg) : 200);
+        return 0;
+    }
     if (what == "convert") {
         Convert(arg > 0 ? static_cast<int>(arg) : 50);
     } else if (what == "all") {
@@ -226,6 +314,8 @@ int main(int argc, char** argv) {
         for (const char* mb : {"50", "200"})
             if (std::system(("'" + self + "' convert " + mb).c_str()) != 0)
                 return 1;
+        if (std::system(("'" + self + "' real 200").c_str()) != 0)
+            return 1;
     }
     return 0;
 }
