@@ -3,12 +3,16 @@
 // anything else with a message on stderr and a nonzero status rather than guess.
 #include "CmdLine.h"
 
+#include "platform/Platform.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <csignal>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -219,9 +223,34 @@ int RunSingle(const SimpleCommand& c, bool lastInChain) {
     return RunPipeline(Pipeline{c});
 }
 
+// The program starts this interpreter in a session of its own, so the interpreter and every
+// tool it starts form one process group. When the program ends without waiting for them (it
+// was killed, or it crashed), the group goes with it: a backup and a restore left running
+// would go on writing a result that nobody will look at under its final name.
+void EndGroup(int) { ::kill(0, SIGKILL); }
+
+void EndWithParent() {
+    struct sigaction sa {};
+    sa.sa_handler = EndGroup;
+    ::sigaction(SIGTERM, &sa, nullptr);
+    ::sigaction(SIGHUP, &sa, nullptr);
+    const pid_t parent = ::getppid();
+    // Linux sends the signal when the thread that started us ends; the program starts its
+    // tools from its main thread, whose end is the program's end.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent)
+        EndGroup(0);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    // A standard descriptor that was closed when we were started would be taken by the first
+    // pipe, and a tool would then read or write the wrong end.
+    odslift::platform::EnsureStandardDescriptors();
+    // Only a group of our own is ended; typed in a shell, the interpreter shares the shell's.
+    if (::getpgrp() == ::getpid())
+        EndWithParent();
     std::string text;
     for (int i = 1; i < argc; ++i) {
         if (i > 1)

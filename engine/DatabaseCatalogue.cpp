@@ -10,11 +10,11 @@ AddOutcome TDatabaseCatalogue::AddDatabase(const std::string& path) {
         return AddOutcome::NotRecognised;
     TCatalogueEntry entry;
     entry.Text = FormatEntryText(path, code);
-    if (Contains(entry.Text))
+    if (keys_.count(IdentityKey(entry.Text)) != 0)
         return AddOutcome::AlreadyListed;
     entry.Code = code;
     entry.Enabled = !(target_ == 0 && (code == 4 || code == 5));
-    keys_.insert(platform::CaseFoldKey(entry.Text));
+    keys_.insert(IdentityKey(entry.Text));
     entries_.push_back(std::move(entry));
     Changed();
     return AddOutcome::Added;
@@ -64,7 +64,15 @@ void TDatabaseCatalogue::ApplyTarget(TargetVersion target) {
 }
 
 bool TDatabaseCatalogue::Contains(const std::string& text) const {
-    return keys_.count(platform::CaseFoldKey(text)) != 0;
+    for (const auto& e : entries_)
+        if (platform::EqualsIgnoreCase(e.Text, text))
+            return true;
+    return false;
+}
+
+std::string TDatabaseCatalogue::IdentityKey(const std::string& text) {
+    // Linux names that differ only in letter case are different files.
+    return HostOs == OsType::Windows ? platform::CaseFoldKey(text) : text;
 }
 
 void TDatabaseCatalogue::SetChecked(int i, bool checked) {

@@ -20,8 +20,8 @@ struct TCatalogueEntry {
 
 enum class AddOutcome { Added, NotRecognised, AlreadyListed };
 
-// The ordered list of databases the user works on. No two texts are equal when letter case is
-// ignored, every code is 1 to 5, and under target 0 every entry of code 4 or 5 is disabled.
+// The ordered list of databases the user works on. No two texts name the same file (on Windows:
+// are equal when letter case is ignored; on POSIX: are equal), every code is 1 to 5, and under target 0 every entry of code 4 or 5 is disabled.
 class TDatabaseCatalogue {
 public:
     using Prober = std::function<VersionCode(const std::string&)>;
@@ -35,6 +35,8 @@ public:
     void CheckByVersion(VersionCode code);
     int CheckedCount() const;
     void ApplyTarget(TargetVersion target);
+    // Whether an entry's text equals `text` without regard to letter case (on every system:
+    // the test for the program folder's own security database is a rule about the text).
     bool Contains(const std::string& text) const;
     int Count() const { return static_cast<int>(entries_.size()); }
     const TCatalogueEntry& Entry(int i) const { return entries_.at(static_cast<std::size_t>(i)); }
@@ -51,7 +53,9 @@ private:
     }
     Prober probe_;
     std::vector<TCatalogueEntry> entries_;
-    std::unordered_set<std::string> keys_; // the texts' case-folded keys, for Contains
+    // Whether two texts name one file: letter case ignored on Windows, exact on POSIX.
+    static std::string IdentityKey(const std::string& text);
+    std::unordered_set<std::string> keys_; // the entries' identity keys
     TargetVersion target_ = 3;
 };
 

@@ -1,7 +1,9 @@
 #include "Engine.h"
 
+#include "LogFilter.h"
 #include "ToolPaths.h"
 #include "VersionProbe.h"
+#include "platform/TextUtil.h"
 
 #include <filesystem>
 #include <stdexcept>
@@ -38,13 +40,19 @@ bool MatchesScanMask(std::string_view name) {
     return false;
 }
 
+// Folder names ignore letter case on Windows only.
+bool StartsWithFolder(std::string_view text, std::string_view prefix) {
+    return HostOs == OsType::Windows ? platform::StartsWithIgnoreCase(text, prefix)
+                                     : text.substr(0, prefix.size()) == prefix;
+}
+
 // Whether `path` lies inside `folder`, lexically or once links are resolved.
 bool IsInside(const std::string& path, const std::string& folder) {
     const char sep = PathSeparator(HostOs);
     std::string f = platform::FullPath(folder);
     if (f.empty() || f.back() != sep)
         f += sep;
-    if (platform::StartsWithIgnoreCase(platform::FullPath(path), f))
+    if (StartsWithFolder(platform::FullPath(path), f))
         return true;
     std::error_code ec;
     const auto realFolder = std::filesystem::weakly_canonical(folder, ec);
@@ -56,7 +64,7 @@ bool IsInside(const std::string& path, const std::string& folder) {
     std::string rf = realFolder.string();
     if (rf.empty() || rf.back() != sep)
         rf += sep;
-    return platform::StartsWithIgnoreCase(realPath.string(), rf);
+    return StartsWithFolder(realPath.string(), rf);
 }
 
 struct Failure {
@@ -90,7 +98,11 @@ void TEngine::ScanFolder(std::string folder, bool recursive) {
     const char sep = PathSeparator(HostOs);
     if (folder.empty() || folder.back() != sep)
         folder += sep;
-    const bool isProgramFolder = EqualsAsciiIgnoreCase(folder, programFolder_);
+    // The program folder by name: spelled with other letters A to Z on Windows, exactly on
+    // POSIX, where another spelling is another folder.
+    const bool isProgramFolder = HostOs == OsType::Windows
+                                     ? EqualsAsciiIgnoreCase(folder, programFolder_)
+                                     : folder == programFolder_;
     const auto entries = platform::ListDirectory(folder);
     for (const auto& e : entries) {
         // Plain files only: a pipe or a device named *.fdb would block the probe for ever.
@@ -150,15 +162,33 @@ void TEngine::AddFolderTree(const std::string& folder) {
 
 // ---- results folder and plan -----------------------------------------------------------------
 
-void TEngine::ClearResultsFolder() {
+bool TEngine::ClearResultsFolder() {
     const std::string results(ResultsFolderName);
     host_.AppendLog("Usuwanie plików z katalogu \"" + results + "\"");
-    Runner.RunToolCommand(" /C rd /s /q \"" + results + "\"", false);
-    if (!platform::DirectoryExists(results)) {
-        if (const auto ec = platform::CreateDirectoryChain(results))
-            throw std::runtime_error("Nie można utworzyć katalogu \"" + results +
-                                     "\": " + platform::SystemErrorText(ec));
+    // What rd says is not logged; it is kept for the case that the folder stays.
+    TLineList said;
+    Runner.RunToolCommand(" /C rd /s /q \"" + results + "\"", false, &said);
+    std::error_code gone;
+    if (std::filesystem::exists(std::filesystem::symlink_status(results, gone))) {
+        // A read-only folder, a file in use, a mount point: the earlier results would stay
+        // and mix with the new ones, or stop a restore under their name.
+        std::string reason;
+        for (const auto& l : said)
+            if (!l.empty())
+                reason += (reason.empty() ? "" : " ") + l;
+        host_.ShowMessageBox("Konwersja przerwana",
+                             "Nie można opróżnić katalogu \"" + platform::FullPath(results) +
+                                 "\": " +
+                                 (reason.empty() ? "katalog nadal istnieje"
+                                                 : platform::TrimSystemText(reason)) +
+                                 ". Żadna baza nie została przekonwertowana.",
+                             MessageIcon::Warning);
+        return false;
     }
+    if (const auto ec = platform::CreateDirectoryChain(results))
+        throw std::runtime_error("Nie można utworzyć katalogu \"" + results +
+                                 "\": " + platform::SystemErrorText(ec));
+    return true;
 }
 
 TOutputPlan TEngine::BuildOutputPlan(const std::vector<std::string>& dirs) {
@@ -187,12 +217,76 @@ TConversionCommand TEngine::BuildConversionCommand(const std::string& entryPath,
     return ComposeConversionCommand(entryPath, outputDir, code, Settings, ProgramSwitches());
 }
 
+bool TEngine::KitPresent() {
+    return platform::FileExists(KitPath(5, HostOs == OsType::Windows ? "gstat.exe" : "gstat"));
+}
+
+void TEngine::ReportMissingKit() {
+    if (KitPresent())
+        return;
+    host_.AppendLog("W katalogu roboczym " + platform::FullPath(".") +
+                    " nie ma narzędzi Firebird: oczekiwane są katalogi 2_5, 3_0, 4_0 i 5_0 (z " +
+                    KitPath(5, "gstat") + "); uruchom program w katalogu, który je zawiera.");
+}
+
+namespace {
+
+// Whether emptying `results` would delete `path`: `path` lies inside it by name, once links
+// are resolved, or through another way to the same folder (a bind mount, a share mounted
+// twice), which only the folders' identities tell.
+bool WouldBeDeleted(const std::string& path, const std::string& results) {
+    if (IsInside(path, results))
+        return true;
+    const auto target = platform::IdentityOf(results);
+    if (!target)
+        return false;
+    std::vector<std::string> starts{platform::FullPath(path)};
+    std::error_code ec;
+    const auto real = std::filesystem::weakly_canonical(path, ec);
+    if (!ec)
+        starts.push_back(real.string());
+    for (std::string p : starts) {
+        // The entry's own folder and every folder above it.
+        for (auto cut = p.find_last_of(HostOs == OsType::Windows ? "\\/" : "/");
+             cut != std::string::npos && cut > 0; cut = p.find_last_of(HostOs == OsType::Windows ? "\\/" : "/")) {
+            p.erase(cut);
+            if (platform::IdentityOf(p.empty() ? std::string(1, PathSeparator(HostOs)) : p) == target)
+                return true;
+        }
+        if (platform::IdentityOf(std::string(1, PathSeparator(HostOs))) == target)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void TEngine::StartConversion() {
-    // Emptying the results folder would delete a source that lies inside it.
     const std::string results(ResultsFolderName);
+    // Nothing is deleted for a run that cannot convert anything: started in a folder without
+    // the kit, `wynik` there would be someone else's folder of that name.
+    if (!KitPresent()) {
+        host_.ShowMessageBox("Konwersja przerwana",
+                             "W katalogu roboczym " + platform::FullPath(".") +
+                                 " nie ma narzędzi Firebird (" + KitPath(5, "gstat") +
+                                 "). Nic nie zostało usunięte.",
+                             MessageIcon::Warning);
+        return;
+    }
+    bool any = false;
+    for (int i = 0; i < Catalogue.Count(); ++i)
+        any |= Catalogue.Entry(i).Checked && Catalogue.Entry(i).Enabled;
+    if (!any) {
+        host_.ShowMessageBox("Konwersja przerwana",
+                             "Nie zaznaczono żadnej bazy do konwersji. Katalog \"" + results +
+                                 "\" pozostał bez zmian.",
+                             MessageIcon::Warning);
+        return;
+    }
+    // Emptying the results folder would delete a source that lies inside it.
     for (int i = 0; i < Catalogue.Count(); ++i) {
         const auto& e = Catalogue.Entry(i);
-        if (e.Checked && e.Enabled && IsInside(e.Path(), results)) {
+        if (e.Checked && e.Enabled && WouldBeDeleted(e.Path(), results)) {
             host_.ShowMessageBox(
                 "Konwersja przerwana",
                 "Baza " + e.Path() + " leży w katalogu \"" + results +
@@ -202,7 +296,8 @@ void TEngine::StartConversion() {
             return;
         }
     }
-    ClearResultsFolder();
+    if (!ClearResultsFolder())
+        return;
     std::vector<std::string> dirs;
     for (int i = 0; i < Catalogue.Count(); ++i) {
         const auto& e = Catalogue.Entry(i);
@@ -212,7 +307,8 @@ void TEngine::StartConversion() {
     FDictionary.clear();
     FDictionary = BuildOutputPlan(dirs);
     RunConversions();
-    OpenFolder(programFolder_ + results);
+    // The folder that was written, wherever the program itself lies.
+    OpenFolder(platform::FullPath(results));
 }
 
 void TEngine::RunConversions() {
@@ -247,8 +343,19 @@ void TEngine::RunConversions() {
             host_.AppendLog(UnsafePathText + command.refusal);
         const bool existedBefore =
             !command.outputPath.empty() && platform::FileExists(command.outputPath);
+        // Beside the output while it is restored: if the program is killed meanwhile, the
+        // half-written file is known for what it is.
+        const std::string marker =
+            command.outputPath.empty() || existedBefore ? std::string()
+                                                        : command.outputPath + InProgressSuffix;
+        if (!marker.empty()) {
+            if (const auto ec = platform::WriteWholeFile(marker, "", false))
+                host_.AppendLog("Nie można utworzyć znacznika " + marker + ": " +
+                                platform::SystemErrorText(ec));
+        }
         const ToolRunResult run = Runner.RunToolCommand(" /C " + command.commandText, true,
                                                         nullptr, command.environmentAdditions);
+        bool flagged = false; // a failed result that still carries its final name
         if (command.commandText.empty() || !run.started) {
             failures.push_back({-1, path});
         } else if (run.exitStatus != 0 || !platform::FileExists(command.outputPath)) {
@@ -257,28 +364,38 @@ void TEngine::RunConversions() {
             // there before belongs to an earlier database and stays as it is.
             if (!existedBefore && platform::FileExists(command.outputPath)) {
                 const std::string failed = command.outputPath + ".nieudana";
-                if (const auto ec = platform::RenameFile(command.outputPath, failed))
+                if (const auto ec = platform::RenameFile(command.outputPath, failed)) {
                     host_.AppendLog("Nie można zmienić nazwy " + command.outputPath + " na " +
                                     failed + ": " + platform::SystemErrorText(ec));
+                    flagged = true;
+                }
             }
         } else {
             ++converted;
         }
+        // The outcome is known; only a failed file that kept its name stays marked.
+        if (!marker.empty() && !flagged)
+            platform::RemoveFile(marker);
     }
+    std::vector<TTransferFailure> transferFailures;
     if (Settings.CopyUsers)
-        TransferUsers();
+        transferFailures = TransferUsers();
     host_.AppendLog("Przekonwertowane bazy: " + std::to_string(converted) + " z " +
                     std::to_string(taken));
     for (const auto& f : failures)
         host_.AppendLog("Błąd konwersji (kod " + std::to_string(f.code) + "): " + f.path);
+    for (const auto& f : transferFailures)
+        host_.AppendLog("Błąd kopiowania użytkowników (kod " + std::to_string(f.code) +
+                        "): " + f.step);
     host_.AppendLog("Konwwersja zakończona");
 }
 
 // ---- user accounts ---------------------------------------------------------------------------
 
-void TEngine::TransferUsers() {
+std::vector<TTransferFailure> TEngine::TransferUsers() {
+    std::vector<TTransferFailure> failures;
     if (Settings.Target == 0)
-        return;
+        return failures;
     const int n = Settings.Target + 2;
     // The converted SECURITY.FDB keeps its file name. Windows finds it as security.fdb whatever
     // its case; on Linux the name is looked up without regard to case as well.
@@ -291,24 +408,49 @@ void TEngine::TransferUsers() {
             }
     }
     const TTransferCommands c = TransferCommands(n, HostOs, legacyName);
+    // A step failed: its exit status (-1 when it could not start) and its command.
+    auto check = [&failures](const ToolRunResult& r, const std::string& command) {
+        if (!r.started || r.exitStatus != 0)
+            failures.push_back({r.started ? r.exitStatus : -1, command.substr(4)});
+        return failures.size();
+    };
     host_.AppendLog("Kopiowanie użytkowników do security" + std::to_string(n) + ".fdb");
     if (!Catalogue.Contains(LegacySecurityEntry)) {
-        Runner.RunToolCommand(c.plainScript, true);
-    } else if (Settings.WritePassFile) {
-        TLineList lines;
-        Runner.RunToolCommand(c.fb2Script, true, &lines);
-        std::string text;
-        for (const auto& l : lines)
-            text += l + "\r\n";
-        // Owner-only on Linux: the file holds what the script says about the accounts.
-        if (const auto ec = platform::WriteWholeFile(c.passFile, platform::EncodeAnsi(text), true))
-            throw std::runtime_error("Nie można zapisać pliku \"" + c.passFile +
-                                     "\": " + platform::SystemErrorText(ec));
+        check(Runner.RunToolCommand(c.plainScript, true), c.plainScript);
     } else {
-        Runner.RunToolCommand(c.fb2Script, true);
+        // The script's output names the accounts with their new passwords: pass.txt keeps
+        // them, the log shows them masked.
+        TLineList lines;
+        const ToolRunResult r = Runner.RunToolCommand(c.fb2Script, false, &lines);
+        std::string shown;
+        for (const auto& l : MaskPasswords(lines))
+            shown += l + "\n";
+        host_.AppendLog(RemoveMissingMessageNoise(std::move(shown)));
+        host_.ProcessPendingEvents();
+        check(r, c.fb2Script);
+        if (Settings.WritePassFile) {
+            std::string text;
+            for (const auto& l : lines)
+                text += l + "\r\n";
+            // Owner-only on Linux: the file holds what the script says about the accounts.
+            if (const auto ec =
+                    platform::WriteWholeFile(c.passFile, platform::EncodeAnsi(text), true))
+                throw std::runtime_error("Nie można zapisać pliku \"" + c.passFile +
+                                         "\": " + platform::SystemErrorText(ec));
+        }
     }
-    Runner.RunToolCommand(c.copyToResults, false);
-    Runner.RunToolCommand(c.resetFromCopy, false);
+    check(Runner.RunToolCommand(c.copyToResults, false), c.copyToResults);
+    const std::size_t before = failures.size();
+    if (check(Runner.RunToolCommand(c.resetFromCopy, false), c.resetFromCopy) != before) {
+        const std::string security = KitPath(n, "security" + std::to_string(n) + ".fdb");
+        host_.ShowMessageBox("Błąd kopiowania użytkowników",
+                             "Nie udało się przywrócić " + security + " z kopii " + security +
+                                 ".copy (kod " + std::to_string(failures.back().code) +
+                                 "). Baza bezpieczeństwa zestawu narzędzi nie jest już w stanie "
+                                 "początkowym: przywróć ją z kopii przed następną konwersją.",
+                             MessageIcon::Warning);
+    }
+    return failures;
 }
 
 } // namespace odslift

@@ -40,7 +40,12 @@ public:
     void AddFolderTree(const std::string& folder);
 
     // Results folder and plan.
-    void ClearResultsFolder();
+    // False, after a warning box, when the folder could not be emptied.
+    bool ClearResultsFolder();
+    // Whether the working directory holds a kit: the 5.0 gstat that every probe runs.
+    static bool KitPresent();
+    // At start-up: one log line when the working directory holds no kit.
+    void ReportMissingKit();
     TOutputPlan BuildOutputPlan(const std::vector<std::string>& dirs);
 
     // Conversion.
@@ -54,7 +59,8 @@ public:
     TCopyUsersDecision CopyUsersRule(bool copyUsersOn) const {
         return odslift::CopyUsersRule(Catalogue, copyUsersOn);
     }
-    void TransferUsers();
+    // Runs the transfer; returns the steps that failed, for the summary.
+    std::vector<TTransferFailure> TransferUsers();
 
     // The directory of an entry: its full path cut after the last separator.
     static std::string EntryDirectory(const std::string& entryPath);

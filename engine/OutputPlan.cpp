@@ -47,9 +47,19 @@ std::string Up(std::string prefix, OsType os) {
     return pos == std::string::npos ? std::string() : prefix.substr(0, pos + 1);
 }
 
-struct CaseInsensitiveLess {
+// Windows file names ignore letter case; POSIX names are what they are.
+bool SameName(const std::string& a, const std::string& b, OsType os) {
+    return os == OsType::Windows ? platform::EqualsOrdinalIgnoreCase(a, b) : a == b;
+}
+bool StartsWithName(const std::string& text, const std::string& prefix, OsType os) {
+    return os == OsType::Windows ? platform::StartsWithIgnoreCase(text, prefix)
+                                 : text.rfind(prefix, 0) == 0;
+}
+
+struct NameLess {
+    OsType os;
     bool operator()(const std::string& a, const std::string& b) const {
-        return platform::CompareIgnoreCase(a, b) < 0;
+        return os == OsType::Windows ? platform::CompareIgnoreCase(a, b) < 0 : a < b;
     }
 };
 
@@ -78,7 +88,7 @@ std::string FindCommonRoot(const std::vector<std::string>& dirs, OsType os) {
         const std::string& d = dirs[i];
         if (Lower(DrivePart(prefix, os)) != Lower(DrivePart(d, os)))
             return {};
-        while (!prefix.empty() && !platform::StartsWithIgnoreCase(d, prefix))
+        while (!prefix.empty() && !StartsWithName(d, prefix, os))
             prefix = Up(prefix, os);
         if (prefix.empty())
             return {};
@@ -101,20 +111,20 @@ std::string JoinResults(const std::string& rel, OsType os) {
 TPlanLayout PlanOutput(const std::vector<std::string>& dirs, OsType os) {
     const char sep = PathSeparator(os);
     TPlanLayout layout;
-    std::set<std::string, CaseInsensitiveLess> relatives;
+    std::set<std::string, NameLess> relatives(NameLess{os});
     const std::string root = FindCommonRoot(dirs, os);
     for (const std::string& d : dirs) {
         std::string rel;
         if (!root.empty()) {
             const std::string base = root + sep;
-            if (!platform::EqualsOrdinalIgnoreCase(DrivePart(base, os), DrivePart(d, os))) {
+            if (!SameName(DrivePart(base, os), DrivePart(d, os), os)) {
                 rel = d;
             } else {
                 const auto baseNames = Names(base, sep);
                 const auto dNames = Names(d, sep);
                 std::size_t shared = 0;
                 while (shared < baseNames.size() && shared < dNames.size() &&
-                       platform::EqualsOrdinalIgnoreCase(baseNames[shared], dNames[shared]))
+                       SameName(baseNames[shared], dNames[shared], os))
                     ++shared;
                 for (std::size_t k = shared; k < dNames.size(); ++k)
                     rel += dNames[k] + sep;

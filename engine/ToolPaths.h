@@ -12,6 +12,8 @@
 namespace odslift {
 
 inline constexpr std::string_view ResultsFolderName = "wynik";
+// Beside an output file while its restore runs.
+inline constexpr const char* InProgressSuffix = ".w-toku";
 
 constexpr char PathSeparator(OsType os) { return os == OsType::Windows ? '\\' : '/'; }
 constexpr bool IsSeparator(char c, OsType os) {

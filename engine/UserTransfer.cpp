@@ -2,6 +2,8 @@
 
 #include "ToolPaths.h"
 
+#include <algorithm>
+
 namespace odslift {
 namespace {
 
@@ -12,7 +14,80 @@ std::string UpperAscii(std::string s) {
     return s;
 }
 
+std::vector<std::string> Words(const std::string& line) {
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        const auto start = line.find_first_not_of(" \t", i);
+        if (start == std::string::npos)
+            break;
+        const auto end = std::min(line.find_first_of(" \t", start), line.size());
+        words.push_back(line.substr(start, end - start));
+        i = end;
+    }
+    return words;
+}
+
+bool NamesPassword(const std::string& label) {
+    const std::string upper = UpperAscii(label);
+    return upper.find("HASLO") != std::string::npos ||
+           upper.find("HAS\xC5\x81O") != std::string::npos || // HASŁO
+           upper.find("HAS\xC5\x82O") != std::string::npos || // HASłO
+           upper.find("PASSWORD") != std::string::npos;
+}
+
+bool IsUnderline(const std::string& line) {
+    return line.find('=') != std::string::npos &&
+           line.find_first_not_of("= \t") == std::string::npos;
+}
+
 } // namespace
+
+TLineList MaskPasswords(const TLineList& lines) {
+    constexpr const char* Mask = "********";
+    TLineList out = lines;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const auto words = Words(out[i]);
+        // isql's "SET LIST ON" form: a password label, blanks, the value.
+        if (words.size() >= 2 && NamesPassword(words[0]) && !IsUnderline(out[i]) &&
+            (i + 1 >= out.size() || !IsUnderline(out[i + 1]))) {
+            out[i] = out[i].substr(0, out[i].find(words[1], words[0].size())) + Mask;
+            continue;
+        }
+        // A column listing: headings, a line of "=" runs, rows up to an empty line.
+        if (i + 1 >= out.size() || !IsUnderline(out[i + 1]))
+            continue;
+        std::vector<std::size_t> columns;
+        for (std::size_t k = 0; k < words.size(); ++k)
+            if (NamesPassword(words[k]))
+                columns.push_back(k);
+        if (columns.empty())
+            continue;
+        std::size_t row = i + 2;
+        for (; row < out.size() && !Words(out[row]).empty(); ++row) {
+            const auto values = Words(out[row]);
+            if (values.size() != words.size()) {
+                // A value with blanks in it, or a shape we do not know: nothing of it shows.
+                out[row] = Mask;
+                continue;
+            }
+            std::string masked = out[row];
+            std::size_t at = 0;
+            for (std::size_t k = 0; k < values.size(); ++k) {
+                at = masked.find(values[k], at);
+                if (std::find(columns.begin(), columns.end(), k) != columns.end()) {
+                    masked.replace(at, values[k].size(), Mask);
+                    at += std::string_view(Mask).size();
+                } else {
+                    at += values[k].size();
+                }
+            }
+            out[row] = masked;
+        }
+        i = row;
+    }
+    return out;
+}
 
 int SecuritySourceKind(const TDatabaseCatalogue& catalogue) {
     for (int i = 0; i < catalogue.Count(); ++i) {

@@ -27,6 +27,18 @@ inline constexpr const char* UnavailableText =
     "Plik z użytkownikami generowany jest z pliku SECURITY.FDB znajdującego się w głównym "
     "katalogu programu ODSLIFT.";
 
+// A step of the transfer that failed: its exit status (-1: it could not be started) and its
+// command text.
+struct TTransferFailure {
+    int code = -1;
+    std::string step;
+};
+
+// The lines of the copy-users script's output as the log shows them: the values of every
+// password column of an isql listing (a column whose heading names HASLO, HASŁO or PASSWORD,
+// above a line of "=" runs) replaced by "********". Everything else stays as it is.
+TLineList MaskPasswords(const TLineList& lines);
+
 // The command texts of the transfer for the target's tool folder number n (3, 4, 5).
 struct TTransferCommands {
     std::string plainScript; // isql copy_users.sql against the kit's own security database

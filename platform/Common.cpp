@@ -17,6 +17,11 @@ std::pair<std::string, std::string> SplitCommandLine(std::string_view line) {
     return {std::string(line.substr(0, blank)), std::string(line.substr(blank))};
 }
 
+std::string DefaultInterpreter(const std::string& programFolder) {
+    const std::string path = programFolder + (HostOs == OsType::Windows ? "odslift-cmd.exe" : "odslift-cmd");
+    return path.find_first_of(" \t") == std::string::npos ? path : "\"" + path + "\"";
+}
+
 std::string TrimSystemText(std::string text) {
     while (!text.empty() &&
            (static_cast<unsigned char>(text.back()) < 33 || text.back() == '.'))

@@ -84,8 +84,29 @@ bool DirectoryExists(const std::string& path); // a directory (POSIX: also throu
 // Creates a directory with every missing parent.
 std::error_code CreateDirectoryChain(const std::string& path);
 std::error_code RenameFile(const std::string& from, const std::string& to);
+std::error_code RemoveFile(const std::string& path);
 // Replaces the file's content. POSIX: `ownerOnly` creates it with mode 0600.
 std::error_code WriteWholeFile(const std::string& path, std::string_view bytes, bool ownerOnly);
+
+// What a path names, as the file system tells it apart from every other file: device and
+// inode (POSIX), volume serial number and file index (Windows, GetFileInformationByHandle).
+// Two paths name the same file or folder exactly when their identities are equal, whatever
+// links, mounts or shares lead to them. Empty when the path cannot be opened.
+struct FileIdentity {
+    unsigned long long volume = 0;
+    unsigned long long file = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+std::optional<FileIdentity> IdentityOf(const std::string& path);
+
+// Makes sure descriptors 0, 1 and 2 are open (onto /dev/null where one is closed), so that a
+// pipe made later never lands on a standard descriptor. POSIX only; nothing on Windows.
+void EnsureStandardDescriptors();
+
+// The interpreter that the program runs its tools through when COMSPEC is unset (Linux: the
+// odslift-cmd beside the program), quoted when its path holds a blank, so that the start of
+// a command line splits where it should. Windows: the system's own, always set.
+std::string DefaultInterpreter(const std::string& programFolder);
 
 struct DirEntry {
     std::string name;

@@ -157,6 +157,8 @@ void TMainForm::FormCreate() {
     FCanClose = true;
     // What the start-up scan found is listed; a failure of it says nothing.
     try {
+        // Started outside the kit's folder the list stays empty: the log says why.
+        engine_.ReportMissingKit();
         engine_.ScanProgramFolders();
     } catch (...) {
     }

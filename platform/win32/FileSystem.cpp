@@ -32,6 +32,31 @@ bool FileExists(const std::string& path) {
     return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+std::error_code RemoveFile(const std::string& path) {
+    if (!DeleteFileW(Widen(path).c_str()))
+        return {static_cast<int>(GetLastError()), std::system_category()};
+    return {};
+}
+
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+    // FILE_FLAG_BACKUP_SEMANTICS opens folders too; no access right is asked for.
+    HANDLE h = CreateFileW(Widen(path).c_str(), 0,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const BOOL ok = GetFileInformationByHandle(h, &info);
+    CloseHandle(h);
+    if (!ok)
+        return std::nullopt;
+    return FileIdentity{info.dwVolumeSerialNumber,
+                        (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) |
+                            info.nFileIndexLow};
+}
+
+void EnsureStandardDescriptors() {}
+
 bool DirectoryExists(const std::string& path) {
     const DWORD a = GetFileAttributesW(Widen(path).c_str());
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);

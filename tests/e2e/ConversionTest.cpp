@@ -213,10 +213,18 @@ TEST_F(UserTransfer, LegacySecurityWithPassFile) {
     engine->StartConversion();
     const int at = Find("Kopiowanie użytkowników do security4.fdb");
     ASSERT_GT(at, 0) << host.LogText();
+    // The log shows the accounts, never their passwords; pass.txt keeps the listing whole.
+    const std::string listing = "\nUZYTKOWNIK                       HASLO         \n"
+                                "=============================== ============= \n";
     EXPECT_EQ(host.log[static_cast<std::size_t>(at + 1)],
-              "Użytkownik JAN hasło: Jan#2024\nUżytkownik ANNA hasło: Óśka!7\n");
+              listing + "JAN                              ********      \n"
+                        "ANNA                             ********        \n\n");
+    EXPECT_EQ(host.LogText().find("Jan#2024"), std::string::npos);
     EXPECT_EQ(ReadFile("wynik/pass.txt"),
-              "Użytkownik JAN hasło: Jan#2024\r\nUżytkownik ANNA hasło: Óśka!7\r\n");
+              "\r\nUZYTKOWNIK                       HASLO         \r\n"
+              "=============================== ============= \r\n"
+              "JAN                              Jan#2024      \r\n"
+              "ANNA                             Óśka!7        \r\n\r\n");
     struct stat st {};
     ASSERT_EQ(::stat("wynik/pass.txt", &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -233,7 +241,8 @@ TEST_F(UserTransfer, LegacySecurityWithoutPassFile) {
     engine->Settings.WritePassFile = false;
     engine->StartConversion();
     EXPECT_GE(Find("Kopiowanie użytkowników do security5.fdb"), 0);
-    EXPECT_NE(host.LogText().find("Użytkownik JAN"), std::string::npos);
+    EXPECT_NE(host.LogText().find("JAN                              ********"), std::string::npos);
+    EXPECT_EQ(host.LogText().find("Óśka!7"), std::string::npos);
     EXPECT_FALSE(fs::exists("wynik/pass.txt"));
 }
 
@@ -252,18 +261,30 @@ TEST_F(UserTransfer, NewerSecurityDatabaseUsesThePlainScript) {
     EXPECT_FALSE(fs::exists("wynik/pass.txt"));
 }
 
-TEST_F(UserTransfer, LegacySecurityNotConvertedReachesTheLogOnly) {
+TEST_F(UserTransfer, FailedStepsReachTheSummary) {
     ListSecurity(11);
     SetTarget(1);
+    // SECURITY.FDB is not converted, so the script finds no wynik/security.fdb; and the
+    // kit's pristine copy is gone, so its security database cannot be reset.
     engine->Catalogue.SetChecked(0, false);
-    engine->Catalogue.SetChecked(1, false);
     engine->Settings.CopyUsers = true;
     engine->Settings.WritePassFile = true;
+    fs::remove("3_0/bin/security3.fdb.copy");
     engine->StartConversion();
     EXPECT_NE(host.LogText().find("I/O error during \"open\" operation for file \"wynik/security.fdb\""),
               std::string::npos);
-    EXPECT_EQ(Find("Przekonwertowane bazy: 0 z 0"), static_cast<int>(host.log.size()) - 2);
-    EXPECT_TRUE(fs::exists("wynik/security3.fdb"));
+    const auto n = host.log.size();
+    ASSERT_GE(n, 4u);
+    EXPECT_EQ(host.log[n - 4], "Przekonwertowane bazy: 1 z 1") << host.LogText();
+    EXPECT_EQ(host.log[n - 3], "Błąd kopiowania użytkowników (kod 1): \"3_0/bin/isql\" -i "
+                               "3_0/bin/copy_users_fb2.sql -u SYSDBA wynik/security.fdb");
+    EXPECT_EQ(host.log[n - 2], "Błąd kopiowania użytkowników (kod 1): copy /Y "
+                               "\"3_0/bin/security3.fdb.copy\" \"3_0/bin/security3.fdb\" ");
+    EXPECT_EQ(host.log[n - 1], "Konwwersja zakończona");
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_EQ(host.boxes[0].icon, MessageIcon::Warning);
+    EXPECT_NE(host.boxes[0].text.find("3_0/bin/security3.fdb.copy"), std::string::npos);
+    EXPECT_TRUE(fs::exists("wynik/security3.fdb")); // the copy into wynik itself worked
 }
 
 TEST_F(UserTransfer, PassFileThatCannotBeWrittenEndsTheRun) {

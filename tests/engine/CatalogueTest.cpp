@@ -32,17 +32,21 @@ TEST(Catalogue, AddReprobesAndRefusesDoubles) {
     TDatabaseCatalogue c(probe.Fn());
     int changes = 0;
     c.OnChanged = [&] { ++changes; };
+    // Names that differ only in letter case are one file on Windows, two on Linux.
+    const bool caseBlind = HostOs == OsType::Windows;
     EXPECT_EQ(c.AddDatabase("a.fdb"), AddOutcome::Added);
-    EXPECT_EQ(c.AddDatabase("A.FDB"), AddOutcome::AlreadyListed);
-    EXPECT_EQ(probe.calls, 2); // probed again before the test for doubles
+    EXPECT_EQ(c.AddDatabase("A.FDB"), caseBlind ? AddOutcome::AlreadyListed : AddOutcome::Added);
+    EXPECT_EQ(c.AddDatabase("a.fdb"), AddOutcome::AlreadyListed);
+    EXPECT_EQ(probe.calls, 3); // probed again before the test for doubles
     EXPECT_EQ(c.AddDatabase("bad.fdb"), AddOutcome::NotRecognised);
     EXPECT_EQ(c.AddDatabase("/p/a.fdb"), AddOutcome::Added); // a full path is another entry
-    ASSERT_EQ(c.Count(), 2);
+    ASSERT_EQ(c.Count(), caseBlind ? 2 : 3);
     EXPECT_EQ(c.Entry(0).Text, "a.fdb\t  [FB2]");
     EXPECT_EQ(c.Entry(0).Path(), "a.fdb");
     EXPECT_FALSE(c.Entry(0).Checked);
     EXPECT_TRUE(c.Entry(0).Enabled);
-    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(changes, c.Count());
+    // The text test ignores letter case everywhere.
     EXPECT_TRUE(c.Contains("A.FDB\t  [fb2]"));
 }
 
@@ -207,12 +211,24 @@ TEST_F(Discovery, FolderTreeBelowTheProgramFolder) {
 }
 
 TEST_F(Discovery, ProgramFolderSpelledInAnotherCase) {
-    // Reached under another letter case (here through a link): the security database is the
-    // program folder's, but the path stays full since the folder's text differs.
+    // On Linux a folder spelled with other letter case is another folder, even where a link
+    // leads to the same place: its SECURITY.FDB is not the program folder's.
     fs::create_directory_symlink(prog, tmp / "PROG");
     MakeStandInDatabase(prog + "/SECURITY.FDB", 11, 2);
+    MakeStandInDatabase(prog + "/app.fdb", 11, 2);
     engine->ScanFolder(tmp / "PROG", false);
-    EXPECT_EQ(Paths(), std::vector<std::string>{tmp / "PROG/SECURITY.FDB"});
+    EXPECT_EQ(Paths(), std::vector<std::string>{tmp / "PROG/app.fdb"});
+}
+
+TEST_F(Discovery, NamesThatDifferInCaseAreAllListed) {
+    const std::string d = tmp / "dane";
+    fs::create_directories(d + "/Bazy");
+    fs::create_directories(d + "/BAZY");
+    for (const char* f : {"/Bazy/a.fdb", "/BAZY/a.fdb", "/Bazy/x.fdb", "/Bazy/X.FDB"})
+        MakeStandInDatabase(d + f, 11, 2);
+    engine->AddFolderTree(d);
+    EXPECT_EQ(Sorted(Paths()), (std::vector<std::string>{d + "/BAZY/a.fdb", d + "/Bazy/X.FDB",
+                                                         d + "/Bazy/a.fdb", d + "/Bazy/x.fdb"}));
 }
 
 TEST_F(Discovery, ProgramFolderTextInsideAnotherPathStays) {

@@ -136,3 +136,30 @@ TEST(UserTransferCommands, WindowsAndLinuxTexts) {
 }
 
 } // namespace
+
+TEST(MaskPasswords, OnlyThePasswordColumnOfAListing) {
+    const struct {
+        const char* name;
+        TLineList in, out;
+    } cases[] = {
+        {"column listing",
+         {"", "UZYTKOWNIK   HASLO  ", "============ ====== ", "JAN          Jan#24 ", "ANNA         Óśka!7", "",
+          "JAN is here"},
+         {"", "UZYTKOWNIK   HASLO  ", "============ ====== ", "JAN          ******** ",
+          "ANNA         ********", "", "JAN is here"}},
+        {"password column first, Polish heading",
+         {"HASŁO  LOGIN", "====== =====", "ab#1   JAN"},
+         {"HASŁO  LOGIN", "====== =====", "********   JAN"}},
+        {"a value with a blank hides the whole row",
+         {"USER_NAME PASSWORD", "========= ========", "JAN       a b c"},
+         {"USER_NAME PASSWORD", "========= ========", "********"}},
+        {"SET LIST ON form", {"USER_NAME    JAN", "NEW_PASSWORD    Jan#2024 x"},
+         {"USER_NAME    JAN", "NEW_PASSWORD    ********"}},
+        {"no password column", {"NAME  CITY", "===== =====", "JAN   Łódź"},
+         {"NAME  CITY", "===== =====", "JAN   Łódź"}},
+        {"the word outside a listing", {"Statement failed: PASSWORD too short"},
+         {"Statement failed: PASSWORD too short"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MaskPasswords(c.in), c.out) << c.name;
+}

@@ -579,9 +579,14 @@ int Layout(const fs::path& self, const std::vector<std::string>& args) {
                             "-- OUTPUT: Przeniesiono konta do " + sec + "\n"
                             "-- APPEND-TO: " + kitSec + "\n");
             rc |= WriteFile(bin / "copy_users_fb2.sql",
-                            "-- test stand-in transfer script for a Firebird 2 security database\n"
-                            "-- OUTPUT: Użytkownik JAN hasło: Jan#2024\n"
-                            "-- OUTPUT: Użytkownik ANNA hasło: Óśka!7\n"
+                            "-- test stand-in transfer script for a Firebird 2 security database;\n"
+                            "-- it prints the listing that the real isql prints for the accounts\n"
+                            "-- OUTPUT: \n"
+                            "-- OUTPUT: UZYTKOWNIK                       HASLO         \n"
+                            "-- OUTPUT: =============================== ============= \n"
+                            "-- OUTPUT: JAN                              Jan#2024      \n"
+                            "-- OUTPUT: ANNA                             Óśka!7        \n"
+                            "-- OUTPUT: \n"
                             "-- APPEND-TO: " + kitSec + "\n");
         }
     }
