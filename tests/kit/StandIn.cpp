@@ -12,6 +12,7 @@
 //   ODSLIFT_STANDIN_NOISE=1              gbak also prints "can't format message" lines
 //   ODSLIFT_STANDIN_FAIL_BACKUP_AFTER=N  gbak -b stops with an error after N bytes of stream
 //   ODSLIFT_STANDIN_SLEEP_MS=N           every tool waits N ms before it starts
+//   ODSLIFT_STANDIN_STALL_RESTORE=1      gbak -c stops for ever once its output file exists
 #include "StandInDatabase.h"
 
 #include <chrono>
@@ -364,6 +365,11 @@ int Restore(int kit, const std::string& tool, const GbakArgs& g) {
     const OdsVersion own = OdsOfKitVersion(kit);
     const std::string header = MakeHeaderPage(own);
     std::fwrite(header.data(), 1, header.size(), out);
+    if (!GetEnv("ODSLIFT_STANDIN_STALL_RESTORE").empty()) {
+        std::fflush(out);
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
     if (g.verbose) {
         std::printf("gbak: opened file stdin\n");
         std::printf("gbak: created database %s, page_size %u bytes\n", target.c_str(),

@@ -103,7 +103,11 @@ private slots:
         QCOMPARE(Find<QListWidget>(*form, "CheckListBoxFiles")->count(), 0);
         Idle();
         QCOMPARE(Find<QLabel>(*form, "LabelChecked")->text(), QStringLiteral("0"));
-        QCOMPARE(Find<QPlainTextEdit>(*form, "MemoInfo")->toPlainText(), QString());
+        // The log says why the list is empty, in one line below its first empty one.
+        const QString log = Find<QPlainTextEdit>(*form, "MemoInfo")->toPlainText();
+        QCOMPARE(log.count(QLatin1Char('\n')), 1);
+        QVERIFY(log.startsWith(QStringLiteral("\nW katalogu roboczym ")));
+        QVERIFY(log.contains(QStringLiteral("2_5, 3_0, 4_0 i 5_0")));
     }
 
     void startsInADemoFolder() {

@@ -1,0 +1,247 @@
+// The faults a careful administrator meets, each on a small real fixture: real folders, real
+// bind mounts (the tests run as root), real processes killed for real.
+#include "engine/Engine.h"
+#include "engine/ToolPaths.h"
+#include "support/TestSupport.h"
+
+#include <chrono>
+#include <cstring>
+#include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace odslift;
+using namespace odslift::test;
+
+namespace {
+
+// A bind mount for the length of a test; `readOnly` remounts it read-only.
+class BindMount {
+public:
+    BindMount(const std::string& from, const std::string& onto, bool readOnly = false)
+        : onto_(onto) {
+        ok_ = ::mount(from.c_str(), onto.c_str(), nullptr, MS_BIND, nullptr) == 0;
+        if (ok_ && readOnly)
+            ok_ = ::mount(nullptr, onto.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
+                          nullptr) == 0;
+    }
+    BindMount(const BindMount&) = delete;
+    BindMount& operator=(const BindMount&) = delete;
+    ~BindMount() { ::umount2(onto_.c_str(), MNT_DETACH); }
+    bool Ok() const { return ok_; }
+
+private:
+    std::string onto_;
+    bool ok_ = false;
+};
+
+#define NEED_MOUNT(m)                                                                              \
+    if (!(m).Ok())                                                                                 \
+    GTEST_SKIP() << "a bind mount needs root: " << std::strerror(errno)
+
+class Safety : public KitWorkspace {};
+
+TEST_F(Safety, NothingIsDeletedWithoutAKitOrASelection) {
+    // Started in a folder that holds no kit: its own folder named wynik is someone's data.
+    TempDir home;
+    ScopedCwd inHome(home.Path());
+    fs::create_directories("wynik");
+    WriteFile("wynik/list.txt", "mine");
+    MakeStandInDatabase("a.fdb", 12, 0);
+    TEngine elsewhere(host, home.Path() + "/");
+    elsewhere.OpenFolder = [this](const std::string& f) { opened.push_back(f); };
+    elsewhere.ReportMissingKit();
+    ASSERT_EQ(host.log.size(), 1u);
+    EXPECT_EQ(host.log[0], "W katalogu roboczym " + home.Path() +
+                               " nie ma narzędzi Firebird: oczekiwane są katalogi 2_5, 3_0, 4_0 i "
+                               "5_0 (z 5_0/bin/gstat); uruchom program w katalogu, który je zawiera.");
+    elsewhere.AddFiles({"a.fdb"});
+    elsewhere.StartConversion();
+    ASSERT_EQ(host.boxes.size(), 2u); // the file was not recognised, the run was refused
+    EXPECT_NE(host.boxes[1].text.find(home.Path()), std::string::npos);
+    EXPECT_EQ(ReadFile("wynik/list.txt"), "mine");
+    EXPECT_TRUE(opened.empty());
+
+    // In the kit's folder, with nothing checked: the earlier results stay.
+    ScopedCwd inKit(work.Path());
+    fs::create_directories("wynik");
+    WriteFile("wynik/old.fdb", "earlier result");
+    MakeStandInDatabase("b.fdb", 12, 0);
+    engine->ScanProgramFolders();
+    engine->Catalogue.CheckAll(false);
+    host.log.clear();
+    engine->ReportMissingKit();
+    EXPECT_TRUE(host.log.empty());
+    engine->StartConversion();
+    ASSERT_EQ(host.boxes.size(), 3u);
+    EXPECT_EQ(host.boxes[2].caption, "Konwersja przerwana");
+    EXPECT_EQ(ReadFile("wynik/old.fdb"), "earlier result");
+    EXPECT_TRUE(host.log.empty());
+}
+
+TEST_F(Safety, WynikMountedOntoASourceFolderIsRefused) {
+    fs::create_directories("dane/sub");
+    fs::create_directories("wynik");
+    MakeStandInDatabase("dane/sub/cenna.fdb", 12, 0, "precious");
+    engine->AddFiles({work / "dane/sub/cenna.fdb"});
+    // wynik is the source's parent folder under another name.
+    BindMount same(work / "dane", work / "wynik");
+    NEED_MOUNT(same);
+    engine->StartConversion();
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_NE(host.boxes[0].text.find("cenna.fdb"), std::string::npos);
+    EXPECT_EQ(StandInData("dane/sub/cenna.fdb"), "precious");
+    EXPECT_TRUE(host.log.empty());
+}
+
+TEST_F(Safety, WynikThatCannotBeEmptiedStopsTheRun) {
+    fs::create_directories("wynik");
+    MakeStandInDatabase("wynik/big.fdb", 12, 0, "stale");
+    MakeStandInDatabase("big.fdb", 12, 0, "fresh");
+    engine->ScanProgramFolders();
+    BindMount readOnly(work / "wynik", work / "wynik", true);
+    NEED_MOUNT(readOnly);
+    engine->StartConversion();
+    ASSERT_EQ(host.boxes.size(), 1u) << host.LogText();
+    EXPECT_NE(host.boxes[0].text.find("Nie można opróżnić katalogu \"" + work / "wynik\""),
+              std::string::npos)
+        << host.boxes[0].text;
+    EXPECT_NE(host.boxes[0].text.find("Read-only file system"), std::string::npos)
+        << host.boxes[0].text;
+    EXPECT_EQ(StandInData("wynik/big.fdb"), "stale");
+    EXPECT_EQ(Find("Konwwersja zakończona"), -1);
+    EXPECT_EQ(host.log.size(), 1u); // only the line that announced the emptying
+    EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(Safety, ANameThatBeginsWithADashConverts) {
+    MakeStandInDatabase("-kopia.fdb", 12, 0, "kopia");
+    engine->ScanProgramFolders();
+    ASSERT_EQ(engine->Catalogue.Count(), 1);
+    EXPECT_EQ(engine->Catalogue.Entry(0).Text, "-kopia.fdb\t  [FB3]");
+    engine->StartConversion();
+    EXPECT_GE(Find("Przekonwertowane bazy: 1 z 1"), 0) << host.LogText();
+    EXPECT_EQ(StandInData("wynik/-kopia.fdb"), "kopia");
+    EXPECT_FALSE(fs::exists("wynik/-kopia.fdb" + std::string(InProgressSuffix)));
+}
+
+// ---- the program as a real process -----------------------------------------------------------
+
+// The processes whose working folder is `dir`.
+std::vector<pid_t> ProcessesIn(const std::string& dir) {
+    std::vector<pid_t> found;
+    DIR* proc = ::opendir("/proc");
+    while (dirent* e = proc ? ::readdir(proc) : nullptr) {
+        const pid_t pid = std::atoi(e->d_name);
+        if (pid <= 0 || pid == ::getpid())
+            continue;
+        std::error_code ec;
+        const auto cwd = fs::read_symlink("/proc/" + std::string(e->d_name) + "/cwd", ec);
+        if (!ec && cwd == fs::path(dir))
+            found.push_back(pid);
+    }
+    if (proc)
+        ::closedir(proc);
+    return found;
+}
+
+// Starts the test program around the engine in `dir`. `closeStdin` starts it with standard
+// input closed; `comspec` unset lets it find the interpreter beside itself.
+pid_t StartProgram(const std::string& program, const std::string& dir, bool closeStdin,
+                   const std::string& logFile) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(dir.c_str()) != 0)
+            ::_exit(126);
+        const int log = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(log, STDOUT_FILENO);
+        ::dup2(log, STDERR_FILENO);
+        ::close(log);
+        if (closeStdin)
+            ::close(STDIN_FILENO);
+        ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    return pid;
+}
+
+int WaitFor(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+// A program folder of its own (the program beside its interpreter), as it is installed.
+std::string InstallProgram(const std::string& folder) {
+    fs::create_directories(folder);
+    for (const std::string& f : {std::string(ODSLIFT_CONVERTCHILD), InterpreterPath()})
+        fs::copy_file(f, fs::path(folder) / fs::path(f).filename(),
+                      fs::copy_options::overwrite_existing);
+    return (fs::path(folder) / fs::path(ODSLIFT_CONVERTCHILD).filename()).string();
+}
+
+TEST_F(Safety, KilledProgramTakesItsToolsAlongAndLeavesAMarker) {
+    const std::string program = InstallProgram(work / "prog");
+    MakeStandInDatabase("big.fdb", 12, 0, std::string(200000, 'b'));
+    ScopedEnv stall("ODSLIFT_STANDIN_STALL_RESTORE", std::string("1"));
+    ScopedEnv noComspec("COMSPEC", std::nullopt);
+    const pid_t pid = StartProgram(program, work.Path(), false, work / "prog/log.txt");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!fs::exists("wynik/big.fdb") && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(fs::exists("wynik/big.fdb")) << ReadFile(work / "prog/log.txt");
+    EXPECT_GE(ProcessesIn(work.Path()).size(), 3u); // the program, the interpreter, two gbak
+    ::kill(pid, SIGKILL);
+    WaitFor(pid);
+    // The interpreter ends its process group when its parent goes.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!ProcessesIn(work.Path()).empty() && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(ProcessesIn(work.Path()).empty());
+    for (const pid_t left : ProcessesIn(work.Path()))
+        ::kill(left, SIGKILL);
+    // The half-restored file is flagged for what it is.
+    EXPECT_TRUE(fs::exists("wynik/big.fdb" + std::string(InProgressSuffix)));
+}
+
+TEST_F(Safety, ProgramFolderWithABlankAndClosedStandardInput) {
+    const std::string program = InstallProgram(work / "Program Files/odslift");
+    MakeStandInDatabase("a.fdb", 11, 2, "aaa");
+    MakeStandInDatabase("b.fdb", 13, 0, "bbb");
+    ScopedEnv noComspec("COMSPEC", std::nullopt);
+    for (const bool closeStdin : {false, true}) {
+        SCOPED_TRACE(closeStdin ? "standard input closed" : "standard input open");
+        const std::string log = work / "prog.log";
+        const int status = WaitFor(StartProgram(program, work.Path(), closeStdin, log));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_NE(ReadFile(log).find("Przekonwertowane bazy: 2 z 2"), std::string::npos)
+            << ReadFile(log);
+        EXPECT_EQ(StandInData("wynik/a.fdb"), "aaa");
+        EXPECT_EQ(StandInData("wynik/b.fdb"), "bbb");
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(SettingsFile, InstalledForItsOwnerOnly) {
+    // The build puts the settings file, which holds a password, beside the program.
+    const auto ini = fs::path(InterpreterPath()).parent_path() / "odslift.ini";
+    if (!fs::exists(ini))
+        GTEST_SKIP() << "the window is not built here, nor its settings file";
+    struct stat st {};
+    ASSERT_EQ(::stat(ini.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+} // namespace
