@@ -6,6 +6,8 @@
 //   odslift-bench filter           the log filter on 1, 10 and 200 MB
 //   odslift-bench scan [n]         a scan of n files versus n direct gstat starts
 //   odslift-bench convert [MB]     a real Firebird 3 database through the program versus bash
+//   odslift-bench output [MB]      peak memory of the runner on a tool that prints MB of text,
+//                                  logged and captured, against the output's size
 //   odslift-bench real [MB]        with the real kits: a 3.0 database converted to 5.0 through
 //                                  the program versus the same real gbak pipe in bash, "-par 2"
 //                                  on the 5.0 restore, and the probe (gstat -h) of the result
@@ -209,6 +211,26 @@ void Convert(int megabytes) {
                 size, best, ours, ours / best, before / 1024.0, after / 1024.0);
 }
 
+void Output(int megabytes) {
+    // One tool that prints that much (a verbose restore of a huge database does).
+    ScopedEnv comspec("COMSPEC", InterpreterPath());
+    NullHost host; // the log view's own copy is not the runner's
+    TCommandRunner runner(host);
+    const long long bytes = static_cast<long long>(megabytes) << 20;
+    const std::string command = " /C \"" + TestChildPath() + "\" bytes " + std::to_string(bytes);
+    const long before = HighWaterKb(getpid());
+    for (const bool capture : {false, true}) {
+        TLineList lines;
+        runner.RunToolCommand(command, true, capture ? &lines : nullptr);
+        const long peak = HighWaterKb(getpid());
+        const double mb = static_cast<double>(megabytes);
+        std::printf("output: %d MB %s  runner peak %.0f MB above the start  goal <= %.0f MB "
+                    "(2.5 x output + 20)  ratio %.2f x output\n",
+                    megabytes, capture ? "logged and captured" : "logged", (peak - before) / 1024.0,
+                    2.5 * mb + 20, (peak - before) / 1024.0 / mb);
+    }
+}
+
 // The best of `rounds` runs of `f`, in seconds.
 template <class F> double Best(int rounds, F f) {
     double best = 1e9;
@@ -302,6 +324,10 @@ int main(int argc, char** argv) {
         Filter();
     if (what == "scan" || what == "all")
         Scan(arg > 0 ? static_cast<int>(arg) : 2000);
+    if (what == "output") {
+        Output(arg > 0 ? static_cast<int>(arg) : 300);
+        return 0;
+    }
     if (what == "real") {
         Real(arg > 0 ? static_cast<int>(arg) : 200);
         return 0;
@@ -314,7 +340,8 @@ int main(int argc, char** argv) {
         for (const char* mb : {"50", "200"})
             if (std::system(("'" + self + "' convert " + mb).c_str()) != 0)
                 return 1;
-        if (std::system(("'" + self + "' real 200").c_str()) != 0)
+        if (std::system(("'" + self + "' output 300").c_str()) != 0 ||
+            std::system(("'" + self + "' real 200").c_str()) != 0)
             return 1;
     }
     return 0;

@@ -60,7 +60,7 @@ ToolRunResult TCommandRunner::RunToolCommand(const std::string& commandText, boo
     std::string output;
 
     const std::string commandLine = platform::GetEnv("COMSPEC").value_or("") + commandText;
-    const platform::ProcessResult run = platform::RunCommandLine(commandLine, environmentAdditions);
+    platform::ProcessResult run = platform::RunCommandLine(commandLine, environmentAdditions);
     switch (run.failure) {
     case platform::ProcessResult::Failure::PipeFailed:
         host_.AppendLog("Błąd podczas uruchamiania procesu: " + run.errorText);
@@ -70,8 +70,10 @@ ToolRunResult TCommandRunner::RunToolCommand(const std::string& commandText, boo
     case platform::ProcessResult::Failure::None:
         result.started = true;
         result.exitStatus = run.exitStatus;
-        // Decoded as a whole, so a character split between two reads stays whole.
-        output = platform::DecodeAnsi(run.output);
+        // Decoded as a whole, so a character split between two reads stays whole, and held
+        // once: the raw bytes become the text.
+        output = std::move(run.output);
+        platform::DecodeAnsiInPlace(output);
         break;
     }
 

@@ -28,7 +28,7 @@ std::string ReadDefaultAdminPassword(const std::string& settingsFile) {
             continue;
         const std::string value = line.substr(key.size());
         // UTF-8 when it is valid UTF-8, else text of the system's ANSI code page.
-        return platform::SanitizeUtf8(value) == value ? value : platform::DecodeAnsi(value);
+        return platform::IsValidUtf8(value) ? value : platform::DecodeAnsi(value);
     }
     return {};
 }

@@ -2,6 +2,9 @@
 #include "Platform.h"
 #include "TextUtil.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace odslift::platform {
 
 std::pair<std::string, std::string> SplitCommandLine(std::string_view line) {
@@ -17,6 +20,39 @@ std::pair<std::string, std::string> SplitCommandLine(std::string_view line) {
     return {std::string(line.substr(0, blank)), std::string(line.substr(blank))};
 }
 
+void OutputCollector::Append(const char* data, std::size_t n) {
+    const void* zero = std::memchr(data, 0, n);
+    if (zero)
+        n = static_cast<std::size_t>(static_cast<const char*>(zero) - data);
+    while (n > 0) {
+        if (blocks_.empty() || blocks_.back().size() == BlockSize) {
+            blocks_.emplace_back();
+            blocks_.back().reserve(BlockSize);
+        }
+        const std::size_t take = std::min(n, BlockSize - blocks_.back().size());
+        blocks_.back().append(data, take);
+        data += take;
+        n -= take;
+        size_ += take;
+    }
+}
+
+std::string OutputCollector::Take() {
+    std::string all;
+    if (blocks_.size() == 1) {
+        all = std::move(blocks_.front());
+    } else {
+        all.reserve(size_);
+        for (auto& b : blocks_) {
+            all += b;
+            std::string().swap(b);
+        }
+    }
+    blocks_.clear();
+    size_ = 0;
+    return all;
+}
+
 std::string DefaultInterpreter(const std::string& programFolder) {
     const std::string path = programFolder + (HostOs == OsType::Windows ? "odslift-cmd.exe" : "odslift-cmd");
     return path.find_first_of(" \t") == std::string::npos ? path : "\"" + path + "\"";
@@ -27,6 +63,22 @@ std::string TrimSystemText(std::string text) {
            (static_cast<unsigned char>(text.back()) < 33 || text.back() == '.'))
         text.pop_back();
     return text;
+}
+
+bool IsValidUtf8(std::string_view bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        char32_t cp = 0;
+        const std::size_t len = DecodeUtf8(bytes, i, cp);
+        if (len == 0)
+            return false;
+        i += len;
+    }
+    return true;
 }
 
 std::string SanitizeUtf8(std::string_view bytes) {

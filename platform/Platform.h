@@ -62,6 +62,9 @@ void SetEnv(const std::string& name, const std::optional<std::string>& value);
 // locale that the environment names, UTF-8 on any modern system). Decoding never throws:
 // bytes that are not valid become U+FFFD.
 std::string DecodeAnsi(std::string_view bytes);
+// The same, on a text of any size held once: valid UTF-8 under a UTF-8 locale stays where it
+// is, untouched; anything else is replaced by its decoded form.
+void DecodeAnsiInPlace(std::string& text);
 std::string EncodeAnsi(std::string_view utf8);
 
 // Case-insensitive comparisons. Windows: CompareStringW with NORM_IGNORECASE (locale-aware) and

@@ -3,11 +3,13 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace odslift::platform {
 
 // Cuts trailing characters below 33 and full stops from a system message.
 std::string TrimSystemText(std::string text);
+bool IsValidUtf8(std::string_view bytes);
 // Keeps valid UTF-8 as it is and turns every invalid byte into U+FFFD.
 std::string SanitizeUtf8(std::string_view bytes);
 // Length of the valid UTF-8 sequence at `i` (its code point in `cp`), or 0 when invalid.
@@ -15,5 +17,20 @@ std::size_t DecodeUtf8(std::string_view s, std::size_t i, char32_t& cp);
 void AppendUtf8(std::string& out, char32_t cp);
 // Simple case folding of one code point (per platform).
 char32_t FoldCase(char32_t cp);
+
+// Collects a tool's output in blocks of 1 MiB, so that a growing buffer never holds the text
+// two and three times over while it is copied into a larger one; Take() joins the blocks
+// into one string of the exact size.
+class OutputCollector {
+public:
+    // Appends the bytes of one read, cut at its first zero byte.
+    void Append(const char* data, std::size_t n);
+    std::string Take();
+
+private:
+    static constexpr std::size_t BlockSize = 1 << 20;
+    std::vector<std::string> blocks_;
+    std::size_t size_ = 0;
+};
 
 } // namespace odslift::platform

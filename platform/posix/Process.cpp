@@ -133,6 +133,7 @@ ProcessResult RunCommandLine(std::string_view commandLine, const EnvironmentAddi
     writeEnd.Close();
 
     ProcessResult result;
+    OutputCollector output;
     char buffer[256];
     for (;;) {
         const ssize_t n = ::read(readEnd.Get(), buffer, sizeof buffer);
@@ -140,12 +141,10 @@ ProcessResult RunCommandLine(std::string_view commandLine, const EnvironmentAddi
             continue;
         if (n <= 0)
             break;
-        const void* zero = std::memchr(buffer, 0, static_cast<std::size_t>(n));
-        const auto take = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - buffer)
-                               : static_cast<std::size_t>(n);
-        result.output.append(buffer, take);
+        output.Append(buffer, static_cast<std::size_t>(n));
     }
     readEnd.Close();
+    result.output = output.Take();
 
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {

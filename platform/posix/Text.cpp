@@ -93,6 +93,12 @@ std::string DecodeAnsi(std::string_view bytes) {
     return Convert(bytes, "UTF-8", cs.c_str(), true);
 }
 
+void DecodeAnsiInPlace(std::string& text) {
+    if (IsUtf8(LocaleCharset()) && IsValidUtf8(text))
+        return;
+    text = DecodeAnsi(text);
+}
+
 std::string EncodeAnsi(std::string_view utf8) {
     const std::string& cs = LocaleCharset();
     if (IsUtf8(cs))

@@ -79,32 +79,46 @@ ProcessResult RunCommandLine(std::string_view commandLine, const EnvironmentAddi
     std::wstring line = Widen(commandLine); // CreateProcessW may write into its buffer
     line.push_back(L'\0');
 
+    // The run's processes live in a job that ends them all when its last handle closes: ours,
+    // at the end of the run or when the program itself ends, killed or not. Without a job
+    // (the program may already run in one that forbids it) the tools run as before.
+    ScopedHandle job(CreateJobObjectW(nullptr, nullptr));
+    if (job.Get()) {
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        SetInformationJobObject(job.Get(), JobObjectExtendedLimitInformation, &limits,
+                                sizeof limits);
+    }
+
     BOOL started = FALSE;
     DWORD startError = 0;
     {
         EnvironmentOverride environment(additions);
         // No application name: the line's first token names the program. A new process
         // group, so that a console break meant for the program does not reach the tools.
+        // Suspended, so that it is in the job before it can start anything of its own.
         // No environment block and no directory: the child inherits ours.
         started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
-                                 CREATE_NEW_PROCESS_GROUP | NORMAL_PRIORITY_CLASS, nullptr,
-                                 nullptr, &si, &pi);
+                                 CREATE_NEW_PROCESS_GROUP | NORMAL_PRIORITY_CLASS |
+                                     CREATE_SUSPENDED,
+                                 nullptr, nullptr, &si, &pi);
         startError = GetLastError();
     }
     if (!started)
         return Failed(ProcessResult::Failure::StartFailed, startError);
     ScopedHandle process(pi.hProcess), thread(pi.hThread);
+    if (job.Get())
+        AssignProcessToJobObject(job.Get(), pi.hProcess);
+    ResumeThread(pi.hThread);
     writeEnd.Close();
 
     ProcessResult result;
+    OutputCollector output;
     char buffer[256];
     DWORD n = 0;
-    while (ReadFile(rd, buffer, sizeof buffer, &n, nullptr) && n > 0) {
-        const void* zero = std::memchr(buffer, 0, n);
-        const auto take = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - buffer)
-                               : static_cast<std::size_t>(n);
-        result.output.append(buffer, take);
-    }
+    while (ReadFile(rd, buffer, sizeof buffer, &n, nullptr) && n > 0)
+        output.Append(buffer, n);
+    result.output = output.Take();
     WaitForSingleObject(process.Get(), INFINITE);
     DWORD code = 0;
     GetExitCodeProcess(process.Get(), &code);

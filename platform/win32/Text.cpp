@@ -15,6 +15,7 @@ char32_t FoldCase(char32_t cp) {
 }
 
 std::string DecodeAnsi(std::string_view bytes) { return Narrow(Widen(bytes, CP_ACP)); }
+void DecodeAnsiInPlace(std::string& text) { text = DecodeAnsi(text); }
 std::string EncodeAnsi(std::string_view utf8) { return Narrow(Widen(utf8), CP_ACP); }
 
 int CompareIgnoreCase(std::string_view a, std::string_view b) {

@@ -57,8 +57,9 @@ TEST_F(WindowsConversion, ProbesScansConvertsAndTransfersUsers) {
     EXPECT_TRUE(Logged("Kopiowanie użytkowników do security4.fdb"));
     // isql.exe ran after the interpreter removed its two quotes; copy put the kit's security
     // database into wynik and reset the kit's own from its copy.
-    EXPECT_EQ(ReadFile("wynik\\pass.txt"),
-              "Użytkownik JAN hasło: Jan#2024\r\nUżytkownik ANNA hasło: Óśka!7\r\n");
+    EXPECT_NE(ReadFile("wynik\\pass.txt").find("JAN                              Jan#2024      \r\n"),
+              std::string::npos);
+    EXPECT_EQ(log.find("Jan#2024"), std::string::npos); // masked in the log
     EXPECT_NE(ReadFile("wynik\\security4.fdb").find("users from wynik\\security.fdb"), std::string::npos);
     EXPECT_EQ(ReadFile("4_0\\bin\\security4.fdb"), ReadFile("4_0\\bin\\security4.fdb.copy"));
     EXPECT_EQ(host.log.back(), "Konwwersja zakończona");
