@@ -2,6 +2,9 @@
 
 #include "LogFilter.h"
 
+#include <algorithm>
+#include <chrono>
+
 namespace odslift {
 
 TLineList SplitLines(std::string_view text) {
@@ -60,7 +63,24 @@ ToolRunResult TCommandRunner::RunToolCommand(const std::string& commandText, boo
     std::string output;
 
     const std::string commandLine = platform::GetEnv("COMSPEC").value_or("") + commandText;
-    platform::ProcessResult run = platform::RunCommandLine(commandLine, environmentAdditions);
+    const auto started = std::chrono::steady_clock::now();
+    auto lastSize = started - std::chrono::seconds(1);
+    TRunProgress own;
+    platform::RunControl control;
+    control.keepAlive = [&] {
+        const auto now = std::chrono::steady_clock::now();
+        TRunProgress& p = Progress ? *Progress : own;
+        p.runSeconds = std::chrono::duration<double>(now - started).count();
+        // The file's size a few times a second is enough for a person to watch.
+        if (!ProgressOutputPath.empty() && now - lastSize > std::chrono::milliseconds(200)) {
+            lastSize = now;
+            p.outputBytes = std::max(0LL, platform::FileSize(ProgressOutputPath));
+        }
+        host_.KeepAlive(p);
+    };
+    control.stopRequested = [this] { return stop_; };
+    platform::ProcessResult run =
+        platform::RunCommandLine(commandLine, environmentAdditions, &control);
     switch (run.failure) {
     case platform::ProcessResult::Failure::PipeFailed:
         host_.AppendLog("Błąd podczas uruchamiania procesu: " + run.errorText);
@@ -70,6 +90,7 @@ ToolRunResult TCommandRunner::RunToolCommand(const std::string& commandText, boo
     case platform::ProcessResult::Failure::None:
         result.started = true;
         result.exitStatus = run.exitStatus;
+        result.stopped = run.stopped;
         // Decoded as a whole, so a character split between two reads stays whole, and held
         // once: the raw bytes become the text.
         output = std::move(run.output);

@@ -10,6 +10,7 @@ namespace odslift {
 struct ToolRunResult {
     bool started = false; // false: no pipe, or the interpreter could not be started
     int exitStatus = -1;  // the interpreter's exit status when started
+    bool stopped = false; // ended on request, with its whole process tree
 };
 
 // Splits output into lines: a line ends at CR, LF or CR LF; a last line without an end counts;
@@ -32,8 +33,19 @@ public:
 
     IEngineHost& Host() { return host_; }
 
+    // Ends the running tool's process tree (and every tool started until ResetStop()).
+    void RequestStop() { stop_ = true; }
+    bool StopRequested() const { return stop_; }
+    void ResetStop() { stop_ = false; }
+
+    // What the keep-alive calls report about the conversion around the runs; the runner adds
+    // the run's own time and the output file's size. Null outside a conversion.
+    TRunProgress* Progress = nullptr;
+    std::string ProgressOutputPath; // the file whose size is reported
+
 private:
     IEngineHost& host_;
+    bool stop_ = false;
 };
 
 } // namespace odslift

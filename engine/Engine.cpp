@@ -5,6 +5,8 @@
 #include "VersionProbe.h"
 #include "platform/TextUtil.h"
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <stdexcept>
 
@@ -263,6 +265,12 @@ bool WouldBeDeleted(const std::string& path, const std::string& results) {
 
 void TEngine::StartConversion() {
     const std::string results(ResultsFolderName);
+    // A stop asked for ends this run only: the tools that run after it run to their end.
+    Runner.ResetStop();
+    struct StopReset {
+        TCommandRunner& runner;
+        ~StopReset() { runner.ResetStop(); }
+    } stopReset{Runner};
     // Nothing is deleted for a run that cannot convert anything: started in a folder without
     // the kit, `wynik` there would be someone else's folder of that name.
     if (!KitPresent()) {
@@ -311,19 +319,57 @@ void TEngine::StartConversion() {
     OpenFolder(platform::FullPath(results));
 }
 
+namespace {
+
+// The runner reports the conversion's progress for as long as this lives.
+class ProgressScope {
+public:
+    ProgressScope(TCommandRunner& runner, TRunProgress& progress) : runner_(runner) {
+        runner_.Progress = &progress;
+    }
+    ProgressScope(const ProgressScope&) = delete;
+    ProgressScope& operator=(const ProgressScope&) = delete;
+    ~ProgressScope() {
+        runner_.Progress = nullptr;
+        runner_.ProgressOutputPath.clear();
+    }
+
+private:
+    TCommandRunner& runner_;
+};
+
+} // namespace
+
 void TEngine::RunConversions() {
     TWaitCursor cursor(host_);
     const int count = Catalogue.Count();
     int taken = 0, converted = 0;
     std::vector<Failure> failures;
+    TRunProgress progress;
+    for (int i = 0; i < count; ++i)
+        progress.databases += Catalogue.Entry(i).Checked && Catalogue.Entry(i).Enabled;
+    progress.runStart = std::chrono::steady_clock::now();
+    ProgressScope reporting(Runner, progress);
+    bool stopped = false;
     // Input handled while a tool runs may change the list: it is read afresh at every step and
     // never past its current end.
     for (int i = 0; i < count && i < Catalogue.Count(); ++i) {
         const TCatalogueEntry entry = Catalogue.Entry(i);
         if (!entry.Checked || !entry.Enabled)
             continue;
+        // A stop ends the run before the next database starts.
+        if (Runner.StopRequested()) {
+            stopped = true;
+            break;
+        }
         const std::string path = entry.Path();
         ++taken;
+        progress.database = taken;
+        progress.databases = std::max(progress.databases, taken);
+        progress.path = path;
+        progress.outputBytes = 0;
+        progress.sourceBytes = std::max(0LL, platform::FileSize(path));
+        progress.databaseStart = std::chrono::steady_clock::now();
         host_.AppendLog(Separator);
         host_.AppendLog("Konwersja: " + path);
         if (!IsPathSafeForCommand(path)) {
@@ -353,8 +399,10 @@ void TEngine::RunConversions() {
                 host_.AppendLog("Nie można utworzyć znacznika " + marker + ": " +
                                 platform::SystemErrorText(ec));
         }
+        Runner.ProgressOutputPath = command.outputPath;
         const ToolRunResult run = Runner.RunToolCommand(" /C " + command.commandText, true,
                                                         nullptr, command.environmentAdditions);
+        Runner.ProgressOutputPath.clear();
         bool flagged = false; // a failed result that still carries its final name
         if (command.commandText.empty() || !run.started) {
             failures.push_back({-1, path});
@@ -376,9 +424,15 @@ void TEngine::RunConversions() {
         // The outcome is known; only a failed file that kept its name stays marked.
         if (!marker.empty() && !flagged)
             platform::RemoveFile(marker);
+        if (run.stopped || Runner.StopRequested()) {
+            stopped = true;
+            break;
+        }
     }
     std::vector<TTransferFailure> transferFailures;
-    if (Settings.CopyUsers)
+    if (stopped)
+        host_.AppendLog("Konwersja przerwana przez użytkownika.");
+    else if (Settings.CopyUsers)
         transferFailures = TransferUsers();
     host_.AppendLog("Przekonwertowane bazy: " + std::to_string(converted) + " z " +
                     std::to_string(taken));

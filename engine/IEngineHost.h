@@ -1,11 +1,24 @@
 // What the engine needs of the window, and nothing more.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 namespace odslift {
 
 enum class MessageIcon { Warning, Information };
+
+// Where a running tool and the conversion around it stand, for a window to show.
+struct TRunProgress {
+    double runSeconds = 0; // since this tool run started
+    // During a conversion (database is 0 otherwise):
+    int database = 0;  // its number in the run, from 1
+    int databases = 0; // how many the run takes
+    std::string path;  // the database being converted
+    long long outputBytes = 0; // written to its output file so far
+    long long sourceBytes = 0; // the source file's size
+    std::chrono::steady_clock::time_point databaseStart, runStart;
+};
 
 class IEngineHost {
 public:
@@ -20,6 +33,10 @@ public:
     // Modal to the whole application; returns when the box is closed.
     virtual void ShowMessageBox(const std::string& caption, const std::string& text,
                                 MessageIcon icon) = 0;
+    // Called every few tens of milliseconds while a tool runs, on the thread that started
+    // it: a window handles its events here, so it repaints and takes input all through a
+    // long run. What input may start here nests inside the run, as at ProcessPendingEvents.
+    virtual void KeepAlive(const TRunProgress& progress) { (void)progress; }
 };
 
 // Holds the wait cursor for a scope, restoring it on every path.

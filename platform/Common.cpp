@@ -3,7 +3,11 @@
 #include "TextUtil.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 namespace odslift::platform {
 
@@ -51,6 +55,49 @@ std::string OutputCollector::Take() {
     blocks_.clear();
     size_ = 0;
     return all;
+}
+
+bool SuperviseRun(const std::function<void()>& readToEnd, const RunControl* control,
+                  const std::function<void(bool force)>& terminate) {
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    std::thread reader([&] {
+        readToEnd();
+        const std::lock_guard<std::mutex> lock(m);
+        done = true;
+        cv.notify_all();
+    });
+    bool stopped = false;
+    std::chrono::steady_clock::time_point stoppedAt;
+    bool forced = false;
+    try {
+        std::unique_lock<std::mutex> lock(m);
+        while (!done) {
+            cv.wait_for(lock, std::chrono::milliseconds(30));
+            if (done || !control)
+                continue;
+            lock.unlock();
+            if (control->keepAlive)
+                control->keepAlive();
+            if (!stopped && control->stopRequested && control->stopRequested()) {
+                stopped = true;
+                stoppedAt = std::chrono::steady_clock::now();
+                terminate(false);
+            } else if (stopped && !forced &&
+                       std::chrono::steady_clock::now() - stoppedAt > std::chrono::seconds(2)) {
+                forced = true;
+                terminate(true);
+            }
+            lock.lock();
+        }
+    } catch (...) {
+        terminate(true);
+        reader.join();
+        throw;
+    }
+    reader.join();
+    return stopped;
 }
 
 std::string DefaultInterpreter(const std::string& programFolder) {

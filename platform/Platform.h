@@ -2,6 +2,7 @@
 // implementation converts to UTF-16 only at its own system calls.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,17 @@ struct ProcessResult {
     std::string errorText;  // the system's text for it, trailing blanks and full stops cut
     std::string output;     // raw bytes, every 256-byte chunk cut at its first zero byte
     int exitStatus = 0;     // POSIX: a signal's death shows as 128 + signal number
+    bool stopped = false;   // the run was ended on request (RunControl::stopRequested)
+};
+
+// What the caller of a run does while the command runs. Both are called on the calling
+// thread, never on another: the output is read on a thread of the platform's own.
+struct RunControl {
+    // Every few tens of milliseconds while the command runs (a window handles its events).
+    std::function<void()> keepAlive;
+    // Asked as often; once true, the command's whole process tree is ended. POSIX: SIGTERM to
+    // its process group, SIGKILL 2 s later if it is still there. Windows: its job is ended.
+    std::function<bool()> stopRequested;
 };
 
 // Starts `commandLine` with stdout and stderr both on the write end of one pipe, stdin
@@ -44,7 +56,8 @@ struct ProcessResult {
 // way (a quoted first token, else up to the first blank; the rest, from that blank on, is the
 // single argument), the child runs in a new session without a controlling terminal, and the
 // additions exist only in the child's environment.
-ProcessResult RunCommandLine(std::string_view commandLine, const EnvironmentAdditions& additions);
+ProcessResult RunCommandLine(std::string_view commandLine, const EnvironmentAdditions& additions,
+                             const RunControl* control = nullptr);
 
 // Splits a command line into program and the rest as CreateProcessW does: a leading quoted
 // token (quotes removed) or everything up to the first blank; the rest starts at that blank
@@ -88,6 +101,8 @@ bool DirectoryExists(const std::string& path); // a directory (POSIX: also throu
 std::error_code CreateDirectoryChain(const std::string& path);
 std::error_code RenameFile(const std::string& from, const std::string& to);
 std::error_code RemoveFile(const std::string& path);
+// The size of a file in bytes, or -1 when it cannot be read.
+long long FileSize(const std::string& path);
 // Replaces the file's content. POSIX: `ownerOnly` creates it with mode 0600.
 std::error_code WriteWholeFile(const std::string& path, std::string_view bytes, bool ownerOnly);
 

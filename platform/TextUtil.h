@@ -1,6 +1,9 @@
 // Helpers that every platform implementation shares.
 #pragma once
 
+#include "Platform.h"
+
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,5 +35,13 @@ private:
     std::vector<std::string> blocks_;
     std::size_t size_ = 0;
 };
+
+// Runs `readToEnd` on a thread of its own and, until it returns, calls the control's
+// keepAlive on the calling thread every 30 ms. Once stopRequested() says so, `terminate(false)`
+// is called, and `terminate(true)` 2 s later if the output has not ended by then. Returns
+// whether the run was stopped. A failure of the control ends the process tree, waits for the
+// reader and is passed on.
+bool SuperviseRun(const std::function<void()>& readToEnd, const RunControl* control,
+                  const std::function<void(bool force)>& terminate);
 
 } // namespace odslift::platform

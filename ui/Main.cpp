@@ -10,11 +10,14 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTextCursor>
@@ -44,35 +47,89 @@ const char* const InformationText =
     "Bazy muszą być dostępne na wyłączność co oznacza, że nie powinny być otwarte przez żaden "
     "inny proces.";
 
+// The progress row under the window's layout: a bar and one line of text.
+constexpr int ProgressRowHeight = 18;
+
+QString Duration(std::chrono::steady_clock::time_point since) {
+    const auto s = std::chrono::duration_cast<std::chrono::seconds>(
+                       std::chrono::steady_clock::now() - since)
+                       .count();
+    return s >= 3600 ? QStringLiteral("%1:%2:%3")
+                           .arg(s / 3600)
+                           .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
+                           .arg(s % 60, 2, 10, QLatin1Char('0'))
+                     : QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
 } // namespace
+
+QFont WindowFont() {
+    // The layout is made for Tahoma 8 pt. Debian's fonts-wine brings a Tahoma of the same
+    // metrics; without any Tahoma the system's face at 8 pt comes closest.
+    static const bool loaded = [] {
+        for (const char* f : {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"})
+            if (QFile::exists(QString::fromUtf8(f)))
+                QFontDatabase::addApplicationFont(QString::fromUtf8(f));
+        return true;
+    }();
+    (void)loaded;
+    QFont face = QApplication::font();
+    if (QFontDatabase::families().contains(QStringLiteral("Tahoma")))
+        face.setFamily(QStringLiteral("Tahoma"));
+#ifdef _WIN32
+    face.setPointSize(8);
+#else
+    // 8 pt is 11 px at 96 dpi. Drawn by FreeType, Tahoma's advances at 11 px run about 2 %
+    // wider than the hinted ones of Windows, and the toolkit's check boxes take a few pixels
+    // more than the classic ones: at 11 px "Twórz plik backup.log" needs 130 of its 121 pixels.
+    // At 10 px every caption of the layout is whole.
+    face.setPixelSize(10);
+#endif
+    return face;
+}
 
 TMainForm::TMainForm(std::string programFolder, QWidget* parent)
     : QMainWindow(parent), ui_(std::make_unique<Ui::MainForm>()),
       engine_(*this, std::move(programFolder)) {
     ui_->setupUi(this);
-    // The layout is made for Tahoma 8 pt; without Tahoma the system's face at 8 pt comes closest.
-    QFont face = font();
-    if (QFontDatabase::families().contains(QStringLiteral("Tahoma")))
-        face.setFamily(QStringLiteral("Tahoma"));
-    face.setPointSize(8);
-    setFont(face);
+    setFont(WindowFont());
     QFont small = ui_->LabelCopyUsers->font();
-    small.setPointSizeF(7.5);
+    if (small.pixelSize() > 0)
+        small.setPixelSize(small.pixelSize() - 1); // 7.5 pt against the window's 8
+    else
+        small.setPointSizeF(7.5);
     ui_->LabelCopyUsers->setFont(small);
+    // Red while it applies; greyed like any disabled text when it does not.
+    QPalette red = ui_->LabelCopyUsers->palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive})
+        red.setColor(group, QPalette::WindowText, Qt::red);
+    ui_->LabelCopyUsers->setPalette(red);
     ui_->LabelChecked->adjustSize();
     ui_->CheckBoxBackupLog->setText(ui_->Action1->text());
 
-    // The client area is 365 x 632 below the menu bar; the window is centred on the screen.
-    resize(365, 632 + menuBar()->sizeHint().height());
+    // The client area is 365 x 632 below the menu bar, and the progress row below that; the
+    // window is centred on the screen.
+    progressBar_ = new QProgressBar(ui_->ClientArea);
+    progressBar_->setObjectName(QStringLiteral("ProgressBarRun"));
+    progressBar_->setGeometry(8, 632, 120, ProgressRowHeight - 4);
+    progressBar_->setRange(0, 1000);
+    progressBar_->setTextVisible(false);
+    progressText_ = new QLabel(ui_->ClientArea);
+    progressText_->setObjectName(QStringLiteral("LabelProgress"));
+    progressText_->setGeometry(134, 632, 223, ProgressRowHeight - 4);
+    ClearProgress();
+    resize(365, 632 + ProgressRowHeight + menuBar()->sizeHint().height());
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
-    anchors_ = new TAnchors(ui_->ClientArea, QSize(365, 632));
+    anchors_ = new TAnchors(ui_->ClientArea, QSize(365, 632 + ProgressRowHeight));
     anchors_->Anchor(ui_->CheckListBoxFiles, AnchorLeft | AnchorTop | AnchorRight);
     anchors_->Anchor(ui_->RadioGroupDestVer, AnchorLeft | AnchorTop | AnchorRight);
     anchors_->Anchor(ui_->MemoInfo, AnchorLeft | AnchorTop | AnchorRight | AnchorBottom);
     anchors_->Anchor(ui_->BitBtnExecute, AnchorLeft | AnchorBottom);
     anchors_->Anchor(ui_->BitBtn2, AnchorLeft | AnchorBottom);
+    anchors_->Anchor(progressBar_, AnchorLeft | AnchorBottom);
+    anchors_->Anchor(progressText_, AnchorLeft | AnchorRight | AnchorBottom);
 
     // The four "Zaznacz bazy" items share one handler, which reads the code from the tag.
     ui_->MenuItemCheck25->setData(2);
@@ -168,6 +225,25 @@ void TMainForm::FormCreate() {
 void TMainForm::closeEvent(QCloseEvent* event) { FormClose(event); }
 
 void TMainForm::FormClose(QCloseEvent* event) {
+    // During a conversion the user decides: stop it and close, or go on.
+    if (converting_) {
+        event->ignore();
+        QMessageBox box(QMessageBox::Question, QStringLiteral("OdsLift"),
+                        QStringLiteral("Trwa konwersja. Przerwać ją i zamknąć program?"),
+                        QMessageBox::NoButton, this);
+        box.setObjectName(QStringLiteral("CloseQuestion"));
+        QPushButton* yes = box.addButton(QStringLiteral("Tak"), QMessageBox::YesRole);
+        QPushButton* no = box.addButton(QStringLiteral("Nie"), QMessageBox::NoRole);
+        box.setDefaultButton(no);
+        box.setEscapeButton(no);
+        box.setWindowModality(Qt::ApplicationModal);
+        box.exec();
+        if (box.clickedButton() == yes && converting_) {
+            closeAfterStop_ = true;
+            engine_.Runner.RequestStop();
+        }
+        return;
+    }
     // While a tool runs the window refuses to close, silently.
     if (!FCanClose)
         event->ignore();
@@ -177,7 +253,64 @@ void TMainForm::FormClose(QCloseEvent* event) {
 
 void TMainForm::FormDestroy() { engine_.FDictionary.clear(); }
 
-void TMainForm::BitBtnExecuteClick() { engine_.StartConversion(); }
+void TMainForm::BitBtnExecuteClick() {
+    // While a conversion runs the button stops it.
+    if (converting_) {
+        engine_.Runner.RequestStop();
+        return;
+    }
+    struct Converting {
+        TMainForm& form;
+        explicit Converting(TMainForm& f) : form(f) {
+            form.converting_ = true;
+            form.UpdateExecuteButton();
+        }
+        ~Converting() {
+            form.converting_ = false;
+            form.ClearProgress();
+            form.UpdateExecuteButton();
+        }
+    };
+    {
+        Converting scope(*this);
+        engine_.StartConversion();
+    }
+    if (closeAfterStop_) {
+        closeAfterStop_ = false;
+        close();
+    }
+}
+
+void TMainForm::UpdateExecuteButton() {
+    ui_->BitBtnExecute->setText(converting_ ? QStringLiteral("Przerwij") : QStringLiteral("Konwertuj"));
+    ui_->BitBtnExecute->setEnabled(converting_ || busyCount_ == 0);
+}
+
+void TMainForm::ShowProgress(const TRunProgress& p) {
+    if (!converting_ || p.database == 0)
+        return;
+    // The output's size against the source's, below 100 % until the database is done.
+    const double share = p.sourceBytes > 0 ? static_cast<double>(p.outputBytes) /
+                                                 static_cast<double>(p.sourceBytes)
+                                           : 0.0;
+    progressBar_->setVisible(true);
+    progressBar_->setValue(static_cast<int>(std::min(share, 0.99) * 1000));
+    const QString text = QStringLiteral("%1 z %2  %3  %4 MB  %5 / %6")
+                             .arg(p.database)
+                             .arg(p.databases)
+                             .arg(Q(p.path))
+                             .arg(static_cast<double>(p.outputBytes) / (1 << 20), 0, 'f', 1)
+                             .arg(Duration(p.databaseStart), Duration(p.runStart));
+    progressText_->setText(text);
+    progressText_->setToolTip(text);
+}
+
+void TMainForm::ClearProgress() {
+    progressBar_->setValue(0);
+    progressBar_->setVisible(false);
+    progressText_->clear();
+    progressText_->setToolTip(QString());
+}
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ui_->CheckListBoxFiles->viewport() && event->type() == QEvent::MouseButtonPress) {
@@ -360,12 +493,22 @@ void TMainForm::AppendLog(const std::string& text) {
 
 void TMainForm::ProcessPendingEvents() { QApplication::processEvents(); }
 
+void TMainForm::KeepAlive(const TRunProgress& progress) {
+    // The row a few times a second; the events at every call.
+    const auto now = std::chrono::steady_clock::now();
+    if (progress.database > 0 && now - lastProgress_ >= std::chrono::milliseconds(250)) {
+        lastProgress_ = now;
+        ShowProgress(progress);
+    }
+    QApplication::processEvents();
+}
+
 void TMainForm::SetBusy(bool on) {
     busyCount_ += on ? 1 : -1;
     if (busyCount_ < 0)
         busyCount_ = 0;
     FCanClose = busyCount_ == 0;
-    ui_->BitBtnExecute->setEnabled(busyCount_ == 0);
+    UpdateExecuteButton();
 }
 
 void TMainForm::SetWaitCursor(bool on) {

@@ -7,10 +7,13 @@
 #include "engine/IEngineHost.h"
 
 #include <QMainWindow>
+#include <chrono>
 #include <functional>
 #include <memory>
 
+class QLabel;
 class QListWidgetItem;
+class QProgressBar;
 
 namespace Ui {
 class MainForm;
@@ -19,6 +22,9 @@ class MainForm;
 namespace odslift::ui {
 
 class TAnchors;
+
+// The face that both windows use: Tahoma 8 pt where there is a Tahoma.
+QFont WindowFont();
 
 class TMainForm : public QMainWindow, public IEngineHost {
     Q_OBJECT
@@ -34,6 +40,7 @@ public:
     void SetWaitCursor(bool on) override;
     void ShowMessageBox(const std::string& caption, const std::string& text,
                         MessageIcon icon) override;
+    void KeepAlive(const TRunProgress& progress) override;
 
     TEngine& Engine() { return engine_; }
     bool FCanClose = true;
@@ -68,6 +75,9 @@ private:
     void Action1Execute() {}
 
     void RedrawCheckList();
+    void ShowProgress(const TRunProgress& progress);
+    void ClearProgress();
+    void UpdateExecuteButton();
     // Runs a handler; a failure goes to the default handler.
     void Handle(const std::function<void()>& handler);
 
@@ -75,6 +85,11 @@ private:
     TEngine engine_;
     TAnchors* anchors_ = nullptr;
     int busyCount_ = 0;
+    bool converting_ = false;     // "Konwertuj" has started a run that has not ended
+    bool closeAfterStop_ = false; // the user asked to close during that run
+    std::chrono::steady_clock::time_point lastProgress_;
+    QProgressBar* progressBar_ = nullptr;
+    QLabel* progressText_ = nullptr;
     int targetIndex_ = 3;
     bool redrawing_ = false;
 };

@@ -1,5 +1,7 @@
 #include "ParamsF.h"
 
+#include "Main.h"
+
 #include "engine/ConversionSettings.h"
 #include "ui_ParamsF.h"
 
@@ -7,6 +9,8 @@ namespace odslift::ui {
 
 TFormParams::TFormParams(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::FormParams>()) {
     ui_->setupUi(this);
+    // A dialog does not take its owner's face: it is set as the main window's.
+    setFont(WindowFont());
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(608, 131);
     connect(ui_->BitBtn1, &QPushButton::clicked, this, &QDialog::accept);

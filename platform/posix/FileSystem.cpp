@@ -55,6 +55,11 @@ bool FileExists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+long long FileSize(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
 std::error_code RemoveFile(const std::string& path) {
     if (::unlink(path.c_str()) != 0)
         return {errno, std::generic_category()};

@@ -79,7 +79,8 @@ std::string SystemErrorText(const std::error_code& code) {
     return TrimSystemText(code.message());
 }
 
-ProcessResult RunCommandLine(std::string_view commandLine, const EnvironmentAdditions& additions) {
+ProcessResult RunCommandLine(std::string_view commandLine, const EnvironmentAdditions& additions,
+                             const RunControl* control) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         return Failed(ProcessResult::Failure::PipeFailed, errno);
@@ -134,14 +135,27 @@ ProcessResult RunCommandLine(std::string_view commandLine, const EnvironmentAddi
 
     ProcessResult result;
     OutputCollector output;
-    char buffer[256];
-    for (;;) {
-        const ssize_t n = ::read(readEnd.Get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        output.Append(buffer, static_cast<std::size_t>(n));
+    auto readToEnd = [&] {
+        char buffer[256];
+        for (;;) {
+            const ssize_t n = ::read(readEnd.Get(), buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            output.Append(buffer, static_cast<std::size_t>(n));
+        }
+    };
+    // The child leads a session, and so a process group, of its own: the interpreter and
+    // every tool it starts.
+    auto terminate = [pid](bool force) { ::kill(-pid, force ? SIGKILL : SIGTERM); };
+    try {
+        result.stopped = SuperviseRun(readToEnd, control, terminate);
+    } catch (...) {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        throw;
     }
     readEnd.Close();
     result.output = output.Take();

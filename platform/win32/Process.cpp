@@ -54,7 +54,8 @@ std::string SystemErrorText(const std::error_code& code) {
     return TrimSystemText(text);
 }
 
-ProcessResult RunCommandLine(std::string_view commandLine, const EnvironmentAdditions& additions) {
+ProcessResult RunCommandLine(std::string_view commandLine, const EnvironmentAdditions& additions,
+                             const RunControl* control) {
     // Inheritable handles: no security descriptor, the inherit flag set, default size.
     SECURITY_ATTRIBUTES sa{};
     sa.nLength = sizeof sa;
@@ -114,10 +115,23 @@ ProcessResult RunCommandLine(std::string_view commandLine, const EnvironmentAddi
 
     ProcessResult result;
     OutputCollector output;
-    char buffer[256];
-    DWORD n = 0;
-    while (ReadFile(rd, buffer, sizeof buffer, &n, nullptr) && n > 0)
-        output.Append(buffer, n);
+    auto readToEnd = [&] {
+        char buffer[256];
+        DWORD n = 0;
+        while (ReadFile(rd, buffer, sizeof buffer, &n, nullptr) && n > 0)
+            output.Append(buffer, n);
+    };
+    // Everything the run started is in its job; without a job, only the interpreter is ended.
+    auto terminate = [&](bool) {
+        if (!job.Get() || !TerminateJobObject(job.Get(), 1))
+            TerminateProcess(pi.hProcess, 1);
+    };
+    try {
+        result.stopped = SuperviseRun(readToEnd, control, terminate);
+    } catch (...) {
+        WaitForSingleObject(process.Get(), INFINITE);
+        throw;
+    }
     result.output = output.Take();
     WaitForSingleObject(process.Get(), INFINITE);
     DWORD code = 0;

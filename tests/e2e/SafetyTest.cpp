@@ -213,6 +213,57 @@ TEST_F(Safety, KilledProgramTakesItsToolsAlongAndLeavesAMarker) {
     EXPECT_TRUE(fs::exists("wynik/big.fdb" + std::string(InProgressSuffix)));
 }
 
+TEST_F(Safety, LongRunKeepsTheHostAliveAndStopEndsItsTree) {
+    MakeStandInDatabase("a.fdb", 12, 0, std::string(100000, 'a'));
+    MakeStandInDatabase("b.fdb", 12, 0);
+    MakeStandInDatabase("c.fdb", 12, 0);
+    engine->ScanProgramFolders();
+    ASSERT_EQ(engine->Catalogue.Count(), 3);
+    {
+        // Each tool of the pipe takes 2 s to start: the host hears from the run all along.
+        ScopedEnv slow("ODSLIFT_STANDIN_SLEEP_MS", std::string("2000"));
+        engine->Catalogue.CheckAll(false);
+        engine->Catalogue.SetChecked(0, true);
+        engine->StartConversion();
+        EXPECT_GE(Find("Przekonwertowane bazy: 1 z 1"), 0) << host.LogText();
+        EXPECT_GE(host.keepAliveCalls, 30);
+        EXPECT_LT(host.longestKeepAliveGap, 0.5);
+        EXPECT_EQ(host.lastProgress.database, 1);
+        EXPECT_EQ(host.lastProgress.databases, 1);
+        EXPECT_EQ(host.lastProgress.path, "a.fdb");
+        EXPECT_GT(host.lastProgress.runSeconds, 1.9);
+    }
+    // A restore that never ends, stopped after half a second of it.
+    ScopedEnv stall("ODSLIFT_STANDIN_STALL_RESTORE", std::string("1"));
+    engine->Catalogue.CheckAll(true);
+    engine->Settings.CopyUsers = true;
+    host.log.clear();
+    std::size_t toolsWhileRunning = 0;
+    host.onKeepAlive = [&](const TRunProgress& p) {
+        if (p.runSeconds > 0.5 && !engine->Runner.StopRequested()) {
+            toolsWhileRunning = ProcessesIn(work.Path()).size();
+            engine->Runner.RequestStop();
+        }
+    };
+    engine->StartConversion();
+    EXPECT_GE(toolsWhileRunning, 3u); // the interpreter and both gbak
+    EXPECT_TRUE(ProcessesIn(work.Path()).empty());
+    const auto n = host.log.size();
+    ASSERT_GE(n, 5u);
+    // No user transfer between the stop and the summary.
+    EXPECT_EQ(host.log[n - 4], "Konwersja przerwana przez użytkownika.") << host.LogText();
+    EXPECT_EQ(host.log[n - 3], "Przekonwertowane bazy: 0 z 1");
+    EXPECT_EQ(host.log[n - 2].rfind("Błąd konwersji (kod ", 0), 0u);
+    EXPECT_NE(host.log[n - 2].find("): a.fdb"), std::string::npos);
+    EXPECT_EQ(host.log[n - 1], "Konwwersja zakończona");
+    EXPECT_EQ(Find("Konwersja: b.fdb"), -1);
+    EXPECT_TRUE(fs::exists("wynik/a.fdb.nieudana"));
+    EXPECT_FALSE(fs::exists("wynik/a.fdb"));
+    EXPECT_FALSE(fs::exists("wynik/a.fdb" + std::string(InProgressSuffix)));
+    // The stop belonged to that run: the next tool runs to its end.
+    EXPECT_FALSE(engine->Runner.StopRequested());
+}
+
 TEST_F(Safety, ProgramFolderWithABlankAndClosedStandardInput) {
     const std::string program = InstallProgram(work / "Program Files/odslift");
     MakeStandInDatabase("a.fdb", 11, 2, "aaa");

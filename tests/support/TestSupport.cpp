@@ -68,6 +68,18 @@ void RecordingHost::ShowMessageBox(const std::string& caption, const std::string
                                    MessageIcon icon) {
     boxes.push_back({caption, text, icon});
 }
+void RecordingHost::KeepAlive(const TRunProgress& progress) {
+    const auto now = std::chrono::steady_clock::now();
+    // A gap spans two calls within one run.
+    if (keepAliveCalls > 0 && progress.runSeconds > 0.1)
+        longestKeepAliveGap =
+            std::max(longestKeepAliveGap, std::chrono::duration<double>(now - lastKeepAlive).count());
+    lastKeepAlive = now;
+    ++keepAliveCalls;
+    lastProgress = progress;
+    if (onKeepAlive)
+        onKeepAlive(progress);
+}
 std::string RecordingHost::LogText() const {
     std::string all;
     for (const auto& l : log)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -29,6 +30,7 @@ public:
     void SetWaitCursor(bool on) override;
     void ShowMessageBox(const std::string& caption, const std::string& text,
                         MessageIcon icon) override;
+    void KeepAlive(const TRunProgress& progress) override;
 
     // The log as the window would show it: every appended text followed by a line break.
     std::string LogText() const;
@@ -40,6 +42,13 @@ public:
     bool cursorShown = false;
     std::function<void()> onPendingEvents; // runs inside ProcessPendingEvents
     std::function<void(const std::string&)> onAppendLog;
+    // Keep-alive calls: how many, the longest time between two of them (or from the first
+    // one's run start), and what the last one said.
+    int keepAliveCalls = 0;
+    double longestKeepAliveGap = 0;
+    TRunProgress lastProgress;
+    std::function<void(const TRunProgress&)> onKeepAlive;
+    std::chrono::steady_clock::time_point lastKeepAlive;
 };
 
 class TempDir {

@@ -1,10 +1,12 @@
 // The window on the stand-in kit, found by its component names, drawn off screen.
 #include "support/TestSupport.h"
 #include "ui/Main.h"
+#include "ui/ParamsF.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTimer>
 #include <QtTest>
 #include <filesystem>
@@ -125,7 +128,10 @@ private slots:
         Idle();
         QCOMPARE(Find<QLabel>(*form, "LabelChecked")->text(), QStringLiteral("3"));
         QCOMPARE(form->windowTitle(), QStringLiteral("OdsLift"));
-        QCOMPARE(Find<QWidget>(*form, "ClientArea")->size(), QSize(365, 632));
+        // The layout's 365 x 632 and the progress row below it, empty when nothing runs.
+        QCOMPARE(Find<QWidget>(*form, "ClientArea")->size(), QSize(365, 650));
+        QCOMPARE(Find<QLabel>(*form, "LabelProgress")->geometry().top(), 632);
+        QVERIFY(Find<QLabel>(*form, "LabelProgress")->text().isEmpty());
         // Anchors: the log stretches, the buttons keep their distance to the bottom.
         auto* memo = Find<QPlainTextEdit>(*form, "MemoInfo");
         auto* button = Find<QPushButton>(*form, "BitBtnExecute");
@@ -304,17 +310,29 @@ private slots:
         DemoFolder();
         auto form = Start();
         auto* button = Find<QPushButton>(*form, "BitBtnExecute");
-        bool closed = true, buttonEnabledMeanwhile = true;
-        // A close request that arrives while a tool runs and the runner pumps events.
+        bool closed = true, buttonEnabledMeanwhile = false;
+        QString captionMeanwhile;
+        // A close request while the conversion runs asks first; "Nie" changes nothing.
         QTimer::singleShot(0, form.get(), [&] {
             buttonEnabledMeanwhile = button->isEnabled();
+            captionMeanwhile = button->text();
+            OnNextModal([](QWidget* box) {
+                QCOMPARE(box->objectName(), QStringLiteral("CloseQuestion"));
+                QVERIFY(static_cast<QMessageBox*>(box)->text() ==
+                        QStringLiteral("Trwa konwersja. Przerwać ją i zamknąć program?"));
+                for (QAbstractButton* b : static_cast<QMessageBox*>(box)->buttons())
+                    if (b->text() == QStringLiteral("Nie"))
+                        b->click();
+            });
             closed = form->close();
         });
         QTest::mouseClick(button, Qt::LeftButton);
         QVERIFY(!closed);
-        QVERIFY(!buttonEnabledMeanwhile);
+        QVERIFY(buttonEnabledMeanwhile);
+        QCOMPARE(captionMeanwhile, QStringLiteral("Przerwij"));
         QVERIFY(form->isVisible());
         QVERIFY(button->isEnabled());
+        QCOMPARE(button->text(), QStringLiteral("Konwertuj"));
         const QString log = Find<QPlainTextEdit>(*form, "MemoInfo")->toPlainText();
         QVERIFY2(log.startsWith(QStringLiteral("\nUsuwanie plików z katalogu \"wynik\"\n")), qPrintable(log));
         QCOMPARE(log.count(QString(38, QLatin1Char('='))), 3);
@@ -323,6 +341,104 @@ private slots:
         QVERIFY(log.endsWith(QStringLiteral("Konwwersja zakończona")));
         QVERIFY(fs::exists("wynik/klienci.fdb"));
         QVERIFY(form->close()); // no longer busy
+    }
+
+    // A long run: the event loop goes on, the row shows progress, and "Przerwij" or the close
+    // question's "Tak" end the run.
+    void longRunStaysAliveAndStops_data() {
+        QTest::addColumn<bool>("byClosing");
+        QTest::newRow("Przerwij") << false;
+        QTest::newRow("close, Tak") << true;
+    }
+    void longRunStaysAliveAndStops() {
+        QFETCH(bool, byClosing);
+        DemoFolder();
+        ScopedEnv stall("ODSLIFT_STANDIN_STALL_RESTORE", std::string("1"));
+        auto form = Start();
+        auto* button = Find<QPushButton>(*form, "BitBtnExecute");
+        auto* row = Find<QLabel>(*form, "LabelProgress");
+        int ticks = 0;
+        QTimer ticker;
+        ticker.setInterval(10);
+        QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+        ticker.start();
+        QString rowMeanwhile;
+        // Once the row shows the stalled restore (and half a second has passed), stop it.
+        QElapsedTimer clock;
+        clock.start();
+        QTimer watcher;
+        watcher.setInterval(20);
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            if (row->text().isEmpty() || clock.elapsed() < 500)
+                return;
+            watcher.stop();
+            rowMeanwhile = row->text();
+            if (!byClosing) {
+                QTest::mouseClick(button, Qt::LeftButton);
+                return;
+            }
+            OnNextModal([](QWidget* box) {
+                for (QAbstractButton* b : static_cast<QMessageBox*>(box)->buttons())
+                    if (b->text() == QStringLiteral("Tak"))
+                        b->click();
+            });
+            form->close();
+        });
+        watcher.start();
+        QTest::mouseClick(button, Qt::LeftButton);
+        // The loop ran all along (it would not tick at all while a blocking run waited).
+        QVERIFY2(ticks > 5, qPrintable(QString::number(ticks)));
+        QVERIFY2(rowMeanwhile.startsWith(QStringLiteral("1 z 3  ")), qPrintable(rowMeanwhile));
+        QVERIFY(row->text().isEmpty());
+        const QString log = Find<QPlainTextEdit>(*form, "MemoInfo")->toPlainText();
+        QVERIFY(log.contains(QStringLiteral("Konwersja przerwana przez użytkownika.\nPrzekonwertowane bazy: 0 z 1\n")));
+        QVERIFY(log.endsWith(QStringLiteral("Konwwersja zakończona")));
+        QCOMPARE(log.count(QString(38, QLatin1Char('='))), 1); // the others never started
+        QCOMPARE(form->isVisible(), !byClosing);
+        QCOMPARE(button->text(), QStringLiteral("Konwertuj"));
+    }
+
+    // Every caption fits its component in the window's face.
+    void captionsFit() {
+        DemoFolder();
+        auto form = Start();
+        auto* params = new odslift::ui::TFormParams(form.get());
+        QCOMPARE(params->font(), form->font());
+        for (QWidget* window : std::initializer_list<QWidget*>{form.get(), params}) {
+            for (QWidget* w : window->findChildren<QWidget*>()) {
+                if (w->objectName().isEmpty() || w->objectName() == "LabelChecked" ||
+                    w->objectName() == "LabelProgress")
+                    continue;
+                // The room a caption needs: its text, and for a push button a margin on each
+                // side, for a check box or radio button its indicator and the gap after it.
+                QString text;
+                int extra = 0;
+                if (auto* l = qobject_cast<QLabel*>(w); l && !l->wordWrap()) {
+                    text = l->text();
+                } else if (auto* b = qobject_cast<QPushButton*>(w)) {
+                    text = b->text();
+                    extra = 2 * w->style()->pixelMetric(QStyle::PM_ButtonMargin);
+                } else if (auto* c = qobject_cast<QAbstractButton*>(w)) {
+                    text = c->text();
+                    extra = c->sizeHint().width() - w->fontMetrics().horizontalAdvance(text);
+                }
+                const int needs = w->fontMetrics().horizontalAdvance(text) + extra;
+                if (text.isEmpty())
+                    continue;
+                QVERIFY2(needs <= w->width(),
+                         qPrintable(w->objectName() + ": " + text + " needs " +
+                                    QString::number(needs) + " of " + QString::number(w->width()) +
+                                    " in " + w->font().family()));
+            }
+        }
+        // The word-wrapped warning fits its two lines.
+        auto* warning = Find<QLabel>(*form, "LabelCopyUsers");
+        QVERIFY(warning->heightForWidth(warning->width()) <= warning->height());
+        // Red while it applies, greyed when it does not.
+        QVERIFY(!warning->isEnabled());
+        QVERIFY(warning->palette().color(QPalette::Disabled, QPalette::WindowText) != QColor(Qt::red));
+        QCOMPARE(warning->palette().color(QPalette::Active, QPalette::WindowText), QColor(Qt::red));
+        delete params;
     }
 
     void failureInAHandlerShowsAMessage() {
