@@ -78,6 +78,20 @@ struct NullHost : IEngineHost {
     void ShowMessageBox(const std::string&, const std::string&, MessageIcon) override {}
 };
 
+// A host that does what a window does with the keep-alive calls' time, nothing, and records
+// the longest gap between two calls within a run.
+struct KeepAliveHost : NullHost {
+    void KeepAlive(const TRunProgress& p) override {
+        const auto now = Clock::now();
+        if (calls++ > 0 && p.runSeconds > 0.1)
+            longest = std::max(longest, Seconds(last, now));
+        last = now;
+    }
+    Clock::time_point last;
+    long calls = 0;
+    double longest = 0;
+};
+
 void Pipeline(double gib) {
     const auto bytes = static_cast<long long>(gib * 1024 * 1024 * 1024);
     const std::string t = TestChildPath();
@@ -264,7 +278,7 @@ void Real(int megabytes) {
                " -v stdin 'bash.fdb' > /dev/null";
     };
     ScopedEnv comspec("COMSPEC", InterpreterPath());
-    NullHost host;
+    KeepAliveHost host;
     TEngine engine(host, dir.Path() + "/");
     engine.OpenFolder = [](const std::string&) {};
     engine.AddFiles({db});
@@ -286,6 +300,8 @@ void Real(int megabytes) {
                 size, best, ours, ours / best);
     std::printf("real restore with -par 2: %.2f s against %.2f s  ratio %.3f (information)\n", par,
                 ours, par / ours);
+    std::printf("keep-alive: %ld calls  longest gap %.1f ms (goal <= 100)\n", host.calls,
+                host.longest * 1e3);
 
     // The probe of the 5.0 result.
     const std::string out = "wynik/big.fdb";
