@@ -37,6 +37,7 @@ TConversionCommand ComposeConversionCommand(const std::string& entryPath,
                                             const TConversionSettings& settings,
                                             const TSwitchStrings& switches, OsType os) {
     TConversionCommand result;
+    result.code = code;
     // The commands write forward slashes; on Linux a backslash is part of a name and stays.
     auto slashes = [os](std::string s) {
         if (os == OsType::Windows)

@@ -12,6 +12,7 @@ struct TConversionCommand {
     EnvironmentAdditions environmentAdditions;
     std::string outputPath; // the database file the restore creates, in the platform's spelling
     std::string refusal;    // why a path cannot go into a command, when it cannot
+    VersionCode code = 0;   // the generation the command was composed for
 };
 
 // The gbak that backs up a database of `code`.

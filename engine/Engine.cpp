@@ -69,11 +69,6 @@ bool IsInside(const std::string& path, const std::string& folder) {
     return StartsWithFolder(realPath.string(), rf);
 }
 
-struct Failure {
-    int code;
-    std::string path;
-};
-
 } // namespace
 
 TEngine::TEngine(IEngineHost& host, std::string programFolder)
@@ -263,14 +258,8 @@ bool WouldBeDeleted(const std::string& path, const std::string& results) {
 
 } // namespace
 
-void TEngine::StartConversion() {
+bool TEngine::CheckRunAllowed() {
     const std::string results(ResultsFolderName);
-    // A stop asked for ends this run only: the tools that run after it run to their end.
-    Runner.ResetStop();
-    struct StopReset {
-        TCommandRunner& runner;
-        ~StopReset() { runner.ResetStop(); }
-    } stopReset{Runner};
     // Nothing is deleted for a run that cannot convert anything: started in a folder without
     // the kit, `wynik` there would be someone else's folder of that name.
     if (!KitPresent()) {
@@ -279,7 +268,7 @@ void TEngine::StartConversion() {
                                  " nie ma narzędzi Firebird (" + KitPath(5, "gstat") +
                                  "). Nic nie zostało usunięte.",
                              MessageIcon::Warning);
-        return;
+        return false;
     }
     bool any = false;
     for (int i = 0; i < Catalogue.Count(); ++i)
@@ -289,7 +278,7 @@ void TEngine::StartConversion() {
                              "Nie zaznaczono żadnej bazy do konwersji. Katalog \"" + results +
                                  "\" pozostał bez zmian.",
                              MessageIcon::Warning);
-        return;
+        return false;
     }
     // Emptying the results folder would delete a source that lies inside it.
     for (int i = 0; i < Catalogue.Count(); ++i) {
@@ -301,22 +290,36 @@ void TEngine::StartConversion() {
                     "\", który jest opróżniany przed konwersją. Przenieś ją w inne miejsce "
                     "albo odznacz; nic nie zostało usunięte.",
                 MessageIcon::Warning);
-            return;
+            return false;
         }
     }
-    if (!ClearResultsFolder())
-        return;
+    return true;
+}
+
+std::vector<std::string> TEngine::SelectedDirectories() const {
     std::vector<std::string> dirs;
     for (int i = 0; i < Catalogue.Count(); ++i) {
         const auto& e = Catalogue.Entry(i);
         if (e.Checked && e.Enabled && IsPathSafeForCommand(e.Path()))
             dirs.push_back(EntryDirectory(e.Path()));
     }
+    return dirs;
+}
+
+void TEngine::StartConversion() {
+    // A stop asked for ends this run only: the tools that run after it run to their end.
+    Runner.ResetStop();
+    struct StopReset {
+        TCommandRunner& runner;
+        ~StopReset() { runner.ResetStop(); }
+    } stopReset{Runner};
+    if (!CheckRunAllowed() || !ClearResultsFolder())
+        return;
     FDictionary.clear();
-    FDictionary = BuildOutputPlan(dirs);
+    FDictionary = BuildOutputPlan(SelectedDirectories());
     RunConversions();
     // The folder that was written, wherever the program itself lies.
-    OpenFolder(platform::FullPath(results));
+    OpenFolder(platform::FullPath(std::string(ResultsFolderName)));
 }
 
 namespace {
@@ -340,17 +343,88 @@ private:
 
 } // namespace
 
+TConversionStep TEngine::BeginStep(const std::string& path) {
+    TConversionStep step;
+    step.path = path;
+    step.head = {Separator, "Konwersja: " + path};
+    if (!IsPathSafeForCommand(path)) {
+        step.head.push_back(UnsafePathText + path);
+        return step;
+    }
+    const auto planned = FDictionary.find(EntryDirectory(path));
+    if (planned == FDictionary.end()) {
+        step.head.push_back("Pominięto: katalog tej bazy nie należy do planu konwersji (baza "
+                            "została zaznaczona w trakcie konwersji)");
+        return step;
+    }
+    step.run = true;
+    step.command = BuildConversionCommand(path, planned->second);
+    step.code = step.command.code;
+    if (!step.command.refusal.empty())
+        step.head.push_back(UnsafePathText + step.command.refusal);
+    const std::string& out = step.command.outputPath;
+    step.existedBefore = !out.empty() && platform::FileExists(out);
+    // Beside the output while it is restored: if the program is killed meanwhile, the
+    // half-written file is known for what it is.
+    if (!out.empty() && !step.existedBefore) {
+        step.marker = out + InProgressSuffix;
+        if (const auto ec = platform::WriteWholeFile(step.marker, "", false))
+            step.head.push_back("Nie można utworzyć znacznika " + step.marker + ": " +
+                                platform::SystemErrorText(ec));
+    }
+    return step;
+}
+
+TStepOutcome TEngine::FinishStep(const TConversionStep& step, const ToolRunResult& run) {
+    TStepOutcome outcome;
+    const std::string& out = step.command.outputPath;
+    bool flagged = false; // a failed result that still carries its final name
+    if (!step.run || step.command.commandText.empty() || !run.started) {
+        outcome.code = -1;
+    } else if (run.exitStatus != 0 || !platform::FileExists(out)) {
+        outcome.code = run.exitStatus;
+        // What a failed restore left behind must not pass for a result. A file that was
+        // there before belongs to an earlier database and stays as it is.
+        if (!step.existedBefore && platform::FileExists(out)) {
+            const std::string failed = out + ".nieudana";
+            if (const auto ec = platform::RenameFile(out, failed)) {
+                outcome.notes.push_back("Nie można zmienić nazwy " + out + " na " + failed + ": " +
+                                        platform::SystemErrorText(ec));
+                flagged = true;
+            }
+        }
+    } else {
+        outcome.converted = true;
+        outcome.code = 0;
+    }
+    // The outcome is known; only a failed file that kept its name stays marked.
+    if (!step.marker.empty() && !flagged)
+        platform::RemoveFile(step.marker);
+    return outcome;
+}
+
+void TEngine::WriteSummary(const TRunSummary& summary) {
+    if (summary.stopped)
+        host_.AppendLog("Konwersja przerwana przez użytkownika.");
+    host_.AppendLog("Przekonwertowane bazy: " + std::to_string(summary.converted) + " z " +
+                    std::to_string(summary.taken));
+    for (const auto& f : summary.failures)
+        host_.AppendLog("Błąd konwersji (kod " + std::to_string(f.code) + "): " + f.path);
+    for (const auto& f : summary.transferFailures)
+        host_.AppendLog("Błąd kopiowania użytkowników (kod " + std::to_string(f.code) +
+                        "): " + f.step);
+    host_.AppendLog("Konwwersja zakończona");
+}
+
 void TEngine::RunConversions() {
     TWaitCursor cursor(host_);
     const int count = Catalogue.Count();
-    int taken = 0, converted = 0;
-    std::vector<Failure> failures;
+    TRunSummary summary;
     TRunProgress progress;
     for (int i = 0; i < count; ++i)
         progress.databases += Catalogue.Entry(i).Checked && Catalogue.Entry(i).Enabled;
     progress.runStart = std::chrono::steady_clock::now();
     ProgressScope reporting(Runner, progress);
-    bool stopped = false;
     // Input handled while a tool runs may change the list: it is read afresh at every step and
     // never past its current end.
     for (int i = 0; i < count && i < Catalogue.Count(); ++i) {
@@ -359,89 +433,44 @@ void TEngine::RunConversions() {
             continue;
         // A stop ends the run before the next database starts.
         if (Runner.StopRequested()) {
-            stopped = true;
+            summary.stopped = true;
             break;
         }
         const std::string path = entry.Path();
-        ++taken;
-        progress.database = taken;
-        progress.databases = std::max(progress.databases, taken);
+        ++summary.taken;
+        progress.database = summary.taken;
+        progress.databases = std::max(progress.databases, summary.taken);
         progress.path = path;
         progress.outputBytes = 0;
         progress.sourceBytes = std::max(0LL, platform::FileSize(path));
         progress.databaseStart = std::chrono::steady_clock::now();
         host_.AppendLog(Separator);
         host_.AppendLog("Konwersja: " + path);
-        if (!IsPathSafeForCommand(path)) {
-            host_.AppendLog(UnsafePathText + path);
-            failures.push_back({-1, path});
-            continue;
+        TConversionStep step = BeginStep(path);
+        for (std::size_t h = 2; h < step.head.size(); ++h)
+            host_.AppendLog(step.head[h]);
+        ToolRunResult run;
+        if (step.run) {
+            Runner.ProgressOutputPath = step.command.outputPath;
+            run = Runner.RunToolCommand(" /C " + step.command.commandText, true, nullptr,
+                                        step.command.environmentAdditions);
+            Runner.ProgressOutputPath.clear();
         }
-        const auto planned = FDictionary.find(EntryDirectory(path));
-        if (planned == FDictionary.end()) {
-            host_.AppendLog("Pominięto: katalog tej bazy nie należy do planu konwersji (baza "
-                            "została zaznaczona w trakcie konwersji)");
-            failures.push_back({-1, path});
-            continue;
-        }
-        const TConversionCommand command = BuildConversionCommand(path, planned->second);
-        if (!command.refusal.empty())
-            host_.AppendLog(UnsafePathText + command.refusal);
-        const bool existedBefore =
-            !command.outputPath.empty() && platform::FileExists(command.outputPath);
-        // Beside the output while it is restored: if the program is killed meanwhile, the
-        // half-written file is known for what it is.
-        const std::string marker =
-            command.outputPath.empty() || existedBefore ? std::string()
-                                                        : command.outputPath + InProgressSuffix;
-        if (!marker.empty()) {
-            if (const auto ec = platform::WriteWholeFile(marker, "", false))
-                host_.AppendLog("Nie można utworzyć znacznika " + marker + ": " +
-                                platform::SystemErrorText(ec));
-        }
-        Runner.ProgressOutputPath = command.outputPath;
-        const ToolRunResult run = Runner.RunToolCommand(" /C " + command.commandText, true,
-                                                        nullptr, command.environmentAdditions);
-        Runner.ProgressOutputPath.clear();
-        bool flagged = false; // a failed result that still carries its final name
-        if (command.commandText.empty() || !run.started) {
-            failures.push_back({-1, path});
-        } else if (run.exitStatus != 0 || !platform::FileExists(command.outputPath)) {
-            failures.push_back({run.exitStatus, path});
-            // What a failed restore left behind must not pass for a result. A file that was
-            // there before belongs to an earlier database and stays as it is.
-            if (!existedBefore && platform::FileExists(command.outputPath)) {
-                const std::string failed = command.outputPath + ".nieudana";
-                if (const auto ec = platform::RenameFile(command.outputPath, failed)) {
-                    host_.AppendLog("Nie można zmienić nazwy " + command.outputPath + " na " +
-                                    failed + ": " + platform::SystemErrorText(ec));
-                    flagged = true;
-                }
-            }
-        } else {
-            ++converted;
-        }
-        // The outcome is known; only a failed file that kept its name stays marked.
-        if (!marker.empty() && !flagged)
-            platform::RemoveFile(marker);
+        const TStepOutcome outcome = FinishStep(step, run);
+        for (const auto& note : outcome.notes)
+            host_.AppendLog(note);
+        if (outcome.converted)
+            ++summary.converted;
+        else
+            summary.failures.push_back({outcome.code, path});
         if (run.stopped || Runner.StopRequested()) {
-            stopped = true;
+            summary.stopped = true;
             break;
         }
     }
-    std::vector<TTransferFailure> transferFailures;
-    if (stopped)
-        host_.AppendLog("Konwersja przerwana przez użytkownika.");
-    else if (Settings.CopyUsers)
-        transferFailures = TransferUsers();
-    host_.AppendLog("Przekonwertowane bazy: " + std::to_string(converted) + " z " +
-                    std::to_string(taken));
-    for (const auto& f : failures)
-        host_.AppendLog("Błąd konwersji (kod " + std::to_string(f.code) + "): " + f.path);
-    for (const auto& f : transferFailures)
-        host_.AppendLog("Błąd kopiowania użytkowników (kod " + std::to_string(f.code) +
-                        "): " + f.step);
-    host_.AppendLog("Konwwersja zakończona");
+    if (!summary.stopped && Settings.CopyUsers)
+        summary.transferFailures = TransferUsers();
+    WriteSummary(summary);
 }
 
 // ---- user accounts ---------------------------------------------------------------------------

@@ -16,6 +16,37 @@
 
 namespace odslift {
 
+// One database of a run, prepared on the host's thread: the first lines of its log block,
+// and the command when there is one to run.
+struct TConversionStep {
+    std::string path;
+    std::vector<std::string> head; // the separator, "Konwersja: " path, and any notes
+    bool run = false;              // false: nothing is started (unsafe path, not in the plan)
+    VersionCode code = 0;          // as the probe tells it now
+    TConversionCommand command;
+    bool existedBefore = false; // the output file was there before (an earlier database's)
+    std::string marker;         // stands beside the output until the outcome is known
+};
+
+struct TStepOutcome {
+    bool converted = false;
+    int code = -1;                  // the pipeline's exit status; -1 when nothing ran
+    std::vector<std::string> notes; // lines for the log after the tools' output
+};
+
+struct TConversionFailure {
+    int code;
+    std::string path;
+};
+
+// What the run's last lines say.
+struct TRunSummary {
+    int converted = 0, taken = 0;
+    std::vector<TConversionFailure> failures;
+    std::vector<TTransferFailure> transferFailures;
+    bool stopped = false;
+};
+
 class TEngine {
 public:
     explicit TEngine(IEngineHost& host, std::string programFolder = platform::ProgramFolder());
@@ -51,8 +82,20 @@ public:
     // Conversion.
     TConversionCommand BuildConversionCommand(const std::string& entryPath,
                                               const std::string& outputDir);
+    // Every check before anything is deleted: a kit, a selection, no source inside the results
+    // folder. False, after a warning box, when the run cannot go on.
+    bool CheckRunAllowed();
+    // The directories of the checked and enabled entries, in list order, doubles kept.
+    std::vector<std::string> SelectedDirectories() const;
     void StartConversion();
     void RunConversions();
+
+    // The per-database step that every front end runs: BeginStep probes and composes (host's
+    // thread), the pipeline runs (here or on a thread of the caller's), FinishStep settles the
+    // result's name and marker. WriteSummary writes the run's last lines.
+    TConversionStep BeginStep(const std::string& path);
+    TStepOutcome FinishStep(const TConversionStep& step, const ToolRunResult& run);
+    void WriteSummary(const TRunSummary& summary);
 
     // User accounts.
     int SecuritySourceKind() const { return odslift::SecuritySourceKind(Catalogue); }
