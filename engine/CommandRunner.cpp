@@ -78,7 +78,7 @@ ToolRunResult TCommandRunner::RunToolCommand(const std::string& commandText, boo
         }
         host_.KeepAlive(p);
     };
-    control.stopRequested = [this] { return stop_; };
+    control.stopRequested = [this] { return stop_.load(); };
     platform::ProcessResult run =
         platform::RunCommandLine(commandLine, environmentAdditions, &control);
     switch (run.failure) {

@@ -3,6 +3,7 @@
 #include "IEngineHost.h"
 #include "Types.h"
 
+#include <atomic>
 #include <string>
 
 namespace odslift {
@@ -45,7 +46,7 @@ public:
 
 private:
     IEngineHost& host_;
-    bool stop_ = false;
+    std::atomic<bool> stop_{false}; // may be set from a signal handler
 };
 
 } // namespace odslift

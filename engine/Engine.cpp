@@ -112,7 +112,9 @@ void TEngine::ScanFolder(std::string folder, bool recursive) {
         // occurrence is removed: the folder's text inside another path is part of that path.
         if (!programFolder_.empty() && path.rfind(programFolder_, 0) == 0)
             path.erase(0, programFolder_.size());
-        Catalogue.AddDatabase(path);
+        const AddOutcome outcome = Catalogue.AddDatabase(path);
+        if (OnOffered)
+            OnOffered(path, outcome);
     }
     if (!recursive)
         return;
@@ -456,7 +458,9 @@ void TEngine::RunConversions() {
                                         step.command.environmentAdditions);
             Runner.ProgressOutputPath.clear();
         }
-        const TStepOutcome outcome = FinishStep(step, run);
+        TStepOutcome outcome = FinishStep(step, run);
+        if (OnStepDone)
+            OnStepDone(step, outcome);
         for (const auto& note : outcome.notes)
             host_.AppendLog(note);
         if (outcome.converted)

@@ -57,6 +57,12 @@ public:
     TDatabaseCatalogue Catalogue;
     TConversionSettings Settings;
     TOutputPlan FDictionary;
+    // Told of every file that a scan offers the catalogue, with the outcome.
+    std::function<void(const std::string& path, AddOutcome outcome)> OnOffered;
+    // Called after each database of RunConversions, on the host's thread, before it counts in
+    // the summary; it may turn a converted database into a failed one (a check of the result
+    // that failed), adding notes for the log.
+    std::function<void(const TConversionStep& step, TStepOutcome& outcome)> OnStepDone;
     // Opens a folder in the file browser; tests replace it.
     std::function<void(const std::string&)> OpenFolder = platform::OpenInFileBrowser;
 

@@ -142,6 +142,12 @@ std::vector<DirEntry> ListDirectory(const std::string& folder);
 // waited for and never left behind as a zombie.
 void OpenInFileBrowser(const std::string& folder);
 
+// Whether standard output is a terminal (POSIX isatty, Windows _isatty).
+bool StdoutIsTerminal();
+// Asks on the terminal, without echo, and returns the line typed; empty when there is no
+// terminal. POSIX: /dev/tty with echo off. Windows: the console with ENABLE_ECHO_INPUT off.
+std::optional<std::string> ReadSecretFromTerminal(const std::string& prompt);
+
 // The system's text for an error code, trailing characters below 33 and full stops cut.
 std::string SystemErrorText(const std::error_code& code);
 

@@ -269,3 +269,34 @@ TEST_F(RealKit, DefaultRestoreSwitchOnWellFormedMetadata) {
 }
 
 } // namespace
+
+namespace {
+
+// A table named with Polish letters: the default switch spoils its name in the restore's
+// metadata, which then cannot find it; without the switch the database converts.
+TEST_F(RealKit, PolishTableNameAndTheDefaultRestoreSwitch) {
+    const std::string db = work / "nazwy.fdb";
+    MakeRealDatabase(3, db, "CREATE TABLE \"Małe\" (ID INTEGER);\nINSERT INTO \"Małe\" VALUES (7);\n");
+    engine->AddFiles({db});
+    const struct {
+        const char* restoreParams;
+        bool converts;
+    } cases[] = {{"-fix_fss_m WIN1250", false}, {"", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.restoreParams);
+        ProgramSwitches().RestoreParams = c.restoreParams;
+        host.log.clear();
+        engine->StartConversion();
+        EXPECT_GE(Find(c.converts ? "Przekonwertowane bazy: 1 z 1" : "Przekonwertowane bazy: 0 z 1"), 0)
+            << host.LogText();
+        EXPECT_EQ(fs::exists("wynik/nazwy.fdb"), c.converts);
+        EXPECT_EQ(fs::exists("wynik/nazwy.fdb.nieudana"), !c.converts);
+        if (c.converts)
+            EXPECT_NE(RealQuery(5, "wynik/nazwy.fdb", "SELECT 'ID|' || ID FROM \"Małe\";").find("ID|7"),
+                      std::string::npos);
+        else
+            EXPECT_NE(host.LogText().find("is not defined"), std::string::npos) << host.LogText();
+    }
+}
+
+} // namespace

@@ -13,8 +13,10 @@
 //   ODSLIFT_STANDIN_FAIL_BACKUP_AFTER=N  gbak -b stops with an error after N bytes of stream
 //   ODSLIFT_STANDIN_SLEEP_MS=N           every tool waits N ms before it starts
 //   ODSLIFT_STANDIN_STALL_RESTORE=1      gbak -c stops for ever once its output file exists
+//   ODSLIFT_STANDIN_DROP_ROWS=1          gbak -c leaves out the last line of the data (a row)
 #include "StandInDatabase.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cerrno>
 #include <ctime>
@@ -24,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -410,6 +413,16 @@ int Restore(int kit, const std::string& tool, const GbakArgs& g) {
     }
     if (std::fclose(out) != 0)
         return Fail("write error on database file " + target);
+    if (!GetEnv("ODSLIFT_STANDIN_DROP_ROWS").empty()) {
+        // A restore that loses a row and says nothing of it.
+        std::ifstream back(target, std::ios::binary);
+        std::string all((std::istreambuf_iterator<char>(back)), std::istreambuf_iterator<char>());
+        back.close();
+        const auto end = all.size() > header.size() + 1 ? all.rfind('\n', all.size() - 2)
+                                                        : std::string::npos;
+        if (end != std::string::npos && end >= header.size())
+            fs::resize_file(target, end + 1, ec);
+    }
     if (g.verbose) {
         std::printf("gbak: restoring data (%s, test stand-in)\n", tool.c_str());
         Noise("gbak");
@@ -475,6 +488,18 @@ int Isql(const std::vector<std::string>& args) {
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
+        if (line == "-- odslift: count rows") {
+            // The row counts as the real isql lists them: a stand-in database has one table,
+            // DATA, with a row for every line of its data.
+            std::ifstream db(database, std::ios::binary);
+            std::string all((std::istreambuf_iterator<char>(db)), std::istreambuf_iterator<char>());
+            const auto rows = all.size() > StandInPageSize
+                                  ? std::count(all.begin() + StandInPageSize, all.end(), '\n')
+                                  : 0;
+            std::printf("\nT                               DATA\nN                               %lld\n\n",
+                        static_cast<long long>(rows));
+            return 0;
+        }
         if (line.rfind("-- OUTPUT: ", 0) == 0) {
             std::printf("%s\n", line.substr(11).c_str());
         } else if (line.rfind("-- APPEND-TO: ", 0) == 0) {

@@ -1,0 +1,214 @@
+// odslift-batch as a real process: its command line, side-by-side runs that give the window's
+// results, the check of the results, and Ctrl+C.
+#include "support/TestSupport.h"
+
+#include <chrono>
+#include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <regex>
+#include <set>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace odslift;
+using namespace odslift::test;
+
+namespace {
+
+std::string Batch(const std::string& args, int* status, const std::string& env = "") {
+    return Shell(env + " '" + std::string(ODSLIFT_BATCH) + "' " + args + " 2>&1", status);
+}
+
+class BatchRun : public KitWorkspace {
+protected:
+    // Databases of generations 2 to 5 in two folders, and a file that is none.
+    void MixedFolder() {
+        fs::create_directories("dane/A");
+        fs::create_directories("dane/B");
+        MakeStandInDatabase("dane/A/a2.fdb", 11, 2, "r1\nr2\n");
+        MakeStandInDatabase("dane/A/a3.fdb", 12, 0, std::string(50000, 'x') + "\n");
+        MakeStandInDatabase("dane/B/b4.fdb", 13, 0, "b4\n");
+        MakeStandInDatabase("dane/B/b5.fdb", 13, 1, "b5\n");
+        WriteFile("dane/notes.fdb", "not a database");
+    }
+    // What a run left: the files of wynik with their sizes, its log, and the report without
+    // the timings.
+    struct Outcome {
+        std::set<std::string> files;
+        std::string log, report;
+        bool operator==(const Outcome&) const = default;
+    };
+    static Outcome Collect(const std::string& report) {
+        Outcome o;
+        for (const auto& e : fs::recursive_directory_iterator("wynik"))
+            if (e.is_regular_file() && e.path().filename() != "odslift-batch.log")
+                o.files.insert(e.path().string() + " " + std::to_string(e.file_size()));
+        o.log = ReadFile("wynik/odslift-batch.log");
+        o.report = std::regex_replace(ReadFile(report), std::regex("\"seconds\":[0-9.e+-]+"),
+                                      "\"seconds\":-");
+        return o;
+    }
+};
+
+TEST_F(BatchRun, CommandLines) {
+    MixedFolder();
+    const struct {
+        const char* args;
+        int status;
+        const char* says;
+    } cases[] = {
+        {"--help", 0, "--jobs N"},
+        {"--version", 0, "odslift-batch "},
+        {"dane", 2, "the target is missing"},
+        {"--to 6.0 dane", 2, "'6.0' is not a target"},
+        {"--to 5.0 --frob dane", 2, "unknown option '--frob'"},
+        {"--to 5.0 --jobs 0 dane", 2, "not a number of jobs"},
+        {"--to 2.5 --copy-users dane", 2, "--copy-users needs a target"},
+        {"--to=5.0 --kit /nonexistent dane", 2, "cannot work in '/nonexistent'"},
+        // The plan, and nothing on the disk.
+        {"--to 5.0 --dry-run dane",
+         0, "dane/A/a3.fdb  FB3  wynik/A/a3.fdb  /C set ISC_USER=SYSDBA&& \"3_0/bin/gbak\" -z -b -g "
+            "-v -y \"suppress\"  \"dane/A/a3.fdb\" stdout| \"5_0/bin/gbak\" -z -c -fix_fss_m "
+            "WIN1250 -v stdin \"wynik/A/a3.fdb\""},
+    };
+    for (const auto& c : cases) {
+        int status = -1;
+        const std::string out = Batch(c.args, &status);
+        EXPECT_EQ(status, c.status) << c.args << "\n" << out;
+        EXPECT_NE(out.find(c.says), std::string::npos) << c.args << "\n" << out;
+        EXPECT_FALSE(fs::exists("wynik")) << c.args;
+    }
+    // An earlier, non-empty wynik stops the run unless --clean empties it.
+    fs::create_directories("wynik");
+    WriteFile("wynik/earlier.fdb", "earlier result");
+    int status = -1;
+    std::string out = Batch("--to 5.0 dane", &status);
+    EXPECT_EQ(status, 2) << out;
+    EXPECT_NE(out.find("give --clean"), std::string::npos) << out;
+    EXPECT_EQ(ReadFile("wynik/earlier.fdb"), "earlier result");
+    out = Batch("--to 5.0 --clean dane", &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_FALSE(fs::exists("wynik/earlier.fdb"));
+    EXPECT_NE(out.find("skipped dane/notes.fdb: not recognised"), std::string::npos) << out;
+    EXPECT_NE(out.find("converted 4 of 4, failed 0, skipped 1"), std::string::npos) << out;
+}
+
+TEST_F(BatchRun, SideBySideGivesTheSameResults) {
+    MixedFolder();
+    int status = -1;
+    std::string out = Batch("--to 5.0 --report one.json dane", &status);
+    ASSERT_EQ(status, 0) << out;
+    const Outcome one = Collect("one.json");
+    out = Batch("--to 5.0 --clean --jobs 3 --report three.json dane", &status);
+    ASSERT_EQ(status, 0) << out;
+    const Outcome three = Collect("three.json");
+    EXPECT_EQ(one.files, three.files);
+    EXPECT_EQ(one.log, three.log);
+    EXPECT_EQ(one.report, three.report);
+    EXPECT_EQ(one.files.size(), 4u);
+    // The log holds the window's blocks and summary.
+    EXPECT_NE(one.log.find("Konwersja: dane/A/a2.fdb\n"), std::string::npos) << one.log;
+    EXPECT_NE(one.log.find("Przekonwertowane bazy: 4 z 4\nKonwwersja zakończona\n"), std::string::npos);
+    EXPECT_NE(one.report.find("{\"totals\":{\"converted\":4,\"failed\":0,\"skipped\":1"), std::string::npos)
+        << one.report;
+}
+
+TEST_F(BatchRun, VerifyCatchesLostRows) {
+    MixedFolder();
+    int status = -1;
+    const std::string out =
+        Batch("--to 4.0 --verify --jobs 2 --report r.json dane/A", &status, "ODSLIFT_STANDIN_DROP_ROWS=1");
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find("verify-failed dane/A/a2.fdb: table DATA: 2 rows in the source, 1 in the result"),
+              std::string::npos)
+        << out;
+    const std::string report = ReadFile("r.json");
+    EXPECT_NE(report.find("\"status\":\"verify-failed\""), std::string::npos) << report;
+    EXPECT_NE(report.find("\"checks\":{\"generation\":\"ok\",\"rows\":\"table DATA: 2 rows"), std::string::npos)
+        << report;
+    EXPECT_NE(ReadFile("wynik/odslift-batch.log").find("Przekonwertowane bazy: 1 z 2"), std::string::npos)
+        << ReadFile("wynik/odslift-batch.log");
+}
+
+// The processes whose working folder is `dir`.
+std::size_t ProcessesIn(const std::string& dir) {
+    std::size_t n = 0;
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos || std::stoi(name) == ::getpid())
+            continue;
+        std::error_code ec;
+        n += fs::read_symlink(e.path() / "cwd", ec) == fs::path(dir) && !ec;
+    }
+    return n;
+}
+
+TEST_F(BatchRun, InterruptEndsEveryPipeline) {
+    MixedFolder();
+    ScopedEnv stall("ODSLIFT_STANDIN_STALL_RESTORE", std::string("1"));
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int out = ::open("batch.out", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(out, STDOUT_FILENO);
+        ::dup2(out, STDERR_FILENO);
+        ::execl(ODSLIFT_BATCH, ODSLIFT_BATCH, "--to", "5.0", "--jobs", "2", "--report", "r.json",
+                "dane", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!(fs::exists("wynik/B/b4.fdb") && fs::exists("wynik/B/b5.fdb")) &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(fs::exists("wynik/B/b5.fdb")) << ReadFile("batch.out");
+    ::kill(pid, SIGINT);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << ReadFile("batch.out");
+    EXPECT_EQ(ProcessesIn(work.Path()), 0u);
+    EXPECT_TRUE(fs::exists("wynik/B/b4.fdb.nieudana"));
+    EXPECT_NE(ReadFile("r.json").find("\"interrupted\":true"), std::string::npos);
+    EXPECT_NE(ReadFile("wynik/odslift-batch.log").find("Konwersja przerwana przez użytkownika."),
+              std::string::npos);
+}
+
+// On the real kits: databases made by 2.5, 3.0, 4.0 and 5.0, converted to 5.0 one by one and
+// three at a time, every result checked with the real isql of both sides.
+TEST(BatchRealKit, SideBySideAndVerifiedOnTheRealTools) {
+    ODSLIFT_NEED_REAL_KITS();
+    TempDir work;
+    LayOutRealKit(work.Path());
+    ScopedCwd cwd(work.Path());
+    ScopedEnv comspec("COMSPEC", InterpreterPath());
+    fs::create_directories("dane");
+    const std::string rows = "CREATE TABLE T (ID INTEGER, S VARCHAR(20) CHARACTER SET WIN1250);\n"
+                             "CREATE TABLE \"Male\" (ID INTEGER);\n"
+                             "CREATE VIEW V AS SELECT ID FROM T;\n"
+                             "SET TERM ^;\nEXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < "
+                             "3000) DO BEGIN INSERT INTO T VALUES (:I, 'zażółć'); I = I + 1; END "
+                             "INSERT INTO \"Male\" VALUES (1); END^\nSET TERM ;^\n";
+    for (int v = 2; v <= 5; ++v)
+        MakeRealDatabase(v, work / ("dane/v" + std::to_string(v) + ".fdb"), rows);
+    int status = -1;
+    std::string out = Shell("'" + std::string(ODSLIFT_BATCH) + "' --to 5.0 --verify --report one.json dane 2>&1", &status);
+    ASSERT_EQ(status, 0) << out << ReadFile("wynik/odslift-batch.log");
+    const std::string one = ReadFile("one.json");
+    out = Shell("'" + std::string(ODSLIFT_BATCH) +
+                    "' --to 5.0 --verify --clean --jobs 3 --report three.json dane 2>&1",
+                &status);
+    ASSERT_EQ(status, 0) << out;
+    const std::string three = ReadFile("three.json");
+    auto untimed = [](const std::string& s) {
+        return std::regex_replace(s, std::regex("\"(seconds|bytes)\":[0-9.e+-]+"), "\"$1\":-");
+    };
+    EXPECT_EQ(untimed(one), untimed(three));
+    EXPECT_NE(one.find("{\"totals\":{\"converted\":4,\"failed\":0"), std::string::npos) << one;
+    EXPECT_EQ(one.find("verify-failed"), std::string::npos) << one;
+    EXPECT_NE(one.find("\"checks\":{\"generation\":\"ok\",\"rows\":\"ok\"}"), std::string::npos) << one;
+}
+
+} // namespace
