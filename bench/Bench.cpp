@@ -8,6 +8,10 @@
 //   odslift-bench convert [MB]     a real Firebird 3 database through the program versus bash
 //   odslift-bench output [MB]      peak memory of the runner on a tool that prints MB of text,
 //                                  logged and captured, against the output's size
+//   odslift-bench batch [MB]       with the real kits: eight 3.0 databases of MB each converted
+//                                  to 5.0 by odslift-batch --jobs 2 against --jobs 1, --jobs 1
+//                                  against the window's engine path, and --verify's cost on
+//                                  one database of 200 MB
 //   odslift-bench real [MB]        with the real kits: a 3.0 database converted to 5.0 through
 //                                  the program versus the same real gbak pipe in bash, "-par 2"
 //                                  on the 5.0 restore, and the probe (gstat -h) of the result
@@ -327,6 +331,62 @@ void Real(int megabytes) {
                 full / (probe / n));
 }
 
+std::string BigFb3Sql(int megabytes) {
+    const int rows = megabytes * 1024 / 2; // about 2 KB a row on its pages
+    return "CREATE TABLE T (ID INTEGER, TXT VARCHAR(2000) CHARACTER SET WIN1250);\n"
+           "SET TERM ^;\nEXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < " +
+           std::to_string(rows) +
+           ") DO BEGIN INSERT INTO T VALUES (:I, LPAD('zażółć ' || :I, 1900, "
+           "UUID_TO_CHAR(GEN_UUID()))); I = I + 1; END END^\nSET TERM ;^\n";
+}
+
+void BatchBench(int megabytes) {
+    if (RealKitsFolder().empty()) {
+        std::printf("batch: skipped, %s\n", RealKitsMissingText().c_str());
+        return;
+    }
+    TempDir dir;
+    LayOutRealKit(dir.Path());
+    ScopedCwd cwd(dir.Path());
+    ScopedEnv comspec("COMSPEC", InterpreterPath());
+    fs::create_directories("dane");
+    fs::create_directories("duza");
+    for (int i = 0; i < 8; ++i)
+        MakeRealFb3Database(dir / ("dane/b" + std::to_string(i) + ".fdb"), BigFb3Sql(megabytes));
+    MakeRealFb3Database(dir / "duza/big.fdb", BigFb3Sql(200));
+    const std::string batch = ODSLIFT_BATCH;
+    auto run = [&](const std::string& args) {
+        fs::remove_all("wynik");
+        return RunTimed({"/bin/sh", "-c", "'" + batch + "' --to 5.0 " + args + " > /dev/null 2>&1"});
+    };
+    auto window = [&] {
+        fs::remove_all("wynik");
+        NullHost host;
+        TEngine engine(host, dir.Path() + "/");
+        engine.OpenFolder = [](const std::string&) {};
+        const auto a = Clock::now();
+        engine.AddFolderTree(dir / "dane");
+        engine.Catalogue.CheckAll(true);
+        engine.StartConversion();
+        return Seconds(a, Clock::now());
+    };
+    double one = 1e9, two = 1e9, engineWay = 1e9, plain = 1e9, verified = 1e9;
+    for (int round = 0; round < 2; ++round) {
+        one = std::min(one, run("dane"));
+        two = std::min(two, run("--jobs 2 dane"));
+        engineWay = std::min(engineWay, window());
+        plain = std::min(plain, run("duza"));
+        verified = std::min(verified, run("--verify duza"));
+    }
+    std::printf("batch: 8 x %d MB  --jobs 1 %.2f s  --jobs 2 %.2f s  ratio %.3f (goal <= 0.6)\n",
+                megabytes, one, two, two / one);
+    std::printf("batch: --jobs 1 %.2f s against the window's engine path %.2f s  ratio %.3f (goal "
+                "<= 1.02)\n",
+                one, engineWay, one / engineWay);
+    std::printf("batch: 200 MB  --verify %.2f s against %.2f s without  ratio %.3f\n", verified,
+                plain, verified / plain);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -340,6 +400,10 @@ int main(int argc, char** argv) {
         Filter();
     if (what == "scan" || what == "all")
         Scan(arg > 0 ? static_cast<int>(arg) : 2000);
+    if (what == "batch") {
+        BatchBench(arg > 0 ? static_cast<int>(arg) : 30);
+        return 0;
+    }
     if (what == "output") {
         Output(arg > 0 ? static_cast<int>(arg) : 300);
         return 0;
@@ -357,7 +421,8 @@ int main(int argc, char** argv) {
             if (std::system(("'" + self + "' convert " + mb).c_str()) != 0)
                 return 1;
         if (std::system(("'" + self + "' output 300").c_str()) != 0 ||
-            std::system(("'" + self + "' real 200").c_str()) != 0)
+            std::system(("'" + self + "' real 200").c_str()) != 0 ||
+            std::system(("'" + self + "' batch 30").c_str()) != 0)
             return 1;
     }
     return 0;

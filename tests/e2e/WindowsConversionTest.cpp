@@ -77,6 +77,25 @@ TEST_F(WindowsConversion, UnsafeAndVanishedPaths) {
     EXPECT_TRUE(Logged("Błąd konwersji (kod -1): " + work / "gone.fdb")) << host.LogText();
 }
 
+TEST_F(WindowsConversion, BatchConvertsAFolder) {
+    fs::create_directories("dane\\A");
+    MakeStandInDatabase("dane\\A\\one.fdb", 11, 2, "one\n");
+    MakeStandInDatabase("dane\\two.fdb", 13, 0, "two\n");
+    int status = -1;
+    const std::string out = Shell("\"" + std::string(ODSLIFT_BATCH) +
+                                      "\" --to 5.0 --jobs 2 --verify --report r.json dane 2>&1",
+                                  &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("converted 2 of 2, failed 0"), std::string::npos) << out;
+    EXPECT_EQ(StandInData("wynik\\A\\one.fdb"), "one\n");
+    EXPECT_EQ(StandInData("wynik\\two.fdb"), "two\n");
+    EXPECT_NE(ReadFile("r.json").find("\"checks\":{\"generation\":\"ok\",\"rows\":\"ok\"}"),
+              std::string::npos)
+        << ReadFile("r.json");
+    EXPECT_NE(ReadFile("wynik\\odslift-batch.log").find("Przekonwertowane bazy: 2 z 2"),
+              std::string::npos);
+}
+
 TEST_F(WindowsConversion, RunnerBasics) {
     TLineList capture;
     const auto r = engine->Runner.RunToolCommand(" /C set X=1&& " + TestChildPath() + " env X", true,
