@@ -193,6 +193,26 @@ public:
     void ProcessPendingEvents() override {}
     void SetBusy(bool) override {}
     void SetWaitCursor(bool) override {}
+    // On a terminal, the running database's line, redrawn in place twice a second.
+    void KeepAlive(const TRunProgress& p) override {
+        if (!terminal || p.database == 0 || Clock::now() - lastStatus_ < std::chrono::milliseconds(500))
+            return;
+        lastStatus_ = Clock::now();
+        char line[160];
+        std::snprintf(line, sizeof line, "%s %.1f MB %.0f s", p.path.c_str(),
+                      static_cast<double>(p.outputBytes) / (1 << 20),
+                      std::chrono::duration<double>(Clock::now() - p.databaseStart).count());
+        std::printf("\r%-100.100s\r", line);
+        std::fflush(stdout);
+        statusShown = true;
+    }
+    // Clears the status line before a plain line is printed.
+    void ClearStatus() {
+        if (statusShown)
+            std::printf("\r%-100s\r", "");
+        statusShown = false;
+    }
+    bool terminal = false, statusShown = false;
     void ShowMessageBox(const std::string& caption, const std::string& text,
                         MessageIcon icon) override {
         std::fprintf(stderr, "odslift-batch: %s: %s\n", caption.c_str(), text.c_str());
@@ -214,6 +234,7 @@ public:
 private:
     std::string pending_;
     std::ofstream log_;
+    Clock::time_point lastStatus_;
 };
 
 // ---- Ctrl+C ---------------------------------------------------------------------------------
@@ -403,6 +424,7 @@ int main(int argc, char** argv) {
 
     BatchHost host;
     host.verbose = o.verbose;
+    host.terminal = platform::StdoutIsTerminal();
     TEngine engine(host, platform::FullPath(".") + PathSeparator(HostOs));
     engine.OpenFolder = [](const std::string&) {};
     engine.Settings.Target = o.target;
@@ -551,6 +573,7 @@ int main(int argc, char** argv) {
                 outcome.notes.push_back("Sprawdzenie wyniku nie powiodło się: " + reason);
             }
         }
+        host.ClearStatus();
         std::printf("[%zu/%d] %s %s%s\n", records.size() + 1, total, r.status.c_str(),
                     step.path.c_str(), r.reason.empty() ? "" : (": " + r.reason).c_str());
         std::fflush(stdout);

@@ -96,6 +96,16 @@ struct KeepAliveHost : NullHost {
     double longest = 0;
 };
 
+// A real Firebird 3 database of about `megabytes`: one table of rows of 2 KB.
+std::string BigFb3Sql(int megabytes) {
+    const int rows = megabytes * 1024 / 2; // about 2 KB a row on its pages
+    return "CREATE TABLE T (ID INTEGER, TXT VARCHAR(2000) CHARACTER SET WIN1250);\n"
+           "SET TERM ^;\nEXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < " +
+           std::to_string(rows) +
+           ") DO BEGIN INSERT INTO T VALUES (:I, LPAD('zażółć ' || :I, 1900, "
+           "UUID_TO_CHAR(GEN_UUID()))); I = I + 1; END END^\nSET TERM ;^\n";
+}
+
 void Pipeline(double gib) {
     const auto bytes = static_cast<long long>(gib * 1024 * 1024 * 1024);
     const std::string t = TestChildPath();
@@ -196,12 +206,7 @@ void Convert(int megabytes) {
     LayOutKit(dir.Path(), true);
     ScopedCwd cwd(dir.Path());
     const std::string db = dir / "big.fdb";
-    const int rows = megabytes * 1024 / 2; // about 2 KB a row on its pages
-    MakeRealFb3Database(db, "CREATE TABLE T (ID INTEGER, TXT VARCHAR(2000) CHARACTER SET WIN1250);\n"
-                            "SET TERM ^;\nEXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < " +
-                                std::to_string(rows) +
-                                ") DO BEGIN INSERT INTO T VALUES (:I, LPAD('zażółć ' || :I, 1900, "
-                                "UUID_TO_CHAR(GEN_UUID()))); I = I + 1; END END^\nSET TERM ;^\n");
+    MakeRealFb3Database(db, BigFb3Sql(megabytes));
     const double size = static_cast<double>(fs::file_size(db)) / (1 << 20);
     const std::string bash = "ISC_USER=SYSDBA 3_0/bin/gbak -z -b -g -v -y suppress  '" + db +
                              "' stdout| ISC_USER=SYSDBA 3_0/bin/gbak -z -c -fix_fss_m WIN1250 -v "
@@ -269,12 +274,7 @@ void Real(int megabytes) {
     LayOutRealKit(dir.Path());
     ScopedCwd cwd(dir.Path());
     const std::string db = dir / "big.fdb";
-    const int rows = megabytes * 1024 / 2; // about 2 KB a row on its pages
-    MakeRealFb3Database(db, "CREATE TABLE T (ID INTEGER, TXT VARCHAR(2000) CHARACTER SET WIN1250);\n"
-                            "SET TERM ^;\nEXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < " +
-                                std::to_string(rows) +
-                                ") DO BEGIN INSERT INTO T VALUES (:I, LPAD('zażółć ' || :I, 1900, "
-                                "UUID_TO_CHAR(GEN_UUID()))); I = I + 1; END END^\nSET TERM ;^\n");
+    MakeRealFb3Database(db, BigFb3Sql(megabytes));
     const double size = static_cast<double>(fs::file_size(db)) / (1 << 20);
     auto bashPipe = [&](const std::string& restoreParams) {
         return "ISC_USER=SYSDBA 3_0/bin/gbak -z -b -g -v -y suppress  '" + db +
@@ -331,15 +331,6 @@ void Real(int megabytes) {
                 full / (probe / n));
 }
 
-std::string BigFb3Sql(int megabytes) {
-    const int rows = megabytes * 1024 / 2; // about 2 KB a row on its pages
-    return "CREATE TABLE T (ID INTEGER, TXT VARCHAR(2000) CHARACTER SET WIN1250);\n"
-           "SET TERM ^;\nEXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < " +
-           std::to_string(rows) +
-           ") DO BEGIN INSERT INTO T VALUES (:I, LPAD('zażółć ' || :I, 1900, "
-           "UUID_TO_CHAR(GEN_UUID()))); I = I + 1; END END^\nSET TERM ;^\n";
-}
-
 void BatchBench(int megabytes) {
     if (RealKitsFolder().empty()) {
         std::printf("batch: skipped, %s\n", RealKitsMissingText().c_str());
@@ -370,16 +361,26 @@ void BatchBench(int megabytes) {
         engine.StartConversion();
         return Seconds(a, Clock::now());
     };
-    double one = 1e9, two = 1e9, engineWay = 1e9, plain = 1e9, verified = 1e9;
-    for (int round = 0; round < 2; ++round) {
-        one = std::min(one, run("dane"));
-        two = std::min(two, run("--jobs 2 dane"));
+    auto cpuOfChildren = [] {
+        rusage u {};
+        getrusage(RUSAGE_CHILDREN, &u);
+        return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+               static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    };
+    double one = 1e9, two = 1e9, engineWay = 1e9, plain = 1e9, verified = 1e9, busy = 0;
+    for (int round = 0; round < 3; ++round) {
         engineWay = std::min(engineWay, window());
+        const double cpu = cpuOfChildren();
+        const double t = run("dane");
+        busy = std::max(busy, (cpuOfChildren() - cpu) / t);
+        one = std::min(one, t);
+        two = std::min(two, run("--jobs 2 dane"));
         plain = std::min(plain, run("duza"));
         verified = std::min(verified, run("--verify duza"));
     }
-    std::printf("batch: 8 x %d MB  --jobs 1 %.2f s  --jobs 2 %.2f s  ratio %.3f (goal <= 0.6)\n",
-                megabytes, one, two, two / one);
+    std::printf("batch: 8 x %d MB  --jobs 1 %.2f s  --jobs 2 %.2f s  ratio %.3f (goal <= 0.6)  "
+                "one job alone keeps %.2f of the %u cores busy\n",
+                megabytes, one, two, two / one, busy, std::thread::hardware_concurrency());
     std::printf("batch: --jobs 1 %.2f s against the window's engine path %.2f s  ratio %.3f (goal "
                 "<= 1.02)\n",
                 one, engineWay, one / engineWay);

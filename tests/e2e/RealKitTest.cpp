@@ -81,30 +81,14 @@ std::string CheckLine(const std::string& isqlOutput) {
     return isqlOutput.substr(at, end - at + 1);
 }
 
-class RealKit : public ::testing::Test {
+// The working folder's kit made of the real tools.
+class RealKit : public KitWorkspace {
 protected:
-    TempDir work;
-    ScopedEnv comspec{"COMSPEC", InterpreterPath()};
-    RecordingHost host;
-    std::optional<ScopedCwd> cwd;
-    std::unique_ptr<TEngine> engine;
-
     void SetUp() override {
         ODSLIFT_NEED_REAL_KITS();
-        ProgramSwitches() = TSwitchStrings{};
-        LayOutRealKit(work.Path());
-        cwd.emplace(work.Path());
-        engine = std::make_unique<TEngine>(host, work.Path() + "/");
-        engine->OpenFolder = [](const std::string&) {};
+        KitWorkspace::SetUp();
     }
-    void SetTarget(int t) {
-        engine->Settings.Target = t;
-        engine->Catalogue.ApplyTarget(t);
-    }
-    int Find(const std::string& line) const {
-        const auto it = std::find(host.log.begin(), host.log.end(), line);
-        return it == host.log.end() ? -1 : static_cast<int>(it - host.log.begin());
-    }
+    void LayOut() override { LayOutRealKit(work.Path()); }
 };
 
 TEST_F(RealKit, ProbeTellsEveryGeneration) {

@@ -319,9 +319,11 @@ int OdsMajorOf(const std::string& path) {
     return (static_cast<unsigned char>(b[18]) | (static_cast<unsigned char>(b[19]) << 8)) & 0x7FFF;
 }
 
+void KitWorkspace::LayOut() { LayOutKit(work.Path()); }
+
 void KitWorkspace::SetUp() {
     ProgramSwitches() = TSwitchStrings{};
-    LayOutKit(work.Path());
+    LayOut();
     cwd.emplace(work.Path());
     engine = std::make_unique<TEngine>(host, work.Path() + std::string(1, PathSeparator(HostOs)));
     engine->OpenFolder = [this](const std::string& f) { opened.push_back(f); };

@@ -156,6 +156,8 @@ protected:
     std::vector<std::string> opened;
 
     void SetUp() override;
+    // Lays out the kit in `work`: the stand-ins here.
+    virtual void LayOut();
     // Index of a log line, or -1.
     int Find(const std::string& line) const;
     void SetTarget(int t);
