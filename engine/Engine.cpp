@@ -244,16 +244,18 @@ bool WouldBeDeleted(const std::string& path, const std::string& results) {
     const auto real = std::filesystem::weakly_canonical(path, ec);
     if (!ec)
         starts.push_back(real.string());
+    const char* separators = HostOs == OsType::Windows ? "\\/" : "/";
     for (std::string p : starts) {
-        // The entry's own folder and every folder above it.
-        for (auto cut = p.find_last_of(HostOs == OsType::Windows ? "\\/" : "/");
-             cut != std::string::npos && cut > 0; cut = p.find_last_of(HostOs == OsType::Windows ? "\\/" : "/")) {
+        // The entry's own folder and every folder above it, the root included.
+        for (auto cut = p.find_last_of(separators); cut != std::string::npos;
+             cut = p.find_last_of(separators)) {
             p.erase(cut);
-            if (platform::IdentityOf(p.empty() ? std::string(1, PathSeparator(HostOs)) : p) == target)
+            const bool root = p.empty() || p.back() == ':';
+            if (platform::IdentityOf(root ? p + PathSeparator(HostOs) : p) == target)
                 return true;
+            if (root)
+                break;
         }
-        if (platform::IdentityOf(std::string(1, PathSeparator(HostOs))) == target)
-            return true;
     }
     return false;
 }

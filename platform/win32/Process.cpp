@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <io.h>
 #include <optional>
 #include <shellapi.h>
@@ -96,6 +97,10 @@ ProcessResult RunCommandLine(std::string_view commandLine, const EnvironmentAddi
     BOOL started = FALSE;
     DWORD startError = 0;
     {
+        // The additions live in the program's own environment for the start: one start at a
+        // time, when runs go side by side on threads of their own.
+        static std::mutex startMutex;
+        const std::lock_guard<std::mutex> one(startMutex);
         EnvironmentOverride environment(additions);
         // No application name: the line's first token names the program. A new process
         // group, so that a console break meant for the program does not reach the tools.
