@@ -583,10 +583,16 @@ int main(int argc, char** argv) {
     if (o.jobs == 1) {
         // Exactly the window's sequence.
         Clock::time_point started = Clock::now();
+        int number = 0;
+        engine.OnStepStart = [&](const std::string& path) {
+            host.ClearStatus();
+            std::printf("[%d/%d] start %s\n", ++number, total, path.c_str());
+            std::fflush(stdout);
+            started = Clock::now();
+        };
         engine.OnStepDone = [&](const TConversionStep& step, TStepOutcome& outcome) {
             settle(step, outcome,
                    std::chrono::duration<double>(Clock::now() - started).count());
-            started = Clock::now();
         };
         engine.RunConversions();
     } else {

@@ -448,6 +448,8 @@ void TEngine::RunConversions() {
         progress.outputBytes = 0;
         progress.sourceBytes = std::max(0LL, platform::FileSize(path));
         progress.databaseStart = std::chrono::steady_clock::now();
+        if (OnStepStart)
+            OnStepStart(path);
         host_.AppendLog(Separator);
         host_.AppendLog("Konwersja: " + path);
         TConversionStep step = BeginStep(path);

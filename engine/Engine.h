@@ -59,6 +59,8 @@ public:
     TOutputPlan FDictionary;
     // Told of every file that a scan offers the catalogue, with the outcome.
     std::function<void(const std::string& path, AddOutcome outcome)> OnOffered;
+    // Called as each database of RunConversions starts, on the host's thread.
+    std::function<void(const std::string& path)> OnStepStart;
     // Called after each database of RunConversions, on the host's thread, before it counts in
     // the summary; it may turn a converted database into a failed one (a check of the result
     // that failed), adding notes for the log.

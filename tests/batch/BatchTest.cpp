@@ -96,6 +96,9 @@ TEST_F(BatchRun, CommandLines) {
     EXPECT_FALSE(fs::exists("wynik/earlier.fdb"));
     EXPECT_NE(out.find("skipped dane/notes.fdb: not recognised"), std::string::npos) << out;
     EXPECT_NE(out.find("converted 4 of 4, failed 0, skipped 1"), std::string::npos) << out;
+    // A line as each database starts and one as it ends.
+    EXPECT_NE(out.find("[1/4] start dane/"), std::string::npos) << out;
+    EXPECT_NE(out.find("[4/4] converted dane/"), std::string::npos) << out;
 }
 
 TEST_F(BatchRun, SideBySideGivesTheSameResults) {
@@ -196,7 +199,7 @@ TEST(BatchRealKit, SideBySideAndVerifiedOnTheRealTools) {
     int status = -1;
     std::string out = Shell("'" + std::string(ODSLIFT_BATCH) + "' --to 5.0 --verify --report one.json dane 2>&1", &status);
     ASSERT_EQ(status, 0) << out << ReadFile("wynik/odslift-batch.log");
-    const std::string one = ReadFile("one.json");
+    const std::string one = ReadFile("one.json"), oneLog = ReadFile("wynik/odslift-batch.log");
     out = Shell("'" + std::string(ODSLIFT_BATCH) +
                     "' --to 5.0 --verify --clean --jobs 3 --report three.json dane 2>&1",
                 &status);
@@ -206,6 +209,7 @@ TEST(BatchRealKit, SideBySideAndVerifiedOnTheRealTools) {
         return std::regex_replace(s, std::regex("\"(seconds|bytes)\":[0-9.e+-]+"), "\"$1\":-");
     };
     EXPECT_EQ(untimed(one), untimed(three));
+    EXPECT_EQ(oneLog, ReadFile("wynik/odslift-batch.log")); // the same blocks, in list order
     EXPECT_NE(one.find("{\"totals\":{\"converted\":4,\"failed\":0"), std::string::npos) << one;
     EXPECT_EQ(one.find("verify-failed"), std::string::npos) << one;
     EXPECT_NE(one.find("\"checks\":{\"generation\":\"ok\",\"rows\":\"ok\"}"), std::string::npos) << one;

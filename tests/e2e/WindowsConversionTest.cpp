@@ -96,6 +96,23 @@ TEST_F(WindowsConversion, BatchConvertsAFolder) {
               std::string::npos);
 }
 
+TEST_F(WindowsConversion, StopEndsARestoreThatNeverEnds) {
+    MakeStandInDatabase("a.fdb", 12, 0, "a");
+    MakeStandInDatabase("b.fdb", 12, 0, "b");
+    engine->ScanProgramFolders();
+    ScopedEnv stall("ODSLIFT_STANDIN_STALL_RESTORE", std::string("1"));
+    host.onKeepAlive = [&](const TRunProgress& p) {
+        if (p.database == 1 && p.runSeconds > 1.0)
+            engine->Runner.RequestStop();
+    };
+    engine->StartConversion();
+    EXPECT_TRUE(Logged("Konwersja przerwana przez użytkownika.")) << host.LogText();
+    EXPECT_TRUE(Logged("Przekonwertowane bazy: 0 z 1")) << host.LogText();
+    EXPECT_EQ(host.log.back(), "Konwwersja zakończona");
+    // The job ended the stalled restore: its half-written file is marked failed.
+    EXPECT_TRUE(fs::exists("wynik\\a.fdb.nieudana")) << host.LogText();
+}
+
 TEST_F(WindowsConversion, RunnerBasics) {
     TLineList capture;
     const auto r = engine->Runner.RunToolCommand(" /C set X=1&& " + TestChildPath() + " env X", true,
