@@ -2,12 +2,13 @@
 
 #include "Main.h"
 
-#include "engine/ConversionSettings.h"
 #include "ui_ParamsF.h"
 
 namespace odslift::ui {
 
-TFormParams::TFormParams(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::FormParams>()) {
+TFormParams::TFormParams(QWidget* owner, std::string backup, std::string restore)
+    : QDialog(owner), ui_(std::make_unique<Ui::FormParams>()), backup_(std::move(backup)),
+      restore_(std::move(restore)) {
     ui_->setupUi(this);
     // A dialog does not take its owner's face: it is set as the main window's.
     setFont(WindowFont());
@@ -21,16 +22,16 @@ TFormParams::TFormParams(QWidget* owner) : QDialog(owner), ui_(std::make_unique<
 TFormParams::~TFormParams() = default;
 
 void TFormParams::FormCreate() {
-    ui_->LabeledEditBackup->setText(QString::fromStdString(ProgramSwitches().BackupParams));
-    ui_->LabeledEditRestore->setText(QString::fromStdString(ProgramSwitches().RestoreParams));
+    ui_->LabeledEditBackup->setText(QString::fromStdString(backup_));
+    ui_->LabeledEditRestore->setText(QString::fromStdString(restore_));
 }
 
 void TFormParams::FormClose(int result) {
     if (result != QDialog::Accepted)
         return;
-    // Stored as typed: no trimming, no checks.
-    ProgramSwitches().BackupParams = ui_->LabeledEditBackup->text().toStdString();
-    ProgramSwitches().RestoreParams = ui_->LabeledEditRestore->text().toStdString();
+    // Kept as typed: no trimming, no checks.
+    backup_ = ui_->LabeledEditBackup->text().toStdString();
+    restore_ = ui_->LabeledEditRestore->text().toStdString();
 }
 
 void TFormParams::done(int result) {

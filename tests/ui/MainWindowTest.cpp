@@ -402,7 +402,7 @@ private slots:
     void captionsFit() {
         DemoFolder();
         auto form = Start();
-        auto* params = new odslift::ui::TFormParams(form.get());
+        auto* params = new odslift::ui::TFormParams(form.get(), "", "-fix_fss_m WIN1250");
         QCOMPARE(params->font(), form->font());
         for (QWidget* window : std::initializer_list<QWidget*>{form.get(), params}) {
             for (QWidget* w : window->findChildren<QWidget*>()) {

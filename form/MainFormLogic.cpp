@@ -1,0 +1,291 @@
+#include "MainFormLogic.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+
+namespace odslift::form {
+
+const char* const InformationText =
+    "Przed użyciem programu należy wskazać bazy do konwersji lub konwertowane bazy skopiować do "
+    "katalogu z programem migracji - ODSLIFT.\r\n"
+    "Do migracji \"w górę\" lub w ramach tej samej wersji bazy, serwer firebird może nie być "
+    "uruchomiony. Podczas migracji \"w dół\" do Firebird 2.5 wymagane jest uruchomienie serwera "
+    "w wersji Firebird 2.5.\r\n"
+    "Przekonwertowane bazy zostaną utworzone w katalogu \"wynik\", który zostanie wyświetlony "
+    "po zakończeniu zadania.\r\n"
+    "\r\n"
+    "Uwaga! Zalecane jest, aby bazy znajdowały się na lokalnych dyskach z uprawnieniem do "
+    "zapisu.\r\n"
+    "Bazy muszą być dostępne na wyłączność co oznacza, że nie powinny być otwarte przez żaden "
+    "inny proces.";
+
+const char* const CopyUsersWarningText =
+    "Uwaga! Kopiowanie wykonuje się z pliku security.fdb znajdującego się w katalogu programu "
+    "OdsLift!";
+
+std::string CopyUsersCaption(int target) {
+    return "Utwórz plik z security" + std::to_string(target + 2) +
+           ".fdb i kopiuj użytkowników z bazy security.fdb";
+}
+
+namespace {
+
+std::string Duration(std::chrono::steady_clock::time_point since) {
+    const auto s = std::chrono::duration_cast<std::chrono::seconds>(
+                       std::chrono::steady_clock::now() - since)
+                       .count();
+    char buf[32];
+    if (s >= 3600)
+        std::snprintf(buf, sizeof buf, "%lld:%02lld:%02lld", static_cast<long long>(s / 3600),
+                      static_cast<long long>(s / 60 % 60), static_cast<long long>(s % 60));
+    else
+        std::snprintf(buf, sizeof buf, "%lld:%02lld", static_cast<long long>(s / 60),
+                      static_cast<long long>(s % 60));
+    return buf;
+}
+
+} // namespace
+
+TMainFormLogic::TMainFormLogic(IMainView& view, std::string programFolder)
+    : view_(view), engine_(*this, std::move(programFolder)) {
+    engine_.Settings.DefaultAdminPassword =
+        ReadDefaultAdminPassword(engine_.ProgramFolder() + SettingsFileName);
+    engine_.Catalogue.OnChanged = [this] { RedrawCheckList(); };
+}
+
+void TMainFormLogic::Handle(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        view_.ShowError(e.what());
+    } catch (...) {
+        view_.ShowError("Nieznany błąd");
+    }
+}
+
+void TMainFormLogic::FormCreate() {
+    FCanClose = true;
+    // What the start-up scan found is listed; a failure of it says nothing.
+    try {
+        // Started outside the kit's folder the list stays empty: the log says why.
+        engine_.ReportMissingKit();
+        engine_.ScanProgramFolders();
+    } catch (...) {
+    }
+    Action1Update();
+}
+
+bool TMainFormLogic::FormClose() {
+    // During a conversion the user decides: stop it and close, or go on.
+    if (converting_) {
+        if (view_.AskYesNo("OdsLift", "Trwa konwersja. Przerwać ją i zamknąć program?") &&
+            converting_) {
+            closeAfterStop_ = true;
+            engine_.Runner.RequestStop();
+        }
+        return false;
+    }
+    // While a tool runs the window refuses to close, silently.
+    return FCanClose;
+}
+
+void TMainFormLogic::FormDestroy() {
+    engine_.Catalogue.OnChanged = nullptr;
+    engine_.FDictionary.clear();
+}
+
+void TMainFormLogic::BitBtnExecuteClick() {
+    // While a conversion runs the button stops it.
+    if (converting_) {
+        engine_.Runner.RequestStop();
+        return;
+    }
+    struct Converting {
+        TMainFormLogic& form;
+        explicit Converting(TMainFormLogic& f) : form(f) {
+            form.converting_ = true;
+            form.UpdateExecuteButton();
+        }
+        ~Converting() {
+            form.converting_ = false;
+            form.view_.SetProgress(false, 0, "");
+            form.UpdateExecuteButton();
+        }
+    };
+    {
+        Converting scope(*this);
+        engine_.StartConversion();
+    }
+    if (closeAfterStop_) {
+        closeAfterStop_ = false;
+        view_.Close();
+    }
+}
+
+void TMainFormLogic::CheckListBoxFilesMouseDown(bool rightButton) {
+    if (rightButton)
+        engine_.Catalogue.ToggleAll();
+}
+
+void TMainFormLogic::CheckListBoxFilesItemChanged(int row, bool checked) {
+    if (row < 0 || row >= engine_.Catalogue.Count())
+        return;
+    if (engine_.Catalogue.Entry(row).Checked != checked)
+        engine_.Catalogue.SetChecked(row, checked);
+}
+
+void TMainFormLogic::RadioGroupDestVerClick(int t) {
+    // Selecting the target already selected changes nothing.
+    if (t == targetIndex_)
+        return;
+    targetIndex_ = t;
+    engine_.Settings.Target = t;
+    if (t == 0) {
+        const std::string& initial = engine_.Settings.DefaultAdminPassword;
+        // OK gives what was typed; Cancel, Esc and closing the box give the initial text.
+        engine_.Settings.FPassword25 =
+            view_.InputPassword("Downgrade do wersji 2_5",
+                                "Downgrade do wersji 2_5 musi być wykonywany przy uruchomionym "
+                                "serwerze Firebird2.5.\nJeśli serwer jest uruchomiony wprowadź "
+                                "hasło do użytkownika SYSDBA:",
+                                initial)
+                .value_or(initial);
+        engine_.Catalogue.ApplyTarget(0);
+        view_.SetEnabled(TCheckBox::CopyUsers, false);
+        if (view_.IsChecked(TCheckBox::CopyUsers)) {
+            view_.SetChecked(TCheckBox::CopyUsers, false);
+            CheckBoxCopyUsersClick();
+        }
+    } else {
+        engine_.Catalogue.ApplyTarget(t);
+        view_.SetEnabled(TCheckBox::CopyUsers, true);
+        view_.SetCaption(TCheckBox::CopyUsers, CopyUsersCaption(t));
+    }
+    RedrawCheckList();
+}
+
+void TMainFormLogic::CheckBoxCopyUsersClick() {
+    const bool checked = view_.IsChecked(TCheckBox::CopyUsers);
+    const TCopyUsersDecision d = engine_.CopyUsersRule(checked);
+    if (!d.CopyUsers && checked)
+        view_.SetChecked(TCheckBox::CopyUsers, false); // does not run this handler again
+    const bool nowChecked = view_.IsChecked(TCheckBox::CopyUsers);
+    engine_.Settings.CopyUsers = nowChecked;
+    if (d.ShowUnavailable)
+        ShowMessageBox(UnavailableCaption, UnavailableText, MessageIcon::Information);
+    view_.SetEnabled(TCheckBox::PassTxt, d.PassFileAllowed);
+    view_.SetChecked(TCheckBox::PassTxt, d.WritePassFile);
+    engine_.Settings.WritePassFile = d.WritePassFile;
+    view_.SetLabel(TLabel::CopyUsersWarning, CopyUsersWarningText, nowChecked);
+}
+
+void TMainFormLogic::CheckBoxBackupLogClick() {
+    engine_.Settings.WriteBackupLog = view_.IsChecked(TCheckBox::BackupLog);
+}
+
+void TMainFormLogic::CheckBoxPassTxtClick() {
+    engine_.Settings.WritePassFile = view_.IsChecked(TCheckBox::PassTxt);
+}
+
+void TMainFormLogic::Wskabazy1Click() {
+    const std::vector<std::string> paths = view_.PickFiles();
+    if (!paths.empty())
+        engine_.AddFiles(paths);
+}
+
+void TMainFormLogic::Dodajbazyzkataloguipodkatalogw1Click() {
+    if (const auto folder = view_.PickFolder())
+        engine_.AddFolderTree(*folder);
+}
+
+void TMainFormLogic::Odczytajbazyzpodkatalogwprogramumigracji2530401Click() {
+    engine_.ScanProgramFolders();
+}
+
+void TMainFormLogic::MenuItemCheckAllClick() { engine_.Catalogue.CheckAll(true); }
+
+void TMainFormLogic::MenuItemCheck40Click(int tag) { engine_.Catalogue.CheckByVersion(tag); }
+
+void TMainFormLogic::MenuItemUncheckAllClick() { engine_.Catalogue.CheckAll(false); }
+
+void TMainFormLogic::MenuItemClearClick() { engine_.Catalogue.Clear(); }
+
+void TMainFormLogic::Parametry1Click() {
+    // The dialog shows the two program-wide strings and stores both on OK only, as typed.
+    std::string backup = ProgramSwitches().BackupParams;
+    std::string restore = ProgramSwitches().RestoreParams;
+    if (view_.EditParameters(backup, restore)) {
+        ProgramSwitches().BackupParams = backup;
+        ProgramSwitches().RestoreParams = restore;
+    }
+}
+
+void TMainFormLogic::Informacja1Click() {
+    view_.ShowMessageBox("Informacja", InformationText, MessageIcon::Information);
+}
+
+void TMainFormLogic::Action1Update() {
+    view_.SetLabel(TLabel::Checked, std::to_string(engine_.Catalogue.CheckedCount()), true);
+}
+
+void TMainFormLogic::RedrawCheckList() {
+    std::vector<TListItem> items;
+    items.reserve(static_cast<std::size_t>(engine_.Catalogue.Count()));
+    for (int i = 0; i < engine_.Catalogue.Count(); ++i) {
+        const TCatalogueEntry& e = engine_.Catalogue.Entry(i);
+        items.push_back({e.Text, e.Checked, e.Enabled});
+    }
+    view_.SetItems(items);
+}
+
+void TMainFormLogic::UpdateExecuteButton() {
+    view_.SetExecuteButton(converting_ ? "Przerwij" : "Konwertuj", converting_ || busyCount_ == 0);
+}
+
+void TMainFormLogic::ShowProgress(const TRunProgress& p) {
+    if (!converting_ || p.database == 0)
+        return;
+    // The output's size against the source's, below 100 % until the database is done.
+    const double share =
+        p.sourceBytes > 0
+            ? static_cast<double>(p.outputBytes) / static_cast<double>(p.sourceBytes)
+            : 0.0;
+    char mb[32];
+    std::snprintf(mb, sizeof mb, "%.1f MB", static_cast<double>(p.outputBytes) / (1 << 20));
+    view_.SetProgress(true, std::min(share, 0.99),
+                      std::to_string(p.database) + " z " + std::to_string(p.databases) + "  " +
+                          p.path + "  " + mb + "  " + Duration(p.databaseStart) + " / " +
+                          Duration(p.runStart));
+}
+
+// ---- IEngineHost ------------------------------------------------------------------------------
+
+void TMainFormLogic::AppendLog(const std::string& text) { view_.AppendLog(text); }
+
+void TMainFormLogic::ProcessPendingEvents() { view_.ProcessEvents(); }
+
+void TMainFormLogic::SetBusy(bool on) {
+    busyCount_ = std::max(0, busyCount_ + (on ? 1 : -1));
+    FCanClose = busyCount_ == 0;
+    UpdateExecuteButton();
+}
+
+void TMainFormLogic::SetWaitCursor(bool on) { view_.SetWaitCursor(on); }
+
+void TMainFormLogic::ShowMessageBox(const std::string& caption, const std::string& text,
+                                    MessageIcon icon) {
+    view_.ShowMessageBox(caption, text, icon);
+}
+
+void TMainFormLogic::KeepAlive(const TRunProgress& progress) {
+    // The row a few times a second; the events at every call.
+    const auto now = std::chrono::steady_clock::now();
+    if (progress.database > 0 && now - lastProgress_ >= std::chrono::milliseconds(250)) {
+        lastProgress_ = now;
+        ShowProgress(progress);
+    }
+    view_.ProcessEvents();
+}
+
+} // namespace odslift::form

@@ -1,0 +1,85 @@
+// Everything the main window decides, without a toolkit: its handlers under their component
+// names, its state, and the engine's host. A view shows it and forwards its events here; the
+// Qt window and the native Windows window are two such views.
+#pragma once
+
+#include "IMainView.h"
+#include "engine/Engine.h"
+#include "engine/IEngineHost.h"
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+namespace odslift::form {
+
+class TMainFormLogic : public IEngineHost {
+public:
+    TMainFormLogic(IMainView& view, std::string programFolder);
+    TMainFormLogic(const TMainFormLogic&) = delete;
+    TMainFormLogic& operator=(const TMainFormLogic&) = delete;
+
+    TEngine& Engine() { return engine_; }
+    bool FCanClose = true;
+    bool Converting() const { return converting_; }
+
+    // The handlers, under the window's component and event names.
+    void FormCreate();
+    // Whether the window may close now; during a conversion the user is asked first.
+    bool FormClose();
+    void FormDestroy();
+    void BitBtnExecuteClick();
+    void CheckListBoxFilesMouseDown(bool rightButton);
+    // The user toggled the check mark of the entry at `row`.
+    void CheckListBoxFilesItemChanged(int row, bool checked);
+    // The user selected target `t` in the radio group.
+    void RadioGroupDestVerClick(int t);
+    void CheckBoxCopyUsersClick();
+    void CheckBoxBackupLogClick();
+    void CheckBoxPassTxtClick();
+    void Wskabazy1Click();
+    void Dodajbazyzkataloguipodkatalogw1Click();
+    void Odczytajbazyzpodkatalogwprogramumigracji2530401Click();
+    void MenuItemCheckAllClick();
+    // The four "Zaznacz bazy" items share it; `tag` is the item's code (2, 3, 4, 5).
+    void MenuItemCheck40Click(int tag);
+    void MenuItemUncheckAllClick();
+    void MenuItemClearClick();
+    void Parametry1Click();
+    void Informacja1Click();
+    // When the application becomes idle: the checked-count label.
+    void Action1Update();
+
+    // Runs a handler; a failure that leaves it is shown in an error box, as the
+    // application's default handler does, and the window stays open.
+    void Handle(const std::function<void()>& handler);
+
+    // IEngineHost
+    void AppendLog(const std::string& text) override;
+    void ProcessPendingEvents() override;
+    void SetBusy(bool on) override;
+    void SetWaitCursor(bool on) override;
+    void ShowMessageBox(const std::string& caption, const std::string& text,
+                        MessageIcon icon) override;
+    void KeepAlive(const TRunProgress& progress) override;
+
+private:
+    void RedrawCheckList();
+    void UpdateExecuteButton();
+    void ShowProgress(const TRunProgress& progress);
+
+    IMainView& view_;
+    TEngine engine_;
+    int busyCount_ = 0;
+    int targetIndex_ = 3;
+    bool converting_ = false;     // "Konwertuj" has started a run that has not ended
+    bool closeAfterStop_ = false; // the user asked to close during that run
+    std::chrono::steady_clock::time_point lastProgress_;
+};
+
+// The texts of the window's own that more than one view shows.
+extern const char* const InformationText;
+extern const char* const CopyUsersWarningText;
+std::string CopyUsersCaption(int target); // "Utwórz plik z security<n>.fdb i kopiuj ..."
+
+} // namespace odslift::form

@@ -1,0 +1,207 @@
+// The window's decisions without a toolkit, on a view that records what it is told and
+// answers its dialogs as a test says; the stand-in kit and real processes underneath.
+#include "engine/ToolPaths.h"
+#include "form/MainFormLogic.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <map>
+
+using namespace odslift;
+using namespace odslift::form;
+using namespace odslift::test;
+
+namespace {
+
+class FakeView : public IMainView {
+public:
+    std::vector<TListItem> items;
+    std::map<TCheckBox, bool> checked{{TCheckBox::PassTxt, true}};
+    std::map<TCheckBox, bool> enabled{{TCheckBox::CopyUsers, true}, {TCheckBox::BackupLog, true}};
+    std::map<TCheckBox, std::string> captions;
+    std::map<TLabel, std::pair<std::string, bool>> labels;
+    std::string executeCaption;
+    bool executeEnabled = true;
+    std::vector<std::string> log, boxes, errors;
+    // The dialogs' answers.
+    std::optional<std::string> password;
+    int passwordPrompts = 0;
+    bool yes = false, parametersOk = false;
+    std::string newBackup, newRestore;
+    std::function<void()> onEvents;
+    int closes = 0;
+
+    void SetItems(const std::vector<TListItem>& i) override { items = i; }
+    void SetRadioIndex(int) override {}
+    bool IsChecked(TCheckBox b) const override { return checked.count(b) && checked.at(b); }
+    void SetChecked(TCheckBox b, bool c) override { checked[b] = c; }
+    void SetEnabled(TCheckBox b, bool e) override { enabled[b] = e; }
+    void SetCaption(TCheckBox b, const std::string& c) override { captions[b] = c; }
+    void SetLabel(TLabel l, const std::string& t, bool e) override { labels[l] = {t, e}; }
+    void SetExecuteButton(const std::string& c, bool e) override {
+        executeCaption = c;
+        executeEnabled = e;
+    }
+    void AppendLog(const std::string& t) override { log.push_back(t); }
+    void ShowMessageBox(const std::string& caption, const std::string&, MessageIcon) override {
+        boxes.push_back(caption);
+    }
+    void ShowError(const std::string& t) override { errors.push_back(t); }
+    bool AskYesNo(const std::string&, const std::string&) override { return yes; }
+    std::optional<std::string> InputPassword(const std::string&, const std::string&,
+                                             const std::string&) override {
+        ++passwordPrompts;
+        return password;
+    }
+    std::vector<std::string> PickFiles() override { return {}; }
+    std::optional<std::string> PickFolder() override { return std::nullopt; }
+    bool EditParameters(std::string& b, std::string& r) override {
+        if (parametersOk) {
+            b = newBackup;
+            r = newRestore;
+        }
+        return parametersOk;
+    }
+    void SetWaitCursor(bool) override {}
+    void SetProgress(bool, double, const std::string&) override {}
+    void ProcessEvents() override {
+        if (onEvents)
+            onEvents();
+    }
+    void Close() override { ++closes; }
+};
+
+class Form : public ::testing::Test {
+protected:
+    TempDir work;
+    ScopedEnv comspec{"COMSPEC", InterpreterPath()};
+    std::optional<ScopedCwd> cwd;
+    FakeView view;
+    std::unique_ptr<TMainFormLogic> form;
+
+    void SetUp() override {
+        ProgramSwitches() = TSwitchStrings{};
+        LayOutKit(work.Path());
+        cwd.emplace(work.Path());
+        MakeStandInDatabase("SECURITY.FDB", 11, 2);
+        MakeStandInDatabase("klienci.fdb", 12, 0, "klienci");
+        MakeStandInDatabase(work / "4_0/magazyn.fdb", 13, 0, "magazyn");
+        WriteFile("odslift.ini", "DefaultAdminPassword=geheim\r\n");
+        form = std::make_unique<TMainFormLogic>(view, work.Path() + std::string(1, PathSeparator(HostOs)));
+        form->Engine().OpenFolder = [](const std::string&) {};
+        form->FormCreate();
+    }
+    int CodeFourRow() const {
+        for (std::size_t i = 0; i < view.items.size(); ++i)
+            if (view.items[i].text.find("[FB4]") != std::string::npos)
+                return static_cast<int>(i);
+        return -1;
+    }
+};
+
+TEST_F(Form, TargetRulesAndThePasswordPrompt) {
+    ASSERT_EQ(view.items.size(), 3u);
+    EXPECT_EQ(view.labels[TLabel::Checked].first, "3");
+    const int v4 = CodeFourRow();
+    ASSERT_GE(v4, 0);
+    // 2.5, the prompt cancelled: the password is the configured default.
+    view.checked[TCheckBox::CopyUsers] = true;
+    form->CheckBoxCopyUsersClick();
+    form->RadioGroupDestVerClick(0);
+    EXPECT_EQ(view.passwordPrompts, 1);
+    EXPECT_EQ(form->Engine().Settings.FPassword25, "geheim");
+    EXPECT_FALSE(view.items[static_cast<std::size_t>(v4)].checked);
+    EXPECT_FALSE(view.items[static_cast<std::size_t>(v4)].enabled);
+    EXPECT_FALSE(view.checked[TCheckBox::CopyUsers]);
+    EXPECT_FALSE(view.enabled[TCheckBox::CopyUsers]);
+    EXPECT_FALSE(view.checked[TCheckBox::PassTxt]);
+    EXPECT_FALSE(view.labels[TLabel::CopyUsersWarning].second);
+    // The same target again: no prompt, nothing changes.
+    form->RadioGroupDestVerClick(0);
+    EXPECT_EQ(view.passwordPrompts, 1);
+    // 4.0: every entry enabled again, the 4.0 one still unchecked; the caption names 4.
+    form->RadioGroupDestVerClick(2);
+    EXPECT_TRUE(view.items[static_cast<std::size_t>(v4)].enabled);
+    EXPECT_FALSE(view.items[static_cast<std::size_t>(v4)].checked);
+    EXPECT_TRUE(view.enabled[TCheckBox::CopyUsers]);
+    EXPECT_EQ(view.captions[TCheckBox::CopyUsers],
+              "Utwórz plik z security4.fdb i kopiuj użytkowników z bazy security.fdb");
+    // 2.5 again, with a typed password.
+    view.password = "tajne";
+    form->RadioGroupDestVerClick(0);
+    EXPECT_EQ(form->Engine().Settings.FPassword25, "tajne");
+    EXPECT_EQ(form->Engine().Settings.Target, 0);
+}
+
+TEST_F(Form, CopyUsersRule) {
+    // With the program folder's Firebird 2 SECURITY.FDB: the pass file may be chosen.
+    view.checked[TCheckBox::CopyUsers] = true;
+    form->CheckBoxCopyUsersClick();
+    EXPECT_TRUE(view.checked[TCheckBox::CopyUsers]);
+    EXPECT_TRUE(view.enabled[TCheckBox::PassTxt]);
+    EXPECT_TRUE(view.checked[TCheckBox::PassTxt]);
+    EXPECT_TRUE(view.labels[TLabel::CopyUsersWarning].second);
+    EXPECT_TRUE(form->Engine().Settings.CopyUsers);
+    // Without it the option turns itself off and says why.
+    form->MenuItemClearClick();
+    view.checked[TCheckBox::CopyUsers] = true;
+    form->CheckBoxCopyUsersClick();
+    EXPECT_FALSE(view.checked[TCheckBox::CopyUsers]);
+    EXPECT_EQ(view.boxes, std::vector<std::string>{"Informacja"});
+    EXPECT_FALSE(view.enabled[TCheckBox::PassTxt]);
+    EXPECT_FALSE(form->Engine().Settings.CopyUsers);
+}
+
+TEST_F(Form, BusyStateAndCloseRequests) {
+    std::vector<bool> closeAllowed;
+    std::string captionMeanwhile;
+    bool enabledMeanwhile = false;
+    view.onEvents = [&] {
+        if (captionMeanwhile.empty() && form->Converting()) {
+            captionMeanwhile = view.executeCaption;
+            enabledMeanwhile = view.executeEnabled;
+            view.yes = false; // "Nie": the run goes on
+            closeAllowed.push_back(form->FormClose());
+        }
+    };
+    form->BitBtnExecuteClick();
+    EXPECT_EQ(captionMeanwhile, "Przerwij");
+    EXPECT_TRUE(enabledMeanwhile);
+    EXPECT_EQ(closeAllowed, std::vector<bool>{false});
+    EXPECT_EQ(view.closes, 0);
+    EXPECT_EQ(view.executeCaption, "Konwertuj");
+    EXPECT_TRUE(view.executeEnabled);
+    EXPECT_EQ(view.log.back(), "Konwwersja zakończona");
+    EXPECT_TRUE(form->FormClose()); // nothing runs
+    // A tool run outside a conversion: closing is refused silently, the button is disabled.
+    bool refused = false, disabled = false;
+    view.onEvents = [&] {
+        refused = !form->FormClose();
+        disabled = !view.executeEnabled;
+    };
+    form->Engine().Runner.RunToolCommand(" /C " + TestChildPath() + " print x", true);
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(disabled);
+    EXPECT_TRUE(form->FormClose());
+}
+
+TEST_F(Form, ParametersOkAndCancel) {
+    view.parametersOk = false;
+    view.newBackup = "-ig";
+    form->Parametry1Click();
+    EXPECT_EQ(ProgramSwitches().BackupParams, "");
+    EXPECT_EQ(ProgramSwitches().RestoreParams, "-fix_fss_m WIN1250");
+    view.parametersOk = true;
+    view.newBackup = " -ig -nt ";
+    view.newRestore = "";
+    form->Parametry1Click();
+    EXPECT_EQ(ProgramSwitches().BackupParams, " -ig -nt ");
+    EXPECT_EQ(ProgramSwitches().RestoreParams, "");
+}
+
+TEST_F(Form, AFailureInAHandlerIsShown) {
+    form->Handle([] { throw std::runtime_error("Invalid characters in path"); });
+    EXPECT_EQ(view.errors, std::vector<std::string>{"Invalid characters in path"});
+}
+
+} // namespace
