@@ -1,0 +1,120 @@
+// The native Windows window as a person's tools drive one: odslift.exe started in a folder
+// with the stand-in kit, found by its title, read and clicked through window messages.
+#include "support/TestSupport.h"
+#include "winui/Ids.h"
+
+#include <chrono>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <thread>
+#include <windows.h>
+
+namespace fs = std::filesystem;
+using namespace odslift;
+using namespace odslift::test;
+using namespace odslift::winui;
+
+namespace {
+
+template <class F> bool WaitFor(F done, int seconds = 30) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+std::wstring TextOf(HWND h) {
+    std::wstring t(static_cast<std::size_t>(SendMessageW(h, WM_GETTEXTLENGTH, 0, 0)) + 1, L'\0');
+    t.resize(static_cast<std::size_t>(
+        SendMessageW(h, WM_GETTEXT, t.size(), reinterpret_cast<LPARAM>(t.data()))));
+    return t;
+}
+
+std::wstring W(const std::string& s) {
+    return std::wstring(s.begin(), s.end()); // ASCII paths of the test folder
+}
+
+class Win32View : public KitWorkspace {
+protected:
+    PROCESS_INFORMATION pi{};
+    HWND main = nullptr;
+
+    void StartProgram() {
+        for (const char* f : {ODSLIFT_WIN32_EXE, ODSLIFT_WIN32_INI})
+            fs::copy_file(f, fs::path(work.Path()) / fs::path(f).filename(),
+                          fs::copy_options::overwrite_existing);
+        std::wstring line = L"\"" + W(work / "odslift.exe") + L"\"";
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                   W(work.Path()).c_str(), &si, &pi));
+        // A fresh wine prefix makes the first start slow.
+        ASSERT_TRUE(WaitFor([&] { return (main = FindWindowW(L"OdsLiftMain", L"OdsLift")) != nullptr; }, 120));
+    }
+    void TearDown() override {
+        if (pi.hProcess) {
+            if (main && IsWindow(main))
+                PostMessageW(main, WM_CLOSE, 0, 0);
+            if (WaitForSingleObject(pi.hProcess, 10000) != WAIT_OBJECT_0)
+                TerminateProcess(pi.hProcess, 1);
+            CloseHandle(pi.hProcess);
+            CloseHandle(pi.hThread);
+        }
+    }
+    HWND Item(int id) const { return GetDlgItem(main, id); }
+};
+
+TEST_F(Win32View, ListsConvertsAndOpensItsDialogs) {
+    MakeStandInDatabase("SECURITY.FDB", 11, 2, "users\n");
+    MakeStandInDatabase("klienci.fdb", 12, 0, "klienci\n");
+    MakeStandInDatabase("4_0\\magazyn.fdb", 13, 0, "magazyn\n");
+    StartProgram();
+    ASSERT_NE(main, nullptr);
+
+    // The start-up scan listed and checked all three.
+    HWND list = Item(IdCheckListBoxFiles);
+    ASSERT_TRUE(WaitFor([&] { return SendMessageW(list, LB_GETCOUNT, 0, 0) == 3; }));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(SendMessageW(list, LB_GETITEMDATA, static_cast<WPARAM>(i), 0) & 3, 3) << i;
+    ASSERT_TRUE(WaitFor([&] { return TextOf(Item(IdLabelChecked)) == L"3"; }));
+    EXPECT_EQ(TextOf(Item(IdBitBtnExecute)), L"Konwertuj");
+
+    // "Informacja" opens the information box; OK closes it.
+    PostMessageW(main, WM_COMMAND, IdInformacja1, 0);
+    HWND box = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (box = FindWindowW(L"#32770", L"Informacja")) != nullptr; }));
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(WaitFor([&] { return FindWindowW(L"#32770", L"Informacja") == nullptr; }));
+
+    // "Parametry": a switch typed into the restore field, OK.
+    PostMessageW(main, WM_COMMAND, IdParametry1, 0);
+    HWND params = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (params = FindWindowW(L"OdsLiftModal", L"Parametry")) != nullptr; }));
+    EXPECT_EQ(TextOf(GetDlgItem(params, IdLabeledEditRestore)), L"-fix_fss_m WIN1250");
+    SendMessageW(GetDlgItem(params, IdLabeledEditBackup), WM_SETTEXT, 0,
+                 reinterpret_cast<LPARAM>(L"-ig"));
+    PostMessageW(params, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(WaitFor([&] { return FindWindowW(L"OdsLiftModal", L"Parametry") == nullptr; }));
+
+    // "Konwertuj": the log fills and ends with the summary; wynik holds the results.
+    PostMessageW(Item(IdBitBtnExecute), BM_CLICK, 0, 0);
+    std::wstring log;
+    ASSERT_TRUE(WaitFor([&] {
+        log = TextOf(Item(IdMemoInfo));
+        return log.find(L"Konwwersja zako") != std::wstring::npos;
+    }, 60)) << std::string(log.begin(), log.end());
+    EXPECT_NE(log.find(L"Przekonwertowane bazy: 3 z 3"), std::wstring::npos);
+    EXPECT_EQ(log.rfind(L"\r\nUsuwanie plik", 0), 0u); // below the log's first, empty line
+    EXPECT_EQ(StandInData("wynik\\klienci.fdb"), "klienci\n");
+    EXPECT_EQ(StandInData("wynik\\4_0\\magazyn.fdb"), "magazyn\n");
+    ASSERT_TRUE(WaitFor([&] { return TextOf(Item(IdBitBtnExecute)) == L"Konwertuj"; }));
+
+    // Closing ends the program.
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 10000), WAIT_OBJECT_0);
+}
+
+} // namespace

@@ -1,0 +1,17 @@
+// OdsLift for Windows: the native window over the same form and engine.
+#include "MainWindow.h"
+
+#include <commctrl.h>
+#include <objbase.h>
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
+    InitCommonControlsEx(&icc);
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); // the folder picker
+    odslift::winui::TMainWindow window(odslift::platform::ProgramFolder());
+    window.Logic().FormCreate();
+    window.Show();
+    const int status = window.Run();
+    CoUninitialize();
+    return status;
+}
