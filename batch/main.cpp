@@ -2,7 +2,6 @@
 // the same engine, plan, results folder and commands, with conversions side by side, a check
 // of every result and a report a script can read.
 #include "engine/Engine.h"
-#include "engine/LogFilter.h"
 #include "engine/ToolPaths.h"
 #include "engine/VersionProbe.h"
 #include "platform/Platform.h"
@@ -645,7 +644,9 @@ int main(int argc, char** argv) {
                 summary.stopped = true;
                 break;
             }
-            for (const auto& l : job.step.head)
+            for (const auto& l : TEngine::BlockHead(job.step.path))
+                host.AppendLog(l);
+            for (const auto& l : job.step.notes)
                 host.AppendLog(l);
             ToolRunResult run;
             if (job.step.run && job.step.command.commandText.empty()) {
@@ -673,15 +674,7 @@ int main(int argc, char** argv) {
                 if (terminal)
                     std::printf("\r%-100s\r", "");
                 lock.unlock();
-                const auto& r = job.result;
-                run.started = r.failure == platform::ProcessResult::Failure::None;
-                run.exitStatus = r.exitStatus;
-                run.stopped = r.stopped;
-                if (r.failure == platform::ProcessResult::Failure::PipeFailed)
-                    host.AppendLog("Błąd podczas uruchamiania procesu: " + r.errorText);
-                std::string output = r.output;
-                platform::DecodeAnsiInPlace(output);
-                host.AppendLog(RemoveMissingMessageNoise(std::move(output)));
+                run = engine.Runner.ReportRun(std::move(job.result), true);
             }
             TStepOutcome outcome = engine.FinishStep(job.step, run);
             ++summary.taken;

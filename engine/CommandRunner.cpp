@@ -55,13 +55,39 @@ private:
 
 } // namespace
 
+ToolRunResult TCommandRunner::ReportRun(platform::ProcessResult run, bool logOutput,
+                                         TLineList* capture) {
+    ToolRunResult result;
+    std::string output;
+    switch (run.failure) {
+    case platform::ProcessResult::Failure::PipeFailed:
+        host_.AppendLog("Błąd podczas uruchamiania procesu: " + run.errorText);
+        break;
+    case platform::ProcessResult::Failure::StartFailed:
+        break; // nothing is reported; the output stays empty
+    case platform::ProcessResult::Failure::None:
+        result.started = true;
+        result.exitStatus = run.exitStatus;
+        result.stopped = run.stopped;
+        // Decoded as a whole, so a character split between two reads stays whole, and held
+        // once: the raw bytes become the text.
+        output = std::move(run.output);
+        platform::DecodeAnsiInPlace(output);
+        break;
+    }
+    if (capture)
+        *capture = SplitLines(output);
+    if (logOutput) {
+        host_.AppendLog(RemoveMissingMessageNoise(std::move(output)));
+        host_.ProcessPendingEvents();
+    }
+    return result;
+}
+
 ToolRunResult TCommandRunner::RunToolCommand(const std::string& commandText, bool logOutput,
                                              TLineList* capture,
                                              const EnvironmentAdditions& environmentAdditions) {
     BusyScope busy(host_);
-    ToolRunResult result;
-    std::string output;
-
     const std::string commandLine = platform::GetEnv("COMSPEC").value_or("") + commandText;
     const auto started = std::chrono::steady_clock::now();
     auto lastSize = started - std::chrono::seconds(1);
@@ -81,29 +107,7 @@ ToolRunResult TCommandRunner::RunToolCommand(const std::string& commandText, boo
     control.stopRequested = [this] { return stop_.load(); };
     platform::ProcessResult run =
         platform::RunCommandLine(commandLine, environmentAdditions, &control);
-    switch (run.failure) {
-    case platform::ProcessResult::Failure::PipeFailed:
-        host_.AppendLog("Błąd podczas uruchamiania procesu: " + run.errorText);
-        break;
-    case platform::ProcessResult::Failure::StartFailed:
-        break; // nothing is reported; the output stays empty
-    case platform::ProcessResult::Failure::None:
-        result.started = true;
-        result.exitStatus = run.exitStatus;
-        result.stopped = run.stopped;
-        // Decoded as a whole, so a character split between two reads stays whole, and held
-        // once: the raw bytes become the text.
-        output = std::move(run.output);
-        platform::DecodeAnsiInPlace(output);
-        break;
-    }
-
-    if (capture)
-        *capture = SplitLines(output);
-    if (logOutput) {
-        host_.AppendLog(RemoveMissingMessageNoise(std::move(output)));
-        host_.ProcessPendingEvents();
-    }
+    ToolRunResult result = ReportRun(std::move(run), logOutput, capture);
     busy.End();
     return result;
 }

@@ -347,17 +347,20 @@ private:
 
 } // namespace
 
+std::vector<std::string> TEngine::BlockHead(const std::string& path) {
+    return {Separator, "Konwersja: " + path};
+}
+
 TConversionStep TEngine::BeginStep(const std::string& path) {
     TConversionStep step;
     step.path = path;
-    step.head = {Separator, "Konwersja: " + path};
     if (!IsPathSafeForCommand(path)) {
-        step.head.push_back(UnsafePathText + path);
+        step.notes.push_back(UnsafePathText + path);
         return step;
     }
     const auto planned = FDictionary.find(EntryDirectory(path));
     if (planned == FDictionary.end()) {
-        step.head.push_back("Pominięto: katalog tej bazy nie należy do planu konwersji (baza "
+        step.notes.push_back("Pominięto: katalog tej bazy nie należy do planu konwersji (baza "
                             "została zaznaczona w trakcie konwersji)");
         return step;
     }
@@ -365,7 +368,7 @@ TConversionStep TEngine::BeginStep(const std::string& path) {
     step.command = BuildConversionCommand(path, planned->second);
     step.code = step.command.code;
     if (!step.command.refusal.empty())
-        step.head.push_back(UnsafePathText + step.command.refusal);
+        step.notes.push_back(UnsafePathText + step.command.refusal);
     const std::string& out = step.command.outputPath;
     step.existedBefore = !out.empty() && platform::FileExists(out);
     // Beside the output while it is restored: if the program is killed meanwhile, the
@@ -373,7 +376,7 @@ TConversionStep TEngine::BeginStep(const std::string& path) {
     if (!out.empty() && !step.existedBefore) {
         step.marker = out + InProgressSuffix;
         if (const auto ec = platform::WriteWholeFile(step.marker, "", false))
-            step.head.push_back("Nie można utworzyć znacznika " + step.marker + ": " +
+            step.notes.push_back("Nie można utworzyć znacznika " + step.marker + ": " +
                                 platform::SystemErrorText(ec));
     }
     return step;
@@ -450,11 +453,12 @@ void TEngine::RunConversions() {
         progress.databaseStart = std::chrono::steady_clock::now();
         if (OnStepStart)
             OnStepStart(path);
-        host_.AppendLog(Separator);
-        host_.AppendLog("Konwersja: " + path);
+        // The head before the probe, so it shows while the probe runs.
+        for (const auto& l : BlockHead(path))
+            host_.AppendLog(l);
         TConversionStep step = BeginStep(path);
-        for (std::size_t h = 2; h < step.head.size(); ++h)
-            host_.AppendLog(step.head[h]);
+        for (const auto& l : step.notes)
+            host_.AppendLog(l);
         ToolRunResult run;
         if (step.run) {
             Runner.ProgressOutputPath = step.command.outputPath;

@@ -16,11 +16,11 @@
 
 namespace odslift {
 
-// One database of a run, prepared on the host's thread: the first lines of its log block,
-// and the command when there is one to run.
+// One database of a run, prepared on the host's thread: the notes of its log block, and the
+// command when there is one to run.
 struct TConversionStep {
     std::string path;
-    std::vector<std::string> head; // the separator, "Konwersja: " path, and any notes
+    std::vector<std::string> notes; // log lines after the block's head, before the tools' output
     bool run = false;              // false: nothing is started (unsafe path, not in the plan)
     VersionCode code = 0;          // as the probe tells it now
     TConversionCommand command;
@@ -104,6 +104,8 @@ public:
     TConversionStep BeginStep(const std::string& path);
     TStepOutcome FinishStep(const TConversionStep& step, const ToolRunResult& run);
     void WriteSummary(const TRunSummary& summary);
+    // The first lines of a database's log block: the separator and "Konwersja: " path.
+    static std::vector<std::string> BlockHead(const std::string& path);
 
     // User accounts.
     int SecuritySourceKind() const { return odslift::SecuritySourceKind(Catalogue); }

@@ -138,18 +138,6 @@ TEST_F(BatchRun, VerifyCatchesLostRows) {
         << ReadFile("wynik/odslift-batch.log");
 }
 
-// The processes whose working folder is `dir`.
-std::size_t ProcessesIn(const std::string& dir) {
-    std::size_t n = 0;
-    for (const auto& e : fs::directory_iterator("/proc")) {
-        const std::string name = e.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos || std::stoi(name) == ::getpid())
-            continue;
-        std::error_code ec;
-        n += fs::read_symlink(e.path() / "cwd", ec) == fs::path(dir) && !ec;
-    }
-    return n;
-}
 
 TEST_F(BatchRun, InterruptEndsEveryPipeline) {
     MixedFolder();
@@ -172,7 +160,7 @@ TEST_F(BatchRun, InterruptEndsEveryPipeline) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << ReadFile("batch.out");
-    EXPECT_EQ(ProcessesIn(work.Path()), 0u);
+    EXPECT_TRUE(ProcessesIn(work.Path()).empty());
     EXPECT_TRUE(fs::exists("wynik/B/b4.fdb.nieudana"));
     EXPECT_NE(ReadFile("r.json").find("\"interrupted\":true"), std::string::npos);
     EXPECT_NE(ReadFile("wynik/odslift-batch.log").find("Konwersja przerwana przez użytkownika."),

@@ -135,23 +135,6 @@ TEST_F(Safety, ANameThatBeginsWithADashConverts) {
 
 // ---- the program as a real process -----------------------------------------------------------
 
-// The processes whose working folder is `dir`.
-std::vector<pid_t> ProcessesIn(const std::string& dir) {
-    std::vector<pid_t> found;
-    DIR* proc = ::opendir("/proc");
-    while (dirent* e = proc ? ::readdir(proc) : nullptr) {
-        const pid_t pid = std::atoi(e->d_name);
-        if (pid <= 0 || pid == ::getpid())
-            continue;
-        std::error_code ec;
-        const auto cwd = fs::read_symlink("/proc/" + std::string(e->d_name) + "/cwd", ec);
-        if (!ec && cwd == fs::path(dir))
-            found.push_back(pid);
-    }
-    if (proc)
-        ::closedir(proc);
-    return found;
-}
 
 // Starts the test program around the engine in `dir`. `closeStdin` starts it with standard
 // input closed; `comspec` unset lets it find the interpreter beside itself.

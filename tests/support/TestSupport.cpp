@@ -146,6 +146,25 @@ std::string InterpreterPath() {
 #endif
 }
 
+std::vector<int> ProcessesIn(const std::string& dir) {
+    std::vector<int> found;
+#ifndef _WIN32
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/proc", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const int pid = std::stoi(name);
+        std::error_code gone;
+        if (pid != ::getpid() && fs::read_symlink(e.path() / "cwd", gone) == fs::path(dir) && !gone)
+            found.push_back(pid);
+    }
+#else
+    (void)dir;
+#endif
+    return found;
+}
+
 std::string Shell(const std::string& command, int* status) {
     std::string out;
 #ifdef _WIN32
