@@ -168,13 +168,24 @@ std::vector<int> ProcessesIn(const std::string& dir) {
 std::string Shell(const std::string& command, int* status) {
     std::string out;
 #ifdef _WIN32
-    // cmd.exe drops the first and the last quote of a line that begins with one.
-    FILE* p = ::popen(("\"" + command + "\"").c_str(), "rb");
+    // cmd.exe drops the first and the last quote of a line that begins with one. Under wine the
+    // first start of cmd.exe in a fresh prefix has been seen to fail once while the prefix's
+    // own services were still coming up; a few more tries tell that apart from a real fault.
+    FILE* p = nullptr;
+    for (int attempt = 1; attempt <= 5 && !p; ++attempt) {
+        errno = 0;
+        p = ::popen(("\"" + command + "\"").c_str(), "rb");
+        if (!p) {
+            std::fprintf(stderr, "popen try %d failed (errno %d, GetLastError %lu): %s\n", attempt,
+                         errno, static_cast<unsigned long>(::GetLastError()), command.c_str());
+            ::Sleep(300);
+        }
+    }
 #else
     FILE* p = ::popen(command.c_str(), "r");
 #endif
     if (!p)
-        throw std::runtime_error("popen failed: " + command);
+        throw std::runtime_error("popen failed (errno " + std::to_string(errno) + "): " + command);
     char buf[4096];
     std::size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
