@@ -2,6 +2,7 @@
 // the same engine, plan, results folder and commands, with conversions side by side, a check
 // of every result and a report a script can read.
 #include "engine/Engine.h"
+#include "engine/StepDiagnosis.h"
 #include "engine/ToolPaths.h"
 #include "engine/VersionProbe.h"
 #include "platform/Platform.h"
@@ -394,12 +395,6 @@ struct Job {
     Clock::time_point start, end;
 };
 
-std::string Megabytes(long long bytes) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.1f MB", static_cast<double>(bytes) / (1 << 20));
-    return buf;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -520,6 +515,10 @@ int main(int argc, char** argv) {
         return ExitConverted;
     }
 
+    // One run per working folder, held to the end: a second one would empty wynik under this.
+    const auto runLock = engine.TakeRunLock();
+    if (!runLock)
+        return ExitUsage;
     // Nothing is emptied without --clean.
     std::error_code ec;
     if (!o.clean && fs::is_directory(fs::path(results), ec) &&
@@ -563,6 +562,8 @@ int main(int argc, char** argv) {
         r.seconds = seconds;
         r.bytes = outcome.converted ? std::max(0LL, platform::FileSize(r.output)) : 0;
         r.status = outcome.converted ? "converted" : "failed";
+        if (!outcome.converted)
+            r.reason = outcome.reason;
         if (outcome.converted && o.verify) {
             const std::string reason = Verify(engine, step, o.target, script, r.checks);
             if (!reason.empty()) {
@@ -685,7 +686,7 @@ int main(int argc, char** argv) {
             if (outcome.converted)
                 ++summary.converted;
             else
-                summary.failures.push_back({outcome.code, job.step.path});
+                summary.failures.push_back({outcome.code, job.step.path, outcome.reason});
             if (run.stopped)
                 summary.stopped = true;
         }

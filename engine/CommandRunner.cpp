@@ -75,6 +75,10 @@ ToolRunResult TCommandRunner::ReportRun(platform::ProcessResult run, bool logOut
         platform::DecodeAnsiInPlace(output);
         break;
     }
+    // What a caller looks for in the end of the output (the reason of a failure) is kept
+    // apart from the text that goes on to the log.
+    constexpr std::size_t TailBytes = 8192;
+    result.tail = output.size() > TailBytes ? output.substr(output.size() - TailBytes) : output;
     if (capture)
         *capture = SplitLines(output);
     if (logOutput) {

@@ -12,6 +12,7 @@ struct ToolRunResult {
     bool started = false; // false: no pipe, or the interpreter could not be started
     int exitStatus = -1;  // the interpreter's exit status when started
     bool stopped = false; // ended on request, with its whole process tree
+    std::string tail;     // the output's last few kilobytes, decoded and unfiltered
 };
 
 // Splits output into lines: a line ends at CR, LF or CR LF; a last line without an end counts;

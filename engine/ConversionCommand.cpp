@@ -73,7 +73,13 @@ TConversionCommand ComposeConversionCommand(const std::string& entryPath,
     t = "set ISC_USER=SYSDBA&& ";
     t += "\"" + SourceGbakPath(code) + "\"";
     t += " -z -b -g -v ";
-    t += settings.WriteBackupLog ? "-y \"" + out + "_BACKUP.log\" " : "-y \"suppress\" ";
+    // The backup's messages always go to a file: without them a failed backup leaves nothing
+    // in the log but the restore's complaint about a stream that ended.
+    const std::string logSuffix =
+        settings.WriteBackupLog ? std::string(BackupLogSuffix) : std::string(BackupLogSuffix) + InProgressSuffix;
+    result.backupLogPath = result.outputPath + logSuffix;
+    result.backupLogAsked = settings.WriteBackupLog;
+    t += "-y \"" + out + logSuffix + "\" ";
     t += switches.BackupParams;
     t += " \"" + src + "\" stdout| ";
     t += "\"" + restore + "\" -z -c " + switches.RestoreParams + " -v stdin \"" + out + "\"";

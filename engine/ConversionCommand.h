@@ -12,6 +12,11 @@ struct TConversionCommand {
     EnvironmentAdditions environmentAdditions;
     std::string outputPath; // the database file the restore creates, in the platform's spelling
     std::string refusal;    // why a path cannot go into a command, when it cannot
+    // Where the backup tool writes its own messages, in the platform's spelling. Without the
+    // backup log option it is a file of the run's own (with the in-progress suffix), removed
+    // when the database converts and kept as the backup log when it fails.
+    std::string backupLogPath;
+    bool backupLogAsked = false; // the user asked for the backup log: it stays in any case
     VersionCode code = 0;   // the generation the command was composed for
 };
 

@@ -1,6 +1,7 @@
 #include "Engine.h"
 
 #include "LogFilter.h"
+#include "StepDiagnosis.h"
 #include "ToolPaths.h"
 #include "VersionProbe.h"
 #include "platform/TextUtil.h"
@@ -163,6 +164,23 @@ void TEngine::AddFolderTree(const std::string& folder) {
 
 bool TEngine::ClearResultsFolder() {
     const std::string results(ResultsFolderName);
+    // A file that a process holds open (a client attached to a converted database) is not
+    // deleted under it: Windows refuses that by itself, POSIX would unlink it and the rows that
+    // client writes afterwards would be lost with it.
+    if (const auto held = platform::FilesHeldOpen(results); !held.empty()) {
+        const auto& first = held.front();
+        std::string others;
+        if (held.size() > 1)
+            others = " (i " + std::to_string(held.size() - 1) + " innych otwartych plików)";
+        host_.ShowMessageBox("Konwersja przerwana",
+                             "Nie można opróżnić katalogu \"" + platform::FullPath(results) +
+                                 "\": plik " + first.path + " jest otwarty przez proces " +
+                                 std::to_string(first.pid) + " (" + first.program + ")" + others +
+                                 ". Zamknij go (odłącz bazę) i spróbuj ponownie; nic nie zostało "
+                                 "usunięte.",
+                             MessageIcon::Warning);
+        return false;
+    }
     host_.AppendLog("Usuwanie plików z katalogu \"" + results + "\"");
     // What rd says is not logged; it is kept for the case that the folder stays.
     TLineList said;
@@ -262,6 +280,33 @@ bool WouldBeDeleted(const std::string& path, const std::string& results) {
 
 } // namespace
 
+std::unique_ptr<platform::FolderLock> TEngine::TakeRunLock() {
+    const std::string path = platform::FullPath(RunLockFileName);
+    platform::FolderLock::Refusal refusal;
+    if (auto lock = platform::FolderLock::TryTake(path, refusal))
+        return lock;
+    const std::string folder = platform::FullPath(".");
+    if (refusal.error) {
+        host_.ShowMessageBox("Konwersja przerwana",
+                             "Nie można założyć blokady " + path + " katalogu roboczego " + folder +
+                                 ": " + platform::SystemErrorText(refusal.error) +
+                                 ". Nic nie zostało usunięte.",
+                             MessageIcon::Warning);
+        return nullptr;
+    }
+    std::string who;
+    if (!refusal.holder.empty()) {
+        const auto blank = refusal.holder.find(' ');
+        who = " (proces " + refusal.holder.substr(0, blank) +
+              (blank == std::string::npos ? "" : ", " + refusal.holder.substr(blank + 1)) + ")";
+    }
+    host_.ShowMessageBox("Konwersja przerwana",
+                         "W katalogu roboczym " + folder + " trwa już konwersja" + who +
+                             ". Poczekaj na jej koniec; nic nie zostało usunięte.",
+                         MessageIcon::Warning);
+    return nullptr;
+}
+
 bool TEngine::CheckRunAllowed() {
     const std::string results(ResultsFolderName);
     // Nothing is deleted for a run that cannot convert anything: started in a folder without
@@ -317,7 +362,8 @@ void TEngine::StartConversion() {
         TCommandRunner& runner;
         ~StopReset() { runner.ResetStop(); }
     } stopReset{Runner};
-    if (!CheckRunAllowed() || !ClearResultsFolder())
+    const auto lock = TakeRunLock();
+    if (!lock || !CheckRunAllowed() || !ClearResultsFolder())
         return;
     FDictionary.clear();
     FDictionary = BuildOutputPlan(SelectedDirectories());
@@ -370,6 +416,8 @@ TConversionStep TEngine::BeginStep(const std::string& path) {
     if (!step.command.refusal.empty())
         step.notes.push_back(UnsafePathText + step.command.refusal);
     const std::string& out = step.command.outputPath;
+    if (!step.command.commandText.empty() && !MayStart(step, planned->second))
+        return step;
     step.existedBefore = !out.empty() && platform::FileExists(out);
     // Beside the output while it is restored: if the program is killed meanwhile, the
     // half-written file is known for what it is.
@@ -382,27 +430,98 @@ TConversionStep TEngine::BeginStep(const std::string& path) {
     return step;
 }
 
+// Whether a source may go into its command: it must open for writing (Firebird needs that for
+// the backup of a database that is not marked read-only) and fit beside the results. False,
+// with the step's note and reason, when it may not.
+bool TEngine::MayStart(TConversionStep& step, const std::string& outputDir) {
+    const std::string& path = step.path;
+    if (const auto ec = platform::CheckOpensForWriting(path); ec && MarkedReadOnly(path) != true) {
+        const std::string why = platform::SystemErrorText(ec);
+        step.notes.push_back("Pominięto: bazy " + path + " nie można otworzyć do zapisu (" + why +
+                             "), a Firebird potrzebuje tego do backupu bazy, która nie jest "
+                             "oznaczona jako tylko do odczytu.");
+        step.reason = "nie można otworzyć do zapisu (" + why + ")";
+        step.run = false;
+        return false;
+    }
+    const long long size = platform::FileSize(path);
+    const auto free = platform::FreeSpace(outputDir);
+    if (size >= 0 && free && *free < size) {
+        step.notes.push_back("Pominięto: za mało miejsca na dysku katalogu " +
+                             platform::FullPath(outputDir) + ": wolne " + Megabytes(*free) +
+                             ", a baza źródłowa ma " + Megabytes(size) + ".");
+        step.reason = "za mało miejsca na dysku (wolne " + Megabytes(*free) + ", baza " +
+                      Megabytes(size) + ")";
+        step.run = false;
+        return false;
+    }
+    return true;
+}
+
 TStepOutcome TEngine::FinishStep(const TConversionStep& step, const ToolRunResult& run) {
     TStepOutcome outcome;
     const std::string& out = step.command.outputPath;
+    const std::string& status = step.command.backupLogPath;
     bool flagged = false; // a failed result that still carries its final name
     if (!step.run || step.command.commandText.empty() || !run.started) {
         outcome.code = -1;
+        outcome.reason = step.reason;
     } else if (run.exitStatus != 0 || !platform::FileExists(out)) {
         outcome.code = run.exitStatus;
+        const bool noSpace = run.tail.find("No space left on device") != std::string::npos;
+        // gbak's own status for a restore that finished with indexes it could not activate.
+        const bool offline = run.exitStatus == 2 && !noSpace && platform::FileExists(out);
         // What a failed restore left behind must not pass for a result. A file that was
         // there before belongs to an earlier database and stays as it is.
         if (!step.existedBefore && platform::FileExists(out)) {
             const std::string failed = out + ".nieudana";
-            if (const auto ec = platform::RenameFile(out, failed)) {
+            if (noSpace && !platform::RemoveFile(out)) {
+                // A half-written file on a full disk would only keep the next databases out.
+                outcome.notes.push_back("Na dysku zabrakło miejsca: częściowo odtworzony plik " +
+                                        out + " został usunięty, aby zwolnić miejsce.");
+            } else if (const auto ec = platform::RenameFile(out, failed)) {
                 outcome.notes.push_back("Nie można zmienić nazwy " + out + " na " + failed + ": " +
                                         platform::SystemErrorText(ec));
                 flagged = true;
+            } else if (offline) {
+                outcome.notes.push_back(
+                    "Dane zostały odtworzone, ale baza " + failed +
+                    " jest w stanie offline (nie udało się aktywować indeksów). Polecenie "
+                    "\"gfix -online " + failed + "\" udostępnia ją bez nieaktywnych indeksów.");
+                outcome.reason = "dane odtworzone, baza offline: gfix -online " + failed;
             }
+        }
+        if (noSpace)
+            outcome.reason = "brak miejsca na dysku (No space left on device)";
+        // The backup's own account of what went wrong: its error lines after the tools' output,
+        // the first of them in the summary.
+        const auto errors = BackupErrorLines(status);
+        if (!errors.empty()) {
+            outcome.notes.push_back("Błędy backupu:");
+            for (const auto& e : errors)
+                outcome.notes.push_back("  " + e);
+            if (outcome.reason.empty())
+                outcome.reason = errors.front();
+        }
+        if (run.stopped && outcome.reason.empty())
+            outcome.reason = "przerwana przez użytkownika";
+        // Without the backup log option the status file is the run's own; a failure keeps it
+        // under the backup log's name, unless a file of that name is there already.
+        if (!step.command.backupLogAsked && platform::FileExists(status)) {
+            const std::string kept = out + BackupLogSuffix;
+            if (!platform::FileExists(kept) && !platform::RenameFile(status, kept))
+                outcome.notes.push_back("Komunikaty backupu: " + kept);
+            else
+                outcome.notes.push_back("Komunikaty backupu: " + status);
         }
     } else {
         outcome.converted = true;
         outcome.code = 0;
+        if (!step.command.backupLogAsked)
+            platform::RemoveFile(status);
+        if (MarkedReadOnly(out) == true)
+            outcome.notes.push_back("Baza jest oznaczona w Firebird jako tylko do odczytu; wynik " +
+                                    out + " także (\"gfix -mode read_write\" to zmienia).");
     }
     // The outcome is known; only a failed file that kept its name stays marked.
     if (!step.marker.empty() && !flagged)
@@ -416,7 +535,8 @@ void TEngine::WriteSummary(const TRunSummary& summary) {
     host_.AppendLog("Przekonwertowane bazy: " + std::to_string(summary.converted) + " z " +
                     std::to_string(summary.taken));
     for (const auto& f : summary.failures)
-        host_.AppendLog("Błąd konwersji (kod " + std::to_string(f.code) + "): " + f.path);
+        host_.AppendLog("Błąd konwersji (kod " + std::to_string(f.code) + "): " + f.path +
+                        (f.reason.empty() ? "" : ": " + f.reason));
     for (const auto& f : summary.transferFailures)
         host_.AppendLog("Błąd kopiowania użytkowników (kod " + std::to_string(f.code) +
                         "): " + f.step);
@@ -474,7 +594,7 @@ void TEngine::RunConversions() {
         if (outcome.converted)
             ++summary.converted;
         else
-            summary.failures.push_back({outcome.code, path});
+            summary.failures.push_back({outcome.code, path, outcome.reason});
         if (run.stopped || Runner.StopRequested()) {
             summary.stopped = true;
             break;

@@ -10,7 +10,10 @@
 #include "OutputPlan.h"
 #include "UserTransfer.h"
 
+#include "platform/RunGuard.h"
+
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,17 +29,20 @@ struct TConversionStep {
     TConversionCommand command;
     bool existedBefore = false; // the output file was there before (an earlier database's)
     std::string marker;         // stands beside the output until the outcome is known
+    std::string reason;         // why nothing was started, for the summary
 };
 
 struct TStepOutcome {
     bool converted = false;
     int code = -1;                  // the pipeline's exit status; -1 when nothing ran
     std::vector<std::string> notes; // lines for the log after the tools' output
+    std::string reason;             // why it failed, in one line; empty when it is not known
 };
 
 struct TConversionFailure {
     int code;
     std::string path;
+    std::string reason;
 };
 
 // What the run's last lines say.
@@ -90,6 +96,9 @@ public:
     // Conversion.
     TConversionCommand BuildConversionCommand(const std::string& entryPath,
                                               const std::string& outputDir);
+    // One run per working folder: the lock that a run holds for its whole length. Null, after
+    // a warning box that names the other run where the system can tell, when it is taken.
+    std::unique_ptr<platform::FolderLock> TakeRunLock();
     // Every check before anything is deleted: a kit, a selection, no source inside the results
     // folder. False, after a warning box, when the run cannot go on.
     bool CheckRunAllowed();
@@ -119,6 +128,8 @@ public:
     static std::string EntryDirectory(const std::string& entryPath);
 
 private:
+    bool MayStart(TConversionStep& step, const std::string& outputDir);
+
     IEngineHost& host_;
     std::string programFolder_;
     bool missingMessageFileReported_ = false;

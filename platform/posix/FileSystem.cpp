@@ -116,6 +116,30 @@ std::error_code RenameFile(const std::string& from, const std::string& to) {
     return {};
 }
 
+std::optional<std::string> ReadFilePart(const std::string& path, long long offset, std::size_t bytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string data(bytes, '\0');
+    std::size_t done = 0;
+    while (done < bytes) {
+        const ssize_t n = ::pread(fd, data.data() + done, bytes - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    data.resize(done);
+    return data;
+}
+
 std::error_code WriteWholeFile(const std::string& path, std::string_view bytes, bool ownerOnly) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
                           ownerOnly ? 0600 : 0666);

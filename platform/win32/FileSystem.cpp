@@ -96,6 +96,29 @@ std::error_code RenameFile(const std::string& from, const std::string& to) {
     return {};
 }
 
+std::optional<std::string> ReadFilePart(const std::string& path, long long offset, std::size_t bytes) {
+    ScopedHandle file(CreateFileW(Widen(path).c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.Get() == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    LARGE_INTEGER at{};
+    at.QuadPart = offset;
+    if (!SetFilePointerEx(file.Get(), at, nullptr, FILE_BEGIN))
+        return std::nullopt;
+    std::string data(bytes, '\0');
+    std::size_t done = 0;
+    while (done < bytes) {
+        DWORD n = 0;
+        const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes - done, 1 << 20));
+        if (!ReadFile(file.Get(), data.data() + done, chunk, &n, nullptr) || n == 0)
+            break;
+        done += n;
+    }
+    data.resize(done);
+    return data;
+}
+
 std::error_code WriteWholeFile(const std::string& path, std::string_view bytes, bool) {
     ScopedHandle file(CreateFileW(Widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));

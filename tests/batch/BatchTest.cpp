@@ -73,7 +73,7 @@ TEST_F(BatchRun, CommandLines) {
         // The plan, and nothing on the disk.
         {"--to 5.0 --dry-run dane",
          0, "dane/A/a3.fdb  FB3  wynik/A/a3.fdb  /C set ISC_USER=SYSDBA&& \"3_0/bin/gbak\" -z -b -g "
-            "-v -y \"suppress\"  \"dane/A/a3.fdb\" stdout| \"5_0/bin/gbak\" -z -c -fix_fss_m "
+            "-v -y \"wynik/A/a3.fdb_BACKUP.log.w-toku\"  \"dane/A/a3.fdb\" stdout| \"5_0/bin/gbak\" -z -c -fix_fss_m "
             "WIN1250 -v stdin \"wynik/A/a3.fdb\""},
     };
     for (const auto& c : cases) {

@@ -126,7 +126,13 @@ TEST_F(Conversion, VanishedFileAndFailedRestoreAreReported) {
     EXPECT_EQ(host.log[static_cast<std::size_t>(gone + 1)], "");
     EXPECT_GE(Find("Przekonwertowane bazy: 1 z 3"), 0) << host.LogText();
     EXPECT_GE(Find("Błąd konwersji (kod -1): d/gone.fdb"), 0);
-    EXPECT_GE(Find("Błąd konwersji (kod 1): d/broken.fdb"), 0);
+    // The backup's own reason ends the failure's line; its messages are kept beside the output.
+    EXPECT_GE(Find("Błąd konwersji (kod 1): d/broken.fdb: simulated failure after 20000 bytes"), 0)
+        << host.LogText();
+    EXPECT_NE(ReadFile("wynik/broken.fdb_BACKUP.log").find("simulated failure"), std::string::npos);
+    EXPECT_FALSE(fs::exists("wynik/broken.fdb_BACKUP.log.w-toku"));
+    EXPECT_FALSE(fs::exists("wynik/fine.fdb_BACKUP.log.w-toku"));
+    EXPECT_FALSE(fs::exists("wynik/fine.fdb_BACKUP.log"));
     EXPECT_TRUE(fs::exists("wynik/fine.fdb")); // smaller than the point of failure
     // Nothing half-restored passes for a result.
     EXPECT_FALSE(fs::exists("wynik/broken.fdb"));

@@ -32,43 +32,47 @@ TConversionSettings Target(int t, std::string password = {}, bool log = false) {
 }
 
 const std::string Set = "set ISC_USER=SYSDBA&& ";
-const std::string Backup = " -z -b -g -v -y \"suppress\"  ";
+// The fixed backup switches, with the backup's messages going to a file of the run's own beside
+// the output.
+std::string Backup(const std::string& out) {
+    return " -z -b -g -v -y \"" + out + "_BACKUP.log.w-toku\"  ";
+}
 
 TEST(ConversionCommand, WholeCommandTexts) {
     const TSwitchStrings defaults;
     const CommandCase cases[] = {
         {"defaults, code 2 to 5.0", W, "C:\\Bazy\\KLIENT.FDB", "wynik\\A", 2, Target(3), defaults,
-         Set + "\"2_5/bin/gbak\"" + Backup + "\"C:/Bazy/KLIENT.FDB\" stdout| \"5_0/bin/gbak\" -z -c "
+         Set + "\"2_5/bin/gbak\"" + Backup("wynik/A/KLIENT.FDB") + "\"C:/Bazy/KLIENT.FDB\" stdout| \"5_0/bin/gbak\" -z -c "
                "-fix_fss_m WIN1250 -v stdin \"wynik/A/KLIENT.FDB\"",
          {}},
         {"target 2.5, code 2: no password even when entered", W, "C:\\B\\K.FDB", "wynik", 2,
          Target(0, "tajne"), defaults,
-         Set + "\"2_5/bin/gbak\"" + Backup + "\"C:/B/K.FDB\" stdout| \"2_5/bin/gbak\" -z -c "
+         Set + "\"2_5/bin/gbak\"" + Backup("wynik/K.FDB") + "\"C:/B/K.FDB\" stdout| \"2_5/bin/gbak\" -z -c "
                "-fix_fss_m WIN1250 -v stdin \"wynik/K.FDB\"",
          {}},
         {"target 2.5, code 3 with a password", W, "C:\\B\\K.FDB", "wynik", 3, Target(0, "tajne"),
          defaults,
-         Set + "\"3_0/bin/gbak\"" + Backup + "\"C:/B/K.FDB\" stdout| \"2_5/bin/gbak30\" -z -c "
+         Set + "\"3_0/bin/gbak\"" + Backup("wynik/K.FDB") + "\"C:/B/K.FDB\" stdout| \"2_5/bin/gbak30\" -z -c "
                "-fix_fss_m WIN1250 -v stdin \"wynik/K.FDB\"",
          {{"ISC_PASSWORD", "tajne"}}},
         {"target 2.5, code 1 without a password", W, "K.FDB", "wynik", 1, Target(0), defaults,
-         Set + "\"2_5/bin/gbak\"" + Backup + "\"K.FDB\" stdout| \"2_5/bin/gbak\" -z -c "
+         Set + "\"2_5/bin/gbak\"" + Backup("wynik/K.FDB") + "\"K.FDB\" stdout| \"2_5/bin/gbak\" -z -c "
                "-fix_fss_m WIN1250 -v stdin \"wynik/K.FDB\"",
          {}},
         {"target 2.5, a file that became code 4", W, "K.FDB", "wynik", 4, Target(0, "x"), defaults,
-         Set + "\"4_0/bin/gbak\"" + Backup + "\"K.FDB\" stdout| \"2_5/bin/gbak40\" -z -c "
+         Set + "\"4_0/bin/gbak\"" + Backup("wynik/K.FDB") + "\"K.FDB\" stdout| \"2_5/bin/gbak40\" -z -c "
                "-fix_fss_m WIN1250 -v stdin \"wynik/K.FDB\"",
          {{"ISC_PASSWORD", "x"}}},
         {"target 3.0, code 5", W, "K.FDB", "wynik", 5, Target(1), defaults,
-         Set + "\"5_0/bin/gbak\"" + Backup + "\"K.FDB\" stdout| \"3_0/bin/gbak50\" -z -c "
+         Set + "\"5_0/bin/gbak\"" + Backup("wynik/K.FDB") + "\"K.FDB\" stdout| \"3_0/bin/gbak50\" -z -c "
                "-fix_fss_m WIN1250 -v stdin \"wynik/K.FDB\"",
          {}},
         {"target 3.0, code 3", W, "K.FDB", "wynik", 3, Target(1, "x"), defaults,
-         Set + "\"3_0/bin/gbak\"" + Backup + "\"K.FDB\" stdout| \"3_0/bin/gbak\" -z -c "
+         Set + "\"3_0/bin/gbak\"" + Backup("wynik/K.FDB") + "\"K.FDB\" stdout| \"3_0/bin/gbak\" -z -c "
                "-fix_fss_m WIN1250 -v stdin \"wynik/K.FDB\"",
          {}},
         {"target 4.0 from 5.0 uses the plain gbak", W, "K.FDB", "wynik", 5, Target(2), defaults,
-         Set + "\"5_0/bin/gbak\"" + Backup + "\"K.FDB\" stdout| \"4_0/bin/gbak\" -z -c "
+         Set + "\"5_0/bin/gbak\"" + Backup("wynik/K.FDB") + "\"K.FDB\" stdout| \"4_0/bin/gbak\" -z -c "
                "-fix_fss_m WIN1250 -v stdin \"wynik/K.FDB\"",
          {}},
         {"backup log", W, "D:\\x\\KLIENT.FDB", "wynik\\A\\B", 2, Target(3, "", true), defaults,
@@ -78,17 +82,17 @@ TEST(ConversionCommand, WholeCommandTexts) {
          {}},
         {"several backup switches, empty restore switches", W, "K.FDB", "wynik", 3, Target(3),
          TSwitchStrings{"-ig -nt", ""},
-         Set + "\"3_0/bin/gbak\" -z -b -g -v -y \"suppress\" -ig -nt \"K.FDB\" stdout| "
+         Set + "\"3_0/bin/gbak\" -z -b -g -v -y \"wynik/K.FDB_BACKUP.log.w-toku\" -ig -nt \"K.FDB\" stdout| "
                "\"5_0/bin/gbak\" -z -c  -v stdin \"wynik/K.FDB\"",
          {}},
         {"Linux: slashes and a backslash inside a name", P, "/data/a\\b.fdb", "wynik/data", 3,
          Target(3), defaults,
-         Set + "\"3_0/bin/gbak\"" + Backup + "\"/data/a\\b.fdb\" stdout| \"5_0/bin/gbak\" -z -c "
+         Set + "\"3_0/bin/gbak\"" + Backup("wynik/data/a\\b.fdb") + "\"/data/a\\b.fdb\" stdout| \"5_0/bin/gbak\" -z -c "
                "-fix_fss_m WIN1250 -v stdin \"wynik/data/a\\b.fdb\"",
          {}},
         {"Linux: a percent sign is a plain character", P, "/d/100%.fdb", "wynik", 4, Target(3),
          defaults,
-         Set + "\"4_0/bin/gbak\"" + Backup + "\"/d/100%.fdb\" stdout| \"5_0/bin/gbak\" -z -c "
+         Set + "\"4_0/bin/gbak\"" + Backup("wynik/100%.fdb") + "\"/d/100%.fdb\" stdout| \"5_0/bin/gbak\" -z -c "
                "-fix_fss_m WIN1250 -v stdin \"wynik/100%.fdb\"",
          {}},
         {"unknown target", W, "K.FDB", "wynik", 3, Target(7), defaults, "", {}},

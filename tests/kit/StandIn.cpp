@@ -277,25 +277,40 @@ int Fail(const std::string& message) {
     return 1;
 }
 
+// Where the backup's messages go: the -y file when one is named (as the real tool does, its
+// errors too), else standard error.
+FILE* backupMessages = nullptr;
+
+int BackupFail(const std::string& message) {
+    if (!backupMessages)
+        return Fail(message);
+    std::fprintf(backupMessages, "gbak: ERROR:%s\ngbak:Exiting before completion due to errors\n",
+                 message.c_str());
+    std::fclose(backupMessages);
+    backupMessages = nullptr;
+    return 1;
+}
+
 int Backup(int kit, const GbakArgs& g) {
     const std::string& src = g.files[0];
     if (g.files[1] != "stdout")
         return Fail("the stand-in backs up to stdout only");
+    if (!g.logFile.empty() && Lower(g.logFile) != "suppress") {
+        // The real tool refuses a status file that is already there.
+        std::error_code there;
+        if (fs::exists(g.logFile, there) || !(backupMessages = std::fopen(g.logFile.c_str(), "w")))
+            return Fail("cannot open status and error output file " + g.logFile);
+        std::fprintf(backupMessages, "gbak:gbak version stand-in\n");
+    }
     std::ifstream in(src, std::ios::binary);
     if (!in)
-        return Fail("I/O error during \"open\" operation for file \"" + src + "\"");
+        return BackupFail("I/O error during \"open\" operation for file \"" + src + "\"");
     const Header h = ReadHeader(in, src);
     if (!h.valid)
-        return Fail(h.error);
+        return BackupFail(h.error);
     if (!Supports(kit, h.ods))
-        return Fail("unsupported on-disk structure for file " + src + "; found " +
-                    std::to_string(h.ods.major) + "." + std::to_string(h.ods.minor));
-    FILE* log = nullptr;
-    if (!g.logFile.empty() && Lower(g.logFile) != "suppress") {
-        log = std::fopen(g.logFile.c_str(), "w");
-        if (!log)
-            return Fail("cannot open status and error output file " + g.logFile);
-    }
+        return BackupFail("unsupported on-disk structure for file " + src + "; found " +
+                          std::to_string(h.ods.major) + "." + std::to_string(h.ods.minor));
     in.seekg(h.pageSize);
     long long limit = -1;
     if (!GetEnv("ODSLIFT_STANDIN_FAIL_BACKUP_AFTER").empty())
@@ -311,27 +326,23 @@ int Backup(int kit, const GbakArgs& g) {
         auto n = static_cast<std::size_t>(in.gcount());
         if (limit >= 0 && written + static_cast<long long>(n) > limit)
             n = static_cast<std::size_t>(std::max(0LL, limit - written));
-        if (n > 0 && std::fwrite(buf.data(), 1, n, stdout) != n) {
-            if (log)
-                std::fclose(log);
-            return Fail("write error on backup stream");
-        }
+        if (n > 0 && std::fwrite(buf.data(), 1, n, stdout) != n)
+            return BackupFail("write error on backup stream");
         written += static_cast<long long>(n);
         if (limit >= 0 && written >= limit) {
             std::fflush(stdout);
-            if (log)
-                std::fclose(log);
-            return Fail("simulated failure after " + std::to_string(limit) + " bytes");
+            return BackupFail("simulated failure after " + std::to_string(limit) + " bytes");
         }
     }
     std::fwrite(BackupTrailer, 1, BackupTrailerSize, stdout);
     std::fflush(stdout);
-    if (log) {
-        std::fprintf(log, "gbak:readied database %s for backup\n", src.c_str());
-        std::fprintf(log, "gbak:writing data (stand-in)\n");
-        std::fprintf(log, "gbak:closing file, committing, and finishing. %lld bytes written\n",
+    if (backupMessages) {
+        std::fprintf(backupMessages, "gbak:readied database %s for backup\n", src.c_str());
+        std::fprintf(backupMessages, "gbak:writing data (stand-in)\n");
+        std::fprintf(backupMessages, "gbak:closing file, committing, and finishing. %lld bytes written\n",
                      written);
-        std::fclose(log);
+        std::fclose(backupMessages);
+        backupMessages = nullptr;
     }
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <initializer_list>
 #include <gtest/gtest.h>
 #include <thread>
 #include <windows.h>
@@ -24,6 +25,24 @@ template <class F> bool WaitFor(F done, int seconds = 30) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return true;
+}
+
+// The top-level window of that class and title once it is shown with every control asked for.
+// FindWindowW alone also finds a window that is still hidden while its controls are made, so
+// the controls are looked up inside the wait, never once after a first sighting.
+HWND WaitForShownWindow(const wchar_t* cls, const wchar_t* title, std::initializer_list<int> controls,
+                        int seconds = 30) {
+    HWND found = nullptr;
+    const bool shown = WaitFor([&] {
+        found = FindWindowW(cls, title);
+        if (!found || !IsWindowVisible(found))
+            return false;
+        for (int id : controls)
+            if (!GetDlgItem(found, id))
+                return false;
+        return true;
+    }, seconds);
+    return shown ? found : nullptr;
 }
 
 std::wstring TextOf(HWND h) {
@@ -52,7 +71,10 @@ protected:
         ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                                    W(work.Path()).c_str(), &si, &pi));
         // A fresh wine prefix makes the first start slow.
-        ASSERT_TRUE(WaitFor([&] { return (main = FindWindowW(L"OdsLiftMain", L"OdsLift")) != nullptr; }, 120));
+        main = WaitForShownWindow(L"OdsLiftMain", L"OdsLift",
+                                  {IdCheckListBoxFiles, IdLabelChecked, IdBitBtnExecute, IdMemoInfo},
+                                  120);
+        ASSERT_NE(main, nullptr);
     }
     void TearDown() override {
         if (pi.hProcess) {
@@ -84,15 +106,16 @@ TEST_F(Win32View, ListsConvertsAndOpensItsDialogs) {
 
     // "Informacja" opens the information box; OK closes it.
     PostMessageW(main, WM_COMMAND, IdInformacja1, 0);
-    HWND box = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (box = FindWindowW(L"#32770", L"Informacja")) != nullptr; }));
+    HWND box = WaitForShownWindow(L"#32770", L"Informacja", {});
+    ASSERT_NE(box, nullptr);
     PostMessageW(box, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(WaitFor([&] { return FindWindowW(L"#32770", L"Informacja") == nullptr; }));
 
     // "Parametry": a switch typed into the restore field, OK.
     PostMessageW(main, WM_COMMAND, IdParametry1, 0);
-    HWND params = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (params = FindWindowW(L"OdsLiftModal", L"Parametry")) != nullptr; }));
+    HWND params = WaitForShownWindow(L"OdsLiftModal", L"Parametry",
+                                     {IdLabeledEditBackup, IdLabeledEditRestore});
+    ASSERT_NE(params, nullptr);
     EXPECT_EQ(TextOf(GetDlgItem(params, IdLabeledEditRestore)), L"-fix_fss_m WIN1250");
     SendMessageW(GetDlgItem(params, IdLabeledEditBackup), WM_SETTEXT, 0,
                  reinterpret_cast<LPARAM>(L"-ig"));
