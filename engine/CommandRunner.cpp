@@ -109,6 +109,12 @@ ToolRunResult TCommandRunner::RunToolCommand(const std::string& commandText, boo
         host_.KeepAlive(p);
     };
     control.stopRequested = [this] { return stop_.load(); };
+    control.stopOverdue = [this](const std::string& stillRunning) {
+        host_.AppendLog("Przerwane narzędzia nie zakończyły się w ciągu 5 s" +
+                        (stillRunning.empty() ? std::string() : ": " + stillRunning) +
+                        "; czekam dalej na ich koniec.");
+        host_.StopOverdue(stillRunning);
+    };
     platform::ProcessResult run =
         platform::RunCommandLine(commandLine, environmentAdditions, &control);
     ToolRunResult result = ReportRun(std::move(run), logOutput, capture);

@@ -37,6 +37,9 @@ public:
     // it: a window handles its events here, so it repaints and takes input all through a
     // long run. What input may start here nests inside the run, as at ProcessPendingEvents.
     virtual void KeepAlive(const TRunProgress& progress) { (void)progress; }
+    // A stop was asked for and the tools have not ended 5 s later (the log says which); the
+    // run still waits for them.
+    virtual void StopOverdue(const std::string& stillRunning) { (void)stillRunning; }
 };
 
 // Holds the wait cursor for a scope, restoring it on every path.

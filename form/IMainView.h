@@ -59,6 +59,10 @@ public:
     virtual void ProcessEvents() = 0;
     // Closes the window, as the user's close does.
     virtual void Close() = 0;
+    // Takes the window away at once and ends the program without waiting for the tools that
+    // it could not stop (they end when the system lets them; a result being restored keeps its
+    // in-progress marker).
+    virtual void Abandon() = 0;
 };
 
 } // namespace odslift::form

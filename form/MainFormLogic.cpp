@@ -82,7 +82,10 @@ bool TMainFormLogic::FormClose() {
         if (view_.AskYesNo("OdsLift", "Trwa konwersja. Przerwać ją i zamknąć program?") &&
             converting_) {
             closeAfterStop_ = true;
-            engine_.Runner.RequestStop();
+            RequestStop();
+            // Tools that a stop could not end keep the run waiting; the window does not.
+            if (stopOverdue_)
+                view_.Abandon();
         }
         return false;
     }
@@ -98,7 +101,7 @@ void TMainFormLogic::FormDestroy() {
 void TMainFormLogic::BitBtnExecuteClick() {
     // While a conversion runs the button stops it.
     if (converting_) {
-        engine_.Runner.RequestStop();
+        RequestStop();
         return;
     }
     struct Converting {
@@ -109,6 +112,9 @@ void TMainFormLogic::BitBtnExecuteClick() {
         }
         ~Converting() {
             form.converting_ = false;
+            form.stopping_ = form.stopOverdue_ = false;
+            form.overdue_.clear();
+            form.runningPath_.clear();
             form.view_.SetProgress(false, 0, "");
             form.UpdateExecuteButton();
         }
@@ -240,12 +246,40 @@ void TMainFormLogic::RedrawCheckList() {
 }
 
 void TMainFormLogic::UpdateExecuteButton() {
-    view_.SetExecuteButton(converting_ ? "Przerwij" : "Konwertuj", converting_ || busyCount_ == 0);
+    if (stopping_)
+        view_.SetExecuteButton("Przerywanie…", false);
+    else
+        view_.SetExecuteButton(converting_ ? "Przerwij" : "Konwertuj", converting_ || busyCount_ == 0);
+}
+
+void TMainFormLogic::RequestStop() {
+    if (stopping_)
+        return;
+    stopping_ = true;
+    engine_.Runner.RequestStop();
+    // Acknowledged at once; the row says what the stop waits for.
+    UpdateExecuteButton();
+    view_.SetProgress(true, 0, "Przerywanie: czekam na zakończenie narzędzi" +
+                                   (runningPath_.empty() ? std::string() : " bazy " + runningPath_));
+}
+
+void TMainFormLogic::StopOverdue(const std::string& stillRunning) {
+    stopOverdue_ = true;
+    overdue_ = stillRunning.empty() ? "nieznane procesy" : stillRunning;
+    view_.SetProgress(true, 0, "Przerywanie: nie kończą się " + overdue_);
+    if (closeAfterStop_)
+        view_.Abandon();
 }
 
 void TMainFormLogic::ShowProgress(const TRunProgress& p) {
     if (!converting_ || p.database == 0)
         return;
+    runningPath_ = p.path;
+    if (stopping_) {
+        view_.SetProgress(true, 0, stopOverdue_ ? "Przerywanie: nie kończą się " + overdue_
+                                                : "Przerywanie: czekam na zakończenie narzędzi bazy " + p.path);
+        return;
+    }
     // The output's size against the source's, below 100 % until the database is done.
     const double share =
         p.sourceBytes > 0

@@ -62,11 +62,13 @@ public:
     void ShowMessageBox(const std::string& caption, const std::string& text,
                         MessageIcon icon) override;
     void KeepAlive(const TRunProgress& progress) override;
+    void StopOverdue(const std::string& stillRunning) override;
 
 private:
     void RedrawCheckList();
     void UpdateExecuteButton();
     void ShowProgress(const TRunProgress& progress);
+    void RequestStop();
 
     IMainView& view_;
     TEngine engine_;
@@ -74,6 +76,10 @@ private:
     int targetIndex_ = 3;
     bool converting_ = false;     // "Konwertuj" has started a run that has not ended
     bool closeAfterStop_ = false; // the user asked to close during that run
+    bool stopping_ = false;       // a stop of that run was asked for
+    std::string overdue_;         // the tools that did not end 5 s after the stop, once known
+    bool stopOverdue_ = false;
+    std::string runningPath_;     // the database being converted
     std::chrono::steady_clock::time_point lastProgress_;
 };
 

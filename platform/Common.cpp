@@ -58,7 +58,8 @@ std::string OutputCollector::Take() {
 }
 
 bool SuperviseRun(const std::function<void()>& readToEnd, const RunControl* control,
-                  const std::function<void(bool force)>& terminate) {
+                  const std::function<void(bool force)>& terminate,
+                  const std::function<std::string()>& stillRunning) {
     std::mutex m;
     std::condition_variable cv;
     bool done = false;
@@ -70,7 +71,7 @@ bool SuperviseRun(const std::function<void()>& readToEnd, const RunControl* cont
     });
     bool stopped = false;
     std::chrono::steady_clock::time_point stoppedAt;
-    bool forced = false;
+    bool forced = false, overdue = false;
     try {
         std::unique_lock<std::mutex> lock(m);
         while (!done) {
@@ -88,6 +89,13 @@ bool SuperviseRun(const std::function<void()>& readToEnd, const RunControl* cont
                        std::chrono::steady_clock::now() - stoppedAt > std::chrono::seconds(2)) {
                 forced = true;
                 terminate(true);
+            } else if (stopped && !overdue &&
+                       std::chrono::steady_clock::now() - stoppedAt > std::chrono::seconds(5)) {
+                // A tool that even the forced end does not end: stuck in the system (a file
+                // system that does not answer). The caller says so and may stop waiting.
+                overdue = true;
+                if (control->stopOverdue)
+                    control->stopOverdue(stillRunning ? stillRunning() : std::string());
             }
             lock.lock();
         }

@@ -47,6 +47,9 @@ struct RunControl {
     // Asked as often; once true, the command's whole process tree is ended. POSIX: SIGTERM to
     // its process group, SIGKILL 2 s later if it is still there. Windows: its job is ended.
     std::function<bool()> stopRequested;
+    // Once, when the command's output has not ended 5 s after the stop: what still runs
+    // ("gbak (4711), odslift-cmd (4710)"; empty when the system cannot tell).
+    std::function<void(const std::string& stillRunning)> stopOverdue;
 };
 
 // Starts `commandLine` with stdout and stderr both on the write end of one pipe, stdin

@@ -39,9 +39,11 @@ private:
 // Runs `readToEnd` on a thread of its own and, until it returns, calls the control's
 // keepAlive on the calling thread every 30 ms. Once stopRequested() says so, `terminate(false)`
 // is called, and `terminate(true)` 2 s later if the output has not ended by then. Returns
-// whether the run was stopped. A failure of the control ends the process tree, waits for the
-// reader and is passed on.
+// whether the run was stopped. When the output has still not ended 5 s after the stop was asked
+// for, the control's stopOverdue hears once what `stillRunning()` names. A failure of the
+// control ends the process tree, waits for the reader and is passed on.
 bool SuperviseRun(const std::function<void()>& readToEnd, const RunControl* control,
-                  const std::function<void(bool force)>& terminate);
+                  const std::function<void(bool force)>& terminate,
+                  const std::function<std::string()>& stillRunning);
 
 } // namespace odslift::platform

@@ -1,5 +1,8 @@
 #include "Main.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "Anchors.h"
 #include "ParamsF.h"
 #include "ui_Main.h"
@@ -15,6 +18,8 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <cstdio>
+#include <cstdlib>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -368,5 +373,14 @@ void TMainForm::SetProgress(bool visible, double fraction, const std::string& te
 void TMainForm::ProcessEvents() { QApplication::processEvents(); }
 
 void TMainForm::Close() { close(); }
+
+void TMainForm::Abandon() {
+    hide();
+    QApplication::processEvents();
+    std::fflush(nullptr);
+    // Nothing may wait for the tools now: no destructor, no thread joined. The interpreter
+    // ends the tools' process group when it sees this process go.
+    std::_Exit(0);
+}
 
 } // namespace odslift::ui

@@ -57,6 +57,7 @@ public:
     void SetProgress(bool visible, double fraction, const std::string& text) override;
     void ProcessEvents() override;
     void Close() override;
+    void Abandon() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -675,4 +675,10 @@ void TMainWindow::ProcessEvents() {
 
 void TMainWindow::Close() { SendMessageW(hwnd_, WM_CLOSE, 0, 0); }
 
+void TMainWindow::Abandon() {
+    ShowWindow(hwnd_, SW_HIDE);
+    // Nothing may wait for the tools now; the job that holds them ends them as the process goes.
+    TerminateProcess(GetCurrentProcess(), 0);
+}
+
 } // namespace odslift::winui

@@ -44,6 +44,7 @@ public:
     void SetProgress(bool visible, double fraction, const std::string& text) override;
     void ProcessEvents() override;
     void Close() override;
+    void Abandon() override;
 
 private:
     static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l);

@@ -2,6 +2,9 @@
 #include "../TextUtil.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <dirent.h>
+#include <sys/stat.h>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -150,8 +153,48 @@ ProcessResult RunCommandLine(std::string_view commandLine, const EnvironmentAddi
     // The child leads a session, and so a process group, of its own: the interpreter and
     // every tool it starts.
     auto terminate = [pid](bool force) { ::kill(-pid, force ? SIGKILL : SIGTERM); };
+    // What the run still waits for: every process but this one that holds the pipe's write end.
+    auto stillRunning = [&readEnd] {
+        struct stat pipeStat {};
+        if (::fstat(readEnd.Get(), &pipeStat) != 0)
+            return std::string();
+        const std::string wanted = "pipe:[" + std::to_string(pipeStat.st_ino) + "]";
+        std::string names;
+        DIR* proc = ::opendir("/proc");
+        if (!proc)
+            return names;
+        while (const dirent* p = ::readdir(proc)) {
+            const std::string id = p->d_name;
+            if (id.find_first_not_of("0123456789") != std::string::npos || std::stoi(id) == ::getpid())
+                continue;
+            DIR* held = ::opendir(("/proc/" + id + "/fd").c_str());
+            if (!held)
+                continue;
+            bool holds = false;
+            while (const dirent* f = ::readdir(held)) {
+                char target[64];
+                const ssize_t n = ::readlink(("/proc/" + id + "/fd/" + f->d_name).c_str(), target, sizeof target - 1);
+                holds |= n > 0 && std::string(target, static_cast<std::size_t>(n)) == wanted;
+            }
+            ::closedir(held);
+            if (!holds)
+                continue;
+            std::string name;
+            if (FILE* comm = std::fopen(("/proc/" + id + "/comm").c_str(), "r")) {
+                char buf[64] = "";
+                if (std::fgets(buf, sizeof buf, comm))
+                    name = buf;
+                std::fclose(comm);
+            }
+            while (!name.empty() && name.back() == '\n')
+                name.pop_back();
+            names += (names.empty() ? "" : ", ") + name + " (" + id + ")";
+        }
+        ::closedir(proc);
+        return names;
+    };
     try {
-        result.stopped = SuperviseRun(readToEnd, control, terminate);
+        result.stopped = SuperviseRun(readToEnd, control, terminate, stillRunning);
     } catch (...) {
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {

@@ -133,8 +133,36 @@ ProcessResult RunCommandLine(std::string_view commandLine, const EnvironmentAddi
         if (!job.Get() || !TerminateJobObject(job.Get(), 1))
             TerminateProcess(pi.hProcess, 1);
     };
+    // What the run still waits for: the processes of its job.
+    auto stillRunning = [&] {
+        std::string names;
+        if (!job.Get())
+            return names;
+        struct {
+            JOBOBJECT_BASIC_PROCESS_ID_LIST head;
+            ULONG_PTR more[63];
+        } list{};
+        list.head.NumberOfAssignedProcesses = 64;
+        if (!QueryInformationJobObject(job.Get(), JobObjectBasicProcessIdList, &list, sizeof list, nullptr))
+            return names;
+        for (DWORD i = 0; i < list.head.NumberOfProcessIdsInList; ++i) {
+            const auto id = static_cast<DWORD>(list.head.ProcessIdList[i]);
+            std::string name = "?";
+            if (HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id)) {
+                wchar_t path[MAX_PATH];
+                DWORD size = MAX_PATH;
+                if (QueryFullProcessImageNameW(h, 0, path, &size)) {
+                    std::wstring w(path, size);
+                    name = Narrow(w.substr(w.find_last_of(L"\\/") + 1));
+                }
+                CloseHandle(h);
+            }
+            names += (names.empty() ? "" : ", ") + name + " (" + std::to_string(id) + ")";
+        }
+        return names;
+    };
     try {
-        result.stopped = SuperviseRun(readToEnd, control, terminate);
+        result.stopped = SuperviseRun(readToEnd, control, terminate, stillRunning);
     } catch (...) {
         WaitForSingleObject(process.Get(), INFINITE);
         throw;

@@ -5,6 +5,8 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <csignal>
+#include <filesystem>
 #include <map>
 
 using namespace odslift;
@@ -63,12 +65,20 @@ public:
         return parametersOk;
     }
     void SetWaitCursor(bool) override {}
-    void SetProgress(bool, double, const std::string&) override {}
+    void SetProgress(bool, double, const std::string& t) override { progressText = t; }
     void ProcessEvents() override {
         if (onEvents)
             onEvents();
     }
     void Close() override { ++closes; }
+    int abandoned = 0;
+    std::function<void()> onAbandon;
+    void Abandon() override {
+        ++abandoned;
+        if (onAbandon)
+            onAbandon();
+    }
+    std::string progressText;
 };
 
 class Form : public ::testing::Test {
@@ -203,5 +213,65 @@ TEST_F(Form, AFailureInAHandlerIsShown) {
     form->Handle([] { throw std::runtime_error("Invalid characters in path"); });
     EXPECT_EQ(view.errors, std::vector<std::string>{"Invalid characters in path"});
 }
+
+#ifndef _WIN32
+TEST_F(Form, AStopThatTheSystemCannotCarryOutAtOnce) {
+    // A restore that no signal ends (a file system that does not answer): the click is
+    // acknowledged at once, the log names what does not end, and a confirmed close takes the
+    // window away without waiting for it.
+    ScopedEnv stall("ODSLIFT_STANDIN_STALL_RESTORE", std::string("unstoppable"));
+    form->Engine().Catalogue.CheckAll(false);
+    for (int i = 0; i < form->Engine().Catalogue.Count(); ++i)
+        if (form->Engine().Catalogue.Entry(i).Path() == "klienci.fdb")
+            form->Engine().Catalogue.SetChecked(i, true);
+    view.yes = true;
+    bool clicked = false, asked = false;
+    std::string captionAfterClick, progressAfterClick;
+    bool enabledAfterClick = true;
+    int eventsAfterOverdue = 0;
+    auto overdue = [&] {
+        for (const auto& l : view.log)
+            if (l.rfind("Przerwane narzędzia nie zakończyły się w ciągu 5 s: ", 0) == 0)
+                return true;
+        return false;
+    };
+    view.onEvents = [&] {
+        if (!clicked && std::filesystem::exists("wynik/klienci.fdb.stuck")) {
+            clicked = true;
+            form->BitBtnExecuteClick();
+            captionAfterClick = view.executeCaption;
+            enabledAfterClick = view.executeEnabled;
+            progressAfterClick = view.progressText;
+        } else if (clicked && overdue()) {
+            ++eventsAfterOverdue;
+            if (!asked) {
+                asked = true;
+                EXPECT_FALSE(form->FormClose());
+            }
+        }
+    };
+    // The view would end the program here; the test ends the stuck process instead.
+    view.onAbandon = [&] {
+        for (const int pid : ProcessesIn(work.Path()))
+            ::kill(pid, SIGKILL);
+    };
+    form->BitBtnExecuteClick();
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(captionAfterClick, "Przerywanie…");
+    EXPECT_FALSE(enabledAfterClick);
+    EXPECT_EQ(progressAfterClick.rfind("Przerywanie: czekam na zakończenie narzędzi", 0), 0u)
+        << progressAfterClick;
+    ASSERT_TRUE(overdue()) << ::testing::PrintToString(view.log);
+    std::string line;
+    for (const auto& l : view.log)
+        if (l.rfind("Przerwane narzędzia", 0) == 0)
+            line = l;
+    EXPECT_NE(line.find("gbak ("), std::string::npos) << line;
+    EXPECT_EQ(view.abandoned, 1);
+    EXPECT_GE(eventsAfterOverdue, 1);
+    EXPECT_EQ(view.executeCaption, "Konwertuj");
+    EXPECT_TRUE(view.executeEnabled);
+}
+#endif
 
 } // namespace

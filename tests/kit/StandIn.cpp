@@ -13,6 +13,10 @@
 //   ODSLIFT_STANDIN_FAIL_BACKUP_AFTER=N  gbak -b stops with an error after N bytes of stream
 //   ODSLIFT_STANDIN_SLEEP_MS=N           every tool waits N ms before it starts
 //   ODSLIFT_STANDIN_STALL_RESTORE=1      gbak -c stops for ever once its output file exists
+//   ODSLIFT_STANDIN_STALL_RESTORE=unstoppable  the same, and (POSIX) a process that no signal
+//                                        to the run's process group reaches keeps the output
+//                                        open, as a tool stuck in a file system that does not
+//                                        answer does; <output>.stuck says when it stands
 //   ODSLIFT_STANDIN_DROP_ROWS=1          gbak -c leaves out the last line of the data (a row)
 #include "StandInDatabase.h"
 
@@ -35,6 +39,9 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+#else
+#include <csignal>
+#include <unistd.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -381,6 +388,16 @@ int Restore(int kit, const std::string& tool, const GbakArgs& g) {
     std::fwrite(header.data(), 1, header.size(), out);
     if (!GetEnv("ODSLIFT_STANDIN_STALL_RESTORE").empty()) {
         std::fflush(out);
+#ifndef _WIN32
+        if (GetEnv("ODSLIFT_STANDIN_STALL_RESTORE") == "unstoppable" && ::fork() == 0) {
+            ::setpgid(0, 0);
+            ::signal(SIGTERM, SIG_IGN);
+            // Said once it is out of reach, for a test that waits for that.
+            std::ofstream(target + ".stuck") << ::getpid() << "\n";
+            for (;;)
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+#endif
         for (;;)
             std::this_thread::sleep_for(std::chrono::seconds(1));
     }
