@@ -239,11 +239,55 @@ bool TEngine::KitPresent() {
 }
 
 void TEngine::ReportMissingKit() {
-    if (KitPresent())
+    if (KitPresent()) {
+        // Present is not enough: a tool that cannot be run (no execute right, a library or a
+        // wrapper's target missing) would leave the list silently empty.
+        TLineList said;
+        const ToolRunResult r =
+            Runner.RunToolCommand(" /c " + KitPath(5, "gstat") + " -z", false, &said);
+        for (const auto& l : said)
+            if (l.find("gstat version") != std::string::npos)
+                return;
+        std::string first = r.started ? "brak odpowiedzi" : "nie można go uruchomić";
+        for (const auto& l : said)
+            if (!l.empty()) {
+                first = l;
+                break;
+            }
+        host_.AppendLog("Nie można uruchomić " + KitPath(5, "gstat") + " (" + first +
+                        "): bez niego żadna baza nie zostanie rozpoznana.");
         return;
+    }
     host_.AppendLog("W katalogu roboczym " + platform::FullPath(".") +
                     " nie ma narzędzi Firebird: oczekiwane są katalogi 2_5, 3_0, 4_0 i 5_0 (z " +
                     KitPath(5, "gstat") + "); uruchom program w katalogu, który je zawiera.");
+}
+
+void TEngine::ReportUnfinishedResults() {
+    std::vector<std::string> unfinished;
+    const std::string suffix = InProgressSuffix;
+    const std::string ownLog = std::string(BackupLogSuffix) + InProgressSuffix;
+    auto walk = [&](auto&& self, const std::string& folder) -> void {
+        for (const auto& e : platform::ListDirectory(folder)) {
+            const std::string path = folder + PathSeparator(HostOs) + e.name;
+            if (e.isDirectory && !e.isLink)
+                self(self, path);
+            else if (e.isFile && e.name.size() > suffix.size() &&
+                     e.name.compare(e.name.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+                     !(e.name.size() > ownLog.size() &&
+                       e.name.compare(e.name.size() - ownLog.size(), ownLog.size(), ownLog) == 0))
+                unfinished.push_back(path.substr(0, path.size() - suffix.size()));
+        }
+    };
+    walk(walk, std::string(ResultsFolderName));
+    if (unfinished.empty())
+        return;
+    std::string list;
+    for (const auto& u : unfinished)
+        list += (list.empty() ? "" : ", ") + u;
+    host_.AppendLog("Niedokończone wyniki przerwanej konwersji: " + list +
+                    ". Nie są bazami gotowymi do użycia; \"Konwertuj\" usuwa je razem z "
+                    "katalogiem \"" + std::string(ResultsFolderName) + "\".");
 }
 
 namespace {

@@ -89,8 +89,11 @@ public:
     bool ClearResultsFolder();
     // Whether the working directory holds a kit: the 5.0 gstat that every probe runs.
     static bool KitPresent();
-    // At start-up: one log line when the working directory holds no kit.
+    // At start-up: one log line when the working directory holds no kit, or a 5.0 gstat that
+    // does not run (without it nothing is recognised).
     void ReportMissingKit();
+    // At start-up: the results that a killed run left unfinished (their in-progress markers).
+    void ReportUnfinishedResults();
     TOutputPlan BuildOutputPlan(const std::vector<std::string>& dirs);
 
     // Conversion.

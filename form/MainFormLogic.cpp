@@ -70,6 +70,7 @@ void TMainFormLogic::FormCreate() {
     try {
         // Started outside the kit's folder the list stays empty: the log says why.
         engine_.ReportMissingKit();
+        engine_.ReportUnfinishedResults();
         engine_.ScanProgramFolders();
     } catch (...) {
     }

@@ -588,6 +588,58 @@ TEST_F(RealSafety, ReadOnlySources) {
     EXPECT_GE(Find("Przekonwertowane bazy: 1 z 2"), 0);
 }
 
+TEST_F(RealSafety, AGstatThatDoesNotRunIsNamedAtStart) {
+    const std::string real = fs::read_symlink("5_0/bin/gstat").string();
+    const struct {
+        const char* name;
+        std::string script; // the 5_0/bin/gstat put in place of the real one
+        fs::perms perms;
+        const char* says;
+    } cases[] = {
+        {"no execute right", "#!/bin/sh\nexec '" + real + "' \"$@\"\n", fs::perms::owner_read,
+         "Nie można uruchomić 5_0/bin/gstat ("},
+        {"a wrapper whose tool has gone", "#!/bin/sh\nexec /opt/firebird-gone/bin/gstat \"$@\"\n",
+         fs::perms::owner_all, "Nie można uruchomić 5_0/bin/gstat ("},
+        {"the real tool", "#!/bin/sh\nexec '" + real + "' \"$@\"\n", fs::perms::owner_all, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove("5_0/bin/gstat");
+        WriteFile("5_0/bin/gstat", c.script);
+        fs::permissions("5_0/bin/gstat", c.perms);
+        host.log.clear();
+        engine->ReportMissingKit();
+        if (!c.says) {
+            EXPECT_TRUE(host.log.empty()) << host.LogText();
+            continue;
+        }
+        ASSERT_EQ(host.log.size(), 1u) << host.LogText();
+        EXPECT_EQ(host.log[0].rfind(c.says, 0), 0u) << host.log[0];
+        EXPECT_NE(host.log[0].find("): bez niego żadna baza nie zostanie rozpoznana."), std::string::npos);
+    }
+}
+
+TEST_F(Safety, UnfinishedResultsOfAKilledRunAreNamedAtStart) {
+    fs::create_directories("wynik/A");
+    MakeStandInDatabase("wynik/gotowa.fdb", 13, 1);
+    MakeStandInDatabase("wynik/A/polowa.fdb", 13, 1);
+    WriteFile("wynik/A/polowa.fdb" + std::string(InProgressSuffix), "");
+    WriteFile("wynik/A/polowa.fdb_BACKUP.log" + std::string(InProgressSuffix), "gbak:...\n");
+    engine->ReportUnfinishedResults();
+    ASSERT_EQ(host.log.size(), 1u) << host.LogText();
+    EXPECT_EQ(host.log[0], "Niedokończone wyniki przerwanej konwersji: wynik/A/polowa.fdb. Nie są "
+                           "bazami gotowymi do użycia; \"Konwertuj\" usuwa je razem z katalogiem "
+                           "\"wynik\".");
+    // The next run removes them as before.
+    MakeStandInDatabase("nowa.fdb", 12, 0);
+    engine->ScanProgramFolders();
+    engine->StartConversion();
+    EXPECT_FALSE(fs::exists("wynik/A"));
+    host.log.clear();
+    engine->ReportUnfinishedResults();
+    EXPECT_TRUE(host.log.empty()) << host.LogText();
+}
+
 } // namespace
 
 namespace {

@@ -153,6 +153,10 @@ int Gstat(const std::vector<std::string>& args) {
     for (const auto& a : args) {
         if (a == "-h" || a == "-header")
             continue;
+        if (a == "-z") { // as the real tool: its version, then it goes on
+            std::printf("gstat version ODSLIFT-STANDIN-V5.0 (test stand-in)\n");
+            continue;
+        }
         if (!a.empty() && a[0] == '-' && path.empty()) {
             Usage("gstat");
             return 1;
