@@ -53,6 +53,8 @@ int main(int argc, char** argv) {
     auto* button = form.findChild<QPushButton*>(QStringLiteral("BitBtnExecute"));
     const auto start = Clock::now();
     QTimer::singleShot(0, [&] {
+        while (!form.StartupDone()) // the start-up scan, once the window is shown
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
         timer.start();
         last = Clock::now();
         button->click(); // returns when the conversion has ended

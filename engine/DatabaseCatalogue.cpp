@@ -5,7 +5,10 @@
 namespace odslift {
 
 AddOutcome TDatabaseCatalogue::AddDatabase(const std::string& path) {
-    const VersionCode code = probe_(path);
+    return AddProbed(path, probe_(path));
+}
+
+AddOutcome TDatabaseCatalogue::AddProbed(const std::string& path, VersionCode code) {
     if (code < 1 || code > 5)
         return AddOutcome::NotRecognised;
     TCatalogueEntry entry;

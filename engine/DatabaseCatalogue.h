@@ -29,6 +29,8 @@ public:
 
     // Probes first, always, so a listed file is probed again.
     AddOutcome AddDatabase(const std::string& path);
+    // The same for a file whose probe has already run (side by side with others).
+    AddOutcome AddProbed(const std::string& path, VersionCode code);
     void Clear();
     void CheckAll(bool checked);
     void ToggleAll();

@@ -78,21 +78,24 @@ TEngine::TEngine(IEngineHost& host, std::string programFolder)
 
 VersionCode TEngine::ProbeDatabaseVersion(const std::string& path) {
     const TProbeResult probe = ProbeDatabase(Runner, path);
+    ReportMissingMessageFile(probe.missingMessageFile);
+    return probe.code;
+}
+
+void TEngine::ReportMissingMessageFile(const std::string& file) {
     // Without its message file gstat prints numbers in place of its texts, and the lines that
     // tell an older generation apart are lost with them: say so once, not once per file.
-    if (!probe.missingMessageFile.empty() && !missingMessageFileReported_) {
-        missingMessageFileReported_ = true;
-        host_.AppendLog("Brak pliku komunikatów Firebird 5.0 (" + probe.missingMessageFile +
-                        ") w zestawie 5_0" +
-                        ": bez niego nie można rozpoznać baz starszych wersji (Firebird 1.x, "
-                        "2.x i 3.0).");
-    }
-    return probe.code;
+    if (file.empty() || missingMessageFileReported_)
+        return;
+    missingMessageFileReported_ = true;
+    host_.AppendLog("Brak pliku komunikatów Firebird 5.0 (" + file + ") w zestawie 5_0" +
+                    ": bez niego nie można rozpoznać baz starszych wersji (Firebird 1.x, "
+                    "2.x i 3.0).");
 }
 
 // ---- discovery -------------------------------------------------------------------------------
 
-void TEngine::ScanFolder(std::string folder, bool recursive) {
+void TEngine::CollectFolder(std::string folder, bool recursive, std::vector<std::string>& paths) const {
     const char sep = PathSeparator(HostOs);
     if (folder.empty() || folder.back() != sep)
         folder += sep;
@@ -113,9 +116,7 @@ void TEngine::ScanFolder(std::string folder, bool recursive) {
         // occurrence is removed: the folder's text inside another path is part of that path.
         if (!programFolder_.empty() && path.rfind(programFolder_, 0) == 0)
             path.erase(0, programFolder_.size());
-        const AddOutcome outcome = Catalogue.AddDatabase(path);
-        if (OnOffered)
-            OnOffered(path, outcome);
+        paths.push_back(std::move(path));
     }
     if (!recursive)
         return;
@@ -123,30 +124,77 @@ void TEngine::ScanFolder(std::string folder, bool recursive) {
         // Links are not entered, so a link to an ancestor cannot make the scan go round.
         if (!e.isDirectory || e.isHidden || e.isSystem || e.isLink)
             continue;
-        ScanFolder(folder + e.name, true);
+        CollectFolder(folder + e.name, true, paths);
     }
+}
+
+std::vector<AddOutcome> TEngine::Offer(const std::vector<std::string>& paths) {
+    std::vector<AddOutcome> outcomes;
+    if (paths.empty())
+        return outcomes;
+    std::vector<TSideBySideProbe> probes;
+    {
+        // Probed side by side; the window paints and shows how far the probes have got.
+        struct Busy {
+            IEngineHost& host;
+            explicit Busy(IEngineHost& h) : host(h) { host.SetBusy(true); }
+            ~Busy() { host.SetBusy(false); }
+        } busy(host_);
+        const int total = static_cast<int>(paths.size());
+        host_.ScanProgress(0, total);
+        probes = ProbeSideBySide(paths, [&](int done) { host_.ScanProgress(done, total); });
+        host_.ScanProgress(total, total);
+    }
+    // The list takes them in the order the scan found them, whatever order the probes ended in.
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const auto& probe = probes[i];
+        if (probe.notAnswering)
+            host_.AppendLog("Baza " + paths[i] + " nie odpowiada: " + KitPath(5, "gstat") +
+                            " -h nie zakończył się w ciągu " +
+                            std::to_string(ProbeTimeLimitSeconds) +
+                            " s i został zatrzymany; plik pominięto.");
+        ReportMissingMessageFile(probe.result.missingMessageFile);
+        outcomes.push_back(Catalogue.AddProbed(paths[i], probe.result.code));
+        if (OnOffered)
+            OnOffered(paths[i], outcomes.back());
+    }
+    return outcomes;
+}
+
+void TEngine::ScanFolder(std::string folder, bool recursive) {
+    std::vector<std::string> paths;
+    CollectFolder(std::move(folder), recursive, paths);
+    Offer(paths);
 }
 
 void TEngine::ScanProgramFolders() {
     {
         TWaitCursor cursor(host_);
-        ScanFolder(programFolder_, false);
+        std::vector<std::string> paths;
+        CollectFolder(programFolder_, false, paths);
         for (const char* v : {"2_5", "3_0", "4_0", "5_0"})
-            ScanFolder(programFolder_ + v, false);
+            CollectFolder(programFolder_ + v, false, paths);
+        Offer(paths);
     }
     Catalogue.CheckAll(true);
 }
 
 void TEngine::AddFiles(const std::vector<std::string>& paths) {
     TWaitCursor cursor(host_);
-    for (const auto& path : paths) {
-        switch (Catalogue.AddDatabase(path)) {
+    const std::vector<AddOutcome> outcomes = Offer(paths);
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        switch (outcomes[i]) {
         case AddOutcome::Added:
-            Catalogue.SetChecked(Catalogue.Count() - 1, true);
+            // The entry it added is the last one at that moment: check it, disabled or not.
+            for (int k = Catalogue.Count() - 1; k >= 0; --k)
+                if (Catalogue.Entry(k).Path() == paths[i]) {
+                    Catalogue.SetChecked(k, true);
+                    break;
+                }
             break;
         case AddOutcome::NotRecognised:
             host_.ShowMessageBox("Błąd podczas dodawania bazy",
-                                 "Nie udało się rozpoznać wersji bazy: " + path,
+                                 "Nie udało się rozpoznać wersji bazy: " + paths[i],
                                  MessageIcon::Warning);
             break;
         case AddOutcome::AlreadyListed:

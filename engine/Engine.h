@@ -131,6 +131,12 @@ public:
     static std::string EntryDirectory(const std::string& entryPath);
 
 private:
+    // The files that a scan of `folder` offers, in the order they are offered: a folder's own
+    // files before its subfolders.
+    void CollectFolder(std::string folder, bool recursive, std::vector<std::string>& paths) const;
+    // Probes `paths` side by side and offers them to the catalogue in their order.
+    std::vector<AddOutcome> Offer(const std::vector<std::string>& paths);
+    void ReportMissingMessageFile(const std::string& file);
     bool MayStart(TConversionStep& step, const std::string& outputDir);
 
     IEngineHost& host_;

@@ -40,6 +40,9 @@ public:
     // A stop was asked for and the tools have not ended 5 s later (the log says which); the
     // run still waits for them.
     virtual void StopOverdue(const std::string& stillRunning) { (void)stillRunning; }
+    // While a scan probes its files side by side, every few tens of milliseconds on the thread
+    // that started it: `done` of `total` probed. A window shows it and handles its events here.
+    virtual void ScanProgress(int done, int total) { (void)done, (void)total; }
 };
 
 // Holds the wait cursor for a scope, restoring it on every path.

@@ -2,6 +2,12 @@
 
 #include "ToolPaths.h"
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 namespace odslift {
 namespace {
 
@@ -64,6 +70,69 @@ TProbeResult ProbeDatabase(TCommandRunner& runner, const std::string& path) {
     result.code = ClassifyGstatOutput(lines);
     result.missingMessageFile = MissingMessageFile(lines);
     return result;
+}
+
+std::vector<TSideBySideProbe> ProbeSideBySide(const std::vector<std::string>& paths,
+                                              const std::function<void(int done)>& waiting) {
+    std::vector<TSideBySideProbe> results(paths.size());
+    const std::string comspec = platform::GetEnv("COMSPEC").value_or("");
+    std::mutex m;
+    std::condition_variable cv;
+    std::size_t next = 0;
+    int done = 0;
+    auto probeOne = [&](std::size_t i) {
+        const std::string& path = paths[i];
+        if (!IsPathSafeForCommand(path) || !platform::FileExists(path))
+            return;
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::seconds(ProbeTimeLimitSeconds);
+        platform::RunControl control;
+        control.stopRequested = [deadline] { return std::chrono::steady_clock::now() > deadline; };
+        platform::ProcessResult run =
+            platform::RunCommandLine(comspec + ProbeCommandText(path), {}, &control);
+        results[i].notAnswering = run.stopped;
+        platform::DecodeAnsiInPlace(run.output);
+        const TLineList lines = SplitLines(run.output);
+        if (!run.stopped)
+            results[i].result.code = ClassifyGstatOutput(lines);
+        results[i].result.missingMessageFile = MissingMessageFile(lines);
+    };
+    auto worker = [&] {
+        for (;;) {
+            std::size_t i;
+            {
+                const std::lock_guard<std::mutex> lock(m);
+                if (next >= paths.size())
+                    return;
+                i = next++;
+            }
+            probeOne(i);
+            const std::lock_guard<std::mutex> lock(m);
+            ++done;
+            cv.notify_all();
+        }
+    };
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::thread> pool;
+    for (std::size_t t = 0; t < std::min(cores, paths.size()); ++t)
+        pool.emplace_back(worker);
+    struct Join {
+        std::vector<std::thread>& pool;
+        ~Join() {
+            for (auto& t : pool)
+                t.join();
+        }
+    } join{pool};
+    std::unique_lock<std::mutex> lock(m);
+    while (done < static_cast<int>(paths.size())) {
+        cv.wait_for(lock, std::chrono::milliseconds(30));
+        const int now = done;
+        lock.unlock();
+        if (waiting)
+            waiting(now);
+        lock.lock();
+    }
+    return results;
 }
 
 VersionCode ProbeDatabaseVersion(TCommandRunner& runner, const std::string& path) {

@@ -3,7 +3,9 @@
 #include "CommandRunner.h"
 #include "Types.h"
 
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace odslift {
 
@@ -32,6 +34,20 @@ struct TProbeResult {
 // into a command and counts as not recognised.
 TProbeResult ProbeDatabase(TCommandRunner& runner, const std::string& path);
 VersionCode ProbeDatabaseVersion(TCommandRunner& runner, const std::string& path);
+
+// How long a probe may take before it is ended: a file on a share that stopped answering must
+// not hold the list back for ever.
+inline constexpr int ProbeTimeLimitSeconds = 30;
+
+struct TSideBySideProbe {
+    TProbeResult result;
+    bool notAnswering = false; // ended after ProbeTimeLimitSeconds
+};
+// Probes every path with the kit's 5.0 gstat, as many at a time as the machine has cores, each
+// within the time limit; `waiting(done)` is called on this thread every 30 ms until all are done.
+// The results are in the order of `paths`. Runs nothing through the host: safe from a keep-alive.
+std::vector<TSideBySideProbe> ProbeSideBySide(const std::vector<std::string>& paths,
+                                              const std::function<void(int done)>& waiting);
 
 // The path, a tab, two blanks, "[FB" code "]".
 std::string FormatEntryText(const std::string& path, VersionCode code);

@@ -264,6 +264,21 @@ void TMainFormLogic::RequestStop() {
                                    (runningPath_.empty() ? std::string() : " bazy " + runningPath_));
 }
 
+void TMainFormLogic::ScanProgress(int done, int total) {
+    // A conversion's row stays its own; a scan started meanwhile only keeps the window alive.
+    if (!converting_) {
+        const auto now = std::chrono::steady_clock::now();
+        if (done == total)
+            view_.SetProgress(false, 0, "");
+        else if (done == 0 || now - lastProgress_ >= std::chrono::milliseconds(100)) {
+            lastProgress_ = now;
+            view_.SetProgress(true, total > 0 ? static_cast<double>(done) / total : 0,
+                              "Szukanie baz: " + std::to_string(done) + " z " + std::to_string(total));
+        }
+    }
+    view_.ProcessEvents();
+}
+
 void TMainFormLogic::StopOverdue(const std::string& stillRunning) {
     stopOverdue_ = true;
     overdue_ = stillRunning.empty() ? "nieznane procesy" : stillRunning;

@@ -63,6 +63,7 @@ public:
                         MessageIcon icon) override;
     void KeepAlive(const TRunProgress& progress) override;
     void StopOverdue(const std::string& stillRunning) override;
+    void ScanProgress(int done, int total) override;
 
 private:
     void RedrawCheckList();

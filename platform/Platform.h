@@ -140,8 +140,9 @@ struct DirEntry {
     bool isHidden = false; // POSIX: the name begins with "."
     bool isSystem = false; // POSIX: never
 };
-// Every entry of `folder` but "." and "..", in the order the file system returns them; an
-// empty list when the folder is missing or cannot be read.
+// Every entry of `folder` but "." and "..": Windows in the order the file system returns them
+// (name order on NTFS), POSIX in name order; an empty list when the folder is missing or
+// cannot be read.
 std::vector<DirEntry> ListDirectory(const std::string& folder);
 
 // Windows: ShellExecuteW("open", "explorer.exe", "/open,<folder>"). POSIX: xdg-open, not

@@ -18,6 +18,8 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QShowEvent>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <QProgressBar>
@@ -163,8 +165,18 @@ TMainForm::TMainForm(std::string programFolder, QWidget* parent)
     // The checked-count label is refreshed whenever the application becomes idle.
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
             [&f] { f.Action1Update(); });
+}
 
-    f.FormCreate();
+void TMainForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // The window first: the start-up scan runs once it is on screen, and paints as it goes.
+    if (!created_) {
+        created_ = true;
+        QTimer::singleShot(0, this, [this] {
+            logic_->FormCreate();
+            startupDone_ = true;
+        });
+    }
 }
 
 TMainForm::~TMainForm() { logic_->FormDestroy(); }

@@ -33,6 +33,8 @@ public:
 
     TEngine& Engine() { return logic_->Engine(); }
     form::TMainFormLogic& Logic() { return *logic_; }
+    // Whether the start-up scan, which runs once the window is first shown, has ended.
+    bool StartupDone() const { return startupDone_; }
 
     // IMainView
     void SetItems(const std::vector<form::TListItem>& items) override;
@@ -61,6 +63,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -72,6 +75,7 @@ private:
     QProgressBar* progressBar_ = nullptr;
     QLabel* progressText_ = nullptr;
     bool redrawing_ = false;
+    bool created_ = false, startupDone_ = false;
 };
 
 } // namespace odslift::ui

@@ -9,8 +9,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     InitCommonControlsEx(&icc);
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); // the folder picker
     odslift::winui::TMainWindow window(odslift::platform::ProgramFolder());
-    window.Logic().FormCreate();
+    // The window first: the start-up scan paints it as it goes.
     window.Show();
+    window.Logic().FormCreate();
     const int status = window.Run();
     CoUninitialize();
     return status;

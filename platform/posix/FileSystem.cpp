@@ -190,6 +190,10 @@ std::vector<DirEntry> ListDirectory(const std::string& folder) {
         entries.push_back(std::move(entry));
     }
     ::closedir(dir);
+    // Name order, as NTFS gives it on Windows, not the order of the directory's hash table: a
+    // scan lists the same folder the same way on every machine.
+    std::sort(entries.begin(), entries.end(),
+              [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
     return entries;
 }
 

@@ -68,8 +68,12 @@ ProcessResult RunCommandLine(std::string_view commandLine, const EnvironmentAddi
     if (!CreatePipe(&rd, &wr, &sa, 0))
         return Failed(ProcessResult::Failure::PipeFailed, GetLastError());
     ScopedHandle readEnd(rd), writeEnd(wr);
-    // The child must not hold the read end, or the pipe could never report its end.
+    // The child must not hold the read end, or the pipe could never report its end. The write
+    // end is inheritable only for the start below, under the start lock: a child that another
+    // thread starts meanwhile would otherwise hold it too, and this run's output would not end
+    // before that child does.
     SetHandleInformation(rd, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(wr, HANDLE_FLAG_INHERIT, 0);
 
     STARTUPINFOW si{};
     si.cb = sizeof si;
@@ -102,6 +106,7 @@ ProcessResult RunCommandLine(std::string_view commandLine, const EnvironmentAddi
         static std::mutex startMutex;
         const std::lock_guard<std::mutex> one(startMutex);
         EnvironmentOverride environment(additions);
+        SetHandleInformation(wr, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
         // No application name: the line's first token names the program. A new process
         // group, so that a console break meant for the program does not reach the tools.
         // Suspended, so that it is in the job before it can start anything of its own.
@@ -111,6 +116,7 @@ ProcessResult RunCommandLine(std::string_view commandLine, const EnvironmentAddi
                                      CREATE_SUSPENDED,
                                  nullptr, nullptr, &si, &pi);
         startError = GetLastError();
+        SetHandleInformation(wr, HANDLE_FLAG_INHERIT, 0);
     }
     if (!started)
         return Failed(ProcessResult::Failure::StartFailed, startError);

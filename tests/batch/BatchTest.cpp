@@ -152,16 +152,19 @@ TEST_F(BatchRun, InterruptEndsEveryPipeline) {
         ::_exit(127);
     }
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!(fs::exists("wynik/B/b4.fdb") && fs::exists("wynik/B/b5.fdb")) &&
+    // Folders in name order: the first two pipelines are A's, both stalled in their restore.
+    while (!(fs::exists("wynik/A/a2.fdb") && fs::exists("wynik/A/a3.fdb")) &&
            std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_TRUE(fs::exists("wynik/B/b5.fdb")) << ReadFile("batch.out");
+    if (!fs::exists("wynik/A/a3.fdb"))
+        ::kill(pid, SIGKILL);
+    ASSERT_TRUE(fs::exists("wynik/A/a3.fdb")) << ReadFile("batch.out");
     ::kill(pid, SIGINT);
     int status = 0;
     ::waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << ReadFile("batch.out");
     EXPECT_TRUE(ProcessesIn(work.Path()).empty());
-    EXPECT_TRUE(fs::exists("wynik/B/b4.fdb.nieudana"));
+    EXPECT_TRUE(fs::exists("wynik/A/a2.fdb.nieudana"));
     EXPECT_NE(ReadFile("r.json").find("\"interrupted\":true"), std::string::npos);
     EXPECT_NE(ReadFile("wynik/odslift-batch.log").find("Konwersja przerwana przez użytkownika."),
               std::string::npos);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#include <thread>
 #ifndef _WIN32
 #include <sys/stat.h>
 #endif
@@ -238,6 +239,52 @@ TEST_F(Discovery, ProgramFolderTextInsideAnotherPathStays) {
     MakeStandInDatabase(nested + "/x.fdb", 11, 2);
     engine->ScanFolder(nested, false);
     EXPECT_EQ(Paths(), std::vector<std::string>{nested + "/x.fdb"});
+}
+
+TEST_F(Discovery, ScanProbesSideBySideAndListsInNameOrder) {
+    // Made in the reverse of their names' order; listed in name order, folders' files first.
+    fs::create_directories("drzewo/b");
+    fs::create_directories("drzewo/a");
+    for (const char* f : {"drzewo/b/z.fdb", "drzewo/a/y.fdb", "drzewo/c.fdb", "drzewo/b.fdb",
+                          "drzewo/a.fdb"})
+        MakeStandInDatabase(f, 12, 0);
+    // Every probe takes a while, so that side-by-side probes are seen running together.
+    ScopedEnv slow("ODSLIFT_STANDIN_SLEEP_MS", std::string("400"));
+    std::size_t together = 0;
+    std::vector<std::pair<int, int>> progress;
+    host.onScanProgress = [&](int done, int total) {
+        progress.emplace_back(done, total);
+        std::size_t probes = 0;
+        for (const int pid : ProcessesIn(prog))
+            probes += ReadFile("/proc/" + std::to_string(pid) + "/comm").rfind("gstat", 0) == 0;
+        together = std::max(together, probes);
+    };
+    engine->AddFolderTree(prog + "/drzewo");
+    std::vector<std::string> listed;
+    for (int i = 0; i < engine->Catalogue.Count(); ++i)
+        listed.push_back(engine->Catalogue.Entry(i).Path());
+    EXPECT_EQ(listed, (std::vector<std::string>{"drzewo/a.fdb", "drzewo/b.fdb", "drzewo/c.fdb",
+                                                "drzewo/a/y.fdb", "drzewo/b/z.fdb"}));
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.front(), std::make_pair(0, 5));
+    EXPECT_EQ(progress.back(), std::make_pair(5, 5));
+#ifndef _WIN32
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    EXPECT_GE(together, std::min<std::size_t>(cores, 5)); // one probe a core, seen running together
+#endif
+}
+
+TEST_F(Discovery, AProbeThatDoesNotAnswerIsEndedAndNamed) {
+    MakeStandInDatabase("dobra.fdb", 12, 0);
+    MakeStandInDatabase("zawieszona.fdb", 12, 0);
+    ScopedEnv stall("ODSLIFT_STANDIN_STALL_GSTAT", std::string("zawieszona.fdb"));
+    engine->ScanProgramFolders();
+    ASSERT_EQ(engine->Catalogue.Count(), 1);
+    EXPECT_EQ(engine->Catalogue.Entry(0).Path(), "dobra.fdb");
+    EXPECT_EQ(host.log, (std::vector<std::string>{
+                            "Baza zawieszona.fdb nie odpowiada: 5_0/bin/gstat -h nie zakończył się "
+                            "w ciągu 30 s i został zatrzymany; plik pominięto."}));
+    EXPECT_TRUE(ProcessesIn(prog).empty());
 }
 
 #endif

@@ -65,7 +65,11 @@ public:
         return parametersOk;
     }
     void SetWaitCursor(bool) override {}
-    void SetProgress(bool, double, const std::string& t) override { progressText = t; }
+    std::vector<std::string> progressTexts; // "" for a hidden row
+    void SetProgress(bool visible, double, const std::string& t) override {
+        progressText = t;
+        progressTexts.push_back(visible ? t : "");
+    }
     void ProcessEvents() override {
         if (onEvents)
             onEvents();
@@ -111,6 +115,10 @@ protected:
 
 TEST_F(Form, TargetRulesAndThePasswordPrompt) {
     ASSERT_EQ(view.items.size(), 3u);
+    // The start-up scan showed how far it had got, and hid its row at the end.
+    ASSERT_FALSE(view.progressTexts.empty());
+    EXPECT_EQ(view.progressTexts.front(), "Szukanie baz: 0 z 3");
+    EXPECT_EQ(view.progressTexts.back(), "");
     EXPECT_EQ(view.labels[TLabel::Checked].first, "3");
     const int v4 = CodeFourRow();
     ASSERT_GE(v4, 0);

@@ -17,6 +17,8 @@
 //                                        to the run's process group reaches keeps the output
 //                                        open, as a tool stuck in a file system that does not
 //                                        answer does; <output>.stuck says when it stands
+//   ODSLIFT_STANDIN_STALL_GSTAT=NAME     gstat on a file of that name never answers (a share that
+//                                        stopped answering)
 //   ODSLIFT_STANDIN_DROP_ROWS=1          gbak -c leaves out the last line of the data (a row)
 #include "StandInDatabase.h"
 
@@ -165,6 +167,10 @@ int Gstat(const std::vector<std::string>& args) {
     }
     if (path.empty())
         return GstatError("please retry, giving a database name");
+    if (!GetEnv("ODSLIFT_STANDIN_STALL_GSTAT").empty() &&
+        fs::path(path).filename() == GetEnv("ODSLIFT_STANDIN_STALL_GSTAT"))
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::seconds(1));
     std::error_code ec;
     if (fs::is_directory(path, ec))
         return GstatError(std::strerror(EISDIR));

@@ -68,6 +68,11 @@ void RecordingHost::ShowMessageBox(const std::string& caption, const std::string
                                    MessageIcon icon) {
     boxes.push_back({caption, text, icon});
 }
+void RecordingHost::ScanProgress(int done, int total) {
+    if (onScanProgress)
+        onScanProgress(done, total);
+}
+
 void RecordingHost::KeepAlive(const TRunProgress& progress) {
     const auto now = std::chrono::steady_clock::now();
     // A gap spans two calls within one run.

@@ -31,6 +31,7 @@ public:
     void ShowMessageBox(const std::string& caption, const std::string& text,
                         MessageIcon icon) override;
     void KeepAlive(const TRunProgress& progress) override;
+    void ScanProgress(int done, int total) override;
 
     // The log as the window would show it: every appended text followed by a line break.
     std::string LogText() const;
@@ -48,6 +49,7 @@ public:
     double longestKeepAliveGap = 0;
     TRunProgress lastProgress;
     std::function<void(const TRunProgress&)> onKeepAlive;
+    std::function<void(int done, int total)> onScanProgress;
     std::chrono::steady_clock::time_point lastKeepAlive;
 };
 

@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QTimer>
+#include <chrono>
 #include <QtTest>
 #include <filesystem>
 #include <functional>
@@ -67,6 +68,12 @@ class MainWindowTest : public QObject {
         auto form = std::make_unique<TMainForm>(Folder());
         form->Engine().OpenFolder = [](const std::string&) {};
         form->show();
+        // The start-up scan runs once the window is on screen; wait for its end.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!form->StartupDone() && std::chrono::steady_clock::now() < until)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (!form->StartupDone())
+            qFatal("the start-up scan did not end");
         return form;
     }
     template <typename T> static T* Find(TMainForm& f, const char* name) {
@@ -111,6 +118,29 @@ private slots:
         QCOMPARE(log.count(QLatin1Char('\n')), 1);
         QVERIFY(log.startsWith(QStringLiteral("\nW katalogu roboczym ")));
         QVERIFY(log.contains(QStringLiteral("2_5, 3_0, 4_0 i 5_0")));
+    }
+
+    void showsTheWindowBeforeTheScan() {
+        DemoFolder();
+        TMainForm form(Folder());
+        form.show();
+        // On screen, empty: the scan runs from the event loop, once the window can paint.
+        QVERIFY(form.isVisible());
+        QVERIFY(!form.StartupDone());
+        QCOMPARE(Find<QListWidget>(form, "CheckListBoxFiles")->count(), 0);
+        QStringList rows;
+        auto* row = Find<QLabel>(form, "LabelProgress");
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!row->text().isEmpty() && (rows.isEmpty() || rows.back() != row->text()))
+                rows << row->text();
+        });
+        watch.start(1);
+        QTRY_VERIFY_WITH_TIMEOUT(form.StartupDone(), 60000);
+        QCOMPARE(Find<QListWidget>(form, "CheckListBoxFiles")->count(), 3);
+        QVERIFY(!rows.isEmpty());
+        QVERIFY2(rows.front().startsWith(QStringLiteral("Szukanie baz: ")), qPrintable(rows.front()));
+        QVERIFY(row->text().isEmpty());
     }
 
     void startsInADemoFolder() {
