@@ -121,6 +121,26 @@ TEST_F(BatchRun, SideBySideGivesTheSameResults) {
         << one.report;
 }
 
+TEST_F(BatchRun, AFailedBackupSaysWhy) {
+    MixedFolder();
+    for (const char* jobs : {"1", "2"}) {
+        SCOPED_TRACE(std::string("--jobs ") + jobs);
+        int status = -1;
+        const std::string out = Batch(std::string("--to 5.0 --clean --jobs ") + jobs + " --report r.json dane",
+                                      &status, "ODSLIFT_STANDIN_FAIL_BACKUP_AFTER=20000");
+        EXPECT_EQ(status, 1) << out;
+        EXPECT_NE(out.find("failed dane/A/a3.fdb: simulated failure after 20000 bytes"), std::string::npos)
+            << out;
+        EXPECT_NE(ReadFile("r.json").find("\"reason\":\"simulated failure after 20000 bytes\""),
+                  std::string::npos)
+            << ReadFile("r.json");
+        EXPECT_NE(ReadFile("wynik/odslift-batch.log")
+                      .find("Błąd konwersji (kod 1): dane/A/a3.fdb: simulated failure after 20000 bytes"),
+                  std::string::npos);
+        EXPECT_TRUE(fs::exists("wynik/A/a3.fdb_BACKUP.log"));
+    }
+}
+
 TEST_F(BatchRun, VerifyCatchesLostRows) {
     MixedFolder();
     int status = -1;

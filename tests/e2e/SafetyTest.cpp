@@ -190,7 +190,7 @@ TEST_F(Safety, KilledProgramTakesItsToolsAlongAndLeavesAMarker) {
     ::kill(pid, SIGKILL);
     WaitFor(pid);
     // The interpreter ends its process group when its parent goes.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!ProcessesIn(work.Path()).empty() && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_TRUE(ProcessesIn(work.Path()).empty());

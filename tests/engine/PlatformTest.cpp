@@ -1,4 +1,6 @@
 #include "platform/Platform.h"
+#include "platform/RunGuard.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,23 @@ TEST(Platform, SplitsCommandLinesAsCreateProcessDoes) {
         EXPECT_EQ(program, c.program) << c.line;
         EXPECT_EQ(rest, c.rest) << c.line;
     }
+}
+
+TEST(Platform, AFolderLockIsHeldOnceAndNamesItsHolder) {
+    odslift::test::TempDir dir;
+    const std::string path = dir / "lock";
+    FolderLock::Refusal refusal;
+    auto first = FolderLock::TryTake(path, refusal);
+    ASSERT_TRUE(first);
+    // A second taker, even in the same process, is refused and told who holds it.
+    FolderLock::Refusal second;
+    EXPECT_FALSE(FolderLock::TryTake(path, second));
+    EXPECT_FALSE(second.error);
+    EXPECT_EQ(second.holder.rfind(std::to_string(odslift::test::OwnProcessId()) + " ", 0), 0u)
+        << second.holder;
+    first.reset();
+    FolderLock::Refusal third;
+    EXPECT_TRUE(FolderLock::TryTake(path, third));
 }
 
 TEST(Platform, CaseInsensitiveComparisonsFoldPolishLetters) {

@@ -151,6 +151,14 @@ std::string InterpreterPath() {
 #endif
 }
 
+int OwnProcessId() {
+#ifdef _WIN32
+    return static_cast<int>(::GetCurrentProcessId());
+#else
+    return static_cast<int>(::getpid());
+#endif
+}
+
 std::vector<int> ProcessesIn(const std::string& dir) {
     std::vector<int> found;
 #ifndef _WIN32

@@ -143,6 +143,9 @@ std::string RealQuery(int version, const std::string& path, const std::string& s
 // The ODS major version in a database file's header page, or -1.
 int OdsMajorOf(const std::string& path);
 
+// This process's id (getpid, GetCurrentProcessId).
+int OwnProcessId();
+
 // The processes, other than this one, whose working folder is `dir` (POSIX: /proc).
 std::vector<int> ProcessesIn(const std::string& dir);
 
