@@ -288,7 +288,7 @@ void Real(int megabytes) {
     engine.AddFiles({db});
     // Rounds in turn, the best of each kept.
     double best = 1e9, ours = 1e9, par = 1e9;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 5; ++round) {
         fs::remove("bash.fdb");
         best = std::min(best, RunTimed({"/bin/bash", "-c", bashPipe("-fix_fss_m WIN1250")}));
         // The previous result goes before the clock starts, as bash.fdb does for the pipe.
