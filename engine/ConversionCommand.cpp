@@ -66,7 +66,7 @@ TConversionCommand ComposeConversionCommand(const std::string& entryPath,
         result.outputPath.clear();
         return result;
     }
-    if (code != 2 && settings.Target == 0 && !settings.FPassword25.empty())
+    if (NeedsServerPassword(settings.Target, code) && !settings.FPassword25.empty())
         result.environmentAdditions.emplace_back("ISC_PASSWORD", settings.FPassword25);
 
     std::string& t = result.commandText;

@@ -1,6 +1,7 @@
 #include "DatabaseCatalogue.h"
 
 #include "VersionProbe.h"
+#include "Versions.h"
 
 namespace odslift {
 
@@ -16,11 +17,18 @@ AddOutcome TDatabaseCatalogue::AddProbed(const std::string& path, VersionCode co
     if (keys_.count(IdentityKey(entry.Text)) != 0)
         return AddOutcome::AlreadyListed;
     entry.Code = code;
-    entry.Enabled = !(target_ == 0 && (code == 4 || code == 5));
+    entry.Enabled = !DisabledUnder(target_, code);
     keys_.insert(IdentityKey(entry.Text));
     entries_.push_back(std::move(entry));
     Changed();
     return AddOutcome::Added;
+}
+
+int TDatabaseCatalogue::SelectedCount() const {
+    int n = 0;
+    for (const auto& e : entries_)
+        n += e.Selected();
+    return n;
 }
 
 void TDatabaseCatalogue::Clear() {
@@ -56,7 +64,7 @@ int TDatabaseCatalogue::CheckedCount() const {
 void TDatabaseCatalogue::ApplyTarget(TargetVersion target) {
     target_ = target;
     for (auto& e : entries_) {
-        if (target == 0 && (e.Code == 4 || e.Code == 5)) {
+        if (DisabledUnder(target, e.Code)) {
             e.Checked = false;
             e.Enabled = false;
         } else if (target != 0) {

@@ -16,6 +16,8 @@ struct TCatalogueEntry {
     bool Enabled = true;
     // The text up to the first tab.
     std::string Path() const { return Text.substr(0, Text.find('\t')); }
+    // A conversion takes the entries that are checked and enabled.
+    bool Selected() const { return Checked && Enabled; }
 };
 
 enum class AddOutcome { Added, NotRecognised, AlreadyListed };
@@ -31,6 +33,8 @@ public:
     AddOutcome AddDatabase(const std::string& path);
     // The same for a file whose probe has already run (side by side with others).
     AddOutcome AddProbed(const std::string& path, VersionCode code);
+    // How many entries a conversion takes now.
+    int SelectedCount() const;
     void Clear();
     void CheckAll(bool checked);
     void ToggleAll();

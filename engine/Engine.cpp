@@ -172,8 +172,8 @@ void TEngine::ScanProgramFolders() {
         TWaitCursor cursor(host_);
         std::vector<std::string> paths;
         CollectFolder(programFolder_, false, paths);
-        for (const char* v : {"2_5", "3_0", "4_0", "5_0"})
-            CollectFolder(programFolder_ + v, false, paths);
+        for (int folder = 2; folder <= 5; ++folder)
+            CollectFolder(programFolder_ + KitFolderName(folder), false, paths);
         Offer(paths);
     }
     Catalogue.CheckAll(true);
@@ -210,7 +210,7 @@ void TEngine::AddFolderTree(const std::string& folder) {
 
 // ---- results folder and plan -----------------------------------------------------------------
 
-bool TEngine::ClearResultsFolder() {
+std::optional<TRefusal> TEngine::ClearResultsFolder() {
     const std::string results(ResultsFolderName);
     // A file that a process holds open (a client attached to a converted database) is not
     // deleted under it: Windows refuses that by itself, POSIX would unlink it and the rows that
@@ -220,14 +220,10 @@ bool TEngine::ClearResultsFolder() {
         std::string others;
         if (held.size() > 1)
             others = " (i " + std::to_string(held.size() - 1) + " innych otwartych plików)";
-        host_.ShowMessageBox("Konwersja przerwana",
-                             "Nie można opróżnić katalogu \"" + platform::FullPath(results) +
-                                 "\": plik " + first.path + " jest otwarty przez proces " +
-                                 std::to_string(first.pid) + " (" + first.program + ")" + others +
-                                 ". Zamknij go (odłącz bazę) i spróbuj ponownie; nic nie zostało "
-                                 "usunięte.",
-                             MessageIcon::Warning);
-        return false;
+        return TRefusal{"Nie można opróżnić katalogu \"" + platform::FullPath(results) +
+                        "\": plik " + first.path + " jest otwarty przez proces " +
+                        std::to_string(first.pid) + " (" + first.program + ")" + others +
+                        ". Zamknij go (odłącz bazę) i spróbuj ponownie; nic nie zostało usunięte."};
     }
     host_.AppendLog("Usuwanie plików z katalogu \"" + results + "\"");
     // What rd says is not logged; it is kept for the case that the folder stays.
@@ -241,19 +237,14 @@ bool TEngine::ClearResultsFolder() {
         for (const auto& l : said)
             if (!l.empty())
                 reason += (reason.empty() ? "" : " ") + l;
-        host_.ShowMessageBox("Konwersja przerwana",
-                             "Nie można opróżnić katalogu \"" + platform::FullPath(results) +
-                                 "\": " +
-                                 (reason.empty() ? "katalog nadal istnieje"
-                                                 : platform::TrimSystemText(reason)) +
-                                 ". Żadna baza nie została przekonwertowana.",
-                             MessageIcon::Warning);
-        return false;
+        return TRefusal{"Nie można opróżnić katalogu \"" + platform::FullPath(results) + "\": " +
+                        (reason.empty() ? "katalog nadal istnieje" : platform::TrimSystemText(reason)) +
+                        ". Żadna baza nie została przekonwertowana."};
     }
     if (const auto ec = platform::CreateDirectoryChain(results))
         throw std::runtime_error("Nie można utworzyć katalogu \"" + results +
                                  "\": " + platform::SystemErrorText(ec));
-    return true;
+    return std::nullopt;
 }
 
 TOutputPlan TEngine::BuildOutputPlan(const std::vector<std::string>& dirs) {
@@ -372,18 +363,16 @@ bool WouldBeDeleted(const std::string& path, const std::string& results) {
 
 } // namespace
 
-std::unique_ptr<platform::FolderLock> TEngine::TakeRunLock() {
+std::unique_ptr<platform::FolderLock> TEngine::TakeRunLock(std::optional<TRefusal>& refused) {
     const std::string path = platform::FullPath(RunLockFileName);
     platform::FolderLock::Refusal refusal;
     if (auto lock = platform::FolderLock::TryTake(path, refusal))
         return lock;
     const std::string folder = platform::FullPath(".");
     if (refusal.error) {
-        host_.ShowMessageBox("Konwersja przerwana",
-                             "Nie można założyć blokady " + path + " katalogu roboczego " + folder +
-                                 ": " + platform::SystemErrorText(refusal.error) +
-                                 ". Nic nie zostało usunięte.",
-                             MessageIcon::Warning);
+        refused = TRefusal{"Nie można założyć blokady " + path + " katalogu roboczego " + folder +
+                           ": " + platform::SystemErrorText(refusal.error) +
+                           ". Nic nie zostało usunięte."};
         return nullptr;
     }
     std::string who;
@@ -392,123 +381,77 @@ std::unique_ptr<platform::FolderLock> TEngine::TakeRunLock() {
         who = " (proces " + refusal.holder.substr(0, blank) +
               (blank == std::string::npos ? "" : ", " + refusal.holder.substr(blank + 1)) + ")";
     }
-    host_.ShowMessageBox("Konwersja przerwana",
-                         "W katalogu roboczym " + folder + " trwa już konwersja" + who +
-                             ". Poczekaj na jej koniec; nic nie zostało usunięte.",
-                         MessageIcon::Warning);
+    refused = TRefusal{"W katalogu roboczym " + folder + " trwa już konwersja" + who +
+                       ". Poczekaj na jej koniec; nic nie zostało usunięte."};
     return nullptr;
 }
 
-bool TEngine::CheckRunAllowed() {
+std::optional<TRefusal> TEngine::CheckRunAllowed() const {
     const std::string results(ResultsFolderName);
     // Nothing is deleted for a run that cannot convert anything: started in a folder without
     // the kit, `wynik` there would be someone else's folder of that name.
     if (!KitPresent()) {
-        host_.ShowMessageBox("Konwersja przerwana",
-                             "W katalogu roboczym " + platform::FullPath(".") +
-                                 " nie ma narzędzi Firebird (" + KitPath(5, "gstat") +
-                                 "). Nic nie zostało usunięte.",
-                             MessageIcon::Warning);
-        return false;
+        return TRefusal{"W katalogu roboczym " + platform::FullPath(".") +
+                        " nie ma narzędzi Firebird (" + KitPath(5, "gstat") +
+                        "). Nic nie zostało usunięte."};
     }
-    bool any = false;
-    for (int i = 0; i < Catalogue.Count(); ++i)
-        any |= Catalogue.Entry(i).Checked && Catalogue.Entry(i).Enabled;
-    if (!any) {
-        host_.ShowMessageBox("Konwersja przerwana",
-                             "Nie zaznaczono żadnej bazy do konwersji. Katalog \"" + results +
-                                 "\" pozostał bez zmian.",
-                             MessageIcon::Warning);
-        return false;
-    }
+    if (Catalogue.SelectedCount() == 0)
+        return TRefusal{"Nie zaznaczono żadnej bazy do konwersji. Katalog \"" + results +
+                        "\" pozostał bez zmian."};
     // Emptying the results folder would delete a source that lies inside it.
     for (int i = 0; i < Catalogue.Count(); ++i) {
         const auto& e = Catalogue.Entry(i);
-        if (e.Checked && e.Enabled && WouldBeDeleted(e.Path(), results)) {
-            host_.ShowMessageBox(
-                "Konwersja przerwana",
-                "Baza " + e.Path() + " leży w katalogu \"" + results +
-                    "\", który jest opróżniany przed konwersją. Przenieś ją w inne miejsce "
-                    "albo odznacz; nic nie zostało usunięte.",
-                MessageIcon::Warning);
-            return false;
+        if (e.Selected() && WouldBeDeleted(e.Path(), results)) {
+            return TRefusal{"Baza " + e.Path() + " leży w katalogu \"" + results +
+                            "\", który jest opróżniany przed konwersją. Przenieś ją w inne "
+                            "miejsce albo odznacz; nic nie zostało usunięte."};
         }
     }
-    return true;
+    return std::nullopt;
 }
 
 std::vector<std::string> TEngine::SelectedDirectories() const {
     std::vector<std::string> dirs;
     for (int i = 0; i < Catalogue.Count(); ++i) {
         const auto& e = Catalogue.Entry(i);
-        if (e.Checked && e.Enabled && IsPathSafeForCommand(e.Path()))
+        if (e.Selected() && IsPathSafeForCommand(e.Path()))
             dirs.push_back(EntryDirectory(e.Path()));
     }
     return dirs;
 }
 
-void TEngine::StartConversion() {
-    // A stop asked for ends this run only: the tools that run after it run to their end.
-    Runner.ResetStop();
-    struct StopReset {
-        TCommandRunner& runner;
-        ~StopReset() { runner.ResetStop(); }
-    } stopReset{Runner};
-    const auto lock = TakeRunLock();
-    if (!lock || !CheckRunAllowed() || !ClearResultsFolder())
-        return;
-    FDictionary.clear();
-    FDictionary = BuildOutputPlan(SelectedDirectories());
-    RunConversions();
-    // The folder that was written, wherever the program itself lies.
-    OpenFolder(platform::FullPath(std::string(ResultsFolderName)));
-}
-
-namespace {
-
-// The runner reports the conversion's progress for as long as this lives.
-class ProgressScope {
-public:
-    ProgressScope(TCommandRunner& runner, TRunProgress& progress) : runner_(runner) {
-        runner_.Progress = &progress;
-    }
-    ProgressScope(const ProgressScope&) = delete;
-    ProgressScope& operator=(const ProgressScope&) = delete;
-    ~ProgressScope() {
-        runner_.Progress = nullptr;
-        runner_.ProgressOutputPath.clear();
-    }
-
-private:
-    TCommandRunner& runner_;
-};
-
-} // namespace
-
 std::vector<std::string> TEngine::BlockHead(const std::string& path) {
     return {Separator, "Konwersja: " + path};
 }
 
-TConversionStep TEngine::BeginStep(const std::string& path) {
+TConversionStep TEngine::PlanStep(const std::string& path, const TOutputPlan& plan) {
     TConversionStep step;
     step.path = path;
     if (!IsPathSafeForCommand(path)) {
         step.notes.push_back(UnsafePathText + path);
         return step;
     }
-    const auto planned = FDictionary.find(EntryDirectory(path));
-    if (planned == FDictionary.end()) {
+    const auto planned = plan.find(EntryDirectory(path));
+    if (planned == plan.end()) {
         step.notes.push_back("Pominięto: katalog tej bazy nie należy do planu konwersji (baza "
                             "została zaznaczona w trakcie konwersji)");
         return step;
     }
     step.run = true;
+    step.outputDir = planned->second;
     step.command = BuildConversionCommand(path, planned->second);
     step.code = step.command.code;
     if (!step.command.refusal.empty())
         step.notes.push_back(UnsafePathText + step.command.refusal);
+    return step;
+}
+
+TConversionStep TEngine::BeginStep(const std::string& path) {
+    TConversionStep step = PlanStep(path, FDictionary);
+    if (!step.run)
+        return step;
     const std::string& out = step.command.outputPath;
-    if (!step.command.commandText.empty() && !MayStart(step, planned->second))
+    if (!step.command.commandText.empty() && !MayStart(step, step.outputDir))
         return step;
     step.existedBefore = !out.empty() && platform::FileExists(out);
     // Beside the output while it is restored: if the program is killed meanwhile, the
@@ -635,75 +578,13 @@ void TEngine::WriteSummary(const TRunSummary& summary) {
     host_.AppendLog("Konwwersja zakończona");
 }
 
-void TEngine::RunConversions() {
-    TWaitCursor cursor(host_);
-    const int count = Catalogue.Count();
-    TRunSummary summary;
-    TRunProgress progress;
-    for (int i = 0; i < count; ++i)
-        progress.databases += Catalogue.Entry(i).Checked && Catalogue.Entry(i).Enabled;
-    progress.runStart = std::chrono::steady_clock::now();
-    ProgressScope reporting(Runner, progress);
-    // Input handled while a tool runs may change the list: it is read afresh at every step and
-    // never past its current end.
-    for (int i = 0; i < count && i < Catalogue.Count(); ++i) {
-        const TCatalogueEntry entry = Catalogue.Entry(i);
-        if (!entry.Checked || !entry.Enabled)
-            continue;
-        // A stop ends the run before the next database starts.
-        if (Runner.StopRequested()) {
-            summary.stopped = true;
-            break;
-        }
-        const std::string path = entry.Path();
-        ++summary.taken;
-        progress.database = summary.taken;
-        progress.databases = std::max(progress.databases, summary.taken);
-        progress.path = path;
-        progress.outputBytes = 0;
-        progress.sourceBytes = std::max(0LL, platform::FileSize(path));
-        progress.databaseStart = std::chrono::steady_clock::now();
-        if (OnStepStart)
-            OnStepStart(path);
-        // The head before the probe, so it shows while the probe runs.
-        for (const auto& l : BlockHead(path))
-            host_.AppendLog(l);
-        TConversionStep step = BeginStep(path);
-        for (const auto& l : step.notes)
-            host_.AppendLog(l);
-        ToolRunResult run;
-        if (step.run) {
-            Runner.ProgressOutputPath = step.command.outputPath;
-            run = Runner.RunToolCommand(" /C " + step.command.commandText, true, nullptr,
-                                        step.command.environmentAdditions);
-            Runner.ProgressOutputPath.clear();
-        }
-        TStepOutcome outcome = FinishStep(step, run);
-        if (OnStepDone)
-            OnStepDone(step, outcome);
-        for (const auto& note : outcome.notes)
-            host_.AppendLog(note);
-        if (outcome.converted)
-            ++summary.converted;
-        else
-            summary.failures.push_back({outcome.code, path, outcome.reason});
-        if (run.stopped || Runner.StopRequested()) {
-            summary.stopped = true;
-            break;
-        }
-    }
-    if (!summary.stopped && Settings.CopyUsers)
-        summary.transferFailures = TransferUsers();
-    WriteSummary(summary);
-}
-
 // ---- user accounts ---------------------------------------------------------------------------
 
 std::vector<TTransferFailure> TEngine::TransferUsers() {
     std::vector<TTransferFailure> failures;
     if (Settings.Target == 0)
         return failures;
-    const int n = Settings.Target + 2;
+    const int n = KitFolderOfTarget(Settings.Target);
     // The converted SECURITY.FDB keeps its file name. Windows finds it as security.fdb whatever
     // its case; on Linux the name is looked up without regard to case as well.
     std::string legacyName = "security.fdb";

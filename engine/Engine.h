@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@ struct TConversionStep {
     bool existedBefore = false; // the output file was there before (an earlier database's)
     std::string marker;         // stands beside the output until the outcome is known
     std::string reason;         // why nothing was started, for the summary
+    std::string outputDir;      // its folder in the plan
 };
 
 struct TStepOutcome {
@@ -37,6 +39,14 @@ struct TStepOutcome {
     int code = -1;                  // the pipeline's exit status; -1 when nothing ran
     std::vector<std::string> notes; // lines for the log after the tools' output
     std::string reason;             // why it failed, in one line; empty when it is not known
+    double seconds = 0;             // how long its pipeline ran
+};
+
+// Why a run does not start, for a front end to show in its own way (a box; a message and an
+// exit status). Nothing has been deleted when a run is refused.
+struct TRefusal {
+    std::string text;
+    std::string caption = "Konwersja przerwana";
 };
 
 struct TConversionFailure {
@@ -65,7 +75,8 @@ public:
     TOutputPlan FDictionary;
     // Told of every file that a scan offers the catalogue, with the outcome.
     std::function<void(const std::string& path, AddOutcome outcome)> OnOffered;
-    // Called as each database of RunConversions starts, on the host's thread.
+    // Called as each database of RunConversions starts, on the host's thread (side by side:
+    // soon after its pipeline has started).
     std::function<void(const std::string& path)> OnStepStart;
     // Called after each database of RunConversions, on the host's thread, before it counts in
     // the summary; it may turn a converted database into a failed one (a check of the result
@@ -85,8 +96,8 @@ public:
     void AddFolderTree(const std::string& folder);
 
     // Results folder and plan.
-    // False, after a warning box, when the folder could not be emptied.
-    bool ClearResultsFolder();
+    // Why the folder could not be emptied, when it could not.
+    std::optional<TRefusal> ClearResultsFolder();
     // Whether the working directory holds a kit: the 5.0 gstat that every probe runs.
     static bool KitPresent();
     // At start-up: one log line when the working directory holds no kit, or a 5.0 gstat that
@@ -99,21 +110,34 @@ public:
     // Conversion.
     TConversionCommand BuildConversionCommand(const std::string& entryPath,
                                               const std::string& outputDir);
-    // One run per working folder: the lock that a run holds for its whole length. Null, after
-    // a warning box that names the other run where the system can tell, when it is taken.
-    std::unique_ptr<platform::FolderLock> TakeRunLock();
+    // One run per working folder: the lock that a run holds for its whole length. Null, with
+    // the refusal that names the other run where the system can tell, when it is taken.
+    std::unique_ptr<platform::FolderLock> TakeRunLock(std::optional<TRefusal>& refusal);
     // Every check before anything is deleted: a kit, a selection, no source inside the results
-    // folder. False, after a warning box, when the run cannot go on.
-    bool CheckRunAllowed();
+    // folder.
+    std::optional<TRefusal> CheckRunAllowed() const;
+    // Everything before the first database, in order: the folder's lock (held in `lock` for the
+    // run), the checks, `beforeEmptying` (a front end's own rule), the emptied results folder
+    // and the output plan. A refusal, with nothing deleted, when the run cannot go on.
+    std::optional<TRefusal> PrepareRun(std::unique_ptr<platform::FolderLock>& lock,
+                                       const std::function<std::optional<TRefusal>()>& beforeEmptying = {});
     // The directories of the checked and enabled entries, in list order, doubles kept.
     std::vector<std::string> SelectedDirectories() const;
+    // The window's "Konwertuj": PrepareRun (a refusal in a box), the run, the results folder
+    // opened.
     void StartConversion();
-    void RunConversions();
+    // Every selected database in list order, then the user transfer and the summary. With
+    // `jobs` above 1 the pipelines run side by side on that many threads; the log blocks, the
+    // step callbacks and the summary keep list order.
+    void RunConversions(int jobs = 1);
 
     // The per-database step that every front end runs: BeginStep probes and composes (host's
     // thread), the pipeline runs (here or on a thread of the caller's), FinishStep settles the
     // result's name and marker. WriteSummary writes the run's last lines.
     TConversionStep BeginStep(const std::string& path);
+    // What BeginStep composes, and nothing else: no check of the disk, no marker. The plan of
+    // --dry-run, and the first half of every step.
+    TConversionStep PlanStep(const std::string& path, const TOutputPlan& plan);
     TStepOutcome FinishStep(const TConversionStep& step, const ToolRunResult& run);
     void WriteSummary(const TRunSummary& summary);
     // The first lines of a database's log block: the separator and "Konwersja: " path.
@@ -131,6 +155,9 @@ public:
     static std::string EntryDirectory(const std::string& entryPath);
 
 private:
+    void RunOneByOne(TRunSummary& summary);
+    void RunSideBySide(int jobs, TRunSummary& summary);
+    void SettleStep(const TConversionStep& step, TStepOutcome& outcome, TRunSummary& summary);
     // The files that a scan of `folder` offers, in the order they are offered: a folder's own
     // files before its subfolders.
     void CollectFolder(std::string folder, bool recursive, std::vector<std::string>& paths) const;

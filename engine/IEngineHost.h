@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 namespace odslift {
 
@@ -40,6 +41,8 @@ public:
     // A stop was asked for and the tools have not ended 5 s later (the log says which); the
     // run still waits for them.
     virtual void StopOverdue(const std::string& stillRunning) { (void)stillRunning; }
+    // While databases convert side by side, every tenth of a second: the pipelines that run.
+    virtual void JobsRunning(const std::vector<TRunProgress>& running) { (void)running; }
     // While a scan probes its files side by side, every few tens of milliseconds on the thread
     // that started it: `done` of `total` probed. A window shows it and handles its events here.
     virtual void ScanProgress(int done, int total) { (void)done, (void)total; }

@@ -4,6 +4,7 @@
 // writes forward slashes on both.
 #pragma once
 
+#include "Versions.h"
 #include "platform/Platform.h"
 
 #include <string>
@@ -27,7 +28,7 @@ constexpr bool IsSeparator(char c, OsType os) {
 // "5_0\bin\gstat" (Windows) or "5_0/bin/gstat".
 inline std::string KitPath(int folderNumber, std::string_view file, OsType os = HostOs) {
     const char sep = PathSeparator(os);
-    return std::to_string(folderNumber) + "_0" + sep + "bin" + sep + std::string(file);
+    return KitFolderName(folderNumber) + sep + "bin" + sep + std::string(file);
 }
 
 inline std::string IsqlPath(int folderNumber, OsType os = HostOs) {

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "DatabaseCatalogue.h"
+#include "Versions.h"
 
 #include <string>
 
 namespace odslift {
 
 // The exact entry of the program folder's own Firebird 2 security database.
-inline const std::string LegacySecurityEntry = "SECURITY.FDB\t  [FB2]";
+inline const std::string LegacySecurityEntry = "SECURITY.FDB\t  " + EntryTag(2);
 
 // 0: no listed security database; 1: the first one listed is not the program folder's
 // Firebird 2 one; 2: it is.

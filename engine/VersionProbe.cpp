@@ -140,7 +140,7 @@ VersionCode ProbeDatabaseVersion(TCommandRunner& runner, const std::string& path
 }
 
 std::string FormatEntryText(const std::string& path, VersionCode code) {
-    return path + "\t  [FB" + std::to_string(code) + "]";
+    return path + "\t  " + EntryTag(code);
 }
 
 } // namespace odslift

@@ -1,5 +1,7 @@
 #include "MainFormLogic.h"
 
+#include "engine/Versions.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
@@ -25,7 +27,7 @@ const char* const CopyUsersWarningText =
     "OdsLift!";
 
 std::string CopyUsersCaption(int target) {
-    return "Utwórz plik z security" + std::to_string(target + 2) +
+    return "Utwórz plik z security" + std::to_string(KitFolderOfTarget(target)) +
            ".fdb i kopiuj użytkowników z bazy security.fdb";
 }
 

@@ -1,0 +1,189 @@
+#include "Options.h"
+
+#include "engine/Versions.h"
+
+#include <cstdlib>
+#include <functional>
+
+namespace odslift::batch {
+namespace {
+
+// One option: its name, the word for its argument (none for a switch), the lines of its help
+// and what it does to the options. `apply` returns an error message, or nothing.
+struct Spec {
+    const char* name;
+    const char* argument;
+    const char* help; // lines after the first start with "\n"
+    std::function<std::optional<std::string>(Options&, const std::string&)> apply;
+};
+
+std::optional<std::string> Set(std::string& field, const std::string& value) {
+    field = value;
+    return std::nullopt;
+}
+
+const std::vector<Spec>& Table() {
+    static const std::vector<Spec> table = {
+        {"--to", "VERSION", "2.5, 3.0, 4.0 or 5.0: the target (required)",
+         [](Options& o, const std::string& v) -> std::optional<std::string> {
+             if (const auto t = TargetOfText(v)) {
+                 o.target = *t;
+                 return std::nullopt;
+             }
+             return "'" + v + "' is not a target: 2.5, 3.0, 4.0 or 5.0";
+         }},
+        {"--backup-params", "TEXT", "extra gbak switches for the backup (default: none)",
+         [](Options& o, const std::string& v) { return Set(o.backupParams, v); }},
+        {"--restore-params", "TEXT", "extra gbak switches for the restore (default: -fix_fss_m WIN1250)",
+         [](Options& o, const std::string& v) { return Set(o.restoreParams, v); }},
+        {"--backup-log", nullptr, "the backup writes <output>_BACKUP.log beside each result",
+         [](Options& o, const std::string&) { o.backupLog = true; return std::optional<std::string>(); }},
+        {"--copy-users", nullptr,
+         "after the databases, carry the accounts of SECURITY.FDB into the\n"
+         "target's security database (targets 3.0 to 5.0)",
+         [](Options& o, const std::string&) { o.copyUsers = true; return std::optional<std::string>(); }},
+        {"--pass-file", nullptr,
+         "with --copy-users and a Firebird 2 SECURITY.FDB in the working\n"
+         "directory: keep the transfer script's output in wynik/pass.txt",
+         [](Options& o, const std::string&) { o.passFile = true; return std::optional<std::string>(); }},
+        {"--password-env", "NAME",
+         "for 2.5: the running 2.5 server's SYSDBA password is in the\n"
+         "environment variable NAME; without it, it is asked for on the\n"
+         "terminal. It never appears on a command line or in a log.",
+         [](Options& o, const std::string& v) { return Set(o.passwordEnv, v); }},
+        {"--kit", "DIR",
+         "work in DIR, the folder that holds 2_5, 3_0, 4_0 and 5_0 (the\n"
+         "tools are named relative to it, so wynik is made there too);\n"
+         "default: the working directory",
+         [](Options& o, const std::string& v) { return Set(o.kit, v); }},
+        {"--clean", nullptr,
+         "empty an existing wynik first; without it a wynik that is not\n"
+         "empty stops the run before anything is written",
+         [](Options& o, const std::string&) { o.clean = true; return std::optional<std::string>(); }},
+        {"--dry-run", nullptr,
+         "print the plan (source, generation, output, command) and run\n"
+         "nothing; nothing is deleted or created",
+         [](Options& o, const std::string&) { o.dryRun = true; return std::optional<std::string>(); }},
+        {"--jobs", "N", "convert N databases side by side (default 1)",
+         [](Options& o, const std::string& v) -> std::optional<std::string> {
+             char* end = nullptr;
+             const long n = std::strtol(v.c_str(), &end, 10);
+             if (v.empty() || *end != '\0' || n < 1 || n > 64)
+                 return "'" + v + "' is not a number of jobs from 1 to 64";
+             o.jobs = static_cast<int>(n);
+             return std::nullopt;
+         }},
+        {"--verify", nullptr,
+         "check each result: its generation must be the target's, and\n"
+         "every table must hold as many rows as in the source",
+         [](Options& o, const std::string&) { o.verify = true; return std::optional<std::string>(); }},
+        {"--report", "FILE",
+         "one JSON object per line and database, and a last one with the\n"
+         "totals",
+         [](Options& o, const std::string& v) { return Set(o.report, v); }},
+        {"--verbose", nullptr, "the tools' output on standard output too",
+         [](Options& o, const std::string&) { o.verbose = true; return std::optional<std::string>(); }},
+        {"--help", nullptr, "this text", nullptr},
+        {"--version", nullptr, "the program's version", nullptr},
+    };
+    return table;
+}
+
+const char* const Head =
+    "Usage: odslift-batch --to VERSION [OPTION]... [PATH]...\n"
+    "Converts Firebird databases to another on-disk structure with the gbak tools of the kit:\n"
+    "the backup of the source's version piped into the restore of the target's. The results\n"
+    "go to the folder wynik of the working directory, below it as the sources lie below their\n"
+    "common folder.\n"
+    "\n"
+    "PATH is a database file or a folder, searched with its subfolders (plain files named\n"
+    "*.fd*, links not followed). Without PATH the working directory and its folders 2_5, 3_0,\n"
+    "4_0 and 5_0 are searched. Files that the probe (5_0/bin/gstat -h) does not recognise are\n"
+    "listed as skipped.\n"
+    "\n";
+
+const char* const Tail =
+    "\n"
+    "The tools' output goes to wynik/odslift-batch.log, in one block per database, in list\n"
+    "order. Exit status: 0 every database converted (and verified), 1 any failed, 2 bad usage\n"
+    "or a refused run, 130 interrupted (Ctrl+C ends every running tool).\n";
+
+ParseOutcome Usage(const std::string& message) {
+    ParseOutcome r;
+    r.exitStatus = ExitUsage;
+    r.err = "odslift-batch: " + message + "\nTry 'odslift-batch --help' for more information.\n";
+    return r;
+}
+
+} // namespace
+
+std::string HelpText() {
+    constexpr std::size_t Column = 25; // where the help of every option starts
+    std::string text = Head;
+    for (const Spec& s : Table()) {
+        std::string left = std::string("  ") + s.name + (s.argument ? std::string(" ") + s.argument : "");
+        left.resize(std::max(left.size() + 1, Column), ' ');
+        std::string help = s.help;
+        for (std::size_t at = 0; (at = help.find('\n', at)) != std::string::npos; at += Column + 1)
+            help.insert(at + 1, Column, ' ');
+        text += left + help + "\n";
+    }
+    return text + Tail;
+}
+
+ParseOutcome ParseOptions(const std::vector<std::string>& args, Options& o) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string a = args[i], value;
+        bool hasValue = false;
+        if (a.rfind("--", 0) == 0 && a.find('=') != std::string::npos) {
+            value = a.substr(a.find('=') + 1);
+            a = a.substr(0, a.find('='));
+            hasValue = true;
+        }
+        if (a == "--") {
+            o.paths.insert(o.paths.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+            break;
+        }
+        if (a.empty() || a[0] != '-') {
+            o.paths.push_back(a);
+            continue;
+        }
+        const Spec* spec = nullptr;
+        for (const Spec& s : Table())
+            if (a == s.name)
+                spec = &s;
+        if (!spec)
+            return Usage("unknown option '" + a + "'");
+        if (a == "--help") {
+            ParseOutcome r;
+            r.exitStatus = ExitConverted;
+            r.out = HelpText();
+            return r;
+        }
+        if (a == "--version") {
+            ParseOutcome r;
+            r.exitStatus = ExitConverted;
+            r.out = std::string(Version) + "\n";
+            return r;
+        }
+        if (spec->argument) {
+            if (!hasValue) {
+                if (i + 1 >= args.size())
+                    return Usage("option '" + a + "' requires " +
+                                 (a == "--to" ? "a version" : a == "--jobs" ? "a number" : "an argument"));
+                value = args[++i];
+            }
+        } else if (hasValue) {
+            return Usage("option '" + a + "' takes no argument");
+        }
+        if (const auto error = spec->apply(o, value))
+            return Usage(*error);
+    }
+    if (o.target < 0)
+        return Usage("the target is missing: --to 2.5, 3.0, 4.0 or 5.0");
+    if (o.copyUsers && o.target == 0)
+        return Usage("--copy-users needs a target of 3.0 to 5.0");
+    return {};
+}
+
+} // namespace odslift::batch

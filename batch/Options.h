@@ -1,0 +1,36 @@
+// The command line of odslift-batch, declared once: the table that parses it also writes --help.
+#pragma once
+
+#include "engine/Types.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace odslift::batch {
+
+constexpr int ExitConverted = 0, ExitFailed = 1, ExitUsage = 2, ExitInterrupted = 130;
+inline constexpr const char* Version = "odslift-batch 0.1.0";
+
+struct Options {
+    TargetVersion target = -1;
+    std::string backupParams, restoreParams = "-fix_fss_m WIN1250";
+    bool backupLog = false, copyUsers = false, passFile = false, clean = false, dryRun = false;
+    bool verify = false, verbose = false;
+    std::string passwordEnv, kit, report;
+    int jobs = 1;
+    std::vector<std::string> paths;
+};
+
+// What the parse decided: the options to run with, or a status to end with and what to print.
+struct ParseOutcome {
+    std::optional<int> exitStatus; // empty: run
+    std::string out, err;          // for standard output and standard error
+};
+
+ParseOutcome ParseOptions(const std::vector<std::string>& args, Options& options);
+
+// The text of --help, made from the same table.
+std::string HelpText();
+
+} // namespace odslift::batch

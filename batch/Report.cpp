@@ -1,0 +1,80 @@
+#include "Report.h"
+
+#include "engine/Versions.h"
+
+#include <nlohmann/json.hpp>
+
+namespace odslift::batch {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+bool ValidUtf8(const std::string& s) {
+    try {
+        (void)Json(s).dump();
+        return true;
+    } catch (const Json::type_error&) {
+        return false;
+    }
+}
+
+std::string Hex(const std::string& bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        out += digits[u >> 4];
+        out += digits[u & 15];
+    }
+    return out;
+}
+
+// A name, and its bytes beside it when the name alone cannot be written exactly.
+void PutName(Json& o, const char* key, const std::string& name) {
+    o[key] = name;
+    if (!ValidUtf8(name))
+        o[std::string(key) + "Hex"] = Hex(name);
+}
+
+std::string Dump(const Json& o) { return o.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+} // namespace
+
+Record Skipped(const std::string& path, const std::string& reason) {
+    Record r;
+    r.source = path;
+    r.status = "skipped";
+    r.reason = reason;
+    return r;
+}
+
+std::string ReportLine(const Record& r, TargetVersion target) {
+    Json o;
+    PutName(o, "source", r.source);
+    o["generation"] = r.code ? Json("FB" + std::to_string(r.code)) : Json(nullptr);
+    o["target"] = VersionNumberText(KitFolderOfTarget(target));
+    if (r.output.empty())
+        o["output"] = nullptr;
+    else
+        PutName(o, "output", r.output);
+    o["status"] = r.status;
+    o["exitStatus"] = r.exitStatus;
+    o["seconds"] = r.seconds;
+    o["bytes"] = r.bytes;
+    if (!r.reason.empty())
+        o["reason"] = r.reason;
+    if (r.checks.run)
+        o["checks"] = Json{{"generation", r.checks.ods}, {"rows", r.checks.rows}};
+    return Dump(o);
+}
+
+std::string TotalsLine(int converted, int failed, std::size_t skipped, bool interrupted) {
+    Json totals;
+    totals["converted"] = converted;
+    totals["failed"] = failed;
+    totals["skipped"] = skipped;
+    totals["interrupted"] = interrupted;
+    return Dump(Json{{"totals", totals}});
+}
+
+} // namespace odslift::batch

@@ -1,0 +1,280 @@
+// The whole run behind "Konwertuj" and odslift-batch: what is checked and prepared before
+// anything is written, the databases one by one (the window's way) or side by side on a pool of
+// threads, and the run's last lines. Every front end takes this path.
+#include "Engine.h"
+
+#include "ToolPaths.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace odslift {
+
+using Clock = std::chrono::steady_clock;
+
+std::optional<TRefusal> TEngine::PrepareRun(std::unique_ptr<platform::FolderLock>& lock,
+                                            const std::function<std::optional<TRefusal>()>& beforeEmptying) {
+    std::optional<TRefusal> refusal;
+    lock = TakeRunLock(refusal);
+    if (!refusal)
+        refusal = CheckRunAllowed();
+    if (!refusal && beforeEmptying)
+        refusal = beforeEmptying();
+    if (!refusal)
+        refusal = ClearResultsFolder();
+    if (refusal) {
+        lock.reset();
+        return refusal;
+    }
+    FDictionary.clear();
+    FDictionary = BuildOutputPlan(SelectedDirectories());
+    return std::nullopt;
+}
+
+void TEngine::StartConversion() {
+    // A stop asked for ends this run only: the tools that run after it run to their end.
+    Runner.ResetStop();
+    struct StopReset {
+        TCommandRunner& runner;
+        ~StopReset() { runner.ResetStop(); }
+    } stopReset{Runner};
+    std::unique_ptr<platform::FolderLock> lock;
+    if (const auto refusal = PrepareRun(lock)) {
+        host_.ShowMessageBox(refusal->caption, refusal->text, MessageIcon::Warning);
+        return;
+    }
+    RunConversions();
+    // The folder that was written, wherever the program itself lies.
+    OpenFolder(platform::FullPath(std::string(ResultsFolderName)));
+}
+
+namespace {
+
+// The runner reports the conversion's progress for as long as this lives.
+class ProgressScope {
+public:
+    ProgressScope(TCommandRunner& runner, TRunProgress& progress) : runner_(runner) {
+        runner_.Progress = &progress;
+    }
+    ProgressScope(const ProgressScope&) = delete;
+    ProgressScope& operator=(const ProgressScope&) = delete;
+    ~ProgressScope() {
+        runner_.Progress = nullptr;
+        runner_.ProgressOutputPath.clear();
+    }
+
+private:
+    TCommandRunner& runner_;
+};
+
+double SecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+} // namespace
+
+void TEngine::SettleStep(const TConversionStep& step, TStepOutcome& outcome, TRunSummary& summary) {
+    if (OnStepDone)
+        OnStepDone(step, outcome);
+    for (const auto& note : outcome.notes)
+        host_.AppendLog(note);
+    if (outcome.converted)
+        ++summary.converted;
+    else
+        summary.failures.push_back({outcome.code, step.path, outcome.reason});
+}
+
+void TEngine::RunConversions(int jobs) {
+    TWaitCursor cursor(host_);
+    TRunSummary summary;
+    if (jobs > 1)
+        RunSideBySide(jobs, summary);
+    else
+        RunOneByOne(summary);
+    if (!summary.stopped && Settings.CopyUsers)
+        summary.transferFailures = TransferUsers();
+    WriteSummary(summary);
+}
+
+void TEngine::RunOneByOne(TRunSummary& summary) {
+    const int count = Catalogue.Count();
+    TRunProgress progress;
+    progress.databases = Catalogue.SelectedCount();
+    progress.runStart = Clock::now();
+    ProgressScope reporting(Runner, progress);
+    // Input handled while a tool runs may change the list: it is read afresh at every step and
+    // never past its current end.
+    for (int i = 0; i < count && i < Catalogue.Count(); ++i) {
+        const TCatalogueEntry entry = Catalogue.Entry(i);
+        if (!entry.Selected())
+            continue;
+        // A stop ends the run before the next database starts.
+        if (Runner.StopRequested()) {
+            summary.stopped = true;
+            break;
+        }
+        const std::string path = entry.Path();
+        ++summary.taken;
+        progress.database = summary.taken;
+        progress.databases = std::max(progress.databases, summary.taken);
+        progress.path = path;
+        progress.outputBytes = 0;
+        progress.sourceBytes = std::max(0LL, platform::FileSize(path));
+        progress.databaseStart = Clock::now();
+        if (OnStepStart)
+            OnStepStart(path);
+        // The head before the probe, so it shows while the probe runs.
+        for (const auto& l : BlockHead(path))
+            host_.AppendLog(l);
+        TConversionStep step = BeginStep(path);
+        for (const auto& l : step.notes)
+            host_.AppendLog(l);
+        ToolRunResult run;
+        const auto started = Clock::now();
+        if (step.run) {
+            Runner.ProgressOutputPath = step.command.outputPath;
+            run = Runner.RunToolCommand(" /C " + step.command.commandText, true, nullptr,
+                                        step.command.environmentAdditions);
+            Runner.ProgressOutputPath.clear();
+        }
+        TStepOutcome outcome = FinishStep(step, run);
+        outcome.seconds = SecondsSince(started);
+        SettleStep(step, outcome, summary);
+        if (run.stopped || Runner.StopRequested()) {
+            summary.stopped = true;
+            break;
+        }
+    }
+}
+
+void TEngine::RunSideBySide(int jobs, TRunSummary& summary) {
+    struct Job {
+        TConversionStep step;
+        platform::ProcessResult result;
+        bool started = false, announced = false, done = false;
+        Clock::time_point start, end;
+    };
+    // Every step prepared in list order on this thread (probe, command, marker), the pipelines
+    // on the pool, the blocks written in list order as their pipelines end.
+    std::vector<Job> list;
+    for (int i = 0; i < Catalogue.Count(); ++i)
+        if (Catalogue.Entry(i).Selected())
+            list.push_back({BeginStep(Catalogue.Entry(i).Path()), {}, false, false, false, {}, {}});
+    const std::string comspec = platform::GetEnv("COMSPEC").value_or("");
+    std::mutex m;
+    std::condition_variable cv;
+    std::size_t next = 0;
+    platform::RunControl control;
+    control.stopRequested = [this] { return Runner.StopRequested(); };
+    auto worker = [&] {
+        for (;;) {
+            std::size_t k;
+            {
+                const std::lock_guard<std::mutex> lock(m);
+                while (next < list.size() &&
+                       (!list[next].step.run || list[next].step.command.commandText.empty()))
+                    ++next;
+                if (next >= list.size() || Runner.StopRequested())
+                    return;
+                k = next++;
+                list[k].started = true;
+                list[k].start = Clock::now();
+                cv.notify_all();
+            }
+            auto result = platform::RunCommandLine(comspec + " /C " + list[k].step.command.commandText,
+                                                   list[k].step.command.environmentAdditions, &control);
+            const std::lock_guard<std::mutex> lock(m);
+            list[k].result = std::move(result);
+            list[k].end = Clock::now();
+            list[k].done = true;
+            cv.notify_all();
+        }
+    };
+    std::vector<std::thread> pool;
+    for (int t = 0; t < jobs; ++t)
+        pool.emplace_back(worker);
+    struct Join {
+        std::vector<std::thread>& pool;
+        ~Join() {
+            for (auto& t : pool)
+                if (t.joinable())
+                    t.join();
+        }
+    } join{pool};
+
+    // On this thread: the starts as they happen, what runs, and the blocks in list order.
+    auto tell = [&](std::unique_lock<std::mutex>& lock) {
+        std::vector<std::string> starts;
+        std::vector<TRunProgress> running;
+        for (std::size_t k = 0; k < list.size(); ++k) {
+            Job& j = list[k];
+            if (j.started && !j.announced) {
+                j.announced = true;
+                starts.push_back(j.step.path);
+            }
+            if (j.started && !j.done) {
+                TRunProgress p;
+                p.database = static_cast<int>(k) + 1;
+                p.databases = static_cast<int>(list.size());
+                p.path = j.step.path;
+                p.databaseStart = j.start;
+                p.outputBytes = std::max(0LL, platform::FileSize(j.step.command.outputPath));
+                running.push_back(std::move(p));
+            }
+        }
+        lock.unlock();
+        for (const auto& s : starts)
+            if (OnStepStart)
+                OnStepStart(s);
+        if (!running.empty())
+            host_.JobsRunning(running);
+        lock.lock();
+    };
+    for (auto& job : list) {
+        {
+            std::unique_lock<std::mutex> lock(m);
+            if (Runner.StopRequested() && !job.started) {
+                summary.stopped = true;
+                break;
+            }
+            while (job.step.run && !job.step.command.commandText.empty() && !job.done) {
+                cv.wait_for(lock, std::chrono::milliseconds(100));
+                tell(lock);
+                if (Runner.StopRequested() && !job.started)
+                    break;
+            }
+            tell(lock);
+            if (!job.done && job.step.run && !job.step.command.commandText.empty()) {
+                summary.stopped = true;
+                break;
+            }
+        }
+        ++summary.taken;
+        for (const auto& l : BlockHead(job.step.path))
+            host_.AppendLog(l);
+        for (const auto& l : job.step.notes)
+            host_.AppendLog(l);
+        ToolRunResult run;
+        if (job.step.run && job.step.command.commandText.empty())
+            run = Runner.RunToolCommand(" /C ", true); // as the window does: the empty command
+        else if (job.step.run)
+            run = Runner.ReportRun(std::move(job.result), true);
+        TStepOutcome outcome = FinishStep(job.step, run);
+        outcome.seconds = job.done ? std::chrono::duration<double>(job.end - job.start).count() : 0;
+        SettleStep(job.step, outcome, summary);
+        if (run.stopped)
+            summary.stopped = true;
+    }
+    for (auto& t : pool)
+        t.join();
+    // Steps prepared but never started keep no marker.
+    for (auto& job : list)
+        if (!job.done && !job.step.marker.empty())
+            platform::RemoveFile(job.step.marker);
+    summary.stopped |= Runner.StopRequested();
+}
+
+} // namespace odslift
