@@ -185,8 +185,18 @@ int main(int argc, char** argv) {
     std::vector<Record> records;
     const int total = engine.Catalogue.SelectedCount();
     int started = 0;
+    // "[k/n] " in front of a database's lines (built up in place: GCC 12 warns falsely on a
+    // literal added to a temporary string here).
+    auto counted = [&total](std::size_t k) {
+        std::string head(1, '[');
+        head += std::to_string(k);
+        head += '/';
+        head += std::to_string(total);
+        head += "] ";
+        return head;
+    };
     engine.OnStepStart = [&](const std::string& path) {
-        host.PrintLine("[" + std::to_string(++started) + "/" + std::to_string(total) + "] start " + path);
+        host.PrintLine(counted(static_cast<std::size_t>(++started)) + "start " + path);
     };
     engine.OnStepDone = [&](const TConversionStep& step, TStepOutcome& outcome) {
         Record r;
@@ -208,8 +218,13 @@ int main(int argc, char** argv) {
                 outcome.notes.push_back("Sprawdzenie wyniku nie powiodło się: " + reason);
             }
         }
-        host.PrintLine("[" + std::to_string(records.size() + 1) + "/" + std::to_string(total) + "] " +
-                       r.status + " " + step.path + (r.reason.empty() ? "" : ": " + r.reason));
+        std::string line = counted(records.size() + 1);
+        line += r.status;
+        line += ' ';
+        line += step.path;
+        if (!r.reason.empty())
+            line += ": " + r.reason;
+        host.PrintLine(line);
         records.push_back(std::move(r));
     };
     engine.RunConversions(o.jobs);

@@ -1,0 +1,61 @@
+// Files and folders: full paths, existence, creation, renaming, reading and writing, identity,
+// folder listings, and the file browser.
+#pragma once
+
+#include "Os.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace odslift::platform {
+
+// Windows: GetFullPathNameW. POSIX: a lexical join with the working directory, "." and ".."
+// resolved, no link followed.
+std::string FullPath(const std::string& path);
+
+bool FileExists(const std::string& path);      // a plain file (POSIX: also through a link)
+bool DirectoryExists(const std::string& path); // a directory (POSIX: also through a link)
+// Creates a directory with every missing parent.
+std::error_code CreateDirectoryChain(const std::string& path);
+std::error_code RenameFile(const std::string& from, const std::string& to);
+std::error_code RemoveFile(const std::string& path);
+// The size of a file in bytes, or -1 when it cannot be read.
+long long FileSize(const std::string& path);
+// Up to `bytes` bytes of a file from `offset` on (fewer at its end); empty when it cannot be
+// read. The file is opened for reading only and shared with every other user of it.
+std::optional<std::string> ReadFilePart(const std::string& path, long long offset, std::size_t bytes);
+// Replaces the file's content. POSIX: `ownerOnly` creates it with mode 0600.
+std::error_code WriteWholeFile(const std::string& path, std::string_view bytes, bool ownerOnly);
+
+// What a path names, as the file system tells it apart from every other file: device and
+// inode (POSIX), volume serial number and file index (Windows, GetFileInformationByHandle).
+// Two paths name the same file or folder exactly when their identities are equal, whatever
+// links, mounts or shares lead to them. Empty when the path cannot be opened.
+struct FileIdentity {
+    unsigned long long volume = 0;
+    unsigned long long file = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+std::optional<FileIdentity> IdentityOf(const std::string& path);
+
+struct DirEntry {
+    std::string name;
+    bool isDirectory = false;
+    bool isFile = false;   // a plain file (not a device, pipe or socket)
+    bool isLink = false;   // a symbolic link (Windows: also a junction or other reparse point)
+    bool isHidden = false; // POSIX: the name begins with "."
+    bool isSystem = false; // POSIX: never
+};
+// Every entry of `folder` but "." and "..": Windows in the order the file system returns them
+// (name order on NTFS), POSIX in name order; an empty list when the folder is missing or
+// cannot be read.
+std::vector<DirEntry> ListDirectory(const std::string& folder);
+
+// Windows: ShellExecuteW("open", "explorer.exe", "/open,<folder>"). POSIX: xdg-open, not
+// waited for and never left behind as a zombie.
+void OpenInFileBrowser(const std::string& folder);
+
+} // namespace odslift::platform
