@@ -6,7 +6,8 @@
 
 namespace odslift {
 
-// Every choice that shapes a conversion. The window writes it on every change of its controls;
+// Every choice that shapes a conversion. The window writes it on every change of its controls
+// (odslift-batch from its options);
 // the conversion reads each value when it builds a database's command.
 struct TConversionSettings {
     TargetVersion Target = 3;

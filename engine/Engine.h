@@ -1,5 +1,6 @@
-// The engine operations on the catalogue, the settings and the output plan that the window
-// owns through this object. Everything reaches the window through IEngineHost only.
+// The engine operations on the catalogue, the settings and the output plan that a front end
+// (the window, odslift-batch) owns through this object. Everything reaches the front end
+// through IEngineHost only.
 #pragma once
 
 #include "CommandRunner.h"

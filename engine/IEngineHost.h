@@ -1,4 +1,4 @@
-// What the engine needs of the window, and nothing more.
+// What the engine needs of its front end (a window, or odslift-batch), and nothing more.
 #pragma once
 
 #include <chrono>
