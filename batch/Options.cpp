@@ -10,16 +10,27 @@ namespace {
 
 // One option: its name, the word for its argument (none for a switch), the lines of its help
 // and what it does to the options. `apply` returns an error message, or nothing.
+using Apply = std::function<std::optional<std::string>(Options&, const std::string&)>;
+
 struct Spec {
     const char* name;
     const char* argument;
     const char* help; // lines after the first start with "\n"
-    std::function<std::optional<std::string>(Options&, const std::string&)> apply;
+    Apply apply;
 };
 
-std::optional<std::string> Set(std::string& field, const std::string& value) {
-    field = value;
-    return std::nullopt;
+// A switch that turns a field on, and an option whose argument a field takes as it stands.
+Apply Flag(bool Options::*field) {
+    return [field](Options& o, const std::string&) {
+        o.*field = true;
+        return std::optional<std::string>();
+    };
+}
+Apply Text(std::string Options::*field) {
+    return [field](Options& o, const std::string& value) {
+        o.*field = value;
+        return std::optional<std::string>();
+    };
 }
 
 const std::vector<Spec>& Table() {
@@ -33,37 +44,37 @@ const std::vector<Spec>& Table() {
              return "'" + v + "' is not a target: 2.5, 3.0, 4.0 or 5.0";
          }},
         {"--backup-params", "TEXT", "extra gbak switches for the backup (default: none)",
-         [](Options& o, const std::string& v) { return Set(o.backupParams, v); }},
+         Text(&Options::backupParams)},
         {"--restore-params", "TEXT", "extra gbak switches for the restore (default: -fix_fss_m WIN1250)",
-         [](Options& o, const std::string& v) { return Set(o.restoreParams, v); }},
+         Text(&Options::restoreParams)},
         {"--backup-log", nullptr, "the backup writes <output>_BACKUP.log beside each result",
-         [](Options& o, const std::string&) { o.backupLog = true; return std::optional<std::string>(); }},
+         Flag(&Options::backupLog)},
         {"--copy-users", nullptr,
          "after the databases, carry the accounts of SECURITY.FDB into the\n"
          "target's security database (targets 3.0 to 5.0)",
-         [](Options& o, const std::string&) { o.copyUsers = true; return std::optional<std::string>(); }},
+         Flag(&Options::copyUsers)},
         {"--pass-file", nullptr,
          "with --copy-users and a Firebird 2 SECURITY.FDB in the working\n"
          "directory: keep the transfer script's output in wynik/pass.txt",
-         [](Options& o, const std::string&) { o.passFile = true; return std::optional<std::string>(); }},
+         Flag(&Options::passFile)},
         {"--password-env", "NAME",
          "for 2.5: the running 2.5 server's SYSDBA password is in the\n"
          "environment variable NAME; without it, it is asked for on the\n"
          "terminal. It never appears on a command line or in a log.",
-         [](Options& o, const std::string& v) { return Set(o.passwordEnv, v); }},
+         Text(&Options::passwordEnv)},
         {"--kit", "DIR",
          "work in DIR, the folder that holds 2_5, 3_0, 4_0 and 5_0 (the\n"
          "tools are named relative to it, so wynik is made there too);\n"
          "default: the working directory",
-         [](Options& o, const std::string& v) { return Set(o.kit, v); }},
+         Text(&Options::kit)},
         {"--clean", nullptr,
          "empty an existing wynik first; without it a wynik that is not\n"
          "empty stops the run before anything is written",
-         [](Options& o, const std::string&) { o.clean = true; return std::optional<std::string>(); }},
+         Flag(&Options::clean)},
         {"--dry-run", nullptr,
          "print the plan (source, generation, output, command) and run\n"
          "nothing; nothing is deleted or created",
-         [](Options& o, const std::string&) { o.dryRun = true; return std::optional<std::string>(); }},
+         Flag(&Options::dryRun)},
         {"--jobs", "N", "convert N databases side by side (default 1)",
          [](Options& o, const std::string& v) -> std::optional<std::string> {
              char* end = nullptr;
@@ -76,13 +87,13 @@ const std::vector<Spec>& Table() {
         {"--verify", nullptr,
          "check each result: its generation must be the target's, and\n"
          "every table must hold as many rows as in the source",
-         [](Options& o, const std::string&) { o.verify = true; return std::optional<std::string>(); }},
+         Flag(&Options::verify)},
         {"--report", "FILE",
          "one JSON object per line and database, and a last one with the\n"
          "totals",
-         [](Options& o, const std::string& v) { return Set(o.report, v); }},
+         Text(&Options::report)},
         {"--verbose", nullptr, "the tools' output on standard output too",
-         [](Options& o, const std::string&) { o.verbose = true; return std::optional<std::string>(); }},
+         Flag(&Options::verbose)},
         {"--help", nullptr, "this text", nullptr},
         {"--version", nullptr, "the program's version", nullptr},
     };
