@@ -1,5 +1,7 @@
 #include "Anchors.h"
 
+#include "form/Layout.h"
+
 #include <QEvent>
 
 namespace odslift::ui {
@@ -23,18 +25,10 @@ void TAnchors::Apply() {
     const int dw = parent_->width() - startSize_.width();
     const int dh = parent_->height() - startSize_.height();
     for (const auto& item : items_) {
-        QRect r = item.start;
-        const bool left = item.anchors & AnchorLeft, right = item.anchors & AnchorRight;
-        const bool top = item.anchors & AnchorTop, bottom = item.anchors & AnchorBottom;
-        if (left && right)
-            r.setWidth(std::max(0, r.width() + dw));
-        else if (right)
-            r.moveLeft(r.left() + dw);
-        if (top && bottom)
-            r.setHeight(std::max(0, r.height() + dh));
-        else if (bottom)
-            r.moveTop(r.top() + dh);
-        item.widget->setGeometry(r);
+        const QRect& s = item.start;
+        const form::TRect r =
+            form::Reanchor({s.left(), s.top(), s.width(), s.height()}, item.anchors, dw, dh);
+        item.widget->setGeometry(r.left, r.top, r.width, r.height);
     }
 }
 

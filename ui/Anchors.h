@@ -1,5 +1,6 @@
 // Anchors for absolutely placed widgets: a widget keeps its distances to the edges of its
-// parent that it is anchored to, so it moves or stretches when the parent is resized.
+// parent that it is anchored to, so it moves or stretches when the parent is resized, by the
+// rule that both views share (form/Layout.h).
 #pragma once
 
 #include <QObject>
@@ -9,13 +10,11 @@
 
 namespace odslift::ui {
 
-enum Anchor { AnchorLeft = 1, AnchorTop = 2, AnchorRight = 4, AnchorBottom = 8 };
-
 class TAnchors : public QObject {
 public:
     // `designSize` is the parent's size that the widgets' positions were laid out for.
     TAnchors(QWidget* parent, QSize designSize);
-    // Records the widget's present distances to its parent's edges.
+    // Records the widget's present distances to its parent's edges; `anchors` as form::TAnchor.
     void Anchor(QWidget* widget, int anchors);
 
 protected:

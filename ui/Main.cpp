@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "Anchors.h"
+#include "form/Layout.h"
 #include "ParamsF.h"
 #include "ui_Main.h"
 
@@ -103,13 +104,11 @@ TMainForm::TMainForm(std::string programFolder, QWidget* parent)
         move(screen->availableGeometry().center() - rect().center());
 
     anchors_ = new TAnchors(ui_->ClientArea, QSize(365, 632 + ProgressRowHeight));
-    anchors_->Anchor(ui_->CheckListBoxFiles, AnchorLeft | AnchorTop | AnchorRight);
-    anchors_->Anchor(ui_->RadioGroupDestVer, AnchorLeft | AnchorTop | AnchorRight);
-    anchors_->Anchor(ui_->MemoInfo, AnchorLeft | AnchorTop | AnchorRight | AnchorBottom);
-    anchors_->Anchor(ui_->BitBtnExecute, AnchorLeft | AnchorBottom);
-    anchors_->Anchor(ui_->BitBtn2, AnchorLeft | AnchorBottom);
-    anchors_->Anchor(progressBar_, AnchorLeft | AnchorBottom);
-    anchors_->Anchor(progressText_, AnchorLeft | AnchorRight | AnchorBottom);
+    for (QWidget* w : {static_cast<QWidget*>(ui_->CheckListBoxFiles), static_cast<QWidget*>(ui_->RadioGroupDestVer),
+                       static_cast<QWidget*>(ui_->MemoInfo), static_cast<QWidget*>(ui_->BitBtnExecute),
+                       static_cast<QWidget*>(ui_->BitBtn2), static_cast<QWidget*>(progressText_)})
+        anchors_->Anchor(w, form::MainWindowAnchors(w->objectName().toStdString()));
+    anchors_->Anchor(progressBar_, form::MainWindowAnchors("ProgressBar"));
 
     logic_ = std::make_unique<form::TMainFormLogic>(*this, std::move(programFolder));
     form::TMainFormLogic& f = *logic_;

@@ -4,6 +4,7 @@
 #include "MainWindow.h"
 
 #include "Ids.h"
+#include "form/Layout.h"
 #include "platform/win32/Wide.h"
 
 #include <commctrl.h>
@@ -20,42 +21,41 @@ using platform::Widen;
 constexpr int DesignWidth = 365, DesignHeight = 650; // the layout and the progress row
 constexpr int ItemHeight = 13;
 
-enum Anchor { Left = 1, Top = 2, Right = 4, Bottom = 8 };
-
+// How a control follows a resized window is decided in form/Layout.h by its name, for both views.
 struct ControlSpec {
     int id;
     const wchar_t* cls;
     const wchar_t* text;
     DWORD style;
     int x, y, w, h;
-    int anchors;
+    const char* name;
 };
 
 const ControlSpec Controls[] = {
-    {IdLabel1, L"STATIC", L"Lista baz znajdujących się w katalogach do konwersji:", SS_LEFT, 8, 8, 257, 13, Left | Top},
-    {IdLabelChecked, L"STATIC", L"0", SS_LEFT, 316, 8, 40, 13, Left | Top},
+    {IdLabel1, L"STATIC", L"Lista baz znajdujących się w katalogach do konwersji:", SS_LEFT, 8, 8, 257, 13, "Label1"},
+    {IdLabelChecked, L"STATIC", L"0", SS_LEFT, 316, 8, 40, 13, "LabelChecked"},
     {IdCheckListBoxFiles, L"LISTBOX", L"",
      LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | WS_TABSTOP,
-     8, 27, 349, 289, Left | Top | Right},
-    {IdRadioGroupDestVer, L"BUTTON", L"Konwertuj bazy do: ", BS_GROUPBOX, 8, 322, 349, 66, Left | Top | Right},
-    {IdRadioDestVer0, L"BUTTON", L"Firebird 2.5", BS_RADIOBUTTON | WS_GROUP | WS_TABSTOP, 16, 350, 82, 17, Left | Top},
-    {IdRadioDestVer0 + 1, L"BUTTON", L"Firebird 3.0", BS_RADIOBUTTON, 101, 350, 82, 17, Left | Top},
-    {IdRadioDestVer0 + 2, L"BUTTON", L"Firebird 4.0", BS_RADIOBUTTON, 186, 350, 82, 17, Left | Top},
-    {IdRadioDestVer0 + 3, L"BUTTON", L"Firebird 5.0", BS_RADIOBUTTON, 271, 350, 82, 17, Left | Top},
+     8, 27, 349, 289, "CheckListBoxFiles"},
+    {IdRadioGroupDestVer, L"BUTTON", L"Konwertuj bazy do: ", BS_GROUPBOX, 8, 322, 349, 66, "RadioGroupDestVer"},
+    {IdRadioDestVer0, L"BUTTON", L"Firebird 2.5", BS_RADIOBUTTON | WS_GROUP | WS_TABSTOP, 16, 350, 82, 17, "RadioDestVer0"},
+    {IdRadioDestVer0 + 1, L"BUTTON", L"Firebird 3.0", BS_RADIOBUTTON, 101, 350, 82, 17, "RadioDestVer1"},
+    {IdRadioDestVer0 + 2, L"BUTTON", L"Firebird 4.0", BS_RADIOBUTTON, 186, 350, 82, 17, "RadioDestVer2"},
+    {IdRadioDestVer0 + 3, L"BUTTON", L"Firebird 5.0", BS_RADIOBUTTON, 271, 350, 82, 17, "RadioDestVer3"},
     {IdCheckBoxCopyUsers, L"BUTTON", L"Utwórz plik z security5.fdb i kopiuj użytkowników z bazy security.fdb",
-     BS_CHECKBOX | WS_GROUP | WS_TABSTOP, 8, 390, 349, 17, Left | Top},
+     BS_CHECKBOX | WS_GROUP | WS_TABSTOP, 8, 390, 349, 17, "CheckBoxCopyUsers"},
     {IdLabelCopyUsers, L"STATIC",
      L"Uwaga! Kopiowanie wykonuje się z pliku security.fdb znajdującego się w katalogu programu OdsLift!",
-     SS_LEFT | WS_DISABLED, 34, 409, 306, 24, Left | Top},
-    {IdLabel2, L"STATIC", L"Logi:", SS_LEFT, 8, 437, 23, 13, Left | Top},
-    {IdCheckBoxPassTxt, L"BUTTON", L"Twórz plik pass.txt", BS_CHECKBOX | WS_TABSTOP | WS_DISABLED, 95, 437, 121, 17, Left | Top},
-    {IdCheckBoxBackupLog, L"BUTTON", L"Twórz plik backup.log", BS_CHECKBOX | WS_TABSTOP, 226, 437, 121, 17, Left | Top},
+     SS_LEFT | WS_DISABLED, 34, 409, 306, 24, "LabelCopyUsers"},
+    {IdLabel2, L"STATIC", L"Logi:", SS_LEFT, 8, 437, 23, 13, "Label2"},
+    {IdCheckBoxPassTxt, L"BUTTON", L"Twórz plik pass.txt", BS_CHECKBOX | WS_TABSTOP | WS_DISABLED, 95, 437, 121, 17, "CheckBoxPassTxt"},
+    {IdCheckBoxBackupLog, L"BUTTON", L"Twórz plik backup.log", BS_CHECKBOX | WS_TABSTOP, 226, 437, 121, 17, "CheckBoxBackupLog"},
     {IdMemoInfo, L"EDIT", L"", ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY | WS_VSCROLL | WS_BORDER | WS_TABSTOP,
-     8, 456, 349, 141, Left | Top | Right | Bottom},
-    {IdBitBtnExecute, L"BUTTON", L"Konwertuj", BS_PUSHBUTTON | WS_TABSTOP, 8, 602, 249, 25, Left | Bottom},
-    {IdBitBtn2, L"BUTTON", L"Zamknij", BS_PUSHBUTTON | WS_TABSTOP, 282, 602, 75, 25, Left | Bottom},
-    {IdProgressBar, PROGRESS_CLASSW, L"", 0, 8, 632, 120, 14, Left | Bottom},
-    {IdLabelProgress, L"STATIC", L"", SS_LEFT | SS_ENDELLIPSIS | SS_NOPREFIX, 134, 632, 223, 14, Left | Right | Bottom},
+     8, 456, 349, 141, "MemoInfo"},
+    {IdBitBtnExecute, L"BUTTON", L"Konwertuj", BS_PUSHBUTTON | WS_TABSTOP, 8, 602, 249, 25, "BitBtnExecute"},
+    {IdBitBtn2, L"BUTTON", L"Zamknij", BS_PUSHBUTTON | WS_TABSTOP, 282, 602, 75, 25, "BitBtn2"},
+    {IdProgressBar, PROGRESS_CLASSW, L"", 0, 8, 632, 120, 14, "ProgressBar"},
+    {IdLabelProgress, L"STATIC", L"", SS_LEFT | SS_ENDELLIPSIS | SS_NOPREFIX, 134, 632, 223, 14, "LabelProgress"},
 };
 
 int CheckBoxId(form::TCheckBox box) {
@@ -249,7 +249,7 @@ TMainWindow::TMainWindow(std::string programFolder) {
                                               : c.id == IdLabelCopyUsers ? small_
                                                                          : font_),
                      TRUE);
-        anchors_.push_back({child, c.anchors, {Px(c.x), Px(c.y), Px(c.x + c.w), Px(c.y + c.h)}});
+        anchors_.push_back({child, form::MainWindowAnchors(c.name), {Px(c.x), Px(c.y), Px(c.x + c.w), Px(c.y + c.h)}});
     }
     SendMessageW(Item(IdCheckListBoxFiles), LB_SETITEMHEIGHT, 0, Px(ItemHeight));
     SendMessageW(Item(IdMemoInfo), EM_SETLIMITTEXT, 0, 0);
@@ -469,15 +469,10 @@ LRESULT CALLBACK TMainWindow::ListProc(HWND h, UINT m, WPARAM w, LPARAM l, UINT_
 void TMainWindow::Reanchor(int width, int height) {
     const int dw = width - Px(DesignWidth), dh = height - Px(DesignHeight);
     for (const auto& a : anchors_) {
-        RECT r = a.start;
-        if (a.anchors & Right)
-            r.right += dw;
-        if (a.anchors & Bottom) {
-            r.bottom += dh;
-            if (!(a.anchors & Top))
-                r.top += dh;
-        }
-        MoveWindow(a.hwnd, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+        const RECT& s = a.start;
+        const form::TRect r = form::Reanchor({s.left, s.top, s.right - s.left, s.bottom - s.top},
+                                             a.anchors, dw, dh);
+        MoveWindow(a.hwnd, r.left, r.top, r.width, r.height, TRUE);
     }
 }
 
