@@ -19,24 +19,4 @@ TRect Reanchor(const TRect& design, int anchors, int dw, int dh) {
     return r;
 }
 
-int MainWindowAnchors(std::string_view control) {
-    struct Entry {
-        std::string_view name;
-        int anchors;
-    };
-    static constexpr Entry Table[] = {
-        {"CheckListBoxFiles", AnchorLeft | AnchorTop | AnchorRight},
-        {"RadioGroupDestVer", AnchorLeft | AnchorTop | AnchorRight},
-        {"MemoInfo", AnchorLeft | AnchorTop | AnchorRight | AnchorBottom},
-        {"BitBtnExecute", AnchorLeft | AnchorBottom},
-        {"BitBtn2", AnchorLeft | AnchorBottom},
-        {"ProgressBar", AnchorLeft | AnchorBottom},
-        {"LabelProgress", AnchorLeft | AnchorRight | AnchorBottom},
-    };
-    for (const Entry& e : Table)
-        if (e.name == control)
-            return e.anchors;
-    return AnchorLeft | AnchorTop;
-}
-
 } // namespace odslift::form

@@ -234,6 +234,46 @@ void TMainFormLogic::Informacja1Click() {
     view_.ShowMessageBox("Informacja", InformationText, MessageIcon::Information);
 }
 
+void TMainFormLogic::Command(TCommand command) {
+    if (const int t = TargetOfCommand(command); t >= 0) {
+        Handle([this, t] { RadioGroupDestVerClick(t); });
+        return;
+    }
+    if (command >= TCommand::Check25 && command <= TCommand::Check50) {
+        // The "Zaznacz bazy" items share one handler, which takes the item's code.
+        const int tag = 2 + static_cast<int>(command) - static_cast<int>(TCommand::Check25);
+        Handle([this, tag] { MenuItemCheck40Click(tag); });
+        return;
+    }
+    void (TMainFormLogic::*handler)() = nullptr;
+    switch (command) {
+    case TCommand::AddFiles: handler = &TMainFormLogic::Wskabazy1Click; break;
+    case TCommand::AddFolder: handler = &TMainFormLogic::Dodajbazyzkataloguipodkatalogw1Click; break;
+    case TCommand::AddProgramFolder:
+        handler = &TMainFormLogic::Odczytajbazyzpodkatalogwprogramumigracji2530401Click;
+        break;
+    case TCommand::CheckAll: handler = &TMainFormLogic::MenuItemCheckAllClick; break;
+    case TCommand::UncheckAll: handler = &TMainFormLogic::MenuItemUncheckAllClick; break;
+    case TCommand::ClearList: handler = &TMainFormLogic::MenuItemClearClick; break;
+    case TCommand::Parameters: handler = &TMainFormLogic::Parametry1Click; break;
+    case TCommand::Information: handler = &TMainFormLogic::Informacja1Click; break;
+    case TCommand::Execute: handler = &TMainFormLogic::BitBtnExecuteClick; break;
+    case TCommand::CopyUsers: handler = &TMainFormLogic::CheckBoxCopyUsersClick; break;
+    case TCommand::CloseWindow:
+        view_.Close(); // asks, as the title bar's close does, while a conversion runs
+        return;
+    case TCommand::PassTxt:
+        CheckBoxPassTxtClick();
+        return;
+    case TCommand::BackupLog:
+        CheckBoxBackupLogClick();
+        return;
+    default:
+        return;
+    }
+    Handle([this, handler] { (this->*handler)(); });
+}
+
 void TMainFormLogic::Action1Update() {
     view_.SetLabel(TLabel::Checked, std::to_string(engine_.Catalogue.CheckedCount()), true);
 }

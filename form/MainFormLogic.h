@@ -4,6 +4,7 @@
 #pragma once
 
 #include "IMainView.h"
+#include "Layout.h"
 #include "engine/Engine.h"
 #include "engine/IEngineHost.h"
 
@@ -47,6 +48,9 @@ public:
     void MenuItemClearClick();
     void Parametry1Click();
     void Informacja1Click();
+    // A click on a control or menu item of the layout (form/Layout.h): the handler it names,
+    // through the default failure handler; the two settings-only boxes store their state.
+    void Command(TCommand command);
     // When the application becomes idle: the checked-count label.
     void Action1Update();
 

@@ -1,169 +1,139 @@
 #include "Main.h"
 
-#include <cstdio>
-#include <cstdlib>
-
-#include "Anchors.h"
-#include "form/Layout.h"
+#include "Controls.h"
 #include "ParamsF.h"
-#include "ui_Main.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
-#include <QFontDatabase>
 #include <QInputDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QShowEvent>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QScreen>
-#include <QScrollBar>
-#include <QTextCursor>
-#include <QTextDocument>
 
 namespace odslift::ui {
 namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 // Message texts use CR LF between lines; the toolkit breaks lines at LF.
 QString DisplayText(const std::string& s) {
     return Q(s).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
-// The progress row under the window's layout: a bar and one line of text.
-constexpr int ProgressRowHeight = 18;
+template <typename T> T* Get(const QHash<QString, QWidget*>& made, const char* name) {
+    auto* w = qobject_cast<T*>(made.value(QString::fromLatin1(name)));
+    Q_ASSERT(w);
+    return w;
+}
 
 } // namespace
 
-QFont WindowFont() {
-    // The layout is made for Tahoma 8 pt. Debian's fonts-wine brings a Tahoma of the same
-    // metrics; without any Tahoma the system's face at 8 pt comes closest.
-    static const bool loaded = [] {
-        for (const char* f : {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"})
-            if (QFile::exists(QString::fromUtf8(f)))
-                QFontDatabase::addApplicationFont(QString::fromUtf8(f));
-        return true;
-    }();
-    (void)loaded;
-    QFont face = QApplication::font();
-    if (QFontDatabase::families().contains(QStringLiteral("Tahoma")))
-        face.setFamily(QStringLiteral("Tahoma"));
-#ifdef _WIN32
-    face.setPointSize(8);
-#else
-    // 8 pt is 11 px at 96 dpi. Drawn by FreeType, Tahoma's advances at 11 px run about 2 %
-    // wider than the hinted ones of Windows, and the toolkit's check boxes take a few pixels
-    // more than the classic ones: at 11 px "Twórz plik backup.log" needs 130 of its 121 pixels.
-    // At 10 px every caption of the layout is whole.
-    face.setPixelSize(10);
-#endif
-    return face;
-}
-
-TMainForm::TMainForm(std::string programFolder, QWidget* parent)
-    : QMainWindow(parent), ui_(std::make_unique<Ui::MainForm>()) {
-    ui_->setupUi(this);
+TMainForm::TMainForm(std::string programFolder, QWidget* parent) : QMainWindow(parent) {
+    const form::TWindow& layout = form::MainWindowLayout;
+    setWindowTitle(Q(layout.title));
     setFont(WindowFont());
-    QFont small = ui_->LabelCopyUsers->font();
-    if (small.pixelSize() > 0)
-        small.setPixelSize(small.pixelSize() - 1); // 7.5 pt against the window's 8
-    else
-        small.setPointSizeF(7.5);
-    ui_->LabelCopyUsers->setFont(small);
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("ClientArea"));
+    setCentralWidget(client);
+    auto* anchors = new TAnchors(client, QSize(layout.width, layout.height));
+    const QHash<QString, QWidget*> made = BuildControls(layout, client, anchors);
+    list_ = Get<QListWidget>(made, "CheckListBoxFiles");
+    memo_ = Get<QPlainTextEdit>(made, "MemoInfo");
+    labelChecked_ = Get<QLabel>(made, "LabelChecked");
+    labelCopyUsers_ = Get<QLabel>(made, "LabelCopyUsers");
+    copyUsers_ = Get<QCheckBox>(made, "CheckBoxCopyUsers");
+    passTxt_ = Get<QCheckBox>(made, "CheckBoxPassTxt");
+    backupLog_ = Get<QCheckBox>(made, "CheckBoxBackupLog");
+    execute_ = Get<QPushButton>(made, "BitBtnExecute");
+    progressBar_ = Get<QProgressBar>(made, "ProgressBarRun");
+    progressText_ = Get<QLabel>(made, "LabelProgress");
+    labelChecked_->adjustSize();
     // Red while it applies; greyed like any disabled text when it does not.
-    QPalette red = ui_->LabelCopyUsers->palette();
+    QPalette red = labelCopyUsers_->palette();
     for (const auto group : {QPalette::Active, QPalette::Inactive})
         red.setColor(group, QPalette::WindowText, Qt::red);
-    ui_->LabelCopyUsers->setPalette(red);
-    ui_->LabelChecked->adjustSize();
-    ui_->CheckBoxBackupLog->setText(ui_->Action1->text());
-
-    // The client area is 365 x 632 below the menu bar, and the progress row below that; the
-    // window is centred on the screen.
-    progressBar_ = new QProgressBar(ui_->ClientArea);
-    progressBar_->setObjectName(QStringLiteral("ProgressBarRun"));
-    progressBar_->setGeometry(8, 632, 120, ProgressRowHeight - 4);
-    progressBar_->setRange(0, 1000);
-    progressBar_->setTextVisible(false);
-    progressText_ = new QLabel(ui_->ClientArea);
-    progressText_->setObjectName(QStringLiteral("LabelProgress"));
-    progressText_->setGeometry(134, 632, 223, ProgressRowHeight - 4);
+    labelCopyUsers_->setPalette(red);
     SetProgress(false, 0, "");
-    resize(365, 632 + ProgressRowHeight + menuBar()->sizeHint().height());
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
-
-    anchors_ = new TAnchors(ui_->ClientArea, QSize(365, 632 + ProgressRowHeight));
-    for (QWidget* w : {static_cast<QWidget*>(ui_->CheckListBoxFiles), static_cast<QWidget*>(ui_->RadioGroupDestVer),
-                       static_cast<QWidget*>(ui_->MemoInfo), static_cast<QWidget*>(ui_->BitBtnExecute),
-                       static_cast<QWidget*>(ui_->BitBtn2), static_cast<QWidget*>(progressText_)})
-        anchors_->Anchor(w, form::MainWindowAnchors(w->objectName().toStdString()));
-    anchors_->Anchor(progressBar_, form::MainWindowAnchors("ProgressBar"));
 
     logic_ = std::make_unique<form::TMainFormLogic>(*this, std::move(programFolder));
     form::TMainFormLogic& f = *logic_;
-    // Every event goes to its handler in the form, through the default failure handler.
-    auto on = [this, &f](QAction* a, void (form::TMainFormLogic::*handler)()) {
-        connect(a, &QAction::triggered, this, [&f, handler] { f.Handle([&f, handler] { (f.*handler)(); }); });
-    };
-    // The four "Zaznacz bazy" items share one handler, which takes the code from the tag.
-    const std::pair<QAction*, int> tagged[] = {{ui_->MenuItemCheck25, 2}, {ui_->MenuItemCheck30, 3},
-                                               {ui_->MenuItemCheck40, 4}, {ui_->MenuItemCheck50, 5}};
-    for (const auto& [a, tag] : tagged) {
-        a->setData(tag);
-        connect(a, &QAction::triggered, this, [&f, a = a] {
-            f.Handle([&f, a] { f.MenuItemCheck40Click(a->data().toInt()); });
-        });
-    }
-    on(ui_->Wskabazy1, &form::TMainFormLogic::Wskabazy1Click);
-    on(ui_->Dodajbazyzkataloguipodkatalogw1, &form::TMainFormLogic::Dodajbazyzkataloguipodkatalogw1Click);
-    on(ui_->Odczytajbazyzpodkatalogwprogramumigracji2530401,
-       &form::TMainFormLogic::Odczytajbazyzpodkatalogwprogramumigracji2530401Click);
-    on(ui_->MenuItemCheckAll, &form::TMainFormLogic::MenuItemCheckAllClick);
-    on(ui_->MenuItemUncheckAll, &form::TMainFormLogic::MenuItemUncheckAllClick);
-    on(ui_->MenuItemClear, &form::TMainFormLogic::MenuItemClearClick);
-    on(ui_->Parametry1, &form::TMainFormLogic::Parametry1Click);
-    on(ui_->Informacja1, &form::TMainFormLogic::Informacja1Click);
 
-    connect(ui_->BitBtnExecute, &QPushButton::clicked, this,
-            [&f] { f.Handle([&f] { f.BitBtnExecuteClick(); }); });
-    connect(ui_->BitBtn2, &QPushButton::clicked, this, &QWidget::close);
-    ui_->CheckListBoxFiles->viewport()->installEventFilter(this);
-    connect(ui_->CheckListBoxFiles, &QListWidget::itemChanged, this, [this, &f](QListWidgetItem* item) {
+    // The menu bar, each item forwarding its command.
+    QMenu* popup = nullptr;
+    for (const form::TMenuItem& m : form::MainMenuLayout) {
+        if (m.level == 0 && m.command == form::TCommand::None) {
+            popup = menuBar()->addMenu(Q(m.caption));
+            popup->setObjectName(Q(m.name));
+            continue;
+        }
+        QMenu* into = m.level == 0 ? nullptr : popup;
+        if (m.caption.empty()) {
+            if (into)
+                into->addSeparator();
+            continue;
+        }
+        auto* a = new QAction(Q(m.caption), this);
+        a->setObjectName(Q(m.name));
+        if (into)
+            into->addAction(a);
+        else
+            menuBar()->addAction(a);
+        connect(a, &QAction::triggered, this, [&f, c = m.command] { f.Command(c); });
+    }
+
+    // Every control that gives a command forwards the user's click; a check made by the form
+    // through the view runs no handler.
+    auto* group = new QButtonGroup(this);
+    group->setObjectName(QStringLiteral("RadioGroupDestVerButtons"));
+    for (const form::TControl& c : layout.controls) {
+        QWidget* w = made.value(Q(c.name));
+        if (const int t = form::TargetOfCommand(c.command); t >= 0) {
+            radios_[t] = qobject_cast<QRadioButton*>(w);
+            group->addButton(radios_[t], t);
+        } else if (auto* b = qobject_cast<QAbstractButton*>(w); b && c.command != form::TCommand::None) {
+            connect(b, &QAbstractButton::clicked, this, [&f, cmd = c.command] { f.Command(cmd); });
+        }
+    }
+    connect(group, &QButtonGroup::idToggled, this, [&f](int id, bool checked) {
+        if (checked)
+            f.Command(static_cast<form::TCommand>(static_cast<int>(form::TCommand::Target25) + id));
+    });
+    list_->viewport()->installEventFilter(this);
+    connect(list_, &QListWidget::itemChanged, this, [this, &f](QListWidgetItem* item) {
         if (redrawing_)
             return;
-        const int row = ui_->CheckListBoxFiles->row(item);
+        const int row = list_->row(item);
         const bool checked = item->checkState() == Qt::Checked;
         f.Handle([&f, row, checked] { f.CheckListBoxFilesItemChanged(row, checked); });
     });
-
-    auto* group = new QButtonGroup(this);
-    group->setObjectName(QStringLiteral("RadioGroupDestVerButtons"));
-    const QList<QRadioButton*> radios = {ui_->RadioDestVer0, ui_->RadioDestVer1,
-                                         ui_->RadioDestVer2, ui_->RadioDestVer3};
-    for (int i = 0; i < radios.size(); ++i)
-        group->addButton(radios[i], i);
-    connect(group, &QButtonGroup::idToggled, this, [&f](int id, bool checked) {
-        if (checked)
-            f.Handle([&f, id] { f.RadioGroupDestVerClick(id); });
-    });
-    connect(ui_->CheckBoxCopyUsers, &QCheckBox::clicked, this,
-            [&f] { f.Handle([&f] { f.CheckBoxCopyUsersClick(); }); });
-    connect(ui_->CheckBoxBackupLog, &QCheckBox::toggled, this, [&f] { f.CheckBoxBackupLogClick(); });
-    connect(ui_->CheckBoxPassTxt, &QCheckBox::toggled, this, [&f] { f.CheckBoxPassTxtClick(); });
     // The checked-count label is refreshed whenever the application becomes idle.
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
             [&f] { f.Action1Update(); });
+
+    // The client area is the layout's, the menu bar above it; centred on the screen.
+    resize(layout.width, layout.height + menuBar()->sizeHint().height());
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
@@ -188,7 +158,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == ui_->CheckListBoxFiles->viewport() && event->type() == QEvent::MouseButtonPress) {
+    if (watched == list_->viewport() && event->type() == QEvent::MouseButtonPress) {
         const bool right = static_cast<QMouseEvent*>(event)->button() == Qt::RightButton;
         logic_->Handle([this, right] { logic_->CheckListBoxFilesMouseDown(right); });
         if (right)
@@ -202,17 +172,17 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 QCheckBox* TMainForm::Box(form::TCheckBox box) const {
     switch (box) {
     case form::TCheckBox::CopyUsers:
-        return ui_->CheckBoxCopyUsers;
+        return copyUsers_;
     case form::TCheckBox::PassTxt:
-        return ui_->CheckBoxPassTxt;
+        return passTxt_;
     case form::TCheckBox::BackupLog:
         break;
     }
-    return ui_->CheckBoxBackupLog;
+    return backupLog_;
 }
 
 void TMainForm::SetItems(const std::vector<form::TListItem>& items) {
-    QListWidget* list = ui_->CheckListBoxFiles;
+    QListWidget* list = list_;
     redrawing_ = true;
     const int count = static_cast<int>(items.size());
     while (list->count() > count)
@@ -235,11 +205,9 @@ void TMainForm::SetItems(const std::vector<form::TListItem>& items) {
 }
 
 void TMainForm::SetRadioIndex(int index) {
-    const QList<QRadioButton*> radios = {ui_->RadioDestVer0, ui_->RadioDestVer1,
-                                         ui_->RadioDestVer2, ui_->RadioDestVer3};
-    if (index >= 0 && index < radios.size()) {
-        const QSignalBlocker quiet(radios[index]->group());
-        radios[index]->setChecked(true);
+    if (index >= 0 && index < 4) {
+        const QSignalBlocker quiet(radios_[index]->group());
+        radios_[index]->setChecked(true);
     }
 }
 
@@ -257,7 +225,7 @@ void TMainForm::SetCaption(form::TCheckBox box, const std::string& caption) {
 }
 
 void TMainForm::SetLabel(form::TLabel label, const std::string& text, bool enabled) {
-    QLabel* l = label == form::TLabel::Checked ? ui_->LabelChecked : ui_->LabelCopyUsers;
+    QLabel* l = label == form::TLabel::Checked ? labelChecked_ : labelCopyUsers_;
     if (l->text() != Q(text)) {
         l->setText(Q(text));
         if (label == form::TLabel::Checked)
@@ -267,8 +235,8 @@ void TMainForm::SetLabel(form::TLabel label, const std::string& text, bool enabl
 }
 
 void TMainForm::SetExecuteButton(const std::string& caption, bool enabled) {
-    ui_->BitBtnExecute->setText(Q(caption));
-    ui_->BitBtnExecute->setEnabled(enabled);
+    execute_->setText(Q(caption));
+    execute_->setEnabled(enabled);
 }
 
 void TMainForm::AppendLog(const std::string& text) {
@@ -277,11 +245,11 @@ void TMainForm::AppendLog(const std::string& text) {
     QString t = Q(text);
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QTextCursor cursor(ui_->MemoInfo->document());
+    QTextCursor cursor(memo_->document());
     cursor.movePosition(QTextCursor::End);
     cursor.insertBlock();
     cursor.insertText(t);
-    ui_->MemoInfo->verticalScrollBar()->setValue(ui_->MemoInfo->verticalScrollBar()->maximum());
+    memo_->verticalScrollBar()->setValue(memo_->verticalScrollBar()->maximum());
 }
 
 void TMainForm::ShowMessageBox(const std::string& caption, const std::string& text,
@@ -305,8 +273,8 @@ void TMainForm::ShowError(const std::string& text) {
 bool TMainForm::AskYesNo(const std::string& caption, const std::string& text) {
     QMessageBox box(QMessageBox::Question, Q(caption), Q(text), QMessageBox::NoButton, this);
     box.setObjectName(QStringLiteral("CloseQuestion"));
-    QPushButton* yes = box.addButton(QStringLiteral("Tak"), QMessageBox::YesRole);
-    QPushButton* no = box.addButton(QStringLiteral("Nie"), QMessageBox::NoRole);
+    QPushButton* yes = box.addButton(Q(form::YesCaption), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(Q(form::NoCaption), QMessageBox::NoRole);
     box.setDefaultButton(no);
     box.setEscapeButton(no);
     box.setWindowModality(Qt::ApplicationModal);
@@ -330,11 +298,14 @@ std::optional<std::string> TMainForm::InputPassword(const std::string& caption,
 }
 
 std::vector<std::string> TMainForm::PickFiles() {
-    QFileDialog dialog(this, QStringLiteral("Wskaż bazy Firebird"));
+    QFileDialog dialog(this, Q(form::PickFilesTitle));
     dialog.setObjectName(QStringLiteral("OpenDialog1"));
     dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setNameFilters({QStringLiteral("Firebird (*.fdb *.fdr *.fdd *.fdw *.fdz)"),
-                           QStringLiteral("Wszystkie pliki (*)")});
+    QStringList filters;
+    for (const form::TFileFilter& f : form::DatabaseFileFilters)
+        filters << Q(f.name) + QStringLiteral(" (") + Q(f.patterns).replace(QLatin1Char(';'), QLatin1Char(' ')) +
+                       QStringLiteral(")");
+    dialog.setNameFilters(filters);
     dialog.setOption(QFileDialog::ReadOnly, false);
     dialog.setSizeGripEnabled(true);
     std::vector<std::string> paths;
@@ -345,12 +316,12 @@ std::vector<std::string> TMainForm::PickFiles() {
 }
 
 std::optional<std::string> TMainForm::PickFolder() {
-    QFileDialog dialog(this, QStringLiteral("Wybierz katalog"));
+    QFileDialog dialog(this, Q(form::PickFolderTitle));
     dialog.setObjectName(QStringLiteral("FileOpenDialog1"));
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true); // keeps the OK button's label
-    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Dodaj bazy z katalogu i podkatalogów"));
+    dialog.setLabelText(QFileDialog::Accept, Q(form::PickFolderAccept));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return QDir::toNativeSeparators(dialog.selectedFiles().first()).toStdString();

@@ -11,18 +11,13 @@
 
 class QCheckBox;
 class QLabel;
+class QListWidget;
+class QPlainTextEdit;
 class QProgressBar;
-
-namespace Ui {
-class MainForm;
-}
+class QPushButton;
+class QRadioButton;
 
 namespace odslift::ui {
-
-class TAnchors;
-
-// The face that both windows use: Tahoma 8 pt where there is a Tahoma.
-QFont WindowFont();
 
 class TMainForm : public QMainWindow, public form::IMainView {
     Q_OBJECT
@@ -69,9 +64,13 @@ protected:
 private:
     QCheckBox* Box(form::TCheckBox box) const;
 
-    std::unique_ptr<Ui::MainForm> ui_;
     std::unique_ptr<form::TMainFormLogic> logic_;
-    TAnchors* anchors_ = nullptr;
+    QListWidget* list_ = nullptr;
+    QPlainTextEdit* memo_ = nullptr;
+    QLabel *labelChecked_ = nullptr, *labelCopyUsers_ = nullptr;
+    QCheckBox *copyUsers_ = nullptr, *passTxt_ = nullptr, *backupLog_ = nullptr;
+    QRadioButton* radios_[4] = {};
+    QPushButton* execute_ = nullptr;
     QProgressBar* progressBar_ = nullptr;
     QLabel* progressText_ = nullptr;
     bool redrawing_ = false;

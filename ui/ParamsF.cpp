@@ -1,37 +1,40 @@
 #include "ParamsF.h"
 
-#include "Main.h"
+#include "Controls.h"
 
-#include "ui_ParamsF.h"
+#include <QAbstractButton>
+#include <QLineEdit>
 
 namespace odslift::ui {
 
 TFormParams::TFormParams(QWidget* owner, std::string backup, std::string restore)
-    : QDialog(owner), ui_(std::make_unique<Ui::FormParams>()), backup_(std::move(backup)),
-      restore_(std::move(restore)) {
-    ui_->setupUi(this);
+    : QDialog(owner), backup_(std::move(backup)), restore_(std::move(restore)) {
+    const form::TWindow& layout = form::ParamsDialogLayout;
     // A dialog does not take its owner's face: it is set as the main window's.
     setFont(WindowFont());
+    setWindowTitle(QString::fromUtf8(layout.title.data(), static_cast<qsizetype>(layout.title.size())));
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(608, 131);
-    connect(ui_->BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(ui_->BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
-    FormCreate();
-}
-
-TFormParams::~TFormParams() = default;
-
-void TFormParams::FormCreate() {
-    ui_->LabeledEditBackup->setText(QString::fromStdString(backup_));
-    ui_->LabeledEditRestore->setText(QString::fromStdString(restore_));
+    setFixedSize(layout.width, layout.height);
+    const QHash<QString, QWidget*> made = BuildControls(layout, this, nullptr);
+    for (const form::TControl& c : layout.controls) {
+        auto* b = qobject_cast<QAbstractButton*>(made.value(QString::fromLatin1(c.name.data(), c.name.size())));
+        if (b && c.command == form::TCommand::Accept)
+            connect(b, &QAbstractButton::clicked, this, &QDialog::accept);
+        else if (b && c.command == form::TCommand::Cancel)
+            connect(b, &QAbstractButton::clicked, this, &QDialog::reject);
+    }
+    backupEdit_ = qobject_cast<QLineEdit*>(made.value(QStringLiteral("LabeledEditBackup")));
+    restoreEdit_ = qobject_cast<QLineEdit*>(made.value(QStringLiteral("LabeledEditRestore")));
+    backupEdit_->setText(QString::fromStdString(backup_));
+    restoreEdit_->setText(QString::fromStdString(restore_));
 }
 
 void TFormParams::FormClose(int result) {
     if (result != QDialog::Accepted)
         return;
     // Kept as typed: no trimming, no checks.
-    backup_ = ui_->LabeledEditBackup->text().toStdString();
-    restore_ = ui_->LabeledEditRestore->text().toStdString();
+    backup_ = backupEdit_->text().toStdString();
+    restore_ = restoreEdit_->text().toStdString();
 }
 
 void TFormParams::done(int result) {

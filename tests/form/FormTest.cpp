@@ -217,6 +217,44 @@ TEST_F(Form, ParametersOkAndCancel) {
     EXPECT_EQ(ProgramSwitches().RestoreParams, "");
 }
 
+// The layout's commands reach their handlers: what each one changes, from the same state.
+TEST_F(Form, TheLayoutsCommandsReachTheirHandlers) {
+    const auto checkedCodes = [this] {
+        std::vector<int> codes;
+        for (int i = 0; i < form->Engine().Catalogue.Count(); ++i)
+            if (form->Engine().Catalogue.Entry(i).Checked)
+                codes.push_back(form->Engine().Catalogue.Entry(i).Code);
+        return codes;
+    };
+    form->Command(TCommand::UncheckAll);
+    EXPECT_TRUE(checkedCodes().empty());
+    form->Command(TCommand::Check40);
+    EXPECT_EQ(checkedCodes(), std::vector<int>{4});
+    form->Command(TCommand::CheckAll);
+    EXPECT_EQ(checkedCodes().size(), 3u);
+    form->Command(TCommand::Information);
+    EXPECT_EQ(view.boxes, std::vector<std::string>{"Informacja"});
+    view.parametersOk = true;
+    view.newRestore = "-fix_fss_d WIN1250";
+    form->Command(TCommand::Parameters);
+    EXPECT_EQ(ProgramSwitches().RestoreParams, "-fix_fss_d WIN1250");
+    form->Command(TCommand::Target25);
+    EXPECT_EQ(view.passwordPrompts, 1);
+    EXPECT_EQ(form->Engine().Settings.Target, 0);
+    form->Command(TCommand::Target40);
+    EXPECT_EQ(form->Engine().Settings.Target, 2);
+    view.checked[TCheckBox::BackupLog] = true;
+    form->Command(TCommand::BackupLog);
+    EXPECT_TRUE(form->Engine().Settings.WriteBackupLog);
+    form->Command(TCommand::CloseWindow);
+    EXPECT_EQ(view.closes, 1);
+    form->Command(TCommand::ClearList);
+    EXPECT_EQ(form->Engine().Catalogue.Count(), 0);
+    form->Command(TCommand::AddProgramFolder);
+    EXPECT_EQ(form->Engine().Catalogue.Count(), 3);
+    EXPECT_TRUE(view.errors.empty());
+}
+
 TEST_F(Form, AFailureInAHandlerIsShown) {
     form->Handle([] { throw std::runtime_error("Invalid characters in path"); });
     EXPECT_EQ(view.errors, std::vector<std::string>{"Invalid characters in path"});
