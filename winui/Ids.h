@@ -1,40 +1,36 @@
-// The control and menu identifiers of the native Windows window, shared with its test, which
-// drives the window through them.
+// The identifiers of the native window's controls and menu items, and of the dialogs' controls,
+// taken from their places in form/Layout.h; shared with the view's test, which drives the
+// window through them by name.
 #pragma once
+
+#include "form/Layout.h"
+
+#include <string_view>
+#include <windows.h>
 
 namespace odslift::winui {
 
-enum ControlId : int {
-    IdLabel1 = 101,
-    IdLabelChecked,
-    IdCheckListBoxFiles,
-    IdRadioGroupDestVer,
-    IdRadioDestVer0, // ... IdRadioDestVer0 + 3
-    IdCheckBoxCopyUsers = IdRadioDestVer0 + 4,
-    IdLabelCopyUsers,
-    IdLabel2,
-    IdCheckBoxPassTxt,
-    IdCheckBoxBackupLog,
-    IdMemoInfo,
-    IdBitBtnExecute,
-    IdBitBtn2,
-    IdProgressBar,
-    IdLabelProgress,
-};
+inline constexpr int FirstControlId = 101, FirstMenuId = 201, FirstDialogControlId = 301;
 
-enum MenuId : int {
-    IdWskabazy1 = 201,
-    IdDodajbazyzkataloguipodkatalogw1,
-    IdOdczytajbazyzpodkatalogwprogramumigracji2530401,
-    IdMenuItemCheckAll,
-    IdMenuItemCheck25, // ... IdMenuItemCheck25 + 3 for 3.0, 4.0, 5.0
-    IdMenuItemUncheckAll = IdMenuItemCheck25 + 4,
-    IdMenuItemClear,
-    IdParametry1,
-    IdInformacja1,
-};
+constexpr int ControlId(std::string_view name) {
+    return FirstControlId + form::IndexOf(form::MainWindowLayout, name);
+}
 
-// The parameters dialog's two fields.
-enum ParamsId : int { IdLabeledEditBackup = 301, IdLabeledEditRestore, IdPasswordEdit };
+constexpr int MenuId(std::string_view name) { return FirstMenuId + form::MenuIndexOf(name); }
+
+// A dialog's OK and Cancel are the system's IDOK and IDCANCEL, as the dialog manager expects.
+constexpr int DialogControlId(const form::TWindow& dialog, std::string_view name) {
+    const int i = form::IndexOf(dialog, name);
+    if (i < 0)
+        return -1;
+    switch (dialog.controls[static_cast<std::size_t>(i)].command) {
+    case form::TCommand::Accept:
+        return IDOK;
+    case form::TCommand::Cancel:
+        return IDCANCEL;
+    default:
+        return FirstDialogControlId + i;
+    }
+}
 
 } // namespace odslift::winui

@@ -1,7 +1,10 @@
-// The main window with native Windows controls, a view of form/MainFormLogic.
+// The main window with native Windows controls, a view of form/MainFormLogic built from the
+// window's description in form/Layout.h. Window and dispatch in MainWindow.cpp, the check list
+// in CheckList.cpp, the dialogs in Dialogs.cpp.
 #pragma once
 
 #include "form/IMainView.h"
+#include "Controls.h"
 #include "form/MainFormLogic.h"
 
 #include <memory>
@@ -51,6 +54,7 @@ private:
     static LRESULT CALLBACK ListProc(HWND h, UINT m, WPARAM w, LPARAM l, UINT_PTR, DWORD_PTR data);
     LRESULT Handle(HWND h, UINT m, WPARAM w, LPARAM l);
     void Command(int id, int code);
+    static constexpr int ItemHeight = 13; // of a check list entry, in layout pixels
     void DrawListItem(const DRAWITEMSTRUCT& d);
     void Reanchor(int width, int height);
     int Px(int v) const; // layout pixels at 96 dpi to the screen's
@@ -64,7 +68,7 @@ private:
     HWND hwnd_ = nullptr;
     int dpi_ = 96;
     double scale_ = 1;
-    HFONT font_ = nullptr, bold_ = nullptr, small_ = nullptr;
+    TFaces faces_;
     std::vector<Anchored> anchors_;
     std::unique_ptr<form::TMainFormLogic> logic_;
 };

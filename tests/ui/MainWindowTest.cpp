@@ -157,6 +157,8 @@ private slots:
         QVERIFY(texts.contains(QStringLiteral("4_0/magazyn.fdb\t  [FB4]")));
         Idle();
         QCOMPARE(Find<QLabel>(*form, "LabelChecked")->text(), QStringLiteral("3"));
+        QVERIFY(Find<QLabel>(*form, "LabelChecked")->font().bold());
+        QVERIFY(Find<QLabel>(*form, "LabelCopyUsers")->font().pixelSize() < form->font().pixelSize());
         QCOMPARE(form->windowTitle(), QStringLiteral("OdsLift"));
         // The layout's 365 x 632 and the progress row below it, empty when nothing runs.
         QCOMPARE(Find<QWidget>(*form, "ClientArea")->size(), QSize(365, 650));

@@ -72,7 +72,7 @@ protected:
                                    W(work.Path()).c_str(), &si, &pi));
         // A fresh wine prefix makes the first start slow.
         main = WaitForShownWindow(L"OdsLiftMain", L"OdsLift",
-                                  {IdCheckListBoxFiles, IdLabelChecked, IdBitBtnExecute, IdMemoInfo},
+                                  {ControlId("CheckListBoxFiles"), ControlId("LabelChecked"), ControlId("BitBtnExecute"), ControlId("MemoInfo")},
                                   120);
         ASSERT_NE(main, nullptr);
     }
@@ -97,43 +97,43 @@ TEST_F(Win32View, ListsConvertsAndOpensItsDialogs) {
     ASSERT_NE(main, nullptr);
 
     // The start-up scan listed and checked all three.
-    HWND list = Item(IdCheckListBoxFiles);
+    HWND list = Item(ControlId("CheckListBoxFiles"));
     ASSERT_TRUE(WaitFor([&] { return SendMessageW(list, LB_GETCOUNT, 0, 0) == 3; }));
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(SendMessageW(list, LB_GETITEMDATA, static_cast<WPARAM>(i), 0) & 3, 3) << i;
-    ASSERT_TRUE(WaitFor([&] { return TextOf(Item(IdLabelChecked)) == L"3"; }));
-    EXPECT_EQ(TextOf(Item(IdBitBtnExecute)), L"Konwertuj");
+    ASSERT_TRUE(WaitFor([&] { return TextOf(Item(ControlId("LabelChecked"))) == L"3"; }));
+    EXPECT_EQ(TextOf(Item(ControlId("BitBtnExecute"))), L"Konwertuj");
 
     // "Informacja" opens the information box; OK closes it.
-    PostMessageW(main, WM_COMMAND, IdInformacja1, 0);
+    PostMessageW(main, WM_COMMAND, MenuId("Informacja1"), 0);
     HWND box = WaitForShownWindow(L"#32770", L"Informacja", {});
     ASSERT_NE(box, nullptr);
     PostMessageW(box, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(WaitFor([&] { return FindWindowW(L"#32770", L"Informacja") == nullptr; }));
 
     // "Parametry": a switch typed into the restore field, OK.
-    PostMessageW(main, WM_COMMAND, IdParametry1, 0);
-    HWND params = WaitForShownWindow(L"OdsLiftModal", L"Parametry",
-                                     {IdLabeledEditBackup, IdLabeledEditRestore});
+    PostMessageW(main, WM_COMMAND, MenuId("Parametry1"), 0);
+    HWND params = WaitForShownWindow(L"#32770", L"Parametry",
+                                     {DialogControlId(form::ParamsDialogLayout, "LabeledEditBackup"), DialogControlId(form::ParamsDialogLayout, "LabeledEditRestore")});
     ASSERT_NE(params, nullptr);
-    EXPECT_EQ(TextOf(GetDlgItem(params, IdLabeledEditRestore)), L"-fix_fss_m WIN1250");
-    SendMessageW(GetDlgItem(params, IdLabeledEditBackup), WM_SETTEXT, 0,
+    EXPECT_EQ(TextOf(GetDlgItem(params, DialogControlId(form::ParamsDialogLayout, "LabeledEditRestore"))), L"-fix_fss_m WIN1250");
+    SendMessageW(GetDlgItem(params, DialogControlId(form::ParamsDialogLayout, "LabeledEditBackup")), WM_SETTEXT, 0,
                  reinterpret_cast<LPARAM>(L"-ig"));
     PostMessageW(params, WM_COMMAND, IDOK, 0);
-    ASSERT_TRUE(WaitFor([&] { return FindWindowW(L"OdsLiftModal", L"Parametry") == nullptr; }));
+    ASSERT_TRUE(WaitFor([&] { return FindWindowW(L"#32770", L"Parametry") == nullptr; }));
 
     // "Konwertuj": the log fills and ends with the summary; wynik holds the results.
-    PostMessageW(Item(IdBitBtnExecute), BM_CLICK, 0, 0);
+    PostMessageW(Item(ControlId("BitBtnExecute")), BM_CLICK, 0, 0);
     std::wstring log;
     ASSERT_TRUE(WaitFor([&] {
-        log = TextOf(Item(IdMemoInfo));
+        log = TextOf(Item(ControlId("MemoInfo")));
         return log.find(L"Konwwersja zako") != std::wstring::npos;
     }, 60)) << std::string(log.begin(), log.end());
     EXPECT_NE(log.find(L"Przekonwertowane bazy: 3 z 3"), std::wstring::npos);
     EXPECT_EQ(log.rfind(L"\r\nUsuwanie plik", 0), 0u); // below the log's first, empty line
     EXPECT_EQ(StandInData("wynik\\klienci.fdb"), "klienci\n");
     EXPECT_EQ(StandInData("wynik\\4_0\\magazyn.fdb"), "magazyn\n");
-    ASSERT_TRUE(WaitFor([&] { return TextOf(Item(IdBitBtnExecute)) == L"Konwertuj"; }));
+    ASSERT_TRUE(WaitFor([&] { return TextOf(Item(ControlId("BitBtnExecute"))) == L"Konwertuj"; }));
 
     // Closing ends the program.
     PostMessageW(main, WM_CLOSE, 0, 0);
