@@ -213,73 +213,64 @@ TEST_F(RealKit, KitWithoutMessageFile) {
         << log;
 }
 
-// What "-fix_fss_m WIN1250", the default restore switch, does to metadata text that is well
-// formed: it reads the text as WIN1250 although it is already UTF-8, and so spoils it; the
-// data in the columns are not touched.
-TEST_F(RealKit, DefaultRestoreSwitchOnWellFormedMetadata) {
-    const std::string db = work / "meta.fdb";
-    MakeRealDatabase(2, db,
-                     Rows + "COMMENT ON TABLE KLIENCI IS 'Zażółć gęślą jaźń';\n"
-                            "SET TERM ^;\n"
-                            "CREATE PROCEDURE POWITANIE RETURNS (T VARCHAR(40) CHARACTER SET WIN1250) AS\n"
-                            "BEGIN T = 'Dzień dobry, Łódź'; SUSPEND; END^\n"
-                            "SET TERM ;^\n");
-    const std::string meta = "SELECT 'META|' || RDB$DESCRIPTION || '|' FROM RDB$RELATIONS WHERE "
-                             "RDB$RELATION_NAME = 'KLIENCI';\n"
-                             "SELECT 'PROC|' || T || '|' FROM POWITANIE;\n"
-                             "SELECT 'SRC|' || RDB$PROCEDURE_SOURCE || '|' FROM RDB$PROCEDURES WHERE "
-                             "RDB$PROCEDURE_NAME = 'POWITANIE';";
-    const std::string before = RealQuery(2, db, meta);
-    ASSERT_NE(before.find("META|Zażółć gęślą jaźń|"), std::string::npos) << before;
-    engine->AddFiles({db});
-
+// What "-fix_fss_m WIN1250", the default restore switch, does to metadata that is well formed:
+// it reads the text as WIN1250 although it is already UTF-8. Metadata text (a table comment, a
+// procedure's source) comes back spoilt while the data in the columns and the procedure's
+// compiled form are right; a table named with Polish letters cannot be found by the restore's
+// own metadata any more, and the conversion fails. Without the switch both convert whole.
+TEST_F(RealKit, TheDefaultRestoreSwitchOnWellFormedMetadata) {
+    const std::string polishText =
+        Rows + "COMMENT ON TABLE KLIENCI IS 'Zażółć gęślą jaźń';\n"
+               "SET TERM ^;\n"
+               "CREATE PROCEDURE POWITANIE RETURNS (T VARCHAR(40) CHARACTER SET WIN1250) AS\n"
+               "BEGIN T = 'Dzień dobry, Łódź'; SUSPEND; END^\n"
+               "SET TERM ;^\n";
+    const std::string polishTextQuery = "SELECT 'META|' || RDB$DESCRIPTION || '|' FROM RDB$RELATIONS WHERE "
+                                        "RDB$RELATION_NAME = 'KLIENCI';\n"
+                                        "SELECT 'PROC|' || T || '|' FROM POWITANIE;\n"
+                                        "SELECT 'SRC|' || RDB$PROCEDURE_SOURCE || '|' FROM RDB$PROCEDURES WHERE "
+                                        "RDB$PROCEDURE_NAME = 'POWITANIE';";
+    const std::string polishName = "CREATE TABLE \"Małe\" (ID INTEGER);\nINSERT INTO \"Małe\" VALUES (7);\n";
+    const std::string polishNameQuery = "SELECT 'ID|' || ID FROM \"Małe\";";
     const struct {
-        const char* restoreParams;
-        bool textKept;
-    } cases[] = {{"-fix_fss_m WIN1250", false}, {"", true}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.restoreParams);
-        ProgramSwitches().RestoreParams = c.restoreParams;
-        host.log.clear();
-        engine->StartConversion();
-        ASSERT_GE(Find("Przekonwertowane bazy: 1 z 1"), 0) << host.LogText();
-        const std::string after = RealQuery(5, "wynik/meta.fdb", meta);
-        EXPECT_EQ(after.find("META|Zażółć gęślą jaźń|") != std::string::npos, c.textKept) << after;
-        EXPECT_EQ(after.find("Dzień dobry, Łódź';") != std::string::npos, c.textKept) << after;
-        // The procedure's compiled form and the column data come back right in both cases.
-        EXPECT_NE(after.find("PROC|Dzień dobry, Łódź|"), std::string::npos) << after;
-        EXPECT_EQ(CheckLine(RealQuery(5, "wynik/meta.fdb", Check)), Expected);
-    }
-}
-
-} // namespace
-
-namespace {
-
-// A table named with Polish letters: the default switch spoils its name in the restore's
-// metadata, which then cannot find it; without the switch the database converts.
-TEST_F(RealKit, PolishTableNameAndTheDefaultRestoreSwitch) {
-    const std::string db = work / "nazwy.fdb";
-    MakeRealDatabase(3, db, "CREATE TABLE \"Małe\" (ID INTEGER);\nINSERT INTO \"Małe\" VALUES (7);\n");
-    engine->AddFiles({db});
-    const struct {
+        const char* name;
+        int generation;
+        const std::string& sql;
         const char* restoreParams;
         bool converts;
-    } cases[] = {{"-fix_fss_m WIN1250", false}, {"", true}};
+        const std::string& query;
+        std::vector<std::pair<std::string, bool>> found; // text in the result, and whether it is there
+    } cases[] = {
+        {"2.5 text, default switch", 2, polishText, "-fix_fss_m WIN1250", true, polishTextQuery,
+         {{"META|Zażółć gęślą jaźń|", false}, {"Dzień dobry, Łódź';", false}, {"PROC|Dzień dobry, Łódź|", true}}},
+        {"2.5 text, no switch", 2, polishText, "", true, polishTextQuery,
+         {{"META|Zażółć gęślą jaźń|", true}, {"Dzień dobry, Łódź';", true}, {"PROC|Dzień dobry, Łódź|", true}}},
+        {"3.0 table name, default switch", 3, polishName, "-fix_fss_m WIN1250", false, polishNameQuery, {}},
+        {"3.0 table name, no switch", 3, polishName, "", true, polishNameQuery, {{"ID|7", true}}},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.restoreParams);
+        SCOPED_TRACE(c.name);
+        const std::string db = work / ("meta" + std::to_string(&c - cases) + ".fdb");
+        const std::string out = "wynik/" + fs::path(db).filename().string();
+        MakeRealDatabase(c.generation, db, c.sql);
+        engine->Catalogue.Clear();
+        engine->AddFiles({db});
         ProgramSwitches().RestoreParams = c.restoreParams;
         host.log.clear();
         engine->StartConversion();
-        EXPECT_GE(Find(c.converts ? "Przekonwertowane bazy: 1 z 1" : "Przekonwertowane bazy: 0 z 1"), 0)
+        ASSERT_GE(Find(c.converts ? "Przekonwertowane bazy: 1 z 1" : "Przekonwertowane bazy: 0 z 1"), 0)
             << host.LogText();
-        EXPECT_EQ(fs::exists("wynik/nazwy.fdb"), c.converts);
-        EXPECT_EQ(fs::exists("wynik/nazwy.fdb.nieudana"), !c.converts);
-        if (c.converts)
-            EXPECT_NE(RealQuery(5, "wynik/nazwy.fdb", "SELECT 'ID|' || ID FROM \"Małe\";").find("ID|7"),
-                      std::string::npos);
-        else
+        EXPECT_EQ(fs::exists(out), c.converts);
+        EXPECT_EQ(fs::exists(out + ".nieudana"), !c.converts);
+        if (!c.converts) {
             EXPECT_NE(host.LogText().find("is not defined"), std::string::npos) << host.LogText();
+            continue;
+        }
+        const std::string after = RealQuery(5, out, c.query);
+        for (const auto& [text, there] : c.found)
+            EXPECT_EQ(after.find(text) != std::string::npos, there) << text << "\n" << after;
+        if (c.sql == polishText)
+            EXPECT_EQ(CheckLine(RealQuery(5, out, Check)), Expected);
     }
 }
 
