@@ -5,7 +5,6 @@
 #include "Options.h"
 #include "Report.h"
 #include "engine/Engine.h"
-#include "engine/ResultCheck.h"
 #include "engine/ToolPaths.h"
 #include "engine/Versions.h"
 #include "platform/Platform.h"
@@ -179,9 +178,7 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, OnInterrupt);
     std::signal(SIGTERM, OnInterrupt);
 
-    std::optional<TResultCheck> check;
-    if (o.verify)
-        check.emplace(engine);
+    engine.Settings.VerifyResults = o.verify;
     std::vector<Record> records;
     const int total = engine.Catalogue.SelectedCount();
     int started = 0;
@@ -206,18 +203,12 @@ int main(int argc, char** argv) {
         r.exitStatus = outcome.code;
         r.seconds = outcome.seconds;
         r.bytes = outcome.converted ? std::max(0LL, platform::FileSize(r.output)) : 0;
-        r.status = outcome.converted ? "converted" : "failed";
-        if (!outcome.converted)
+        r.status = outcome.converted ? "converted" : outcome.verifyFailed ? "verify-failed" : "failed";
+        r.checks = outcome.checks;
+        if (outcome.verifyFailed)
+            r.reason = outcome.checks.ods != "ok" ? outcome.checks.ods : outcome.checks.rows;
+        else if (!outcome.converted)
             r.reason = outcome.reason;
-        if (outcome.converted && check) {
-            const std::string reason = check->Check(step, o.target, r.checks);
-            if (!reason.empty()) {
-                r.status = "verify-failed";
-                r.reason = reason;
-                outcome.converted = false;
-                outcome.notes.push_back("Sprawdzenie wyniku nie powiodło się: " + reason);
-            }
-        }
         std::string line = counted(records.size() + 1);
         line += r.status;
         line += ' ';
@@ -228,7 +219,6 @@ int main(int argc, char** argv) {
         records.push_back(std::move(r));
     };
     engine.RunConversions(o.jobs);
-    check.reset();
 
     // The report and the totals.
     int converted = 0, failed = 0;

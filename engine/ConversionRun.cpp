@@ -2,6 +2,7 @@
 // anything is written, the databases one by one (the window's way) or side by side on a pool of
 // threads, and the run's last lines. Every front end takes this path.
 #include "Engine.h"
+#include "ResultCheck.h"
 
 #include "ToolPaths.h"
 
@@ -81,15 +82,27 @@ void TEngine::SettleStep(const TConversionStep& step, TStepOutcome& outcome, TRu
         OnStepDone(step, outcome);
     for (const auto& note : outcome.notes)
         host_.AppendLog(note);
-    if (outcome.converted)
+    if (outcome.converted) {
         ++summary.converted;
-    else
-        summary.failures.push_back({outcome.code, step.path, outcome.reason});
+        if (outcome.verified)
+            ++summary.verified;
+        else if (outcome.checks.run)
+            summary.notVerified.push_back({step.path, outcome.notVerified});
+    } else {
+        summary.failures.push_back({outcome.code, step.path, outcome.reason, outcome.verifyFailed});
+    }
 }
 
 void TEngine::RunConversions(int jobs) {
     TWaitCursor cursor(host_);
     TRunSummary summary;
+    summary.checked = Settings.VerifyResults;
+    if (Settings.VerifyResults)
+        check_ = std::make_unique<TResultCheck>(*this);
+    struct Done {
+        std::unique_ptr<TResultCheck>& check;
+        ~Done() { check.reset(); }
+    } done{check_};
     if (jobs > 1)
         RunSideBySide(jobs, summary);
     else

@@ -16,6 +16,9 @@ struct TConversionSettings {
     bool CopyUsers = false;
     bool WritePassFile = true;
     std::string DefaultAdminPassword; // the initial text of the downgrade prompt
+    // Each converted database is checked after its restore: the generation of the result and
+    // every table's rows against the backup's counts.
+    bool VerifyResults = false;
 };
 
 // The extra switches for backup and restore: program-wide, they outlive the dialog that edits

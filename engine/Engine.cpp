@@ -1,4 +1,5 @@
 #include "Engine.h"
+#include "ResultCheck.h"
 
 #include "LogFilter.h"
 #include "StepDiagnosis.h"
@@ -75,6 +76,8 @@ bool IsInside(const std::string& path, const std::string& folder) {
 TEngine::TEngine(IEngineHost& host, std::string programFolder)
     : Runner(host), Catalogue([this](const std::string& p) { return ProbeDatabaseVersion(p); }),
       host_(host), programFolder_(std::move(programFolder)) {}
+
+TEngine::~TEngine() = default;
 
 VersionCode TEngine::ProbeDatabaseVersion(const std::string& path) {
     const TProbeResult probe = ProbeDatabase(Runner, path);
@@ -552,6 +555,9 @@ TStepOutcome TEngine::FinishStep(const TConversionStep& step, const ToolRunResul
     } else {
         outcome.converted = true;
         outcome.code = 0;
+        // The check reads the backup's counts from its message file, so it runs first.
+        if (check_)
+            CheckResult(step, outcome);
         if (!step.command.backupLogAsked)
             platform::RemoveFile(status);
         if (MarkedReadOnly(out) == true)
@@ -564,14 +570,50 @@ TStepOutcome TEngine::FinishStep(const TConversionStep& step, const ToolRunResul
     return outcome;
 }
 
+void TEngine::CheckResult(const TConversionStep& step, TStepOutcome& outcome) {
+    TCheckOutcome c = check_->Check(step, Settings.Target);
+    outcome.checks = c.checks;
+    for (auto& l : c.lines)
+        outcome.notes.push_back(std::move(l));
+    switch (c.verdict) {
+    case TCheckOutcome::Verified:
+        outcome.verified = true;
+        break;
+    case TCheckOutcome::NotVerified:
+        outcome.notVerified = c.why;
+        break;
+    case TCheckOutcome::Different: {
+        // A result that the check found wrong must not pass for a result.
+        outcome.converted = false;
+        outcome.verifyFailed = true;
+        outcome.reason = c.why;
+        const std::string& out = step.command.outputPath;
+        const std::string failed = out + ".nieudana";
+        if (const auto ec = platform::RenameFile(out, failed))
+            outcome.notes.push_back("Nie można zmienić nazwy " + out + " na " + failed + ": " +
+                                    platform::SystemErrorText(ec));
+        else
+            outcome.notes.push_back("Wynik przemianowano na " + failed + ".");
+        break;
+    }
+    }
+}
+
 void TEngine::WriteSummary(const TRunSummary& summary) {
     if (summary.stopped)
         host_.AppendLog("Konwersja przerwana przez użytkownika.");
     host_.AppendLog("Przekonwertowane bazy: " + std::to_string(summary.converted) + " z " +
                     std::to_string(summary.taken));
+    if (summary.checked) {
+        host_.AppendLog("Sprawdzone wyniki: " + std::to_string(summary.verified) + " z " +
+                        std::to_string(summary.converted));
+        for (const auto& n : summary.notVerified)
+            host_.AppendLog("Nie sprawdzono: " + n.path + ": " + n.reason);
+    }
     for (const auto& f : summary.failures)
-        host_.AppendLog("Błąd konwersji (kod " + std::to_string(f.code) + "): " + f.path +
-                        (f.reason.empty() ? "" : ": " + f.reason));
+        host_.AppendLog((f.byCheck ? std::string("Błąd sprawdzenia wyniku: ")
+                                   : "Błąd konwersji (kod " + std::to_string(f.code) + "): ") +
+                        f.path + (f.reason.empty() ? "" : ": " + f.reason));
     for (const auto& f : summary.transferFailures)
         host_.AppendLog("Błąd kopiowania użytkowników (kod " + std::to_string(f.code) +
                         "): " + f.step);

@@ -35,8 +35,18 @@ struct TConversionStep {
     std::string outputDir;      // its folder in the plan
 };
 
+// What the result check found, for a report: "ok", what differs, or "not checked: " and why.
+struct TResultChecks {
+    bool run = false;
+    std::string ods, rows;
+};
+
 struct TStepOutcome {
     bool converted = false;
+    // With the result check: whether it ran, and a converted result it could not decide on.
+    TResultChecks checks;
+    bool verified = false, verifyFailed = false;
+    std::string notVerified; // why, in the log's words
     int code = -1;                  // the pipeline's exit status; -1 when nothing ran
     std::vector<std::string> notes; // lines for the log after the tools' output
     std::string reason;             // why it failed, in one line; empty when it is not known
@@ -54,19 +64,30 @@ struct TConversionFailure {
     int code;
     std::string path;
     std::string reason;
+    bool byCheck = false; // converted, but the result check found it wrong
+};
+
+struct TNotVerified {
+    std::string path, reason;
 };
 
 // What the run's last lines say.
 struct TRunSummary {
     int converted = 0, taken = 0;
+    bool checked = false; // the result check was asked for
+    int verified = 0;
+    std::vector<TNotVerified> notVerified;
     std::vector<TConversionFailure> failures;
     std::vector<TTransferFailure> transferFailures;
     bool stopped = false;
 };
 
+class TResultCheck;
+
 class TEngine {
 public:
     explicit TEngine(IEngineHost& host, std::string programFolder = platform::ProgramFolder());
+    ~TEngine();
     TEngine(const TEngine&) = delete;
     TEngine& operator=(const TEngine&) = delete;
 
@@ -170,6 +191,8 @@ private:
     IEngineHost& host_;
     std::string programFolder_;
     bool missingMessageFileReported_ = false;
+    std::unique_ptr<TResultCheck> check_; // while a run checks its results
+    void CheckResult(const TConversionStep& step, TStepOutcome& outcome);
 };
 
 } // namespace odslift

@@ -6,56 +6,196 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
-#include <optional>
+#include <fstream>
 
 namespace odslift {
 namespace {
 
+// Lists every relation of the user with its kind and, for a table, its rows. In a dialect 1
+// database a double quote starts a string, so a table is named there as it is stored; a name
+// that only quotes could reach is left without a count. A count that fails leaves its row
+// empty rather than ending the list.
 const char* const RowCountScript =
     "-- odslift: count rows\n"
     "SET LIST ON;\n"
     "SET TERM ^;\n"
-    "EXECUTE BLOCK RETURNS (T VARCHAR(252), N BIGINT) AS\n"
+    "EXECUTE BLOCK RETURNS (T VARCHAR(252), K INTEGER, N VARCHAR(20)) AS\n"
+    "  DECLARE D INTEGER;\n"
     "BEGIN\n"
-    "  FOR SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS\n"
-    "      WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL ORDER BY 1 INTO :T DO\n"
+    "  SELECT MON$SQL_DIALECT FROM MON$DATABASE INTO :D;\n"
+    "  FOR SELECT TRIM(RDB$RELATION_NAME), COALESCE(RDB$RELATION_TYPE, 0) FROM RDB$RELATIONS\n"
+    "      WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1 INTO :T, :K DO\n"
     "  BEGIN\n"
-    "    EXECUTE STATEMENT 'SELECT COUNT(*) FROM \"' || REPLACE(T, '\"', '\"\"') || '\"' INTO :N;\n"
+    "    N = NULL;\n"
+    "    IF (K = 0) THEN\n"
+    "    BEGIN\n"
+    "      EXECUTE STATEMENT 'SELECT CAST(COUNT(*) AS VARCHAR(20)) FROM ' ||\n"
+    "        IIF(D = 1, T, '\"' || REPLACE(T, '\"', '\"\"') || '\"') INTO :N;\n"
+    "      WHEN ANY DO N = NULL;\n"
+    "    END\n"
     "    SUSPEND;\n"
     "  END\n"
     "END^\n"
     "SET TERM ;^\n";
 
-std::optional<std::map<std::string, long long>> CountRows(TCommandRunner& runner, int folder,
-                                                          const std::string& script,
-                                                          const std::string& db) {
+// The value of a line "X    value" of isql's list output.
+std::string ListValue(const std::string& line) {
+    const auto at = line.find_first_not_of(' ', 1);
+    return at == std::string::npos ? std::string() : line.substr(at);
+}
+
+std::optional<std::map<std::string, TResultRelation>> CountRows(TCommandRunner& runner, int folder,
+                                                                const std::string& script,
+                                                                const std::string& db, std::string& failure) {
     TLineList lines;
-    const ToolRunResult r = runner.RunToolCommand(
-        " /C set ISC_USER=SYSDBA&& \"" + IsqlPath(folder) + "\" -q -ch UTF8 -i \"" + script + "\" \"" +
-            PathForCommand(db) + "\"",
-        false, &lines);
-    if (!r.started || r.exitStatus != 0)
+    const ToolRunResult r = runner.RunToolCommand(" /C set ISC_USER=SYSDBA&& \"" + IsqlPath(folder) +
+                                                      "\" -q -ch UTF8 -i \"" + script + "\" \"" +
+                                                      PathForCommand(db) + "\"",
+                                                  false, &lines);
+    if (!r.started || r.exitStatus != 0) {
+        failure = !r.started ? "isql did not start" : "isql ended with status " + std::to_string(r.exitStatus);
+        for (const auto& l : lines)
+            if (!l.empty() && l.rfind("T ", 0) != 0 && l.rfind("K ", 0) != 0 && l.rfind("N ", 0) != 0) {
+                failure += ": " + l;
+                break;
+            }
         return std::nullopt;
-    std::map<std::string, long long> counts;
+    }
+    std::map<std::string, TResultRelation> relations;
     std::string table;
     for (const auto& l : lines) {
-        if (l.rfind("T ", 0) == 0)
-            table = l.substr(l.find_first_not_of(' ', 1));
-        else if (l.rfind("N ", 0) == 0 && !table.empty())
-            counts[table] = std::atoll(l.c_str() + 2);
+        if (l.rfind("T ", 0) == 0) {
+            table = ListValue(l);
+            relations[table] = {};
+        } else if (l.rfind("K ", 0) == 0 && !table.empty()) {
+            relations[table].kind = std::atoi(ListValue(l).c_str());
+        } else if (l.rfind("N ", 0) == 0 && !table.empty()) {
+            const std::string v = ListValue(l);
+            if (!v.empty() && v != "<null>")
+                relations[table].rows = std::atoll(v.c_str());
+        }
     }
+    return relations;
+}
+
+std::string Rows(long long n) { return std::to_string(n) + (n == 1 ? " row" : " rows"); }
+
+} // namespace
+
+std::optional<std::map<std::string, long long>> BackupRowCounts(const std::string& messageFile) {
+    // "gbak:    writing data for table NAME" and, after it, "gbak:N records written"; the
+    // same in every version from 2.5 to 5.0.
+    std::ifstream in(std::filesystem::path(messageFile), std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    constexpr std::string_view head = "writing data for table ", tail = " records written";
+    std::map<std::string, long long> counts;
+    std::string line, table;
+    bool any = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.rfind("gbak:", 0) != 0)
+            continue;
+        std::string_view text(line);
+        text.remove_prefix(5);
+        if (const auto at = text.find(head); at != std::string_view::npos && text.substr(0, at).find_first_not_of(' ') == std::string_view::npos) {
+            table = std::string(text.substr(at + head.size()));
+        } else if (!table.empty() && text.size() > tail.size() && text.substr(text.size() - tail.size()) == tail) {
+            const std::string_view n = text.substr(0, text.size() - tail.size());
+            if (!n.empty() && n.find_first_not_of("0123456789 ") == std::string_view::npos) {
+                counts[table] = std::atoll(std::string(n).c_str());
+                any = true;
+            }
+            table.clear();
+        }
+    }
+    if (!any)
+        return std::nullopt;
     return counts;
 }
 
-} // namespace
+TCheckOutcome CompareCounts(const std::map<std::string, long long>& backup,
+                            const std::map<std::string, TResultRelation>& result) {
+    TCheckOutcome o;
+    int tables = 0, views = 0, external = 0, temporary = 0;
+    std::vector<std::string> undecided;
+    for (const auto& [name, r] : result) {
+        switch (r.kind) {
+        case 0:
+            break;
+        case 1:
+            ++views; // no rows of its own
+            continue;
+        case 2:
+            ++external; // its rows live in a file outside the database
+            continue;
+        case 4:
+        case 5:
+            ++temporary; // its rows live only as long as a transaction or attachment
+            continue;
+        default:
+            continue;
+        }
+        const auto b = backup.find(name);
+        if (b == backup.end() || !r.rows) {
+            undecided.push_back(name);
+            continue;
+        }
+        if (*r.rows != b->second) {
+            o.verdict = TCheckOutcome::Different;
+            o.reason = "table " + name + ": " + Rows(b->second) + " in the source, " + std::to_string(*r.rows) +
+                       " in the result";
+            o.why = "tabela " + name + ": " + std::to_string(b->second) + " wierszy w źródle (według backupu), " +
+                    std::to_string(*r.rows) + " w wyniku";
+            o.lines.push_back("Sprawdzenie wyniku nie powiodło się: " + o.why + ".");
+            return o;
+        }
+        ++tables;
+    }
+    // A table the backup wrote rows of must be in the result.
+    for (const auto& [name, n] : backup) {
+        const auto r = result.find(name);
+        if (n > 0 && (r == result.end() || r->second.kind == 1)) {
+            o.verdict = TCheckOutcome::Different;
+            o.reason = "table " + name + ": " + Rows(n) + " in the source, missing in the result";
+            o.why = "tabela " + name + ": " + std::to_string(n) + " wierszy w źródle (według backupu), brak tabeli w wyniku";
+            o.lines.push_back("Sprawdzenie wyniku nie powiodło się: " + o.why + ".");
+            return o;
+        }
+    }
+    std::string skipped;
+    auto add = [&skipped](int n, const char* what) {
+        if (n > 0)
+            skipped += (skipped.empty() ? "" : ", ") + std::to_string(n) + " " + what;
+    };
+    add(views, "widoków");
+    add(temporary, "tabel tymczasowych");
+    add(external, "tabel zewnętrznych");
+    if (!undecided.empty()) {
+        std::string names;
+        for (const auto& n : undecided)
+            names += (names.empty() ? "" : ", ") + n;
+        o.verdict = TCheckOutcome::NotVerified;
+        o.reason = "not checked: no count for table " + names;
+        o.why = "nie policzono wierszy tabel " + names;
+        o.lines.push_back("Sprawdzenie wyniku: nie sprawdzono liczby wierszy tabel " + names +
+                          " (brak liczby w komunikatach backupu albo nie można ich policzyć w wyniku); " +
+                          std::to_string(tables) + " pozostałych tabel zgodnych.");
+        return o;
+    }
+    o.verdict = TCheckOutcome::Verified;
+    o.lines.push_back("Sprawdzenie wyniku: " + std::to_string(tables) +
+                      " tabel, liczba wierszy każdej zgodna z backupem" +
+                      (skipped.empty() ? std::string() : " (bez wierszy do porównania: " + skipped + ")") + ".");
+    return o;
+}
 
 TResultCheck::TResultCheck(TEngine& engine) : engine_(engine) {
     namespace fs = std::filesystem;
     script_ = (fs::temp_directory_path() /
                ("odslift-verify-" +
-                std::to_string(static_cast<long long>(
-                    std::chrono::system_clock::now().time_since_epoch().count())) +
+                std::to_string(static_cast<long long>(std::chrono::system_clock::now().time_since_epoch().count())) +
                 ".sql"))
                   .string();
     if (const auto ec = platform::WriteWholeFile(script_, RowCountScript, true))
@@ -64,33 +204,44 @@ TResultCheck::TResultCheck(TEngine& engine) : engine_(engine) {
 
 TResultCheck::~TResultCheck() { platform::RemoveFile(script_); }
 
-std::string TResultCheck::Check(const TConversionStep& step, TargetVersion target, TResultChecks& checks) {
-    checks.run = true;
-    const VersionCode got = engine_.ProbeDatabaseVersion(step.command.outputPath);
-    checks.ods = got == CodeOfTarget(target)
-                     ? "ok"
-                     : "the result probes as FB" + std::to_string(got) + ", not FB" +
-                           std::to_string(CodeOfTarget(target));
-    const auto before = CountRows(engine_.Runner, KitFolderOfCode(step.code), script_, step.path);
-    const auto after = CountRows(engine_.Runner, KitFolderOfTarget(target), script_, step.command.outputPath);
-    if (!before || !after) {
-        checks.rows = std::string("the rows could not be counted with the ") +
-                      (!before ? "source's" : "target's") + " isql";
-    } else {
-        checks.rows = "ok";
-        for (const auto& [table, n] : *before) {
-            const auto it = after->find(table);
-            const long long m = it == after->end() ? -1 : it->second;
-            if (m != n) {
-                checks.rows = "table " + table + ": " + std::to_string(n) + " rows in the source, " +
-                              (m < 0 ? std::string("missing") : std::to_string(m)) + " in the result";
-                break;
-            }
-        }
+TCheckOutcome TResultCheck::Check(const TConversionStep& step, TargetVersion target) {
+    TCheckOutcome o;
+    o.checks.run = true;
+    const std::string& out = step.command.outputPath;
+    const VersionCode got = engine_.ProbeDatabaseVersion(out);
+    if (got != CodeOfTarget(target)) {
+        o.verdict = TCheckOutcome::Different;
+        o.checks.ods = "the result probes as FB" + std::to_string(got) + ", not FB" +
+                       std::to_string(CodeOfTarget(target));
+        o.checks.rows = "not checked";
+        o.reason = o.checks.ods;
+        o.why = "wynik nie jest bazą " + TargetDisplayName(target) + " (" + EntryTag(got) + ")";
+        o.lines.push_back("Sprawdzenie wyniku nie powiodło się: " + out + " nie jest bazą " +
+                          TargetDisplayName(target) + " (" + EntryTag(got) + ").");
+        return o;
     }
-    if (checks.ods != "ok")
-        return checks.ods;
-    return checks.rows != "ok" ? checks.rows : std::string();
+    o.checks.ods = "ok";
+    const auto backup = BackupRowCounts(step.command.backupLogPath);
+    std::string failure;
+    const auto result = backup ? CountRows(engine_.Runner, KitFolderOfTarget(target), script_, out, failure)
+                               : std::nullopt;
+    if (!backup || !result) {
+        o.verdict = TCheckOutcome::NotVerified;
+        o.reason = !backup ? "not checked: the backup's messages hold no row counts"
+                           : "not checked: the result's rows could not be counted (" + failure + ")";
+        o.lines.push_back(!backup ? "Sprawdzenie wyniku: wersja zgodna; nie sprawdzono liczby wierszy: komunikaty "
+                                    "backupu nie podają liczby zapisanych wierszy."
+                                  : "Sprawdzenie wyniku: wersja zgodna; nie sprawdzono liczby wierszy: nie można ich "
+                                    "policzyć w wyniku (" + failure + ").");
+        o.why = !backup ? "komunikaty backupu nie podają liczby wierszy"
+                        : "nie można policzyć wierszy w wyniku (" + failure + ")";
+        o.checks.rows = o.reason;
+        return o;
+    }
+    TCheckOutcome rows = CompareCounts(*backup, *result);
+    rows.checks = o.checks;
+    rows.checks.rows = rows.verdict == TCheckOutcome::Verified ? "ok" : rows.reason;
+    return rows;
 }
 
 } // namespace odslift

@@ -1,17 +1,35 @@
-// The check of a converted database that --verify asks for: the result must probe as the
-// target's generation, and every table must hold as many rows as in the source (counted with
-// each side's own isql).
+// The check of a converted database: the result must probe as the target's generation, and
+// every table of it must hold as many rows as the backup wrote from the source. The source's
+// counts are the backup's own ("N records written", in its message file); the result is
+// counted by the target's isql. Nothing attaches to the source: a count there would let the
+// engine collect old record versions in it, which the backup itself avoids with -g.
 #pragma once
 
 #include "Engine.h"
 
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace odslift {
 
-struct TResultChecks {
-    bool run = false;
-    std::string ods, rows; // "ok", or what failed
+// A table's rows as the backup wrote them, by table name, read from the backup's message file
+// (its verbose output); nothing when the file holds no counts (another language, no -v).
+std::optional<std::map<std::string, long long>> BackupRowCounts(const std::string& messageFile);
+
+// A relation of the result, as the counting script lists it.
+struct TResultRelation {
+    int kind = 0;                 // RDB$RELATION_TYPE: 0 table, 1 view, 2 external, 3 virtual, 4 and 5 temporary
+    std::optional<long long> rows; // tables only; none when the count failed
+};
+
+struct TCheckOutcome {
+    enum Verdict { Verified, NotVerified, Different } verdict = NotVerified;
+    std::string reason;             // English, one line: what differs, or why nothing was decided
+    std::string why;                // the same in the log's words
+    std::vector<std::string> lines; // for the log block
+    TResultChecks checks;           // for a report
 };
 
 class TResultCheck {
@@ -22,12 +40,16 @@ public:
     TResultCheck& operator=(const TResultCheck&) = delete;
     ~TResultCheck();
 
-    // Both checks of a converted step; the reason of the first that failed, or empty.
-    std::string Check(const TConversionStep& step, TargetVersion target, TResultChecks& checks);
+    // Checks a converted step's result against its backup's counts.
+    TCheckOutcome Check(const TConversionStep& step, TargetVersion target);
 
 private:
     TEngine& engine_;
     std::string script_;
 };
+
+// What the check decides from the two sides' counts (the part without tools).
+TCheckOutcome CompareCounts(const std::map<std::string, long long>& backup,
+                            const std::map<std::string, TResultRelation>& result);
 
 } // namespace odslift

@@ -337,6 +337,7 @@ int Backup(int kit, const GbakArgs& g) {
     head += static_cast<char>(h.ods.minor);
     std::fwrite(head.data(), 1, head.size(), stdout);
     long long written = static_cast<long long>(head.size());
+    long long rows = 0; // a stand-in database's one table, DATA, has a row for every line
     std::vector<char> buf(1 << 16);
     while (in) {
         in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
@@ -345,6 +346,7 @@ int Backup(int kit, const GbakArgs& g) {
             n = static_cast<std::size_t>(std::max(0LL, limit - written));
         if (n > 0 && std::fwrite(buf.data(), 1, n, stdout) != n)
             return BackupFail("write error on backup stream");
+        rows += std::count(buf.data(), buf.data() + n, '\n');
         written += static_cast<long long>(n);
         if (limit >= 0 && written >= limit) {
             std::fflush(stdout);
@@ -355,7 +357,8 @@ int Backup(int kit, const GbakArgs& g) {
     std::fflush(stdout);
     if (backupMessages) {
         std::fprintf(backupMessages, "gbak:readied database %s for backup\n", src.c_str());
-        std::fprintf(backupMessages, "gbak:writing data (stand-in)\n");
+        // As the real tool writes a table's data in verbose mode.
+        std::fprintf(backupMessages, "gbak:    writing data for table DATA\ngbak:%lld records written\n", rows);
         std::fprintf(backupMessages, "gbak:closing file, committing, and finishing. %lld bytes written\n",
                      written);
         std::fclose(backupMessages);
@@ -534,7 +537,8 @@ int Isql(const std::vector<std::string>& args) {
             const auto rows = all.size() > StandInPageSize
                                   ? std::count(all.begin() + StandInPageSize, all.end(), '\n')
                                   : 0;
-            std::printf("\nT                               DATA\nN                               %lld\n\n",
+            std::printf("\nT                               DATA\nK                               0\n"
+                        "N                               %lld\n\n",
                         static_cast<long long>(rows));
             return 0;
         }
