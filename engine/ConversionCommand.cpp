@@ -1,5 +1,8 @@
 #include "ConversionCommand.h"
 
+#include <cctype>
+#include <string_view>
+
 #include "ToolPaths.h"
 
 namespace odslift {
@@ -82,8 +85,53 @@ TConversionCommand ComposeConversionCommand(const std::string& entryPath,
     t += "-y \"" + out + logSuffix + "\" ";
     t += switches.BackupParams;
     t += " \"" + src + "\" stdout| ";
-    t += "\"" + restore + "\" -z -c " + switches.RestoreParams + " -v stdin \"" + out + "\"";
+    // A database of generation 3 or later keeps its metadata (and UNICODE_FSS data) as well-formed
+    // UTF-8, which its engine checks on every write: the repair switches find nothing to repair
+    // there and would read that UTF-8 as the given character set, garbling it.
+    const std::string restoreParams =
+        code >= 3 ? WithoutFssFixes(switches.RestoreParams, result.leftOut) : switches.RestoreParams;
+    t += "\"" + restore + "\" -z -c " + restoreParams + " -v stdin \"" + out + "\"";
     return result;
+}
+
+std::string WithoutFssFixes(const std::string& params, std::string& removed) {
+    removed.clear();
+    auto isSpace = [](char c) { return c == ' ' || c == '\t'; };
+    // A switch gbak reads as one of the two: a prefix of its full name at least as long as
+    // the shortest form gbak accepts.
+    auto isFix = [](std::string token) {
+        for (auto& c : token)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (const std::string_view full : {std::string_view("-fix_fss_metadata"), std::string_view("-fix_fss_data")})
+            if (token.size() >= 10 && full.substr(0, token.size()) == token)
+                return true;
+        return false;
+    };
+    std::string kept;
+    std::size_t i = 0;
+    while (i < params.size()) {
+        std::size_t start = i;
+        while (start < params.size() && isSpace(params[start]))
+            ++start;
+        std::size_t end = start;
+        while (end < params.size() && !isSpace(params[end]))
+            ++end;
+        if (start < end && isFix(params.substr(start, end - start))) {
+            // The switch and the character set after it.
+            std::size_t argStart = end;
+            while (argStart < params.size() && isSpace(params[argStart]))
+                ++argStart;
+            std::size_t argEnd = argStart;
+            while (argEnd < params.size() && !isSpace(params[argEnd]))
+                ++argEnd;
+            removed += (removed.empty() ? "" : " ") + params.substr(start, argEnd - start);
+            i = argEnd;
+            continue;
+        }
+        kept += params.substr(i, end - i);
+        i = end;
+    }
+    return kept;
 }
 
 } // namespace odslift

@@ -18,7 +18,13 @@ struct TConversionCommand {
     std::string backupLogPath;
     bool backupLogAsked = false; // the user asked for the backup log: it stays in any case
     VersionCode code = 0;   // the generation the command was composed for
+    std::string leftOut;    // restore switches the command leaves out for this source, as typed
 };
+
+// The restore switches without "-fix_fss_metadata" and "-fix_fss_data" (in any abbreviation gbak
+// takes, any letter case) and the character set after each; what was taken out, as typed, in
+// `removed`. Everything else stays exactly as it is.
+std::string WithoutFssFixes(const std::string& params, std::string& removed);
 
 // The gbak that backs up a database of `code`.
 std::string SourceGbakPath(VersionCode code);

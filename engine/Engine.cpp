@@ -5,6 +5,7 @@
 #include "StepDiagnosis.h"
 #include "ToolPaths.h"
 #include "VersionProbe.h"
+#include "Versions.h"
 #include "platform/TextUtil.h"
 
 #include <algorithm>
@@ -446,6 +447,11 @@ TConversionStep TEngine::PlanStep(const std::string& path, const TOutputPlan& pl
     step.code = step.command.code;
     if (!step.command.refusal.empty())
         step.notes.push_back(UnsafePathText + step.command.refusal);
+    if (!step.command.leftOut.empty())
+        step.notes.push_back("Pominięto przełącznik restore \"" + step.command.leftOut + "\": baza " +
+                             EntryTag(step.code) +
+                             " przechowuje metadane w UTF8, więc nie ma w niej czego naprawiać, a "
+                             "przełącznik odczytałby je jako inny zestaw znaków i zepsuł.");
     return step;
 }
 

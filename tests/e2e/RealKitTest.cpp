@@ -214,10 +214,12 @@ TEST_F(RealKit, KitWithoutMessageFile) {
 }
 
 // What "-fix_fss_m WIN1250", the default restore switch, does to metadata that is well formed:
-// it reads the text as WIN1250 although it is already UTF-8. Metadata text (a table comment, a
-// procedure's source) comes back spoilt while the data in the columns and the procedure's
-// compiled form are right; a table named with Polish letters cannot be found by the restore's
-// own metadata any more, and the conversion fails. Without the switch both convert whole.
+// it reads the text as WIN1250 although it is already UTF-8. From a 2.5 source, metadata text
+// (a table comment, a procedure's source) comes back spoilt while the data in the columns and
+// the procedure's compiled form are right; without the switch all of it converts whole. From
+// generation 3 on, where metadata is UTF-8 that the engine checks, the program leaves the switch
+// out and says so: Polish and Cyrillic text and a table named with Polish letters (which the
+// switch would make the restore lose) come back as they were.
 TEST_F(RealKit, TheDefaultRestoreSwitchOnWellFormedMetadata) {
     const std::string polishText =
         Rows + "COMMENT ON TABLE KLIENCI IS 'Zażółć gęślą jaźń';\n"
@@ -232,21 +234,33 @@ TEST_F(RealKit, TheDefaultRestoreSwitchOnWellFormedMetadata) {
                                         "RDB$PROCEDURE_NAME = 'POWITANIE';";
     const std::string polishName = "CREATE TABLE \"Małe\" (ID INTEGER);\nINSERT INTO \"Małe\" VALUES (7);\n";
     const std::string polishNameQuery = "SELECT 'ID|' || ID FROM \"Małe\";";
+    const std::string mixedText = "CREATE TABLE KLIENCI (ID INTEGER);\n"
+                                  "COMMENT ON TABLE KLIENCI IS 'Zażółć gęślą jaźń / Съешь же ещё этих булок';\n"
+                                  "SET TERM ^;\n"
+                                  "CREATE PROCEDURE POWITANIE RETURNS (T VARCHAR(60) CHARACTER SET UTF8) AS\n"
+                                  "BEGIN T = 'Dzień dobry, Łódź / Привет'; SUSPEND; END^\n"
+                                  "SET TERM ;^\n";
+    const std::vector<std::pair<std::string, bool>> mixedKept = {
+        {"META|Zażółć gęślą jaźń / Съешь же ещё этих булок|", true},
+        {"Dzień dobry, Łódź / Привет';", true},
+        {"PROC|Dzień dobry, Łódź / Привет|", true}};
+    const std::string defaults = TSwitchStrings{}.RestoreParams;
     const struct {
         const char* name;
         int generation;
         const std::string& sql;
-        const char* restoreParams;
+        std::string restoreParams;
         bool converts;
         const std::string& query;
         std::vector<std::pair<std::string, bool>> found; // text in the result, and whether it is there
     } cases[] = {
-        {"2.5 text, default switch", 2, polishText, "-fix_fss_m WIN1250", true, polishTextQuery,
+        {"2.5 text, default switch", 2, polishText, defaults, true, polishTextQuery,
          {{"META|Zażółć gęślą jaźń|", false}, {"Dzień dobry, Łódź';", false}, {"PROC|Dzień dobry, Łódź|", true}}},
         {"2.5 text, no switch", 2, polishText, "", true, polishTextQuery,
          {{"META|Zażółć gęślą jaźń|", true}, {"Dzień dobry, Łódź';", true}, {"PROC|Dzień dobry, Łódź|", true}}},
-        {"3.0 table name, default switch", 3, polishName, "-fix_fss_m WIN1250", false, polishNameQuery, {}},
-        {"3.0 table name, no switch", 3, polishName, "", true, polishNameQuery, {{"ID|7", true}}},
+        {"3.0 table name, default switch", 3, polishName, defaults, true, polishNameQuery, {{"ID|7", true}}},
+        {"3.0 Polish and Cyrillic text, default switch", 3, mixedText, defaults, true, polishTextQuery, mixedKept},
+        {"5.0 Polish and Cyrillic text, default switch", 5, mixedText, defaults, true, polishTextQuery, mixedKept},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -262,10 +276,15 @@ TEST_F(RealKit, TheDefaultRestoreSwitchOnWellFormedMetadata) {
             << host.LogText();
         EXPECT_EQ(fs::exists(out), c.converts);
         EXPECT_EQ(fs::exists(out + ".nieudana"), !c.converts);
-        if (!c.converts) {
-            EXPECT_NE(host.LogText().find("is not defined"), std::string::npos) << host.LogText();
+        // Left out, and said once, for a generation 3 or later source only.
+        const std::string log = host.LogText();
+        const std::string leftOut = "Pominięto przełącznik restore \"" + defaults + "\": baza [FB";
+        const bool said = log.find(leftOut) != std::string::npos;
+        EXPECT_EQ(said, c.generation >= 3 && c.restoreParams == defaults) << log;
+        if (said)
+            EXPECT_EQ(log.find(leftOut), log.rfind(leftOut)) << log;
+        if (!c.converts)
             continue;
-        }
         const std::string after = RealQuery(5, out, c.query);
         for (const auto& [text, there] : c.found)
             EXPECT_EQ(after.find(text) != std::string::npos, there) << text << "\n" << after;

@@ -53,7 +53,7 @@ TEST(ConversionCommand, WholeCommandTexts) {
         {"target 2.5, code 3 with a password", W, "C:\\B\\K.FDB", "wynik", 3, Target(0, "tajne"),
          defaults,
          Set + "\"3_0/bin/gbak\"" + Backup("wynik/K.FDB") + "\"C:/B/K.FDB\" stdout| \"2_5/bin/gbak30\" -z -c "
-               "-fix_fss_m WIN1250 -v stdin \"wynik/K.FDB\"",
+               " -v stdin \"wynik/K.FDB\"",
          {{"ISC_PASSWORD", "tajne"}}},
         {"target 2.5, code 1 without a password", W, "K.FDB", "wynik", 1, Target(0), defaults,
          Set + "\"2_5/bin/gbak\"" + Backup("wynik/K.FDB") + "\"K.FDB\" stdout| \"2_5/bin/gbak\" -z -c "
@@ -61,19 +61,19 @@ TEST(ConversionCommand, WholeCommandTexts) {
          {}},
         {"target 2.5, a file that became code 4", W, "K.FDB", "wynik", 4, Target(0, "x"), defaults,
          Set + "\"4_0/bin/gbak\"" + Backup("wynik/K.FDB") + "\"K.FDB\" stdout| \"2_5/bin/gbak40\" -z -c "
-               "-fix_fss_m WIN1250 -v stdin \"wynik/K.FDB\"",
+               " -v stdin \"wynik/K.FDB\"",
          {{"ISC_PASSWORD", "x"}}},
         {"target 3.0, code 5", W, "K.FDB", "wynik", 5, Target(1), defaults,
          Set + "\"5_0/bin/gbak\"" + Backup("wynik/K.FDB") + "\"K.FDB\" stdout| \"3_0/bin/gbak50\" -z -c "
-               "-fix_fss_m WIN1250 -v stdin \"wynik/K.FDB\"",
+               " -v stdin \"wynik/K.FDB\"",
          {}},
         {"target 3.0, code 3", W, "K.FDB", "wynik", 3, Target(1, "x"), defaults,
          Set + "\"3_0/bin/gbak\"" + Backup("wynik/K.FDB") + "\"K.FDB\" stdout| \"3_0/bin/gbak\" -z -c "
-               "-fix_fss_m WIN1250 -v stdin \"wynik/K.FDB\"",
+               " -v stdin \"wynik/K.FDB\"",
          {}},
         {"target 4.0 from 5.0 uses the plain gbak", W, "K.FDB", "wynik", 5, Target(2), defaults,
          Set + "\"5_0/bin/gbak\"" + Backup("wynik/K.FDB") + "\"K.FDB\" stdout| \"4_0/bin/gbak\" -z -c "
-               "-fix_fss_m WIN1250 -v stdin \"wynik/K.FDB\"",
+               " -v stdin \"wynik/K.FDB\"",
          {}},
         {"backup log", W, "D:\\x\\KLIENT.FDB", "wynik\\A\\B", 2, Target(3, "", true), defaults,
          Set + "\"2_5/bin/gbak\" -z -b -g -v -y \"wynik/A/B/KLIENT.FDB_BACKUP.log\"  "
@@ -88,12 +88,12 @@ TEST(ConversionCommand, WholeCommandTexts) {
         {"Linux: slashes and a backslash inside a name", P, "/data/a\\b.fdb", "wynik/data", 3,
          Target(3), defaults,
          Set + "\"3_0/bin/gbak\"" + Backup("wynik/data/a\\b.fdb") + "\"/data/a\\b.fdb\" stdout| \"5_0/bin/gbak\" -z -c "
-               "-fix_fss_m WIN1250 -v stdin \"wynik/data/a\\b.fdb\"",
+               " -v stdin \"wynik/data/a\\b.fdb\"",
          {}},
         {"Linux: a percent sign is a plain character", P, "/d/100%.fdb", "wynik", 4, Target(3),
          defaults,
          Set + "\"4_0/bin/gbak\"" + Backup("wynik/100%.fdb") + "\"/d/100%.fdb\" stdout| \"5_0/bin/gbak\" -z -c "
-               "-fix_fss_m WIN1250 -v stdin \"wynik/100%.fdb\"",
+               " -v stdin \"wynik/100%.fdb\"",
          {}},
         {"unknown target", W, "K.FDB", "wynik", 3, Target(7), defaults, "", {}},
         {"not recognised", W, "K.FDB", "wynik", 0, Target(3), defaults, "", {}},
@@ -106,8 +106,36 @@ TEST(ConversionCommand, WholeCommandTexts) {
         const auto r = ComposeConversionCommand(c.entry, c.outDir, c.code, c.settings, c.switches, c.os);
         EXPECT_EQ(r.commandText, c.command);
         EXPECT_EQ(r.environmentAdditions, c.env);
+        // Generation 3 and later: the metadata repair switch of the defaults is left out.
+        EXPECT_EQ(r.leftOut, c.code >= 3 && !r.commandText.empty() && c.switches.RestoreParams == defaults.RestoreParams
+                                 ? "-fix_fss_m WIN1250"
+                                 : "");
     }
 }
+
+// Only the two repair switches and their character sets go; the rest stays as typed.
+TEST(ConversionCommand, TheRepairSwitchesLeftOut) {
+    const struct {
+        const char* params;
+        const char* kept;
+        const char* removed;
+    } cases[] = {
+        {"-fix_fss_m WIN1250", "", "-fix_fss_m WIN1250"},
+        {" -ig -FIX_FSS_METADATA win1250  -nt", " -ig  -nt", "-FIX_FSS_METADATA win1250"},
+        {"-fix_fss_d WIN1251 -fix_fss_meta WIN1250 -v", " -v", "-fix_fss_d WIN1251 -fix_fss_meta WIN1250"},
+        {"-fix_fss_data\tUTF8", "", "-fix_fss_data\tUTF8"},
+        {"-fix_fss WIN1250 -p 8192", "-fix_fss WIN1250 -p 8192", ""}, // too short to be either
+        {"-fix_fss_mx WIN1250", "-fix_fss_mx WIN1250", ""},           // not a prefix of either
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        std::string removed;
+        EXPECT_EQ(WithoutFssFixes(c.params, removed), c.kept) << c.params;
+        EXPECT_EQ(removed, c.removed) << c.params;
+    }
+}
+
+
 
 TEST(ConversionCommand, UnsafePathIsNamedAndOutputPathGiven) {
     TSwitchStrings s;

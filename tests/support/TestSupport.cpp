@@ -317,9 +317,9 @@ std::string RunIsql(const std::string& isql, const std::string& script, const st
 }
 
 void CreateWith(const std::string& isql, const std::string& path, const std::string& sql,
-                bool namedUser) {
+                bool namedUser, int dialect = 3) {
     const std::string script = path + ".create.sql";
-    WriteFile(script, "SET SQL DIALECT 3;\nCREATE DATABASE '" + path + "'" +
+    WriteFile(script, "SET SQL DIALECT " + std::to_string(dialect) + ";\nCREATE DATABASE '" + path + "'" +
                           (namedUser ? " USER 'SYSDBA'" : "") +
                           " PAGE_SIZE 8192 DEFAULT CHARACTER SET WIN1250;\n" + sql +
                           "\nCOMMIT;\n");
@@ -339,8 +339,8 @@ std::string QueryWith(const std::string& isql, const std::string& path, const st
 }
 } // namespace
 
-void MakeRealDatabase(int version, const std::string& path, const std::string& sql) {
-    CreateWith(RealTool(version, "isql"), path, sql, version != 2);
+void MakeRealDatabase(int version, const std::string& path, const std::string& sql, int dialect) {
+    CreateWith(RealTool(version, "isql"), path, sql, version != 2, dialect);
 }
 
 std::string RealQuery(int version, const std::string& path, const std::string& sql) {

@@ -125,8 +125,8 @@ void LayOutRealKit(const std::string& dir);
 // The real tool of a kit version (2: 2.5, 3, 4, 5) outside any working folder.
 std::string RealTool(int version, const std::string& tool);
 // Creates a real database with that version's own isql (default character set WIN1250, the
-// script read as UTF-8), running `sql` after the CREATE DATABASE.
-void MakeRealDatabase(int version, const std::string& path, const std::string& sql);
+// script read as UTF-8), running `sql` after the CREATE DATABASE, in SQL dialect `dialect`.
+void MakeRealDatabase(int version, const std::string& path, const std::string& sql, int dialect = 3);
 // Runs a script with that version's real isql (-ch UTF8) and returns what it printed.
 std::string RealQuery(int version, const std::string& path, const std::string& sql);
 
