@@ -83,8 +83,8 @@ std::string Rows(long long n) { return std::to_string(n) + (n == 1 ? " row" : " 
 } // namespace
 
 std::optional<std::map<std::string, long long>> BackupRowCounts(const std::string& messageFile) {
-    // "gbak:    writing data for table NAME" and, after it, "gbak:N records written"; the
-    // same in every version from 2.5 to 5.0.
+    // "gbak:    writing data for table NAME" and, after it, "gbak:N records written" (the
+    // same in every version from 2.5 to 5.0), repeated every 10000 records.
     std::ifstream in(std::filesystem::path(messageFile), std::ios::binary);
     if (!in)
         return std::nullopt;
@@ -103,10 +103,15 @@ std::optional<std::map<std::string, long long>> BackupRowCounts(const std::strin
             table = std::string(text.substr(at + head.size()));
         } else if (!table.empty() && text.size() > tail.size() && text.substr(text.size() - tail.size()) == tail) {
             const std::string_view n = text.substr(0, text.size() - tail.size());
+            // Every 10000 records the tool tells how far it has got, and the total at the end:
+            // the last of a table's counts is its number of rows.
             if (!n.empty() && n.find_first_not_of("0123456789 ") == std::string_view::npos) {
                 counts[table] = std::atoll(std::string(n).c_str());
                 any = true;
+            } else {
+                table.clear();
             }
+        } else {
             table.clear();
         }
     }

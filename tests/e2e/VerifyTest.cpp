@@ -1,0 +1,196 @@
+// The result check on the real tools: every kind of database it meets, and a source that it
+// leaves exactly as a plain backup leaves it.
+#include "engine/Engine.h"
+#include "engine/ResultCheck.h"
+#include "support/TestSupport.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <set>
+
+namespace fs = std::filesystem;
+using namespace odslift;
+using namespace odslift::test;
+
+namespace {
+
+// The decision from the two sides' counts, without tools.
+TEST(ResultCheck, ComparesTheBackupsCountsWithTheResults) {
+    using R = TResultRelation;
+    const std::map<std::string, long long> backup = {{"A", 3}, {"Małe tabele", 0}, {"GTT", 0}};
+    const struct {
+        const char* name;
+        std::map<std::string, R> result;
+        TCheckOutcome::Verdict verdict;
+        const char* reason;
+    } cases[] = {
+        {"all equal, a view and a temporary table beside",
+         {{"A", {0, 3}}, {"Małe tabele", {0, 0}}, {"GTT", {4, std::nullopt}}, {"V", {1, std::nullopt}}},
+         TCheckOutcome::Verified, ""},
+        {"a row lost", {{"A", {0, 2}}, {"Małe tabele", {0, 0}}}, TCheckOutcome::Different,
+         "table A: 3 rows in the source, 2 in the result"},
+        {"a table with rows missing", {{"Małe tabele", {0, 0}}}, TCheckOutcome::Different,
+         "table A: 3 rows in the source, missing in the result"},
+        {"a table the result could not count", {{"A", {0, 3}}, {"Małe tabele", {0, std::nullopt}}},
+         TCheckOutcome::NotVerified, "not checked: no count for table Małe tabele"},
+        {"a table the backup gave no count for", {{"A", {0, 3}}, {"Małe tabele", {0, 0}}, {"B", {0, 1}}},
+         TCheckOutcome::NotVerified, "not checked: no count for table B"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TCheckOutcome o = CompareCounts(backup, c.result);
+        EXPECT_EQ(o.verdict, c.verdict);
+        EXPECT_EQ(o.reason, c.reason);
+        EXPECT_EQ(o.lines.size(), 1u);
+    }
+}
+
+TEST(ResultCheck, ReadsTheBackupsCounts) {
+    TempDir dir;
+    const std::string file = dir / "b.log";
+    WriteFile(file, "gbak:readied database x for backup\r\n"
+                    "gbak:    writing table select\n"
+                    "gbak:    writing data for table select\n"
+                    "gbak:1 records written\n"
+                    "gbak:    writing data for table Małe tabele\n"
+                    "gbak:10000 records written\n"
+                    "gbak:20000 records written\n"
+                    "gbak:25000 records written\n"
+                    "gbak:    writing index RDB$PRIMARY1\n"
+                    "gbak:    writing data for table PUSTA\n"
+                    "gbak:0 records written\n");
+    const auto counts = BackupRowCounts(file);
+    ASSERT_TRUE(counts);
+    EXPECT_EQ(*counts, (std::map<std::string, long long>{{"select", 1}, {"Małe tabele", 25000}, {"PUSTA", 0}}));
+    WriteFile(file, "gbak:can't format message 12:170 -- message file x not found\n");
+    EXPECT_FALSE(BackupRowCounts(file));
+    EXPECT_FALSE(BackupRowCounts(dir / "missing.log"));
+}
+
+class RealVerify : public KitWorkspace {
+protected:
+    void SetUp() override {
+        ODSLIFT_NEED_REAL_KITS();
+        KitWorkspace::SetUp();
+        engine->Settings.VerifyResults = true;
+        SetTarget(3);
+    }
+    void LayOut() override { LayOutRealKit(work.Path()); }
+    std::string Convert(const std::string& db) {
+        engine->Catalogue.Clear();
+        engine->AddFiles({db});
+        host.log.clear();
+        engine->StartConversion();
+        return host.LogText();
+    }
+};
+
+// Names that need quotes, an empty table, a view, a temporary table and a computed column.
+const std::string Quoted = "CREATE TABLE \"Małe tabele\" (ID INTEGER, V COMPUTED BY (ID * 2));\n"
+                           "CREATE TABLE \"select\" (ID INTEGER);\n"
+                           "CREATE TABLE \"mixedCase\" (ID INTEGER);\n"
+                           "CREATE TABLE \"z odstępem\" (ID INTEGER);\n"
+                           "CREATE TABLE PUSTA (ID INTEGER);\n"
+                           "CREATE GLOBAL TEMPORARY TABLE GTT (ID INTEGER) ON COMMIT PRESERVE ROWS;\n"
+                           "CREATE VIEW WIDOK AS SELECT ID FROM \"select\";\n"
+                           "INSERT INTO \"Małe tabele\" (ID) VALUES (1);\n"
+                           "INSERT INTO \"Małe tabele\" (ID) VALUES (2);\n"
+                           "INSERT INTO \"select\" VALUES (5);\n"
+                           "INSERT INTO \"mixedCase\" VALUES (5);\n"
+                           "INSERT INTO \"z odstępem\" VALUES (5);\n"
+                           "INSERT INTO GTT VALUES (1);\n";
+
+std::string ManyTables(int n) {
+    std::string sql;
+    for (int i = 0; i < n; ++i)
+        sql += "CREATE TABLE T" + std::to_string(i) + " (ID INTEGER);\n";
+    sql += "COMMIT;\n";
+    for (int i = 0; i < n; i += 7)
+        sql += "INSERT INTO T" + std::to_string(i) + " VALUES (" + std::to_string(i) + ");\n";
+    return sql;
+}
+
+TEST_F(RealVerify, EveryKindOfDatabaseTheToolsConvert) {
+    const std::string dialectOne = "CREATE TABLE T1 (ID INTEGER, D DATE, N NUMERIC(15,2));\n"
+                                   "INSERT INTO T1 VALUES (1, '2020-01-01', 1.5);\n"
+                                   "INSERT INTO T1 VALUES (2, '2021-01-01', 2.5);\n";
+    const struct {
+        const char* name;
+        int generation, dialect;
+        std::string sql;
+        const char* line; // the check's line in the block
+    } cases[] = {
+        {"dialect 1, 2.5", 2, 1, dialectOne, "Sprawdzenie wyniku: 1 tabel, liczba wierszy każdej zgodna z backupem."},
+        {"dialect 1, 3.0", 3, 1, dialectOne, "Sprawdzenie wyniku: 1 tabel, liczba wierszy każdej zgodna z backupem."},
+        {"quoted names and kinds, 3.0", 3, 3, Quoted,
+         "Sprawdzenie wyniku: 5 tabel, liczba wierszy każdej zgodna z backupem (bez wierszy do porównania: 1 "
+         "widoków, 1 tabel tymczasowych)."},
+        {"quoted names and kinds, 5.0", 5, 3, Quoted,
+         "Sprawdzenie wyniku: 5 tabel, liczba wierszy każdej zgodna z backupem (bez wierszy do porównania: 1 "
+         "widoków, 1 tabel tymczasowych)."},
+        {"300 tables, 4.0", 4, 3, ManyTables(300), "Sprawdzenie wyniku: 300 tabel, liczba wierszy każdej zgodna z backupem."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string db = work / ("v" + std::to_string(&c - cases) + ".fdb");
+        MakeRealDatabase(c.generation, db, c.sql, c.dialect);
+        const std::string log = Convert(db);
+        EXPECT_GE(Find(c.line), 0) << log;
+        EXPECT_GE(Find("Przekonwertowane bazy: 1 z 1"), 0) << log;
+        EXPECT_GE(Find("Sprawdzone wyniki: 1 z 1"), 0) << log;
+        EXPECT_EQ(log.find("Błąd"), std::string::npos) << log;
+    }
+}
+
+// The pages of two database files that differ, by number.
+std::set<std::size_t> ChangedPages(const std::string& a, const std::string& b, std::size_t pageSize) {
+    const std::string x = ReadFile(a), y = ReadFile(b);
+    std::set<std::size_t> changed;
+    for (std::size_t p = 0; p * pageSize < std::max(x.size(), y.size()); ++p)
+        if (x.compare(p * pageSize, pageSize, y, p * pageSize, pageSize) != 0)
+            changed.insert(p);
+    return changed;
+}
+
+// A source that holds old record versions (rows updated and deleted while an older snapshot
+// stayed open, then closed): a verified run changes in it exactly the pages that the plain
+// backup's own attachment changes. Counting its rows with isql, as a check that attaches to the
+// source would, collects the old versions and rewrites data pages.
+TEST_F(RealVerify, TheSourceStaysAsAPlainBackupLeavesIt) {
+    const std::string original = work / "original.fdb";
+    MakeRealDatabase(3, original,
+                     "CREATE TABLE T (ID INTEGER, S VARCHAR(100));\n"
+                     "SET TERM ^;\nEXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 20000) DO BEGIN "
+                     "INSERT INTO T VALUES (:I, 'wiersz ' || :I); I = I + 1; END END^\nSET TERM ;^\n");
+    // The isql session's own snapshot stays open while an autonomous transaction commits.
+    const std::string versions = RealQuery(3, original,
+                                           "SET TRANSACTION SNAPSHOT;\n"
+                                           "SELECT COUNT(*) FROM T;\n"
+                                           "SET TERM ^;\n"
+                                           "EXECUTE BLOCK AS BEGIN IN AUTONOMOUS TRANSACTION DO BEGIN\n"
+                                           "  UPDATE T SET S = S || ' zmieniony' WHERE MOD(ID, 3) = 0;\n"
+                                           "  DELETE FROM T WHERE MOD(ID, 3) = 1; END END^\n"
+                                           "SET TERM ;^\n"
+                                           "COMMIT;\n");
+    ASSERT_EQ(versions.find("Statement failed"), std::string::npos) << versions;
+    fs::create_directories("dane");
+    for (const char* copy : {"dane/zrodlo.fdb", "plain.fdb", "counted.fdb"})
+        fs::copy_file(original, copy);
+
+    int status = -1;
+    Shell("ISC_USER=SYSDBA '" + RealTool(3, "gbak") + "' -z -b -g -v -y suppress plain.fdb stdout >/dev/null 2>&1",
+          &status);
+    ASSERT_EQ(status, 0);
+    const std::string log = Convert(work / "dane/zrodlo.fdb");
+    ASSERT_GE(Find("Sprawdzone wyniki: 1 z 1"), 0) << log;
+    RealQuery(3, "counted.fdb", "SELECT COUNT(*) FROM T;");
+
+    const auto byPlain = ChangedPages(original, "plain.fdb", 8192);
+    const auto byVerified = ChangedPages(original, "dane/zrodlo.fdb", 8192);
+    const auto byCounting = ChangedPages(original, "counted.fdb", 8192);
+    EXPECT_EQ(byVerified, byPlain);
+    // The fixture holds what a count would collect: counting changes pages the backup does not.
+    EXPECT_GT(byCounting.size(), byPlain.size() + 10);
+}
+
+} // namespace
