@@ -124,7 +124,9 @@ std::string WithoutFssFixes(const std::string& params, std::string& removed) {
             std::size_t argEnd = argStart;
             while (argEnd < params.size() && !isSpace(params[argEnd]))
                 ++argEnd;
-            removed += (removed.empty() ? "" : " ") + params.substr(start, argEnd - start);
+            if (!removed.empty())
+                removed += ' ';
+            removed.append(params, start, argEnd - start);
             i = argEnd;
             continue;
         }

@@ -3,7 +3,11 @@
 #include "platform/Platform.h"
 #include "platform/TextUtil.h"
 
+#include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 namespace odslift {
 
@@ -12,23 +16,63 @@ TSwitchStrings& ProgramSwitches() {
     return switches;
 }
 
-std::string ReadDefaultAdminPassword(const std::string& settingsFile) {
-    std::ifstream in(settingsFile, std::ios::binary);
+namespace {
+
+constexpr std::string_view Bom = "\xEF\xBB\xBF"; // Notepad writes one before the first key
+
+// The file's lines without their line ends (and without the mark before the first).
+std::vector<std::string> SettingsLines(const std::string& settingsFile) {
+    std::ifstream in(std::filesystem::path(settingsFile), std::ios::binary);
+    std::vector<std::string> lines;
     std::string line;
-    constexpr std::string_view key = "DefaultAdminPassword=";
-    constexpr std::string_view bom = "\xEF\xBB\xBF"; // Notepad writes one before the first key
-    bool first = true;
     while (std::getline(in, line)) {
-        if (first && line.rfind(bom, 0) == 0)
-            line.erase(0, bom.size());
-        first = false;
+        if (lines.empty() && line.rfind(Bom, 0) == 0)
+            line.erase(0, Bom.size());
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        if (line.rfind(key, 0) != 0)
-            continue;
-        const std::string value = line.substr(key.size());
-        // UTF-8 when it is valid UTF-8, else text of the system's ANSI code page.
-        return platform::IsValidUtf8(value) ? value : platform::DecodeAnsi(value);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::optional<std::string> ReadSetting(const std::string& settingsFile, const std::string& key) {
+    for (const auto& line : SettingsLines(settingsFile))
+        if (line.size() > key.size() && line.compare(0, key.size(), key) == 0 && line[key.size()] == '=')
+            return line.substr(key.size() + 1);
+    return std::nullopt;
+}
+
+} // namespace
+
+std::string ReadDefaultAdminPassword(const std::string& settingsFile) {
+    const std::string value = ReadSetting(settingsFile, "DefaultAdminPassword").value_or("");
+    // UTF-8 when it is valid UTF-8, else text of the system's ANSI code page.
+    return platform::IsValidUtf8(value) ? value : platform::DecodeAnsi(value);
+}
+
+bool ReadVerifyResults(const std::string& settingsFile) {
+    return ReadSetting(settingsFile, VerifyResultsKey).value_or("0") == "1";
+}
+
+std::string WriteSetting(const std::string& settingsFile, const std::string& key, const std::string& value) {
+    std::string text;
+    bool replaced = false;
+    for (const auto& line : SettingsLines(settingsFile)) {
+        const bool ofKey = line.size() > key.size() && line.compare(0, key.size(), key) == 0 && line[key.size()] == '=';
+        if (ofKey && replaced)
+            continue; // a second line of the same key would only be ignored
+        text += ofKey ? key + "=" + value : line;
+        text += "\r\n";
+        replaced |= ofKey;
+    }
+    if (!replaced)
+        text += key + "=" + value + "\r\n";
+    const std::string fresh = settingsFile + ".nowy";
+    if (const auto ec = platform::WriteWholeFile(fresh, text, true))
+        return platform::SystemErrorText(ec);
+    if (const auto ec = platform::RenameFile(fresh, settingsFile)) {
+        platform::RemoveFile(fresh);
+        return platform::SystemErrorText(ec);
     }
     return {};
 }

@@ -32,7 +32,15 @@ TSwitchStrings& ProgramSwitches();
 inline constexpr const char* SettingsFileName = "odslift.ini";
 
 // The value of "DefaultAdminPassword=" in the settings file; empty when the file or the key is
-// missing. Nothing else is read from it.
+// missing.
 std::string ReadDefaultAdminPassword(const std::string& settingsFile);
+
+// The window's result check: "SprawdzajWyniki=1" in the settings file; off without it.
+inline constexpr const char* VerifyResultsKey = "SprawdzajWyniki";
+bool ReadVerifyResults(const std::string& settingsFile);
+// Sets "key=value" in the settings file, every other line kept as it is: the line of the key
+// replaced, or a line added; the file written beside and moved over the old one. The system's
+// reason when it cannot be written.
+std::string WriteSetting(const std::string& settingsFile, const std::string& key, const std::string& value);
 
 } // namespace odslift

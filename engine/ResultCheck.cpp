@@ -171,16 +171,24 @@ TCheckOutcome CompareCounts(const std::map<std::string, long long>& backup,
     }
     std::string skipped;
     auto add = [&skipped](int n, const char* what) {
-        if (n > 0)
-            skipped += (skipped.empty() ? "" : ", ") + std::to_string(n) + " " + what;
+        if (n > 0) {
+            if (!skipped.empty())
+                skipped += ", ";
+            skipped += std::to_string(n);
+            skipped += ' ';
+            skipped += what;
+        }
     };
     add(views, "widoków");
     add(temporary, "tabel tymczasowych");
     add(external, "tabel zewnętrznych");
     if (!undecided.empty()) {
         std::string names;
-        for (const auto& n : undecided)
-            names += (names.empty() ? "" : ", ") + n;
+        for (const auto& n : undecided) {
+            if (!names.empty())
+                names += ", ";
+            names += n;
+        }
         o.verdict = TCheckOutcome::NotVerified;
         o.reason = "not checked: no count for table " + names;
         o.why = "nie policzono wierszy tabel " + names;

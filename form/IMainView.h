@@ -19,6 +19,12 @@ struct TListItem {
 enum class TCheckBox { CopyUsers, PassTxt, BackupLog };
 enum class TLabel { Checked, CopyUsersWarning };
 
+// What the parameters dialog edits; on OK the view gives back what the user left there, as typed.
+struct TParameters {
+    std::string backup, restore;
+    bool verify = false;
+};
+
 class IMainView {
 public:
     virtual ~IMainView() = default;
@@ -51,7 +57,7 @@ public:
     // The folder picker; empty when cancelled.
     virtual std::optional<std::string> PickFolder() = 0;
     // The parameters dialog on the two strings; true, with the strings changed, on OK.
-    virtual bool EditParameters(std::string& backup, std::string& restore) = 0;
+    virtual bool EditParameters(TParameters& parameters) = 0;
     virtual void SetWaitCursor(bool on) = 0;
     // The progress row: hidden, or a bar at `fraction` (0 to 1) and one line of text.
     virtual void SetProgress(bool visible, double fraction, const std::string& text) = 0;

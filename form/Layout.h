@@ -148,9 +148,10 @@ inline constexpr TControl ParamsControls[] = {
     {"LabeledEditBackup", TKind::Edit, "", {8, 24, 593, 21}},
     {"LabeledEditRestoreLabel", TKind::Label, "Parametry restore: -z -c -v", {8, 56, 593, 13}},
     {"LabeledEditRestore", TKind::Edit, "", {8, 72, 593, 21}},
-    {"BitBtn1", TKind::Button, "OK", {8, 100, 75, 25}, {}, AnchorDefault, TFace::Normal, false, true, false,
+    {"CheckBoxVerify", TKind::CheckBox, "Sprawdzaj wyniki (wersja i liczba wierszy)", {8, 100, 593, 17}},
+    {"BitBtn1", TKind::Button, "OK", {8, 124, 75, 25}, {}, AnchorDefault, TFace::Normal, false, true, false,
      TCommand::Accept},
-    {"BitBtn2", TKind::Button, "Anuluj", {526, 100, 75, 25}, {}, AnchorDefault, TFace::Normal, false, true,
+    {"BitBtn2", TKind::Button, "Anuluj", {526, 124, 75, 25}, {}, AnchorDefault, TFace::Normal, false, true,
      false, TCommand::Cancel},
 };
 
@@ -172,7 +173,7 @@ inline constexpr TFileFilter DatabaseFilters[] = {
 } // namespace layout
 
 inline constexpr TWindow MainWindowLayout{"MainForm", "OdsLift", 365, 650, layout::MainControls};
-inline constexpr TWindow ParamsDialogLayout{"FormParams", "Parametry", 608, 131, layout::ParamsControls};
+inline constexpr TWindow ParamsDialogLayout{"FormParams", "Parametry", 608, 155, layout::ParamsControls};
 inline constexpr TWindow PasswordDialogLayout{"PasswordBox", "", 360, 110, layout::PasswordControls};
 inline constexpr std::span<const TMenuItem> MainMenuLayout{layout::MainMenu};
 inline constexpr std::span<const TFileFilter> DatabaseFileFilters{layout::DatabaseFilters};

@@ -53,6 +53,7 @@ TMainFormLogic::TMainFormLogic(IMainView& view, std::string programFolder)
     : view_(view), engine_(*this, std::move(programFolder)) {
     engine_.Settings.DefaultAdminPassword =
         ReadDefaultAdminPassword(engine_.ProgramFolder() + SettingsFileName);
+    engine_.Settings.VerifyResults = ReadVerifyResults(engine_.ProgramFolder() + SettingsFileName);
     engine_.Catalogue.OnChanged = [this] { RedrawCheckList(); };
 }
 
@@ -222,11 +223,18 @@ void TMainFormLogic::MenuItemClearClick() { engine_.Catalogue.Clear(); }
 
 void TMainFormLogic::Parametry1Click() {
     // The dialog shows the two program-wide strings and stores both on OK only, as typed.
-    std::string backup = ProgramSwitches().BackupParams;
-    std::string restore = ProgramSwitches().RestoreParams;
-    if (view_.EditParameters(backup, restore)) {
-        ProgramSwitches().BackupParams = backup;
-        ProgramSwitches().RestoreParams = restore;
+    TParameters p{ProgramSwitches().BackupParams, ProgramSwitches().RestoreParams, engine_.Settings.VerifyResults};
+    if (!view_.EditParameters(p))
+        return;
+    ProgramSwitches().BackupParams = p.backup;
+    ProgramSwitches().RestoreParams = p.restore;
+    // The check box outlives the program: it is kept in the settings file.
+    if (p.verify != engine_.Settings.VerifyResults) {
+        engine_.Settings.VerifyResults = p.verify;
+        const std::string file = engine_.ProgramFolder() + SettingsFileName;
+        if (const std::string why = WriteSetting(file, VerifyResultsKey, p.verify ? "1" : "0"); !why.empty())
+            view_.ShowError("Nie można zapisać ustawienia w pliku " + file + ": " + why +
+                            ". Do końca pracy programu obowiązuje wybrana wartość.");
     }
 }
 

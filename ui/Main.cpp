@@ -327,14 +327,13 @@ std::optional<std::string> TMainForm::PickFolder() {
     return QDir::toNativeSeparators(dialog.selectedFiles().first()).toStdString();
 }
 
-bool TMainForm::EditParameters(std::string& backup, std::string& restore) {
+bool TMainForm::EditParameters(form::TParameters& parameters) {
     // Owned by the window, created afresh each time, shown modally.
-    auto* params = new TFormParams(this, backup, restore);
+    auto* params = new TFormParams(this, parameters);
     params->setObjectName(QStringLiteral("FormParams"));
     if (params->exec() != QDialog::Accepted)
         return false;
-    backup = params->Backup();
-    restore = params->Restore();
+    parameters = params->Parameters();
     return true;
 }
 

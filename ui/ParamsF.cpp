@@ -3,12 +3,13 @@
 #include "Controls.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QLineEdit>
 
 namespace odslift::ui {
 
-TFormParams::TFormParams(QWidget* owner, std::string backup, std::string restore)
-    : QDialog(owner), backup_(std::move(backup)), restore_(std::move(restore)) {
+TFormParams::TFormParams(QWidget* owner, form::TParameters parameters)
+    : QDialog(owner), parameters_(std::move(parameters)) {
     const form::TWindow& layout = form::ParamsDialogLayout;
     // A dialog does not take its owner's face: it is set as the main window's.
     setFont(WindowFont());
@@ -25,16 +26,19 @@ TFormParams::TFormParams(QWidget* owner, std::string backup, std::string restore
     }
     backupEdit_ = qobject_cast<QLineEdit*>(made.value(QStringLiteral("LabeledEditBackup")));
     restoreEdit_ = qobject_cast<QLineEdit*>(made.value(QStringLiteral("LabeledEditRestore")));
-    backupEdit_->setText(QString::fromStdString(backup_));
-    restoreEdit_->setText(QString::fromStdString(restore_));
+    verify_ = qobject_cast<QCheckBox*>(made.value(QStringLiteral("CheckBoxVerify")));
+    backupEdit_->setText(QString::fromStdString(parameters_.backup));
+    restoreEdit_->setText(QString::fromStdString(parameters_.restore));
+    verify_->setChecked(parameters_.verify);
 }
 
 void TFormParams::FormClose(int result) {
     if (result != QDialog::Accepted)
         return;
     // Kept as typed: no trimming, no checks.
-    backup_ = backupEdit_->text().toStdString();
-    restore_ = restoreEdit_->text().toStdString();
+    parameters_.backup = backupEdit_->text().toStdString();
+    parameters_.restore = restoreEdit_->text().toStdString();
+    parameters_.verify = verify_->isChecked();
 }
 
 void TFormParams::done(int result) {

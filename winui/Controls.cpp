@@ -25,7 +25,10 @@ TNative NativeOf(const form::TControl& c, bool firstOfGroup) {
         // The form decides which button is selected, so the buttons are not automatic.
         return {L"BUTTON", BS_RADIOBUTTON | (firstOfGroup ? DWORD{WS_GROUP | WS_TABSTOP} : DWORD{0})};
     case form::TKind::CheckBox:
-        return {L"BUTTON", BS_CHECKBOX | WS_GROUP | WS_TABSTOP};
+        // A box that gives a command is toggled by the window before the form decides; one
+        // that gives none (a dialog's) toggles itself.
+        return {L"BUTTON", (c.command == form::TCommand::None ? DWORD{BS_AUTOCHECKBOX} : DWORD{BS_CHECKBOX}) |
+                               WS_GROUP | WS_TABSTOP};
     case form::TKind::Memo:
         return {L"EDIT", ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY | WS_VSCROLL | WS_BORDER | WS_TABSTOP};
     case form::TKind::Button:

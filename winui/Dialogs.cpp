@@ -21,6 +21,7 @@ struct TDialogRun {
     const form::TWindow* layout;
     std::wstring title;
     std::map<std::string_view, std::wstring> texts; // by control name: first texts, then the typed ones
+    std::map<std::string_view, bool> checks;        // the check boxes, the same way
     TFaces faces;
     double scale;
 };
@@ -47,6 +48,8 @@ INT_PTR CALLBACK DialogProc(HWND h, UINT m, WPARAM w, LPARAM l) {
             [run, &first](const form::TControl& c, HWND control) {
                 if (const auto t = run->texts.find(c.name); t != run->texts.end())
                     SetWindowTextW(control, t->second.c_str());
+                if (const auto b = run->checks.find(c.name); b != run->checks.end())
+                    SendMessageW(control, BM_SETCHECK, b->second ? BST_CHECKED : BST_UNCHECKED, 0);
                 if (!first && (c.kind == form::TKind::Edit || c.kind == form::TKind::SecretEdit))
                     first = control;
             });
@@ -57,9 +60,13 @@ INT_PTR CALLBACK DialogProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     case WM_COMMAND:
         if (LOWORD(w) == IDOK || LOWORD(w) == IDCANCEL) {
             if (LOWORD(w) == IDOK)
-                for (const form::TControl& c : run->layout->controls)
+                for (const form::TControl& c : run->layout->controls) {
+                    HWND control = GetDlgItem(h, DialogControlId(*run->layout, c.name));
                     if (c.kind == form::TKind::Edit || c.kind == form::TKind::SecretEdit)
-                        run->texts[c.name] = TextOf(GetDlgItem(h, DialogControlId(*run->layout, c.name)));
+                        run->texts[c.name] = TextOf(control);
+                    else if (c.kind == form::TKind::CheckBox)
+                        run->checks[c.name] = SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED;
+                }
             EndDialog(h, LOWORD(w));
             return TRUE;
         }
@@ -103,22 +110,22 @@ bool TMainWindow::AskYesNo(const std::string& caption, const std::string& text) 
 std::optional<std::string> TMainWindow::InputPassword(const std::string& caption, const std::string& prompt,
                                                       const std::string& initial) {
     TDialogRun run{&form::PasswordDialogLayout, Widen(caption),
-                   {{"PasswordPrompt", Lines(prompt)}, {"PasswordEdit", Widen(initial)}},
-                   faces_, scale_};
+                   {{"PasswordPrompt", Lines(prompt)}, {"PasswordEdit", Widen(initial)}}, {}, faces_, scale_};
     if (!RunDialog(hwnd_, run))
         return std::nullopt;
     return Narrow(run.texts["PasswordEdit"]);
 }
 
-bool TMainWindow::EditParameters(std::string& backup, std::string& restore) {
+bool TMainWindow::EditParameters(form::TParameters& parameters) {
     TDialogRun run{&form::ParamsDialogLayout, Widen(form::ParamsDialogLayout.title),
-                   {{"LabeledEditBackup", Widen(backup)}, {"LabeledEditRestore", Widen(restore)}},
-                   faces_, scale_};
+                   {{"LabeledEditBackup", Widen(parameters.backup)}, {"LabeledEditRestore", Widen(parameters.restore)}},
+                   {{"CheckBoxVerify", parameters.verify}}, faces_, scale_};
     if (!RunDialog(hwnd_, run))
         return false;
     // Kept as typed: no trimming, no checks.
-    backup = Narrow(run.texts["LabeledEditBackup"]);
-    restore = Narrow(run.texts["LabeledEditRestore"]);
+    parameters.backup = Narrow(run.texts["LabeledEditBackup"]);
+    parameters.restore = Narrow(run.texts["LabeledEditRestore"]);
+    parameters.verify = run.checks["CheckBoxVerify"];
     return true;
 }
 

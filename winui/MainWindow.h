@@ -42,7 +42,7 @@ public:
                                              const std::string& initial) override;
     std::vector<std::string> PickFiles() override;
     std::optional<std::string> PickFolder() override;
-    bool EditParameters(std::string& backup, std::string& restore) override;
+    bool EditParameters(form::TParameters& parameters) override;
     void SetWaitCursor(bool on) override;
     void SetProgress(bool visible, double fraction, const std::string& text) override;
     void ProcessEvents() override;

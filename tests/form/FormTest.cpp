@@ -57,10 +57,13 @@ public:
     }
     std::vector<std::string> PickFiles() override { return {}; }
     std::optional<std::string> PickFolder() override { return std::nullopt; }
-    bool EditParameters(std::string& b, std::string& r) override {
+    bool newVerify = false, shownVerify = false;
+    bool EditParameters(TParameters& p) override {
+        shownVerify = p.verify;
         if (parametersOk) {
-            b = newBackup;
-            r = newRestore;
+            p.backup = newBackup;
+            p.restore = newRestore;
+            p.verify = newVerify;
         }
         return parametersOk;
     }
@@ -215,6 +218,33 @@ TEST_F(Form, ParametersOkAndCancel) {
     form->Parametry1Click();
     EXPECT_EQ(ProgramSwitches().BackupParams, " -ig -nt ");
     EXPECT_EQ(ProgramSwitches().RestoreParams, "");
+}
+
+// The result check's box: off at first, kept in the settings file beside the other lines, read
+// at the next start, and every converted database is then checked.
+TEST_F(Form, TheResultCheckIsKeptAndRuns) {
+    EXPECT_FALSE(form->Engine().Settings.VerifyResults);
+    view.parametersOk = true;
+    view.newRestore = "-fix_fss_m WIN1250";
+    view.newVerify = true;
+    form->Parametry1Click();
+    EXPECT_FALSE(view.shownVerify);
+    EXPECT_EQ(ReadFile("odslift.ini"), "DefaultAdminPassword=geheim\r\nSprawdzajWyniki=1\r\n");
+    TMainFormLogic again(view, work.Path() + std::string(1, PathSeparator(HostOs)));
+    again.FormCreate();
+    EXPECT_TRUE(again.Engine().Settings.VerifyResults);
+    EXPECT_EQ(again.Engine().Settings.DefaultAdminPassword, "geheim");
+    view.parametersOk = false;
+    again.Parametry1Click();
+    EXPECT_TRUE(view.shownVerify);
+    view.log.clear();
+    again.BitBtnExecuteClick();
+    const auto has = [this](const std::string& line) {
+        return std::find(view.log.begin(), view.log.end(), line) != view.log.end();
+    };
+    EXPECT_TRUE(has("Przekonwertowane bazy: 3 z 3"));
+    EXPECT_TRUE(has("Sprawdzone wyniki: 3 z 3"));
+    EXPECT_TRUE(has("Sprawdzenie wyniku: 1 tabel, liczba wierszy każdej zgodna z backupem."));
 }
 
 // The layout's commands reach their handlers: what each one changes, from the same state.

@@ -358,6 +358,18 @@ private slots:
             d->close();
         });
         QCOMPARE(ProgramSwitches().BackupParams, std::string(" -ig -nt "));
+        // The result check's box, off at first; OK with it checked keeps it.
+        bool shownVerify = true;
+        edit([&](QDialog* d, QLineEdit*, QLineEdit*) {
+            auto* box = d->findChild<QCheckBox*>(QStringLiteral("CheckBoxVerify"));
+            shownVerify = box->isChecked();
+            QCOMPARE(box->text(), QStringLiteral("Sprawdzaj wyniki (wersja i liczba wierszy)"));
+            box->click();
+            d->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
+        });
+        QVERIFY(!shownVerify);
+        QVERIFY(form->Engine().Settings.VerifyResults);
+        QVERIFY(ReadFile("odslift.ini").find("SprawdzajWyniki=1") != std::string::npos);
     }
 
     void conversionThroughTheButton() {
@@ -453,7 +465,7 @@ private slots:
     void captionsFit() {
         DemoFolder();
         auto form = Start();
-        auto* params = new odslift::ui::TFormParams(form.get(), "", "-fix_fss_m WIN1250");
+        auto* params = new odslift::ui::TFormParams(form.get(), {"", "-fix_fss_m WIN1250", false});
         QCOMPARE(params->font(), form->font());
         for (QWidget* window : std::initializer_list<QWidget*>{form.get(), params}) {
             for (QWidget* w : window->findChildren<QWidget*>()) {

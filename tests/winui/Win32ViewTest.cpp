@@ -119,6 +119,11 @@ TEST_F(Win32View, ListsConvertsAndOpensItsDialogs) {
     EXPECT_EQ(TextOf(GetDlgItem(params, DialogControlId(form::ParamsDialogLayout, "LabeledEditRestore"))), L"-fix_fss_m WIN1250");
     SendMessageW(GetDlgItem(params, DialogControlId(form::ParamsDialogLayout, "LabeledEditBackup")), WM_SETTEXT, 0,
                  reinterpret_cast<LPARAM>(L"-ig"));
+    // The result check's box toggles itself; checked, every result is checked after its restore.
+    HWND verify = GetDlgItem(params, DialogControlId(form::ParamsDialogLayout, "CheckBoxVerify"));
+    EXPECT_EQ(SendMessageW(verify, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    SendMessageW(verify, BM_CLICK, 0, 0);
+    EXPECT_EQ(SendMessageW(verify, BM_GETCHECK, 0, 0), BST_CHECKED);
     PostMessageW(params, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(WaitFor([&] { return FindWindowW(L"#32770", L"Parametry") == nullptr; }));
 
@@ -130,6 +135,8 @@ TEST_F(Win32View, ListsConvertsAndOpensItsDialogs) {
         return log.find(L"Konwwersja zako") != std::wstring::npos;
     }, 60)) << std::string(log.begin(), log.end());
     EXPECT_NE(log.find(L"Przekonwertowane bazy: 3 z 3"), std::wstring::npos);
+    EXPECT_NE(log.find(L"Sprawdzone wyniki: 3 z 3"), std::wstring::npos);
+    EXPECT_NE(ReadFile("odslift.ini").find("SprawdzajWyniki=1"), std::string::npos);
     EXPECT_EQ(log.rfind(L"\r\nUsuwanie plik", 0), 0u); // below the log's first, empty line
     EXPECT_EQ(StandInData("wynik\\klienci.fdb"), "klienci\n");
     EXPECT_EQ(StandInData("wynik\\4_0\\magazyn.fdb"), "magazyn\n");
