@@ -12,6 +12,11 @@
 //                                  to 5.0 by odslift-batch --jobs 2 against --jobs 1, --jobs 1
 //                                  against the window's engine path, and --verify's cost on
 //                                  one database of 200 MB
+//   odslift-bench sidebyside [MB]  with the real kits: six 3.0 databases of MB each converted to
+//                                  3.0 by odslift-batch --jobs 2 against the same pipelines
+//                                  through xargs -P2 in bash; then one of 200 MB and five of 20 MB
+//                                  (the large one last in list order) against xargs -P2 in list
+//                                  order
 //   odslift-bench real [MB]        with the real kits: a 3.0 database converted to 5.0 through
 //                                  the program versus the same real gbak pipe in bash, "-par 2"
 //                                  on the 5.0 restore, and the probe (gstat -h) of the result
@@ -388,6 +393,76 @@ void BatchBench(int megabytes) {
                 plain, verified / plain);
 }
 
+// The pipelines the program runs for every database of `dir` (its --dry-run), as bash lines:
+// each one's output into a file of its own, as the program keeps it.
+std::vector<std::string> BashPipelines(const std::string& args) {
+    const std::string plan = test::Shell("'" + std::string(ODSLIFT_BATCH) + "' " + args + " --dry-run 2>/dev/null");
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    int n = 0;
+    while (at < plan.size()) {
+        const auto end = plan.find('\n', at);
+        std::string line = plan.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? plan.size() : end + 1;
+        const auto c = line.find("  /C set ISC_USER=SYSDBA&& ");
+        if (c == std::string::npos)
+            continue;
+        std::string pipe = "ISC_USER=SYSDBA " + line.substr(c + 27);
+        lines.push_back("mkdir -p wynik/dane wynik/mieszane && (" + pipe + ") > wynik/out" + std::to_string(n++) + ".txt 2>&1");
+    }
+    return lines;
+}
+
+void SideBySideBench(int megabytes) {
+    if (RealKitsFolder().empty()) {
+        std::printf("sidebyside: skipped, %s\n", RealKitsMissingText().c_str());
+        return;
+    }
+    TempDir dir;
+    LayOutRealKit(dir.Path());
+    ScopedCwd cwd(dir.Path());
+    ScopedEnv comspec("COMSPEC", InterpreterPath());
+    fs::create_directories("dane");
+    fs::create_directories("mieszane");
+    for (int i = 0; i < 6; ++i)
+        MakeRealFb3Database(dir / ("dane/r" + std::to_string(i) + ".fdb"), BigFb3Sql(megabytes));
+    for (int i = 0; i < 5; ++i)
+        MakeRealFb3Database(dir / ("mieszane/m" + std::to_string(i) + ".fdb"), BigFb3Sql(20));
+    MakeRealFb3Database(dir / "mieszane/z_duza.fdb", BigFb3Sql(200)); // last in name order
+    const std::string batch = ODSLIFT_BATCH;
+    auto ours = [&](const std::string& folder) {
+        fs::remove_all("wynik");
+        return RunTimed({"/bin/sh", "-c", "'" + batch + "' --to 3.0 --jobs 2 " + folder + " > /dev/null 2>&1"});
+    };
+    auto shell = [&](const std::string& folder, int jobs) {
+        std::string script;
+        for (const auto& l : BashPipelines("--to 3.0 " + folder))
+            script += l + "\n";
+        WriteFile("pipes.txt", script);
+        fs::remove_all("wynik");
+        return RunTimed({"/bin/bash", "-c", "tr '\\n' '\\0' < pipes.txt | xargs -0 -P" + std::to_string(jobs) +
+                                                " -I{} bash -c '{}'"});
+    };
+    if (BashPipelines("--to 3.0 dane").size() != 6) {
+        std::printf("sidebyside: the plan did not list the six pipelines\n");
+        return;
+    }
+    double two = 1e9, bash2 = 1e9, bash1 = 1e9, mixed = 1e9, mixedBash = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        bash1 = std::min(bash1, shell("dane", 1));
+        bash2 = std::min(bash2, shell("dane", 2));
+        two = std::min(two, ours("dane"));
+        mixedBash = std::min(mixedBash, shell("mieszane", 2));
+        mixed = std::min(mixed, ours("mieszane"));
+    }
+    std::printf("sidebyside: 6 x %d MB 3.0 to 3.0  xargs -P1 %.2f s  xargs -P2 %.2f s (%.3f of -P1)  "
+                "--jobs 2 %.2f s  ratio to xargs -P2 %.3f (goal <= 1.02)\n",
+                megabytes, bash1, bash2, bash2 / bash1, two, two / bash2);
+    std::printf("sidebyside: 200 MB + 5 x 20 MB, the large one last  xargs -P2 in list order %.2f s  "
+                "--jobs 2 %.2f s  ratio %.3f (goal <= 0.9)\n",
+                mixedBash, mixed, mixed / mixedBash);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -403,6 +478,10 @@ int main(int argc, char** argv) {
         Scan(arg > 0 ? static_cast<int>(arg) : 2000);
     if (what == "batch") {
         BatchBench(arg > 0 ? static_cast<int>(arg) : 30);
+        return 0;
+    }
+    if (what == "sidebyside") {
+        SideBySideBench(arg > 0 ? static_cast<int>(arg) : 40);
         return 0;
     }
     if (what == "output") {

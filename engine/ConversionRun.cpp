@@ -176,10 +176,19 @@ void TEngine::RunSideBySide(int jobs, TRunSummary& summary) {
     for (int i = 0; i < Catalogue.Count(); ++i)
         if (Catalogue.Entry(i).Selected())
             list.push_back({BeginStep(Catalogue.Entry(i).Path()), {}, false, false, false, {}, {}});
+    // The pipelines are fed largest source first, so that a set of unequal databases does not
+    // end with one long job alone; equal sizes keep list order.
+    std::vector<std::size_t> order(list.size());
+    std::vector<long long> sizes(list.size());
+    for (std::size_t k = 0; k < list.size(); ++k) {
+        order[k] = k;
+        sizes[k] = platform::FileSize(list[k].step.path);
+    }
+    std::stable_sort(order.begin(), order.end(), [&sizes](std::size_t a, std::size_t b) { return sizes[a] > sizes[b]; });
     const std::string comspec = platform::GetEnv("COMSPEC").value_or("");
     std::mutex m;
     std::condition_variable cv;
-    std::size_t next = 0;
+    std::size_t next = 0; // in `order`
     platform::RunControl control;
     control.stopRequested = [this] { return Runner.StopRequested(); };
     auto worker = [&] {
@@ -187,12 +196,12 @@ void TEngine::RunSideBySide(int jobs, TRunSummary& summary) {
             std::size_t k;
             {
                 const std::lock_guard<std::mutex> lock(m);
-                while (next < list.size() &&
-                       (!list[next].step.run || list[next].step.command.commandText.empty()))
+                while (next < order.size() &&
+                       (!list[order[next]].step.run || list[order[next]].step.command.commandText.empty()))
                     ++next;
-                if (next >= list.size() || Runner.StopRequested())
+                if (next >= order.size() || Runner.StopRequested())
                     return;
-                k = next++;
+                k = order[next++];
                 list[k].started = true;
                 list[k].start = Clock::now();
                 cv.notify_all();
@@ -246,12 +255,14 @@ void TEngine::RunSideBySide(int jobs, TRunSummary& summary) {
             host_.JobsRunning(running);
         lock.lock();
     };
+    // After a stop no job starts; the ones that had started (in feed order, so not only the
+    // first of the list) are waited for and settled, the others are left out.
     for (auto& job : list) {
         {
             std::unique_lock<std::mutex> lock(m);
             if (Runner.StopRequested() && !job.started) {
                 summary.stopped = true;
-                break;
+                continue;
             }
             while (job.step.run && !job.step.command.commandText.empty() && !job.done) {
                 cv.wait_for(lock, std::chrono::milliseconds(100));
@@ -262,7 +273,7 @@ void TEngine::RunSideBySide(int jobs, TRunSummary& summary) {
             tell(lock);
             if (!job.done && job.step.run && !job.step.command.commandText.empty()) {
                 summary.stopped = true;
-                break;
+                continue;
             }
         }
         ++summary.taken;

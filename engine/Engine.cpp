@@ -81,9 +81,32 @@ TEngine::TEngine(IEngineHost& host, std::string programFolder)
 TEngine::~TEngine() = default;
 
 VersionCode TEngine::ProbeDatabaseVersion(const std::string& path) {
+    const auto before = platform::StampOf(path);
+    if (const VersionCode known = KnownCode(path, before))
+        return known;
     const TProbeResult probe = ProbeDatabase(Runner, path);
     ReportMissingMessageFile(probe.missingMessageFile);
+    Remember(path, before, probe.code);
     return probe.code;
+}
+
+// A file's generation is in its header, which changes only when the file is written: a file
+// whose stamp is what it was when the probe recognised it is of the generation the probe told
+// then, and is not probed again (a conversion re-probes every database it takes).
+VersionCode TEngine::KnownCode(const std::string& path, const std::optional<platform::FileStamp>& stamp) const {
+    if (!stamp)
+        return 0;
+    const auto it = probed_.find(platform::FullPath(path));
+    return it != probed_.end() && it->second.first == *stamp ? it->second.second : 0;
+}
+
+void TEngine::Remember(const std::string& path, const std::optional<platform::FileStamp>& before, VersionCode code) {
+    const std::string key = platform::FullPath(path);
+    // Only a recognised file that did not change while it was probed.
+    if (code >= 1 && code <= 5 && before && platform::StampOf(path) == before)
+        probed_[key] = {*before, code};
+    else
+        probed_.erase(key);
 }
 
 void TEngine::ReportMissingMessageFile(const std::string& file) {
@@ -146,7 +169,12 @@ std::vector<AddOutcome> TEngine::Offer(const std::vector<std::string>& paths) {
         } busy(host_);
         const int total = static_cast<int>(paths.size());
         host_.ScanProgress(0, total);
+        std::vector<std::optional<platform::FileStamp>> stamps;
+        for (const auto& p : paths)
+            stamps.push_back(platform::StampOf(p));
         probes = ProbeSideBySide(paths, [&](int done) { host_.ScanProgress(done, total); });
+        for (std::size_t i = 0; i < paths.size(); ++i)
+            Remember(paths[i], stamps[i], probes[i].result.code);
         host_.ScanProgress(total, total);
     }
     // The list takes them in the order the scan found them, whatever order the probes ended in.

@@ -14,6 +14,7 @@
 #include "platform/RunGuard.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -191,6 +192,10 @@ private:
     IEngineHost& host_;
     std::string programFolder_;
     bool missingMessageFileReported_ = false;
+    // The generation of every file the probe recognised, by full path, with its stamp then.
+    std::map<std::string, std::pair<platform::FileStamp, VersionCode>> probed_;
+    VersionCode KnownCode(const std::string& path, const std::optional<platform::FileStamp>& stamp) const;
+    void Remember(const std::string& path, const std::optional<platform::FileStamp>& before, VersionCode code);
     std::unique_ptr<TResultCheck> check_; // while a run checks its results
     void CheckResult(const TConversionStep& step, TStepOutcome& outcome);
 };

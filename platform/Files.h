@@ -24,6 +24,13 @@ std::error_code RenameFile(const std::string& from, const std::string& to);
 std::error_code RemoveFile(const std::string& path);
 // The size of a file in bytes, or -1 when it cannot be read.
 long long FileSize(const std::string& path);
+// What changes whenever a file is written or replaced: its size and times, and on POSIX its
+// device and inode. Read without opening the file; empty when it cannot be read.
+struct FileStamp {
+    unsigned long long a = 0, b = 0, size = 0, written = 0, changed = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+std::optional<FileStamp> StampOf(const std::string& path);
 // Up to `bytes` bytes of a file from `offset` on (fewer at its end); empty when it cannot be
 // read. The file is opened for reading only and shared with every other user of it.
 std::optional<std::string> ReadFilePart(const std::string& path, long long offset, std::size_t bytes);

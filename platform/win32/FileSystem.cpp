@@ -40,6 +40,20 @@ long long FileSize(const std::string& path) {
                                   data.nFileSizeLow);
 }
 
+std::optional<FileStamp> StampOf(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(Widen(path).c_str(), GetFileExInfoStandard, &data))
+        return std::nullopt;
+    auto ticks = [](const FILETIME& t) {
+        return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+    };
+    FileStamp s;
+    s.size = (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    s.written = ticks(data.ftLastWriteTime);
+    s.changed = ticks(data.ftCreationTime);
+    return s;
+}
+
 std::error_code RemoveFile(const std::string& path) {
     if (!DeleteFileW(Widen(path).c_str()))
         return {static_cast<int>(GetLastError()), std::system_category()};

@@ -70,11 +70,15 @@ TEST_F(BatchRun, CommandLines) {
         {"--to 5.0 --jobs 0 dane", 2, "not a number of jobs"},
         {"--to 2.5 --copy-users dane", 2, "--copy-users needs a target"},
         {"--to=5.0 --kit /nonexistent dane", 2, "cannot work in '/nonexistent'"},
-        // The plan, and nothing on the disk.
+        // The plan, and nothing on the disk; the repair switch only for the generation 2 source.
+        {"--to 5.0 --dry-run dane",
+         0, "dane/A/a2.fdb  FB2  wynik/A/a2.fdb  /C set ISC_USER=SYSDBA&& \"2_5/bin/gbak\" -z -b -g "
+            "-v -y \"wynik/A/a2.fdb_BACKUP.log.w-toku\"  \"dane/A/a2.fdb\" stdout| \"5_0/bin/gbak\" -z -c -fix_fss_m "
+            "WIN1250 -v stdin \"wynik/A/a2.fdb\""},
         {"--to 5.0 --dry-run dane",
          0, "dane/A/a3.fdb  FB3  wynik/A/a3.fdb  /C set ISC_USER=SYSDBA&& \"3_0/bin/gbak\" -z -b -g "
-            "-v -y \"wynik/A/a3.fdb_BACKUP.log.w-toku\"  \"dane/A/a3.fdb\" stdout| \"5_0/bin/gbak\" -z -c -fix_fss_m "
-            "WIN1250 -v stdin \"wynik/A/a3.fdb\""},
+            "-v -y \"wynik/A/a3.fdb_BACKUP.log.w-toku\"  \"dane/A/a3.fdb\" stdout| \"5_0/bin/gbak\" -z -c  "
+            "-v stdin \"wynik/A/a3.fdb\""},
     };
     for (const auto& c : cases) {
         int status = -1;
@@ -159,8 +163,11 @@ TEST_F(BatchRun, VerifyCatchesLostRows) {
 }
 
 
+// The largest source is fed first, so the last of the list runs beside the first two's
+// larger one; an interrupt then ends both and settles both, whatever their places in the list.
 TEST_F(BatchRun, InterruptEndsEveryPipeline) {
     MixedFolder();
+    MakeStandInDatabase("dane/B/b5.fdb", 13, 1, std::string(90000, 'y') + "\n");
     ScopedEnv stall("ODSLIFT_STANDIN_STALL_RESTORE", std::string("1"));
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -172,19 +179,24 @@ TEST_F(BatchRun, InterruptEndsEveryPipeline) {
         ::_exit(127);
     }
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    // Folders in name order: the first two pipelines are A's, both stalled in their restore.
-    while (!(fs::exists("wynik/A/a2.fdb") && fs::exists("wynik/A/a3.fdb")) &&
+    // Largest first: b5 and a3, both stalled in their restore.
+    while (!(fs::exists("wynik/B/b5.fdb") && fs::exists("wynik/A/a3.fdb")) &&
            std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (!fs::exists("wynik/A/a3.fdb"))
+    if (!(fs::exists("wynik/B/b5.fdb") && fs::exists("wynik/A/a3.fdb")))
         ::kill(pid, SIGKILL);
-    ASSERT_TRUE(fs::exists("wynik/A/a3.fdb")) << ReadFile("batch.out");
+    ASSERT_TRUE(fs::exists("wynik/B/b5.fdb") && fs::exists("wynik/A/a3.fdb")) << ReadFile("batch.out");
     ::kill(pid, SIGINT);
     int status = 0;
     ::waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << ReadFile("batch.out");
     EXPECT_TRUE(ProcessesIn(work.Path()).empty());
-    EXPECT_TRUE(fs::exists("wynik/A/a2.fdb.nieudana"));
+    EXPECT_TRUE(fs::exists("wynik/A/a3.fdb.nieudana"));
+    EXPECT_TRUE(fs::exists("wynik/B/b5.fdb.nieudana"));
+    EXPECT_FALSE(fs::exists("wynik/A/a2.fdb") || fs::exists("wynik/B/b4.fdb")); // never started
+    for (const auto& e : fs::recursive_directory_iterator("wynik"))
+        EXPECT_EQ(e.path().string().find(".w-toku"), std::string::npos) << e.path();
+    EXPECT_NE(ReadFile("r.json").find("\"source\":\"dane/B/b5.fdb\""), std::string::npos) << ReadFile("r.json");
     EXPECT_NE(ReadFile("r.json").find("\"interrupted\":true"), std::string::npos);
     EXPECT_NE(ReadFile("wynik/odslift-batch.log").find("Konwersja przerwana przez użytkownika."),
               std::string::npos);

@@ -140,6 +140,27 @@ TEST_F(Conversion, VanishedFileAndFailedRestoreAreReported) {
     EXPECT_NE(host.LogText().find("unexpected end of file on backup stream"), std::string::npos);
 }
 
+// A file the scan recognised is not probed again while it stays as it was; a file written or
+// replaced since is. Here the probe's tool recognises nothing any more by the time of the run.
+TEST_F(Conversion, OnlyAChangedFileIsProbedAgain) {
+    fs::create_directories("d");
+    MakeStandInDatabase("d/same.fdb", 12, 0, "same");
+    MakeStandInDatabase("d/changed.fdb", 12, 0, "old");
+    engine->AddFolderTree(work / "d");
+    engine->Catalogue.CheckAll(true);
+    ASSERT_EQ(engine->Catalogue.Count(), 2);
+    MakeStandInDatabase("d/changed.fdb.new", 12, 0, "new");
+    fs::rename("d/changed.fdb.new", "d/changed.fdb");
+    fs::remove("5_0/bin/gstat");
+    WriteFile("5_0/bin/gstat", "#!/bin/sh\nexit 1\n");
+    fs::permissions("5_0/bin/gstat", fs::perms::owner_all);
+    engine->StartConversion();
+    EXPECT_GE(Find("Przekonwertowane bazy: 1 z 2"), 0) << host.LogText();
+    EXPECT_EQ(StandInData("wynik/same.fdb"), "same");
+    EXPECT_GE(Find("Błąd konwersji (kod -1): d/changed.fdb"), 0) << host.LogText();
+    EXPECT_FALSE(fs::exists("wynik/changed.fdb"));
+}
+
 TEST_F(Conversion, AnEarlierResultIsNotMarkedFailed) {
     // One file listed twice (relative from the program folder, full from the file dialog):
     // both land in one output folder, the second restore refuses to overwrite the first
