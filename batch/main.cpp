@@ -199,7 +199,7 @@ int main(int argc, char** argv) {
         Record r;
         r.source = step.path;
         r.code = step.code;
-        r.output = step.command.outputPath;
+        r.output = outcome.output.empty() ? step.command.outputPath : outcome.output;
         r.exitStatus = outcome.code;
         r.seconds = outcome.seconds;
         r.bytes = outcome.converted ? std::max(0LL, platform::FileSize(r.output)) : 0;

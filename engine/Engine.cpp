@@ -2,6 +2,7 @@
 #include "ResultCheck.h"
 
 #include "LogFilter.h"
+#include "NameBridge.h"
 #include "StepDiagnosis.h"
 #include "ToolPaths.h"
 #include "VersionProbe.h"
@@ -471,7 +472,18 @@ TConversionStep TEngine::PlanStep(const std::string& path, const TOutputPlan& pl
     }
     step.run = true;
     step.outputDir = planned->second;
-    step.command = BuildConversionCommand(path, planned->second);
+    if (NeedsBridge(path)) {
+        // The tools see the source and the result under names they take; the result moves to
+        // the name that mirrors the source's when the outcome is known.
+        const std::string bridgeResults = ResultsPath(BridgeFolderName);
+        step.bridge = BridgeName(path, BridgeFolderName);
+        const VersionCode code = ProbeDatabaseVersion(path);
+        step.command = ComposeConversionCommand(step.bridge, bridgeResults, code, Settings, ProgramSwitches());
+        const auto slash = path.rfind('/');
+        step.finalOutput = planned->second + PathSeparator(HostOs) + path.substr(slash == std::string::npos ? 0 : slash + 1);
+    } else {
+        step.command = BuildConversionCommand(path, planned->second);
+    }
     step.code = step.command.code;
     if (!step.command.refusal.empty())
         step.notes.push_back(UnsafePathText + step.command.refusal);
@@ -490,6 +502,40 @@ TConversionStep TEngine::BeginStep(const std::string& path) {
     const std::string& out = step.command.outputPath;
     if (!step.command.commandText.empty() && !MayStart(step, step.outputDir))
         return step;
+    if (!step.bridge.empty() && !step.command.commandText.empty()) {
+        // The restore never overwrites a result; neither does the move to its name.
+        if (platform::FileExists(step.finalOutput)) {
+            step.notes.push_back("Pominięto: plik wyniku " + platform::SanitizeUtf8(step.finalOutput) +
+                                 " już istnieje.");
+            step.reason = "plik wyniku już istnieje";
+            step.run = false;
+            step.bridge.clear();
+            return step;
+        }
+        std::error_code ec = platform::CreateDirectoryChain(BridgeFolderName);
+        if (!ec)
+            ec = platform::CreateDirectoryChain(ResultsPath(BridgeFolderName));
+        if (!ec) {
+            platform::RemoveFile(step.bridge);
+            platform::RemoveFile(out); // what a killed run left under the tools' name
+            ec = platform::HardLink(step.path, step.bridge);
+        }
+        if (ec) {
+            const std::string why = platform::SystemErrorText(ec);
+            step.notes.push_back("Pominięto: nazwy " + platform::SanitizeUtf8(step.path) +
+                                 " nie ma w UTF-8, a narzędzia Firebird przyjmują tylko takie; nie można "
+                                 "utworzyć drugiej nazwy tej bazy " + step.bridge + " (" + why +
+                                 "). Zmień nazwę pliku albo umieść go na dysku katalogu roboczego.");
+            step.reason = "nazwa spoza UTF-8, bez drugiej nazwy (" + why + ")";
+            step.run = false;
+            step.bridge.clear();
+            return step;
+        }
+        step.notes.push_back("Nazwa " + platform::SanitizeUtf8(step.path) +
+                             " nie jest w UTF-8, którego wymagają narzędzia Firebird: otrzymują one bazę "
+                             "jako " + step.bridge + ", a wynik trafi do " +
+                             platform::SanitizeUtf8(step.finalOutput) + ".");
+    }
     step.existedBefore = !out.empty() && platform::FileExists(out);
     // Beside the output while it is restored: if the program is killed meanwhile, the
     // half-written file is known for what it is.
@@ -601,7 +647,37 @@ TStepOutcome TEngine::FinishStep(const TConversionStep& step, const ToolRunResul
     // The outcome is known; only a failed file that kept its name stays marked.
     if (!step.marker.empty() && !flagged)
         platform::RemoveFile(step.marker);
+    outcome.output = out;
+    if (!step.bridge.empty())
+        MoveBridgedResult(step, outcome);
     return outcome;
+}
+
+// A source under a second name: its result, a failed one's ".nieudana" and a kept backup log go
+// from the tools' names to the names that mirror the source's, and the second name goes.
+void TEngine::MoveBridgedResult(const TConversionStep& step, TStepOutcome& outcome) {
+    const std::string& out = step.command.outputPath;
+    const std::string& final = step.finalOutput;
+    for (const std::string& suffix : {std::string(), std::string(".nieudana"), std::string(BackupLogSuffix)}) {
+        if (!platform::FileExists(out + suffix))
+            continue;
+        if (platform::FileExists(final + suffix)) {
+            outcome.notes.push_back("Plik " + platform::SanitizeUtf8(final + suffix) + " już istnieje; wynik pozostaje jako " + out + suffix + ".");
+            continue;
+        }
+        if (const auto ec = platform::RenameFile(out + suffix, final + suffix)) {
+            outcome.notes.push_back("Nie można przenieść " + out + suffix + " do " + platform::SanitizeUtf8(final + suffix) +
+                                    ": " + platform::SystemErrorText(ec));
+            continue;
+        }
+        if (suffix.empty())
+            outcome.output = final;
+    }
+    platform::RemoveFile(step.bridge);
+    // The two folders of second names go once they are empty.
+    std::error_code ec;
+    std::filesystem::remove(std::filesystem::path(ResultsPath(BridgeFolderName)), ec);
+    std::filesystem::remove(std::filesystem::path(BridgeFolderName), ec);
 }
 
 void TEngine::CheckResult(const TConversionStep& step, TStepOutcome& outcome) {

@@ -34,6 +34,9 @@ struct TConversionStep {
     std::string marker;         // stands beside the output until the outcome is known
     std::string reason;         // why nothing was started, for the summary
     std::string outputDir;      // its folder in the plan
+    // A source whose name the tools cannot take (NameBridge.h): the tools' second name of it,
+    // and the result's place, to which the restored file is moved when the outcome is known.
+    std::string bridge, finalOutput;
 };
 
 // What the result check found, for a report: "ok", what differs, or "not checked: " and why.
@@ -52,6 +55,7 @@ struct TStepOutcome {
     std::vector<std::string> notes; // lines for the log after the tools' output
     std::string reason;             // why it failed, in one line; empty when it is not known
     double seconds = 0;             // how long its pipeline ran
+    std::string output;             // where the result (or its ".nieudana") now is
 };
 
 // Why a run does not start, for a front end to show in its own way (a box; a message and an
@@ -198,6 +202,7 @@ private:
     void Remember(const std::string& path, const std::optional<platform::FileStamp>& before, VersionCode code);
     std::unique_ptr<TResultCheck> check_; // while a run checks its results
     void CheckResult(const TConversionStep& step, TStepOutcome& outcome);
+    void MoveBridgedResult(const TConversionStep& step, TStepOutcome& outcome);
 };
 
 } // namespace odslift

@@ -1,5 +1,7 @@
 #include "VersionProbe.h"
 
+#include "NameBridge.h"
+
 #include "ToolPaths.h"
 
 #include <algorithm>
@@ -65,8 +67,9 @@ TProbeResult ProbeDatabase(TCommandRunner& runner, const std::string& path) {
     TProbeResult result;
     if (!IsPathSafeForCommand(path) || !platform::FileExists(path))
         return result;
+    const TNameBridge name(path);
     TLineList lines;
-    runner.RunToolCommand(ProbeCommandText(path), false, &lines);
+    runner.RunToolCommand(ProbeCommandText(name.Path()), false, &lines);
     result.code = ClassifyGstatOutput(lines);
     result.missingMessageFile = MissingMessageFile(lines);
     return result;
@@ -88,8 +91,9 @@ std::vector<TSideBySideProbe> ProbeSideBySide(const std::vector<std::string>& pa
             std::chrono::steady_clock::now() + std::chrono::seconds(ProbeTimeLimitSeconds);
         platform::RunControl control;
         control.stopRequested = [deadline] { return std::chrono::steady_clock::now() > deadline; };
+        const TNameBridge name(path);
         platform::ProcessResult run =
-            platform::RunCommandLine(comspec + ProbeCommandText(path), {}, &control);
+            platform::RunCommandLine(comspec + ProbeCommandText(name.Path()), {}, &control);
         results[i].notAnswering = run.stopped;
         platform::DecodeAnsiInPlace(run.output);
         const TLineList lines = SplitLines(run.output);

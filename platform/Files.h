@@ -22,6 +22,8 @@ bool DirectoryExists(const std::string& path); // a directory (POSIX: also throu
 std::error_code CreateDirectoryChain(const std::string& path);
 std::error_code RenameFile(const std::string& from, const std::string& to);
 std::error_code RemoveFile(const std::string& path);
+// A second name for an existing file (a hard link), on the same file system.
+std::error_code HardLink(const std::string& existing, const std::string& newName);
 // The size of a file in bytes, or -1 when it cannot be read.
 long long FileSize(const std::string& path);
 // What changes whenever a file is written or replaced: its size and times, and on POSIX its

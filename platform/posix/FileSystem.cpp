@@ -77,6 +77,12 @@ std::error_code RemoveFile(const std::string& path) {
     return {};
 }
 
+std::error_code HardLink(const std::string& existing, const std::string& newName) {
+    if (::link(existing.c_str(), newName.c_str()) != 0)
+        return {errno, std::generic_category()};
+    return {};
+}
+
 std::optional<FileIdentity> IdentityOf(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)

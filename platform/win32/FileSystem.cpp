@@ -54,6 +54,12 @@ std::optional<FileStamp> StampOf(const std::string& path) {
     return s;
 }
 
+std::error_code HardLink(const std::string& existing, const std::string& newName) {
+    if (!CreateHardLinkW(Widen(newName).c_str(), Widen(existing).c_str(), nullptr))
+        return {static_cast<int>(GetLastError()), std::system_category()};
+    return {};
+}
+
 std::error_code RemoveFile(const std::string& path) {
     if (!DeleteFileW(Widen(path).c_str()))
         return {static_cast<int>(GetLastError()), std::system_category()};

@@ -294,3 +294,40 @@ TEST_F(RealKit, TheDefaultRestoreSwitchOnWellFormedMetadata) {
 }
 
 } // namespace
+
+namespace {
+
+#ifndef _WIN32
+// File and folder names whose bytes are not UTF-8 (Latin-2 "ł" as one byte), which the real
+// tools refuse: listed, converted and checked like any other, the results under the names that
+// mirror the sources', nothing of the second names left behind.
+TEST_F(RealKit, NamesThatAreNotUtf8) {
+    const std::string file = "dane/z\xb3y.fdb", inFolder = "dane/kat\xb3/b.fdb";
+    fs::create_directories(work / "dane/kat\xb3");
+    MakeRealDatabase(3, work / "dane/plain.fdb", Rows);
+    fs::copy_file(work / "dane/plain.fdb", work / file);
+    fs::copy_file(work / "dane/plain.fdb", work / inFolder);
+    fs::remove(work / "dane/plain.fdb");
+    engine->AddFolderTree("dane");
+    ASSERT_EQ(engine->Catalogue.Count(), 2) << host.LogText();
+    engine->Catalogue.CheckAll(true);
+    engine->Settings.VerifyResults = true;
+    engine->StartConversion();
+    EXPECT_GE(Find("Przekonwertowane bazy: 2 z 2"), 0) << host.LogText();
+    EXPECT_GE(Find("Sprawdzone wyniki: 2 z 2"), 0) << host.LogText();
+    for (const std::string& source : {file, inFolder}) {
+        SCOPED_TRACE(source);
+        const std::string result = "wynik/" + source.substr(5);
+        ASSERT_TRUE(fs::exists(result)) << host.LogText();
+        EXPECT_EQ(OdsMajorOf(result), 13);
+        fs::create_hard_link(result, "check.fdb");
+        EXPECT_EQ(CheckLine(RealQuery(5, "check.fdb", Check)), Expected);
+        fs::remove("check.fdb");
+    }
+    EXPECT_FALSE(fs::exists(".odslift-nazwy"));
+    EXPECT_FALSE(fs::exists("wynik/.odslift-nazwy"));
+    EXPECT_NE(host.LogText().find("nie jest w UTF-8"), std::string::npos);
+}
+#endif
+
+} // namespace
