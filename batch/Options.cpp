@@ -86,7 +86,8 @@ const std::vector<Spec>& Table() {
          }},
         {"--verify", nullptr,
          "check each result: its generation must be the target's, and\n"
-         "every table must hold as many rows as in the source",
+         "every table must hold as many rows as the backup wrote (the\n"
+         "source itself is never attached to)",
          Flag(&Options::verify)},
         {"--report", "FILE",
          "one JSON object per line and database, and a last one with the\n"

@@ -31,6 +31,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -336,15 +337,29 @@ void Real(int megabytes) {
                 full / (probe / n));
 }
 
-void BatchBench(int megabytes) {
-    if (RealKitsFolder().empty()) {
-        std::printf("batch: skipped, %s\n", RealKitsMissingText().c_str());
-        return;
-    }
+// A working folder with the real kits, the current directory while it lives.
+struct RealWorkspace {
     TempDir dir;
-    LayOutRealKit(dir.Path());
-    ScopedCwd cwd(dir.Path());
-    ScopedEnv comspec("COMSPEC", InterpreterPath());
+    std::optional<ScopedCwd> cwd;
+    ScopedEnv comspec{"COMSPEC", InterpreterPath()};
+    RealWorkspace() {
+        LayOutRealKit(dir.Path());
+        cwd.emplace(dir.Path());
+    }
+};
+
+bool RealKitsThere(const char* bench) {
+    if (!RealKitsFolder().empty())
+        return true;
+    std::printf("%s: skipped, %s\n", bench, RealKitsMissingText().c_str());
+    return false;
+}
+
+void BatchBench(int megabytes) {
+    if (!RealKitsThere("batch"))
+        return;
+    RealWorkspace work;
+    TempDir& dir = work.dir;
     fs::create_directories("dane");
     fs::create_directories("duza");
     for (int i = 0; i < 8; ++i)
@@ -414,14 +429,10 @@ std::vector<std::string> BashPipelines(const std::string& args) {
 }
 
 void SideBySideBench(int megabytes) {
-    if (RealKitsFolder().empty()) {
-        std::printf("sidebyside: skipped, %s\n", RealKitsMissingText().c_str());
+    if (!RealKitsThere("sidebyside"))
         return;
-    }
-    TempDir dir;
-    LayOutRealKit(dir.Path());
-    ScopedCwd cwd(dir.Path());
-    ScopedEnv comspec("COMSPEC", InterpreterPath());
+    RealWorkspace work;
+    TempDir& dir = work.dir;
     fs::create_directories("dane");
     fs::create_directories("mieszane");
     for (int i = 0; i < 6; ++i)

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <string_view>
+#include <utility>
 
 #include "ToolPaths.h"
 
@@ -107,23 +108,22 @@ std::string WithoutFssFixes(const std::string& params, std::string& removed) {
                 return true;
         return false;
     };
+    // The bounds of the next token from `from` on: blanks skipped, then up to the next blank.
+    auto token = [&](std::size_t from) {
+        while (from < params.size() && isSpace(params[from]))
+            ++from;
+        std::size_t end = from;
+        while (end < params.size() && !isSpace(params[end]))
+            ++end;
+        return std::pair{from, end};
+    };
     std::string kept;
     std::size_t i = 0;
     while (i < params.size()) {
-        std::size_t start = i;
-        while (start < params.size() && isSpace(params[start]))
-            ++start;
-        std::size_t end = start;
-        while (end < params.size() && !isSpace(params[end]))
-            ++end;
+        const auto [start, end] = token(i);
         if (start < end && isFix(params.substr(start, end - start))) {
             // The switch and the character set after it.
-            std::size_t argStart = end;
-            while (argStart < params.size() && isSpace(params[argStart]))
-                ++argStart;
-            std::size_t argEnd = argStart;
-            while (argEnd < params.size() && !isSpace(params[argEnd]))
-                ++argEnd;
+            const std::size_t argEnd = token(end).second;
             if (!removed.empty())
                 removed += ' ';
             removed.append(params, start, argEnd - start);
