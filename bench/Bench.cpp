@@ -388,12 +388,17 @@ void BatchBench(int megabytes) {
                static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
     };
     double one = 1e9, two = 1e9, engineWay = 1e9, plain = 1e9, verified = 1e9, busy = 0;
-    for (int round = 0; round < 3; ++round) {
-        engineWay = std::min(engineWay, window());
+    for (int round = 0; round < 4; ++round) {
+        // Each way first in every other round: what the one before left to the disk's
+        // write-back weighs on the one after.
+        if (round % 2 == 0)
+            engineWay = std::min(engineWay, window());
         const double cpu = cpuOfChildren();
         const double t = run("dane");
         busy = std::max(busy, (cpuOfChildren() - cpu) / t);
         one = std::min(one, t);
+        if (round % 2 == 1)
+            engineWay = std::min(engineWay, window());
         two = std::min(two, run("--jobs 2 dane"));
         plain = std::min(plain, run("duza"));
         verified = std::min(verified, run("--verify duza"));
