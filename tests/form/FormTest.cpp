@@ -231,6 +231,7 @@ TEST_F(Form, TheResultCheckIsKeptAndRuns) {
     EXPECT_FALSE(view.shownVerify);
     EXPECT_EQ(ReadFile("odslift.ini"), "DefaultAdminPassword=geheim\r\nSprawdzajWyniki=1\r\n");
     TMainFormLogic again(view, work.Path() + std::string(1, PathSeparator(HostOs)));
+    again.Engine().OpenFolder = [](const std::string&) {};
     again.FormCreate();
     EXPECT_TRUE(again.Engine().Settings.VerifyResults);
     EXPECT_EQ(again.Engine().Settings.DefaultAdminPassword, "geheim");
