@@ -300,10 +300,12 @@ std::string TEngine::EntryDirectory(const std::string& entryPath) {
 // ---- conversion ------------------------------------------------------------------------------
 
 TConversionCommand TEngine::BuildConversionCommand(const std::string& entryPath,
-                                                   const std::string& outputDir) {
+                                                   const std::string& outputDir,
+                                                   const std::string& toolsName) {
     // The probe runs nothing for a path that cannot be quoted; the composition names it.
     const VersionCode code = ProbeDatabaseVersion(entryPath);
-    return ComposeConversionCommand(entryPath, outputDir, code, Settings, ProgramSwitches());
+    return ComposeConversionCommand(toolsName.empty() ? entryPath : toolsName, outputDir, code, Settings,
+                                    ProgramSwitches());
 }
 
 bool TEngine::KitPresent() {
@@ -477,8 +479,7 @@ TConversionStep TEngine::PlanStep(const std::string& path, const TOutputPlan& pl
         // the name that mirrors the source's when the outcome is known.
         const std::string bridgeResults = ResultsPath(BridgeFolderName);
         step.bridge = BridgeName(path, BridgeFolderName);
-        const VersionCode code = ProbeDatabaseVersion(path);
-        step.command = ComposeConversionCommand(step.bridge, bridgeResults, code, Settings, ProgramSwitches());
+        step.command = BuildConversionCommand(path, bridgeResults, step.bridge);
         const auto slash = path.rfind('/');
         step.finalOutput = planned->second + PathSeparator(HostOs) + path.substr(slash == std::string::npos ? 0 : slash + 1);
     } else {
@@ -512,13 +513,10 @@ TConversionStep TEngine::BeginStep(const std::string& path) {
             step.bridge.clear();
             return step;
         }
-        std::error_code ec = platform::CreateDirectoryChain(BridgeFolderName);
-        if (!ec)
-            ec = platform::CreateDirectoryChain(ResultsPath(BridgeFolderName));
+        std::error_code ec = platform::CreateDirectoryChain(ResultsPath(BridgeFolderName));
         if (!ec) {
-            platform::RemoveFile(step.bridge);
             platform::RemoveFile(out); // what a killed run left under the tools' name
-            ec = platform::HardLink(step.path, step.bridge);
+            ec = MakeBridge(step.path, step.bridge);
         }
         if (ec) {
             const std::string why = platform::SystemErrorText(ec);

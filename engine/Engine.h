@@ -135,8 +135,10 @@ public:
     TOutputPlan BuildOutputPlan(const std::vector<std::string>& dirs);
 
     // Conversion.
+    // `toolsName`: the name the tools get the source under, when it is not its own.
     TConversionCommand BuildConversionCommand(const std::string& entryPath,
-                                              const std::string& outputDir);
+                                              const std::string& outputDir,
+                                              const std::string& toolsName = {});
     // One run per working folder: the lock that a run holds for its whole length. Null, with
     // the refusal that names the other run where the system can tell, when it is taken.
     std::unique_ptr<platform::FolderLock> TakeRunLock(std::optional<TRefusal>& refusal);

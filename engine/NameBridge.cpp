@@ -26,17 +26,20 @@ std::string BridgeName(const std::string& path, const std::string& folder) {
     return folder + PathSeparator(HostOs) + name;
 }
 
+std::error_code MakeBridge(const std::string& path, const std::string& link) {
+    const auto slash = link.find_last_of(HostOs == OsType::Windows ? "\\/" : "/");
+    if (slash != std::string::npos)
+        if (const auto ec = platform::CreateDirectoryChain(link.substr(0, slash)))
+            return ec;
+    platform::RemoveFile(link);
+    return platform::HardLink(path, link);
+}
+
 TNameBridge::TNameBridge(const std::string& path) : path_(path) {
     if (!NeedsBridge(path))
         return;
-    const std::string folder = BridgeFolderName;
-    link_ = BridgeName(path, folder);
-    std::error_code ec = platform::CreateDirectoryChain(folder);
-    if (!ec) {
-        platform::RemoveFile(link_); // a killed run's
-        ec = platform::HardLink(path, link_);
-    }
-    if (ec) {
+    link_ = BridgeName(path, BridgeFolderName);
+    if (const auto ec = MakeBridge(path, link_)) {
         error_ = platform::SystemErrorText(ec);
         link_.clear();
         return;

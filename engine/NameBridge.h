@@ -10,6 +10,7 @@
 #include "Types.h"
 
 #include <string>
+#include <system_error>
 
 namespace odslift {
 
@@ -19,6 +20,9 @@ inline constexpr const char* BridgeFolderName = ".odslift-nazwy";
 bool NeedsBridge(const std::string& path, OsType os = HostOs);
 // The second name of `path` in `folder`: valid UTF-8, the same for the same full path.
 std::string BridgeName(const std::string& path, const std::string& folder);
+
+// Makes `link` a second name of `path`: its folder made, a killed run's link of that name gone.
+std::error_code MakeBridge(const std::string& path, const std::string& link);
 
 // Makes the second name for the tools' run and removes it when it goes; for a name that needs
 // none, Path() is the name itself.
