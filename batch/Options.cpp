@@ -117,8 +117,9 @@ const char* const Head =
 const char* const Tail =
     "\n"
     "The tools' output goes to wynik/odslift-batch.log, in one block per database, in list\n"
-    "order. Exit status: 0 every database converted (and verified), 1 any failed, 2 bad usage\n"
-    "or a refused run, 130 interrupted (Ctrl+C ends every running tool).\n";
+    "order. Exit status: 0 every database converted (and verified), 1 any failed or was not\n"
+    "started (no space, not writable) or the accounts were not carried, 2 bad usage or a\n"
+    "refused run, 130 interrupted (Ctrl+C, SIGTERM or SIGHUP ends every running tool).\n";
 
 ParseOutcome Usage(const std::string& message) {
     ParseOutcome r;

@@ -1,6 +1,7 @@
 #include "Report.h"
 
 #include "engine/Versions.h"
+#include "platform/Platform.h"
 
 #include <nlohmann/json.hpp>
 
@@ -75,6 +76,39 @@ std::string TotalsLine(int converted, int failed, std::size_t skipped, bool inte
     totals["skipped"] = skipped;
     totals["interrupted"] = interrupted;
     return Dump(Json{{"totals", totals}});
+}
+
+std::string TransferLine(const std::string& reason) {
+    return Dump(Json{{"copyUsers", Json{{"status", "failed"}, {"reason", reason}}}});
+}
+
+std::string RefusedLine(const std::string& reason) { return Dump(Json{{"refused", reason}}); }
+
+std::optional<std::string> NotAReport(const std::string& path) {
+    if (!platform::FileExists(path)) {
+        if (platform::StampOf(path))
+            return "it is not a plain file";
+        return std::nullopt;
+    }
+    const auto head = platform::ReadFilePart(path, 0, 64 * 1024);
+    if (!head)
+        return "it cannot be read";
+    if (head->empty())
+        return std::nullopt;
+    const std::string first = head->substr(0, head->find('\n'));
+    const Json o = Json::parse(first, nullptr, false);
+    if (o.is_object() && (o.contains("source") || o.contains("totals") || o.contains("refused") || o.contains("copyUsers")))
+        return std::nullopt;
+    return "it exists and is not a report of odslift-batch";
+}
+
+std::error_code WriteReport(const std::string& path, const std::string& text) {
+    const std::string fresh = path + ".w-toku";
+    if (const auto ec = platform::WriteWholeFile(fresh, text, false)) {
+        platform::RemoveFile(fresh);
+        return ec;
+    }
+    return platform::RenameFile(fresh, path);
 }
 
 } // namespace odslift::batch

@@ -3,7 +3,9 @@
 
 #include "engine/ResultCheck.h"
 
+#include <optional>
 #include <string>
+#include <system_error>
 
 namespace odslift::batch {
 
@@ -23,5 +25,18 @@ Record Skipped(const std::string& path, const std::string& reason);
 // ("sourceHex", "outputHex"), from which the name is recovered exactly.
 std::string ReportLine(const Record& r, TargetVersion target);
 std::string TotalsLine(int converted, int failed, std::size_t skipped, bool interrupted);
+// The transfer of the accounts that failed, and why: {"copyUsers": {"status": "failed", ...}}.
+std::string TransferLine(const std::string& reason);
+// The report of a run that was refused before it began: {"refused": reason}.
+std::string RefusedLine(const std::string& reason);
+
+// Why `path` may not be written as a report: it exists and its first line is not one of the
+// objects a report holds (a database given where the report's name was meant, say). Empty
+// when it may: no such file, or an earlier report.
+std::optional<std::string> NotAReport(const std::string& path);
+
+// Writes `text` beside `path` and moves it over `path`, so that a run killed meanwhile leaves
+// the earlier report or the new one, whole.
+std::error_code WriteReport(const std::string& path, const std::string& text);
 
 } // namespace odslift::batch

@@ -39,6 +39,27 @@ int Usage(const std::string& message) {
     return ExitUsage;
 }
 
+// A name as one line of output: a line break or a tab in it is written as \n, \r or \t.
+std::string OneLine(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\t')
+            out += "\\t";
+        else
+            out += c;
+    }
+    return out;
+}
+
+const char* const UnsafeName =
+    HostOs == OsType::Windows
+        ? "its name holds a double quote, a control character or %, which cannot be passed safely to a command"
+        : "its name holds a double quote or a control character, which cannot be passed safely to a command";
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -70,32 +91,56 @@ int main(int argc, char** argv) {
     host.terminal = platform::StdoutIsTerminal();
     TEngine engine(host, platform::FullPath(".") + PathSeparator(HostOs));
     engine.OpenFolder = [](const std::string&) {};
+    const std::string results(ResultsFolderName);
     engine.Settings.Target = o.target;
     engine.Catalogue.ApplyTarget(o.target);
     engine.Settings.WriteBackupLog = o.backupLog;
     ProgramSwitches().BackupParams = o.backupParams;
     ProgramSwitches().RestoreParams = o.restoreParams;
+    // A refused run says why on standard error and, once the report's name is known to be
+    // safe to write, in the report too, so that no script reads an earlier run's success.
+    bool reportWritable = false;
+    auto refuse = [&](const std::string& why) {
+        std::fprintf(stderr, "odslift-batch: %s\n", why.c_str());
+        if (reportWritable)
+            if (const auto ec = WriteReport(reportFile, RefusedLine(why) + "\n"))
+                std::fprintf(stderr, "odslift-batch: cannot write the report %s: %s\n", reportFile.c_str(),
+                             platform::SystemErrorText(ec).c_str());
+        return ExitUsage;
+    };
     if (!TEngine::KitPresent()) {
         std::fprintf(stderr, "odslift-batch: %s holds no Firebird kit (%s); see --kit\n",
                      platform::FullPath(".").c_str(), KitPath(5, "gstat").c_str());
         return ExitUsage;
     }
+    // Present is not enough: a gstat that does not run would make every file "not recognised".
+    if (const auto problem = engine.KitProblem())
+        return Usage(*problem);
 
     // What is offered, and what is skipped and why.
     const std::string notRecognised = "not recognised as a database by " + KitPath(5, "gstat") + " -h";
     std::vector<Record> skipped;
-    engine.OnOffered = [&](const std::string& path, AddOutcome outcome) {
-        if (outcome == AddOutcome::NotRecognised)
-            skipped.push_back(Skipped(path, notRecognised));
+    auto offered = [&](const std::string& path, AddOutcome outcome) {
+        if (outcome == AddOutcome::NotRecognised) {
+            std::string why = notRecognised;
+            if (!IsPathSafeForCommand(path))
+                why = UnsafeName;
+            else if (!platform::FileExists(path))
+                why = platform::StampOf(path) ? "not a plain file" : "no such file";
+            skipped.push_back(Skipped(path, why));
+        } else if (outcome == AddOutcome::AlreadyListed && !engine.Catalogue.SameAs().empty()) {
+            skipped.push_back(Skipped(path, "the same database as " + engine.Catalogue.SameAs()));
+        }
     };
+    engine.OnOffered = offered;
     if (o.paths.empty()) {
         engine.ScanProgramFolders();
     } else {
         for (const auto& p : o.paths) {
             if (platform::DirectoryExists(p))
                 engine.AddFolderTree(p);
-            else if (engine.Catalogue.AddDatabase(p) == AddOutcome::NotRecognised)
-                skipped.push_back(Skipped(p, platform::FileExists(p) ? notRecognised : "not a plain file"));
+            else
+                engine.AddDatabase(p);
         }
     }
     engine.Catalogue.CheckAll(true);
@@ -106,7 +151,39 @@ int main(int argc, char** argv) {
                                                     " database cannot be converted to 2.5"));
     }
     for (const auto& s : skipped)
-        host.PrintLine("skipped " + s.source + ": " + s.reason);
+        host.PrintLine("skipped " + OneLine(s.source) + ": " + s.reason);
+
+    // The report never replaces what it did not write: a source, a file below wynik (emptied
+    // and written by the run), or a file that is not a report.
+    if (!reportFile.empty()) {
+        std::string why;
+        std::vector<std::string> sources = o.paths;
+        for (int i = 0; i < engine.Catalogue.Count(); ++i)
+            sources.push_back(platform::FullPath(engine.Catalogue.Entry(i).Path()));
+        const auto reportId = platform::IdentityOf(reportFile);
+        for (const auto& src : sources)
+            if (reportId && platform::FileExists(src) && platform::IdentityOf(src) == reportId) {
+                why = "it is the database " + src;
+                break;
+            }
+        if (why.empty() && TEngine::InsideResults(reportFile))
+            why = "it lies below " + platform::FullPath(results) + ", which the run empties and writes";
+        if (why.empty())
+            why = NotAReport(reportFile).value_or("");
+        if (!why.empty())
+            return Usage("refusing to write the report " + reportFile + ": " + why + " (nothing was written)");
+        reportWritable = true;
+    }
+
+    // What a killed run left (a result under its working name) is named before anything is
+    // touched; --clean removes it with the rest of wynik.
+    if (!o.dryRun) {
+        std::string left;
+        for (const auto& u : engine.UnfinishedResults())
+            left += (left.empty() ? "" : ", ") + OneLine(u);
+        if (!left.empty())
+            host.PrintLine("unfinished results of an interrupted run: " + left + "; --clean removes them");
+    }
 
     // The 2.5 server's password, for the downgrades of newer generations only.
     bool needsPassword = false;
@@ -121,10 +198,10 @@ int main(int argc, char** argv) {
             password = platform::ReadSecretFromTerminal(
                 "Hasło użytkownika SYSDBA uruchomionego serwera Firebird 2.5: ");
         if (!password)
-            return Usage(o.passwordEnv.empty()
-                             ? "the 2.5 server's password is needed: give --password-env NAME or "
-                               "run on a terminal"
-                             : "the environment variable " + o.passwordEnv + " is not set");
+            return refuse(o.passwordEnv.empty()
+                              ? "the 2.5 server's password is needed: give --password-env NAME or "
+                                "run on a terminal"
+                              : "the environment variable " + o.passwordEnv + " is not set");
         engine.Settings.FPassword25 = *password;
     }
 
@@ -132,12 +209,15 @@ int main(int argc, char** argv) {
     if (o.copyUsers) {
         const TCopyUsersDecision d = engine.CopyUsersRule(true);
         if (d.ShowUnavailable)
-            return Usage("--copy-users needs a listed SECURITY.FDB in the working directory");
+            return refuse("--copy-users needs a listed SECURITY.FDB in the working directory");
         engine.Settings.CopyUsers = d.CopyUsers;
         engine.Settings.WritePassFile = d.PassFileAllowed && o.passFile;
+        if (o.passFile && !d.PassFileAllowed)
+            host.PrintLine("--pass-file does not apply: the listed SECURITY.FDB is not the working "
+                           "directory's Firebird 2 security database, so the accounts are carried by "
+                           "copy_users.sql, which writes no passwords");
     }
 
-    const std::string results(ResultsFolderName);
     if (o.dryRun) {
         // The plan, computed and never laid out.
         const auto layout = outputplan::PlanOutput(engine.SelectedDirectories(), HostOs);
@@ -164,19 +244,18 @@ int main(int argc, char** argv) {
                             ""};
         return std::nullopt;
     });
-    if (refusal) {
-        if (refusal->caption.empty())
-            std::fprintf(stderr, "odslift-batch: %s\n", refusal->text.c_str());
-        else
-            std::fprintf(stderr, "odslift-batch: %s: %s\n", refusal->caption.c_str(), refusal->text.c_str());
-        return ExitUsage;
-    }
+    if (refusal)
+        return refuse(refusal->caption.empty() ? refusal->text : refusal->caption + ": " + refusal->text);
     host.resultsReady = true;
     host.Flush();
 
     runnerToStop = &engine.Runner;
     std::signal(SIGINT, OnInterrupt);
     std::signal(SIGTERM, OnInterrupt);
+#ifdef SIGHUP
+    // A closed terminal or a dropped ssh session ends the run as Ctrl+C does.
+    std::signal(SIGHUP, OnInterrupt);
+#endif
 
     engine.Settings.VerifyResults = o.verify;
     std::vector<Record> records;
@@ -193,7 +272,7 @@ int main(int argc, char** argv) {
         return head;
     };
     engine.OnStepStart = [&](const std::string& path) {
-        host.PrintLine(counted(static_cast<std::size_t>(++started)) + "start " + path);
+        host.PrintLine(counted(static_cast<std::size_t>(++started)) + "start " + OneLine(path));
     };
     engine.OnStepDone = [&](const TConversionStep& step, TStepOutcome& outcome) {
         Record r;
@@ -203,7 +282,10 @@ int main(int argc, char** argv) {
         r.exitStatus = outcome.code;
         r.seconds = outcome.seconds;
         r.bytes = outcome.converted ? std::max(0LL, platform::FileSize(r.output)) : 0;
-        r.status = outcome.converted ? "converted" : outcome.verifyFailed ? "verify-failed" : "failed";
+        r.status = outcome.converted      ? "converted"
+                   : outcome.verifyFailed ? "verify-failed"
+                   : outcome.skipped      ? "skipped"
+                                          : "failed";
         r.checks = outcome.checks;
         if (outcome.verifyFailed)
             r.reason = outcome.checks.ods != "ok" ? outcome.checks.ods : outcome.checks.rows;
@@ -212,29 +294,42 @@ int main(int argc, char** argv) {
         std::string line = counted(records.size() + 1);
         line += r.status;
         line += ' ';
-        line += step.path;
+        line += OneLine(step.path);
         if (!r.reason.empty())
             line += ": " + r.reason;
         host.PrintLine(line);
         records.push_back(std::move(r));
     };
-    engine.RunConversions(o.jobs);
+    const TRunSummary summary = engine.RunConversions(o.jobs);
 
-    // The report and the totals.
-    int converted = 0, failed = 0;
+    // The report and the totals. A database the run took but did not start counts as skipped;
+    // like a failed one it keeps the status from 0.
+    int converted = 0, failed = 0, notStarted = 0;
     for (const auto& r : records)
-        (r.status == "converted" ? converted : failed)++;
+        (r.status == "converted" ? converted : r.status == "skipped" ? notStarted : failed)++;
+    std::string transfer;
+    for (const auto& f : summary.transferFailures)
+        transfer += (transfer.empty() ? "" : "; ") + f.step + (f.reason.empty() ? "" : ": " + f.reason);
+    if (!transfer.empty())
+        host.PrintLine("copy-users failed: " + transfer);
     if (!reportFile.empty()) {
-        std::ofstream report(fs::path(reportFile), std::ios::binary | std::ios::trunc);
+        std::string text;
         for (const auto& r : records)
-            report << ReportLine(r, o.target) << "\n";
+            text += ReportLine(r, o.target) + "\n";
         for (const auto& r : skipped)
-            report << ReportLine(r, o.target) << "\n";
-        report << TotalsLine(converted, failed, skipped.size(), interrupted) << "\n";
+            text += ReportLine(r, o.target) + "\n";
+        if (!transfer.empty())
+            text += TransferLine(transfer) + "\n";
+        text += TotalsLine(converted, failed, skipped.size() + static_cast<std::size_t>(notStarted), interrupted) + "\n";
+        if (const auto ec = WriteReport(reportFile, text)) {
+            std::fprintf(stderr, "odslift-batch: cannot write the report %s: %s\n", reportFile.c_str(),
+                         platform::SystemErrorText(ec).c_str());
+            failed++;
+        }
     }
     std::printf("converted %d of %zu, failed %d, skipped %zu%s\n", converted, records.size(), failed,
-                skipped.size(), interrupted ? ", interrupted" : "");
+                skipped.size() + static_cast<std::size_t>(notStarted), interrupted ? ", interrupted" : "");
     if (interrupted)
         return ExitInterrupted;
-    return failed == 0 ? ExitConverted : ExitFailed;
+    return failed == 0 && notStarted == 0 && transfer.empty() ? ExitConverted : ExitFailed;
 }

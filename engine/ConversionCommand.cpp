@@ -82,6 +82,7 @@ TConversionCommand ComposeConversionCommand(const std::string& entryPath,
     const std::string logSuffix =
         settings.WriteBackupLog ? std::string(BackupLogSuffix) : std::string(BackupLogSuffix) + InProgressSuffix;
     result.backupLogPath = result.outputPath + logSuffix;
+    result.workingPath = result.outputPath + InProgressSuffix;
     result.backupLogAsked = settings.WriteBackupLog;
     t += "-y \"" + out + logSuffix + "\" ";
     t += switches.BackupParams;
@@ -91,7 +92,7 @@ TConversionCommand ComposeConversionCommand(const std::string& entryPath,
     // there and would read that UTF-8 as the given character set, garbling it.
     const std::string restoreParams =
         code >= 3 ? WithoutFssFixes(switches.RestoreParams, result.leftOut) : switches.RestoreParams;
-    t += "\"" + restore + "\" -z -c " + restoreParams + " -v stdin \"" + out + "\"";
+    t += "\"" + restore + "\" -z -c " + restoreParams + " -v stdin \"" + out + InProgressSuffix + "\"";
     return result;
 }
 

@@ -10,7 +10,10 @@ namespace odslift {
 struct TConversionCommand {
     std::string commandText; // without the leading " /C "; empty: the entry cannot be converted
     EnvironmentAdditions environmentAdditions;
-    std::string outputPath; // the database file the restore creates, in the platform's spelling
+    std::string outputPath; // the result's final name, in the platform's spelling
+    // The name the restore writes: beside the final one, which the result takes only once it is
+    // one. A killed run leaves the file under this name, where nobody takes it for a result.
+    std::string workingPath;
     std::string refusal;    // why a path cannot go into a command, when it cannot
     // Where the backup tool writes its own messages, in the platform's spelling. Without the
     // backup log option it is a file of the run's own (with the in-progress suffix), removed

@@ -83,19 +83,24 @@ void TEngine::SettleStep(const TConversionStep& step, TStepOutcome& outcome, TRu
     for (const auto& note : outcome.notes)
         host_.AppendLog(note);
     if (outcome.converted) {
+        if (IsLegacySecurityPath(step.path))
+            legacyResult_ = outcome.output;
         ++summary.converted;
         if (outcome.verified)
             ++summary.verified;
         else if (outcome.checks.run)
             summary.notVerified.push_back({step.path, outcome.notVerified});
+    } else if (outcome.skipped) {
+        summary.skipped.push_back({step.path, outcome.reason});
     } else {
         summary.failures.push_back({outcome.code, step.path, outcome.reason, outcome.verifyFailed});
     }
 }
 
-void TEngine::RunConversions(int jobs) {
+TRunSummary TEngine::RunConversions(int jobs) {
     TWaitCursor cursor(host_);
     TRunSummary summary;
+    legacyResult_.clear();
     summary.checked = Settings.VerifyResults;
     if (Settings.VerifyResults)
         check_ = std::make_unique<TResultCheck>(*this);
@@ -110,6 +115,7 @@ void TEngine::RunConversions(int jobs) {
     if (!summary.stopped && Settings.CopyUsers)
         summary.transferFailures = TransferUsers();
     WriteSummary(summary);
+    return summary;
 }
 
 void TEngine::RunOneByOne(TRunSummary& summary) {
@@ -137,18 +143,19 @@ void TEngine::RunOneByOne(TRunSummary& summary) {
         progress.outputBytes = 0;
         progress.sourceBytes = std::max(0LL, platform::FileSize(path));
         progress.databaseStart = Clock::now();
-        if (OnStepStart)
-            OnStepStart(path);
         // The head before the probe, so it shows while the probe runs.
         for (const auto& l : BlockHead(path))
             host_.AppendLog(l);
         TConversionStep step = BeginStep(path);
         for (const auto& l : step.notes)
             host_.AppendLog(l);
+        // A front end is told of a start only when something starts.
+        if (OnStepStart && step.run)
+            OnStepStart(path);
         ToolRunResult run;
         const auto started = Clock::now();
         if (step.run) {
-            Runner.ProgressOutputPath = step.command.outputPath;
+            Runner.ProgressOutputPath = step.command.workingPath;
             run = Runner.RunToolCommand(" /C " + step.command.commandText, true, nullptr,
                                         step.command.environmentAdditions);
             Runner.ProgressOutputPath.clear();
@@ -170,7 +177,7 @@ void TEngine::RunSideBySide(int jobs, TRunSummary& summary) {
         bool started = false, announced = false, done = false;
         Clock::time_point start, end;
     };
-    // Every step prepared in list order on this thread (probe, command, marker), the pipelines
+    // Every step prepared in list order on this thread (probe, command), the pipelines
     // on the pool, the blocks written in list order as their pipelines end.
     std::vector<Job> list;
     for (int i = 0; i < Catalogue.Count(); ++i)
@@ -243,7 +250,7 @@ void TEngine::RunSideBySide(int jobs, TRunSummary& summary) {
                 p.databases = static_cast<int>(list.size());
                 p.path = j.step.path;
                 p.databaseStart = j.start;
-                p.outputBytes = std::max(0LL, platform::FileSize(j.step.command.outputPath));
+                p.outputBytes = std::max(0LL, platform::FileSize(j.step.command.workingPath));
                 running.push_back(std::move(p));
             }
         }
@@ -294,10 +301,6 @@ void TEngine::RunSideBySide(int jobs, TRunSummary& summary) {
     }
     for (auto& t : pool)
         t.join();
-    // Steps prepared but never started keep no marker.
-    for (auto& job : list)
-        if (!job.done && !job.step.marker.empty())
-            platform::RemoveFile(job.step.marker);
     summary.stopped |= Runner.StopRequested();
 }
 

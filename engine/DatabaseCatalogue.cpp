@@ -3,6 +3,8 @@
 #include "VersionProbe.h"
 #include "Versions.h"
 
+#include "platform/Platform.h"
+
 namespace odslift {
 
 AddOutcome TDatabaseCatalogue::AddDatabase(const std::string& path) {
@@ -14,8 +16,18 @@ AddOutcome TDatabaseCatalogue::AddProbed(const std::string& path, VersionCode co
         return AddOutcome::NotRecognised;
     TCatalogueEntry entry;
     entry.Text = FormatEntryText(path, code);
+    sameAs_.clear();
     if (keys_.count(IdentityKey(entry.Text)) != 0)
         return AddOutcome::AlreadyListed;
+    // The same file under another name (a hard or symbolic link, another spelling of its path)
+    // is listed once: two runs of the tools on one database only lock each other out.
+    entry.Identity = platform::IdentityOf(path);
+    if (entry.Identity)
+        for (const auto& e : entries_)
+            if (e.Identity == entry.Identity) {
+                sameAs_ = e.Path();
+                return AddOutcome::AlreadyListed;
+            }
     entry.Code = code;
     entry.Enabled = !DisabledUnder(target_, code);
     keys_.insert(IdentityKey(entry.Text));
@@ -34,6 +46,7 @@ int TDatabaseCatalogue::SelectedCount() const {
 void TDatabaseCatalogue::Clear() {
     entries_.clear();
     keys_.clear();
+    sameAs_.clear();
     Changed();
 }
 

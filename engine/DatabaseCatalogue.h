@@ -2,6 +2,8 @@
 
 #include "Types.h"
 
+#include "platform/Files.h"
+
 #include <functional>
 #include <string>
 #include <unordered_set>
@@ -14,6 +16,8 @@ struct TCatalogueEntry {
     VersionCode Code = 0;
     bool Checked = false;
     bool Enabled = true;
+    // The file it names, as the file system knows it apart from every other, when known.
+    std::optional<platform::FileIdentity> Identity;
     // The text up to the first tab.
     std::string Path() const { return Text.substr(0, Text.find('\t')); }
     // A conversion takes the entries that are checked and enabled.
@@ -22,14 +26,16 @@ struct TCatalogueEntry {
 
 enum class AddOutcome { Added, NotRecognised, AlreadyListed };
 
-// The ordered list of databases the user works on. No two texts name the same file (on Windows:
-// are equal when letter case is ignored; on POSIX: are equal), every code is 1 to 5, and under target 0 every entry of code 4 or 5 is disabled.
+// The ordered list of databases the user works on. No two entries name the same file (by its
+// identity, or where that cannot be read by text: on Windows equal when letter case is
+// ignored, on POSIX equal), every code is 1 to 5, and under target 0 every entry of code 4 or 5 is disabled.
 class TDatabaseCatalogue {
 public:
     using Prober = std::function<VersionCode(const std::string&)>;
     explicit TDatabaseCatalogue(Prober probe) : probe_(std::move(probe)) {}
 
-    // Probes first, always, so a listed file is probed again.
+    // Probes first, always, so a listed file is probed again. A file that is listed already
+    // under another name is AlreadyListed; SameAs() then names that entry's path.
     AddOutcome AddDatabase(const std::string& path);
     // The same for a file whose probe has already run (side by side with others).
     AddOutcome AddProbed(const std::string& path, VersionCode code);
@@ -48,6 +54,9 @@ public:
     const TCatalogueEntry& Entry(int i) const { return entries_.at(static_cast<std::size_t>(i)); }
     void SetChecked(int i, bool checked);
     TargetVersion Target() const { return target_; }
+    // After an AlreadyListed outcome: the path of the entry that names the same file under
+    // another name; empty when the text itself was listed.
+    const std::string& SameAs() const { return sameAs_; }
 
     // Called after every change of the entries.
     std::function<void()> OnChanged;
@@ -63,6 +72,7 @@ private:
     static std::string IdentityKey(const std::string& text);
     std::unordered_set<std::string> keys_; // the entries' identity keys
     TargetVersion target_ = 3;
+    std::string sameAs_;
 };
 
 } // namespace odslift

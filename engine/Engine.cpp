@@ -188,6 +188,9 @@ std::vector<AddOutcome> TEngine::Offer(const std::vector<std::string>& paths) {
                             " s i został zatrzymany; plik pominięto.");
         ReportMissingMessageFile(probe.result.missingMessageFile);
         outcomes.push_back(Catalogue.AddProbed(paths[i], probe.result.code));
+        if (outcomes.back() == AddOutcome::AlreadyListed && !Catalogue.SameAs().empty())
+            host_.AppendLog("Pominięto " + platform::SanitizeUtf8(paths[i]) + ": ta sama baza co " +
+                            platform::SanitizeUtf8(Catalogue.SameAs()) + " (ten sam plik pod inną nazwą).");
         if (OnOffered)
             OnOffered(paths[i], outcomes.back());
     }
@@ -236,6 +239,10 @@ void TEngine::AddFiles(const std::vector<std::string>& paths) {
     }
 }
 
+AddOutcome TEngine::AddDatabase(const std::string& path) {
+    return Offer({path}).front();
+}
+
 void TEngine::AddFolderTree(const std::string& folder) {
     TWaitCursor cursor(host_);
     ScanFolder(folder, true);
@@ -243,8 +250,35 @@ void TEngine::AddFolderTree(const std::string& folder) {
 
 // ---- results folder and plan -----------------------------------------------------------------
 
+namespace {
+
+// Whether `folder` is where a file system is mounted: its device differs from its parent's.
+bool IsMountPoint(const std::string& folder) {
+    if (HostOs == OsType::Windows)
+        return false;
+    const auto self = platform::IdentityOf(folder);
+    const auto parent = platform::IdentityOf(folder + "/..");
+    return self && parent && self->volume != parent->volume;
+}
+
+} // namespace
+
 std::optional<TRefusal> TEngine::ClearResultsFolder() {
     const std::string results(ResultsFolderName);
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const bool link = fs::is_symlink(fs::symlink_status(results, ec));
+    // A link named wynik stays a link and a mount point stays mounted: what they lead to is
+    // emptied, and the results go there. Every check below is of that real folder.
+    const bool keepFolder = link || IsMountPoint(results);
+    if (link) {
+        const auto target = fs::weakly_canonical(results, ec);
+        if (ec || !fs::is_directory(target, ec))
+            return TRefusal{"Katalog \"" + platform::FullPath(results) + "\" jest dowiązaniem do " +
+                            (ec ? std::string("miejsca, którego nie można odczytać") : target.string() + ", które nie jest katalogiem") +
+                            ". Nic nie zostało usunięte."};
+        host_.AppendLog("Katalog \"" + results + "\" jest dowiązaniem: wyniki trafią do " + target.string() + ".");
+    }
     // A file that a process holds open (a client attached to a converted database) is not
     // deleted under it: Windows refuses that by itself, POSIX would unlink it and the rows that
     // client writes afterwards would be lost with it.
@@ -259,13 +293,23 @@ std::optional<TRefusal> TEngine::ClearResultsFolder() {
                         ". Zamknij go (odłącz bazę) i spróbuj ponownie; nic nie zostało usunięte."};
     }
     host_.AppendLog("Usuwanie plików z katalogu \"" + results + "\"");
+    if (keepFolder) {
+        for (const auto& e : platform::ListDirectory(results)) {
+            const fs::path p = fs::path(results) / e.name;
+            fs::remove_all(p, ec); // never follows a link inside
+            if (ec)
+                return TRefusal{"Nie można opróżnić katalogu \"" + platform::FullPath(results) + "\": " +
+                                p.string() + ": " + platform::SystemErrorText(ec) +
+                                ". Żadna baza nie została przekonwertowana."};
+        }
+        return std::nullopt;
+    }
     // What rd says is not logged; it is kept for the case that the folder stays.
     TLineList said;
     Runner.RunToolCommand(" /C rd /s /q \"" + results + "\"", false, &said);
-    std::error_code gone;
-    if (std::filesystem::exists(std::filesystem::symlink_status(results, gone))) {
-        // A read-only folder, a file in use, a mount point: the earlier results would stay
-        // and mix with the new ones, or stop a restore under their name.
+    if (fs::exists(fs::symlink_status(results, ec))) {
+        // A read-only folder, a file in use: the earlier results would stay and mix with the
+        // new ones, or stop a restore under their name.
         std::string reason;
         for (const auto& l : said)
             if (!l.empty())
@@ -274,9 +318,9 @@ std::optional<TRefusal> TEngine::ClearResultsFolder() {
                         (reason.empty() ? "katalog nadal istnieje" : platform::TrimSystemText(reason)) +
                         ". Żadna baza nie została przekonwertowana."};
     }
-    if (const auto ec = platform::CreateDirectoryChain(results))
+    if (const auto err = platform::CreateDirectoryChain(results))
         throw std::runtime_error("Nie można utworzyć katalogu \"" + results +
-                                 "\": " + platform::SystemErrorText(ec));
+                                 "\": " + platform::SystemErrorText(err));
     return std::nullopt;
 }
 
@@ -312,24 +356,28 @@ bool TEngine::KitPresent() {
     return platform::FileExists(KitPath(5, HostOs == OsType::Windows ? "gstat.exe" : "gstat"));
 }
 
+std::optional<std::string> TEngine::KitProblem() {
+    // Present is not enough: a tool that cannot be run (no execute right, a library or a
+    // wrapper's target missing) would leave the list silently empty.
+    TLineList said;
+    const ToolRunResult r = Runner.RunToolCommand(" /c " + KitPath(5, "gstat") + " -z", false, &said);
+    for (const auto& l : said)
+        if (l.find("gstat version") != std::string::npos)
+            return std::nullopt;
+    std::string first = r.started ? "brak odpowiedzi" : "nie można go uruchomić";
+    for (const auto& l : said)
+        if (!l.empty()) {
+            first = l;
+            break;
+        }
+    return "Nie można uruchomić " + KitPath(5, "gstat") + " (" + first +
+           "): bez niego żadna baza nie zostanie rozpoznana.";
+}
+
 void TEngine::ReportMissingKit() {
     if (KitPresent()) {
-        // Present is not enough: a tool that cannot be run (no execute right, a library or a
-        // wrapper's target missing) would leave the list silently empty.
-        TLineList said;
-        const ToolRunResult r =
-            Runner.RunToolCommand(" /c " + KitPath(5, "gstat") + " -z", false, &said);
-        for (const auto& l : said)
-            if (l.find("gstat version") != std::string::npos)
-                return;
-        std::string first = r.started ? "brak odpowiedzi" : "nie można go uruchomić";
-        for (const auto& l : said)
-            if (!l.empty()) {
-                first = l;
-                break;
-            }
-        host_.AppendLog("Nie można uruchomić " + KitPath(5, "gstat") + " (" + first +
-                        "): bez niego żadna baza nie zostanie rozpoznana.");
+        if (const auto problem = KitProblem())
+            host_.AppendLog(*problem);
         return;
     }
     host_.AppendLog("W katalogu roboczym " + platform::FullPath(".") +
@@ -337,28 +385,39 @@ void TEngine::ReportMissingKit() {
                     KitPath(5, "gstat") + "); uruchom program w katalogu, który je zawiera.");
 }
 
-void TEngine::ReportUnfinishedResults() {
+std::vector<std::string> TEngine::UnfinishedResults() const {
     std::vector<std::string> unfinished;
+    // A run that holds the folder's lock is going on: its working names are not leftovers.
+    {
+        platform::FolderLock::Refusal refusal;
+        if (!platform::FolderLock::TryTake(platform::FullPath(RunLockFileName), refusal) && !refusal.error)
+            return unfinished;
+    }
     const std::string suffix = InProgressSuffix;
     const std::string ownLog = std::string(BackupLogSuffix) + InProgressSuffix;
+    auto endsWith = [](const std::string& name, const std::string& end) {
+        return name.size() > end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
+    };
     auto walk = [&](auto&& self, const std::string& folder) -> void {
         for (const auto& e : platform::ListDirectory(folder)) {
             const std::string path = folder + PathSeparator(HostOs) + e.name;
             if (e.isDirectory && !e.isLink)
                 self(self, path);
-            else if (e.isFile && e.name.size() > suffix.size() &&
-                     e.name.compare(e.name.size() - suffix.size(), suffix.size(), suffix) == 0 &&
-                     !(e.name.size() > ownLog.size() &&
-                       e.name.compare(e.name.size() - ownLog.size(), ownLog.size(), ownLog) == 0))
-                unfinished.push_back(path.substr(0, path.size() - suffix.size()));
+            else if (e.isFile && endsWith(e.name, suffix) && !endsWith(e.name, ownLog))
+                unfinished.push_back(path);
         }
     };
     walk(walk, std::string(ResultsFolderName));
+    return unfinished;
+}
+
+void TEngine::ReportUnfinishedResults() {
+    const auto unfinished = UnfinishedResults();
     if (unfinished.empty())
         return;
     std::string list;
     for (const auto& u : unfinished)
-        list += (list.empty() ? "" : ", ") + u;
+        list += (list.empty() ? "" : ", ") + platform::SanitizeUtf8(u);
     host_.AppendLog("Niedokończone wyniki przerwanej konwersji: " + list +
                     ". Nie są bazami gotowymi do użycia; \"Konwertuj\" usuwa je razem z "
                     "katalogiem \"" + std::string(ResultsFolderName) + "\".");
@@ -397,6 +456,10 @@ bool WouldBeDeleted(const std::string& path, const std::string& results) {
 }
 
 } // namespace
+
+bool TEngine::InsideResults(const std::string& path) {
+    return WouldBeDeleted(path, std::string(ResultsFolderName));
+}
 
 std::unique_ptr<platform::FolderLock> TEngine::TakeRunLock(std::optional<TRefusal>& refused) {
     const std::string path = platform::FullPath(RunLockFileName);
@@ -463,13 +526,15 @@ TConversionStep TEngine::PlanStep(const std::string& path, const TOutputPlan& pl
     TConversionStep step;
     step.path = path;
     if (!IsPathSafeForCommand(path)) {
-        step.notes.push_back(UnsafePathText + path);
+        step.notes.push_back(UnsafePathText + platform::SanitizeUtf8(path));
+        step.reason = "ścieżki nie można bezpiecznie przekazać do polecenia";
         return step;
     }
     const auto planned = plan.find(EntryDirectory(path));
     if (planned == plan.end()) {
         step.notes.push_back("Pominięto: katalog tej bazy nie należy do planu konwersji (baza "
                             "została zaznaczona w trakcie konwersji)");
+        step.reason = "zaznaczona w trakcie konwersji";
         return step;
     }
     step.run = true;
@@ -486,6 +551,14 @@ TConversionStep TEngine::PlanStep(const std::string& path, const TOutputPlan& pl
         step.command = BuildConversionCommand(path, planned->second);
     }
     step.code = step.command.code;
+    if (step.command.commandText.empty() && step.command.refusal.empty() && step.code == 0) {
+        // Listed, then moved away or replaced before the run reached it.
+        const bool gone = !platform::StampOf(path);
+        step.notes.push_back(gone ? "Pliku " + platform::SanitizeUtf8(path) + " już nie ma (przeniesiony lub usunięty po dodaniu do listy)."
+                                  : "Plik " + platform::SanitizeUtf8(path) + " nie jest już rozpoznawany jako baza danych (" +
+                                        KitPath(5, "gstat") + " -h); został zmieniony po dodaniu do listy.");
+        step.reason = gone ? "pliku już nie ma" : "plik nie jest już bazą danych";
+    }
     if (!step.command.refusal.empty())
         step.notes.push_back(UnsafePathText + step.command.refusal);
     if (!step.command.leftOut.empty())
@@ -500,24 +573,25 @@ TConversionStep TEngine::BeginStep(const std::string& path) {
     TConversionStep step = PlanStep(path, FDictionary);
     if (!step.run)
         return step;
-    const std::string& out = step.command.outputPath;
     if (!step.command.commandText.empty() && !MayStart(step, step.outputDir))
         return step;
-    if (!step.bridge.empty() && !step.command.commandText.empty()) {
-        // The restore never overwrites a result; neither does the move to its name.
-        if (platform::FileExists(step.finalOutput)) {
-            step.notes.push_back("Pominięto: plik wyniku " + platform::SanitizeUtf8(step.finalOutput) +
-                                 " już istnieje.");
-            step.reason = "plik wyniku już istnieje";
-            step.run = false;
-            step.bridge.clear();
-            return step;
-        }
+    if (step.command.commandText.empty())
+        return step;
+    // The restore never writes over a file, and the result never takes a name that is taken.
+    const std::string& final = step.bridge.empty() ? step.command.outputPath : step.finalOutput;
+    for (const std::string& taken : {final, step.command.workingPath}) {
+        if (!platform::FileExists(taken))
+            continue;
+        step.notes.push_back("Pominięto: plik " + platform::SanitizeUtf8(taken) + " już istnieje.");
+        step.reason = "plik wyniku już istnieje";
+        step.run = false;
+        step.bridge.clear();
+        return step;
+    }
+    if (!step.bridge.empty()) {
         std::error_code ec = platform::CreateDirectoryChain(ResultsPath(BridgeFolderName));
-        if (!ec) {
-            platform::RemoveFile(out); // what a killed run left under the tools' name
+        if (!ec)
             ec = MakeBridge(step.path, step.bridge);
-        }
         if (ec) {
             const std::string why = platform::SystemErrorText(ec);
             step.notes.push_back("Pominięto: nazwy " + platform::SanitizeUtf8(step.path) +
@@ -533,15 +607,6 @@ TConversionStep TEngine::BeginStep(const std::string& path) {
                              " nie jest w UTF-8, którego wymagają narzędzia Firebird: otrzymują one bazę "
                              "jako " + step.bridge + ", a wynik trafi do " +
                              platform::SanitizeUtf8(step.finalOutput) + ".");
-    }
-    step.existedBefore = !out.empty() && platform::FileExists(out);
-    // Beside the output while it is restored: if the program is killed meanwhile, the
-    // half-written file is known for what it is.
-    if (!out.empty() && !step.existedBefore) {
-        step.marker = out + InProgressSuffix;
-        if (const auto ec = platform::WriteWholeFile(step.marker, "", false))
-            step.notes.push_back("Nie można utworzyć znacznika " + step.marker + ": " +
-                                platform::SystemErrorText(ec));
     }
     return step;
 }
@@ -574,38 +639,69 @@ bool TEngine::MayStart(TConversionStep& step, const std::string& outputDir) {
     return true;
 }
 
+namespace {
+
+constexpr const char* FailedSuffix = ".nieudana";
+
+} // namespace
+
+// Moves `from` to `to` or, where that name is taken, to the next free name; a note says where it
+// went when that is not `to`, or why it stayed. The name the file has afterwards.
+std::string TEngine::MoveResult(const std::string& from, const std::string& to, TStepOutcome& outcome) {
+    const platform::MovedTo moved = platform::RenameToFreeName(from, to);
+    if (moved.error) {
+        outcome.notes.push_back("Nie można zmienić nazwy " + from + " na " + platform::SanitizeUtf8(to) + ": " +
+                                platform::SystemErrorText(moved.error) + "; plik pozostaje jako " + from + ".");
+        return from;
+    }
+    if (moved.name != to)
+        outcome.notes.push_back("Plik " + platform::SanitizeUtf8(to) + " już istnieje, więc " + from +
+                                " otrzymał nazwę " + platform::SanitizeUtf8(moved.name) + ".");
+    return moved.name;
+}
+
+// A result that must not pass for one: renamed ".nieudana" (never over another file).
+std::string TEngine::MarkFailed(const TConversionStep& step, TStepOutcome& outcome) {
+    const std::string& final = step.bridge.empty() ? step.command.outputPath : step.finalOutput;
+    return MoveResult(step.command.workingPath, final + FailedSuffix, outcome);
+}
+
 TStepOutcome TEngine::FinishStep(const TConversionStep& step, const ToolRunResult& run) {
     TStepOutcome outcome;
-    const std::string& out = step.command.outputPath;
+    const std::string& working = step.command.workingPath;
     const std::string& status = step.command.backupLogPath;
-    bool flagged = false; // a failed result that still carries its final name
+    const std::string& final = step.bridge.empty() ? step.command.outputPath : step.finalOutput;
+    outcome.output = final;
     if (!step.run || step.command.commandText.empty() || !run.started) {
         outcome.code = -1;
         outcome.reason = step.reason;
-    } else if (run.exitStatus != 0 || !platform::FileExists(out)) {
+        outcome.skipped = !step.run;
+    } else if (run.exitStatus != 0 || !platform::FileExists(working)) {
         outcome.code = run.exitStatus;
         const bool noSpace = run.tail.find("No space left on device") != std::string::npos;
         // gbak's own status for a restore that finished with indexes it could not activate.
-        const bool offline = run.exitStatus == 2 && !noSpace && platform::FileExists(out);
-        // What a failed restore left behind must not pass for a result. A file that was
-        // there before belongs to an earlier database and stays as it is.
-        if (!step.existedBefore && platform::FileExists(out)) {
-            const std::string failed = out + ".nieudana";
-            if (noSpace && !platform::RemoveFile(out)) {
+        const bool offline = run.exitStatus == 2 && !noSpace && platform::FileExists(working);
+        // What a failed restore left behind must not pass for a result.
+        if (platform::FileExists(working)) {
+            if (noSpace && !platform::RemoveFile(working)) {
                 // A half-written file on a full disk would only keep the next databases out.
                 outcome.notes.push_back("Na dysku zabrakło miejsca: częściowo odtworzony plik " +
-                                        out + " został usunięty, aby zwolnić miejsce.");
-            } else if (const auto ec = platform::RenameFile(out, failed)) {
-                outcome.notes.push_back("Nie można zmienić nazwy " + out + " na " + failed + ": " +
-                                        platform::SystemErrorText(ec));
-                flagged = true;
-            } else if (offline) {
-                outcome.notes.push_back(
-                    "Dane zostały odtworzone, ale baza " + failed +
-                    " jest w stanie offline (nie udało się aktywować indeksów). Polecenie "
-                    "\"gfix -online " + failed + "\" udostępnia ją bez nieaktywnych indeksów.");
-                outcome.reason = "dane odtworzone, baza offline: gfix -online " + failed;
+                                        working + " został usunięty, aby zwolnić miejsce.");
+                outcome.output.clear();
+            } else {
+                const std::string failed = MarkFailed(step, outcome);
+                outcome.output = failed;
+                if (offline && failed != working) {
+                    outcome.notes.push_back(
+                        "Dane zostały odtworzone, ale baza " + platform::SanitizeUtf8(failed) +
+                        " jest w stanie offline (nie udało się aktywować indeksów). Polecenie "
+                        "\"gfix -online " + platform::SanitizeUtf8(failed) +
+                        "\" udostępnia ją bez nieaktywnych indeksów.");
+                    outcome.reason = "dane odtworzone, baza offline: gfix -online " + platform::SanitizeUtf8(failed);
+                }
             }
+        } else {
+            outcome.output.clear();
         }
         if (noSpace)
             outcome.reason = "brak miejsca na dysku (No space left on device)";
@@ -621,58 +717,51 @@ TStepOutcome TEngine::FinishStep(const TConversionStep& step, const ToolRunResul
         }
         if (run.stopped && outcome.reason.empty())
             outcome.reason = "przerwana przez użytkownika";
-        // Without the backup log option the status file is the run's own; a failure keeps it
-        // under the backup log's name, unless a file of that name is there already.
-        if (!step.command.backupLogAsked && platform::FileExists(status)) {
-            const std::string kept = out + BackupLogSuffix;
-            if (!platform::FileExists(kept) && !platform::RenameFile(status, kept))
-                outcome.notes.push_back("Komunikaty backupu: " + kept);
-            else
-                outcome.notes.push_back("Komunikaty backupu: " + status);
-        }
+        KeepBackupMessages(step, outcome);
     } else {
         outcome.converted = true;
         outcome.code = 0;
-        // The check reads the backup's counts from its message file, so it runs first.
+        // The check reads the backup's counts from its message file, so it runs first; it
+        // reads the result under its working name.
         if (check_)
             CheckResult(step, outcome);
         if (!step.command.backupLogAsked)
             platform::RemoveFile(status);
-        if (MarkedReadOnly(out) == true)
-            outcome.notes.push_back("Baza jest oznaczona w Firebird jako tylko do odczytu; wynik " +
-                                    out + " także (\"gfix -mode read_write\" to zmienia).");
+        if (outcome.converted) {
+            if (MarkedReadOnly(working) == true)
+                outcome.notes.push_back("Baza jest oznaczona w Firebird jako tylko do odczytu; wynik " +
+                                        platform::SanitizeUtf8(final) + " także (\"gfix -mode read_write\" to zmienia).");
+            outcome.output = MoveResult(working, final, outcome);
+        } else {
+            outcome.output = MarkFailed(step, outcome);
+            outcome.notes.push_back("Wynik przemianowano na " + platform::SanitizeUtf8(outcome.output) + ".");
+        }
     }
-    // The outcome is known; only a failed file that kept its name stays marked.
-    if (!step.marker.empty() && !flagged)
-        platform::RemoveFile(step.marker);
-    outcome.output = out;
     if (!step.bridge.empty())
-        MoveBridgedResult(step, outcome);
+        RemoveBridge(step);
     return outcome;
 }
 
-// A source under a second name: its result, a failed one's ".nieudana" and a kept backup log go
-// from the tools' names to the names that mirror the source's, and the second name goes.
-void TEngine::MoveBridgedResult(const TConversionStep& step, TStepOutcome& outcome) {
-    const std::string& out = step.command.outputPath;
-    const std::string& final = step.finalOutput;
-    for (const std::string& suffix : {std::string(), std::string(".nieudana"), std::string(BackupLogSuffix)}) {
-        if (!platform::FileExists(out + suffix))
-            continue;
-        if (platform::FileExists(final + suffix)) {
-            outcome.notes.push_back("Plik " + platform::SanitizeUtf8(final + suffix) + " już istnieje; wynik pozostaje jako " + out + suffix + ".");
-            continue;
-        }
-        if (const auto ec = platform::RenameFile(out + suffix, final + suffix)) {
-            outcome.notes.push_back("Nie można przenieść " + out + suffix + " do " + platform::SanitizeUtf8(final + suffix) +
-                                    ": " + platform::SystemErrorText(ec));
-            continue;
-        }
-        if (suffix.empty())
-            outcome.output = final;
+// Without the backup log option the message file is the run's own; a failure keeps it under
+// the backup log's name (never over another file), or says that the backup wrote nothing.
+void TEngine::KeepBackupMessages(const TConversionStep& step, TStepOutcome& outcome) {
+    const std::string& status = step.command.backupLogPath;
+    if (step.command.backupLogAsked || !platform::FileExists(status))
+        return;
+    if (platform::FileSize(status) == 0) {
+        platform::RemoveFile(status);
+        outcome.notes.push_back("Backup nie zapisał żadnych komunikatów.");
+        return;
     }
+    const std::string& final = step.bridge.empty() ? step.command.outputPath : step.finalOutput;
+    const std::string kept = MoveResult(status, final + BackupLogSuffix, outcome);
+    outcome.notes.push_back("Komunikaty backupu: " + platform::SanitizeUtf8(kept));
+}
+
+// A source under a second name: the second name and the folders that held it go once the
+// outcome is known (the result went straight to the name that mirrors the source's).
+void TEngine::RemoveBridge(const TConversionStep& step) {
     platform::RemoveFile(step.bridge);
-    // The two folders of second names go once they are empty.
     std::error_code ec;
     std::filesystem::remove(std::filesystem::path(ResultsPath(BridgeFolderName)), ec);
     std::filesystem::remove(std::filesystem::path(BridgeFolderName), ec);
@@ -690,20 +779,12 @@ void TEngine::CheckResult(const TConversionStep& step, TStepOutcome& outcome) {
     case TCheckOutcome::NotVerified:
         outcome.notVerified = c.why;
         break;
-    case TCheckOutcome::Different: {
+    case TCheckOutcome::Different:
         // A result that the check found wrong must not pass for a result.
         outcome.converted = false;
         outcome.verifyFailed = true;
         outcome.reason = c.why;
-        const std::string& out = step.command.outputPath;
-        const std::string failed = out + ".nieudana";
-        if (const auto ec = platform::RenameFile(out, failed))
-            outcome.notes.push_back("Nie można zmienić nazwy " + out + " na " + failed + ": " +
-                                    platform::SystemErrorText(ec));
-        else
-            outcome.notes.push_back("Wynik przemianowano na " + failed + ".");
         break;
-    }
     }
 }
 
@@ -718,43 +799,63 @@ void TEngine::WriteSummary(const TRunSummary& summary) {
         for (const auto& n : summary.notVerified)
             host_.AppendLog("Nie sprawdzono: " + n.path + ": " + n.reason);
     }
+    if (!summary.skipped.empty())
+        host_.AppendLog("Pominięte bazy: " + std::to_string(summary.skipped.size()));
+    for (const auto& k : summary.skipped)
+        host_.AppendLog("Pominięto: " + platform::SanitizeUtf8(k.path) + (k.reason.empty() ? "" : ": " + k.reason));
     for (const auto& f : summary.failures)
         host_.AppendLog((f.byCheck ? std::string("Błąd sprawdzenia wyniku: ")
                                    : "Błąd konwersji (kod " + std::to_string(f.code) + "): ") +
                         f.path + (f.reason.empty() ? "" : ": " + f.reason));
     for (const auto& f : summary.transferFailures)
         host_.AppendLog("Błąd kopiowania użytkowników (kod " + std::to_string(f.code) +
-                        "): " + f.step);
+                        "): " + f.step + (f.reason.empty() ? "" : ": " + f.reason));
     host_.AppendLog("Konwwersja zakończona");
 }
 
 // ---- user accounts ---------------------------------------------------------------------------
+
+std::optional<platform::FileIdentity> TEngine::LegacySecurityIdentity() const {
+    // Windows finds SECURITY.FDB whatever its case; on Linux the name is looked up without
+    // regard to case as well.
+    for (const auto& e : platform::ListDirectory(programFolder_))
+        if (e.isFile && EqualsAsciiIgnoreCase(e.name, "SECURITY.FDB"))
+            return platform::IdentityOf(programFolder_ + e.name);
+    return std::nullopt;
+}
+
+bool TEngine::IsLegacySecurityPath(const std::string& path) const {
+    const auto legacy = LegacySecurityIdentity();
+    for (int i = 0; i < Catalogue.Count(); ++i)
+        if (Catalogue.Entry(i).Path() == path)
+            return IsLegacySecurity(Catalogue, i, legacy);
+    return false;
+}
 
 std::vector<TTransferFailure> TEngine::TransferUsers() {
     std::vector<TTransferFailure> failures;
     if (Settings.Target == 0)
         return failures;
     const int n = KitFolderOfTarget(Settings.Target);
-    // The converted SECURITY.FDB keeps its file name. Windows finds it as security.fdb whatever
-    // its case; on Linux the name is looked up without regard to case as well.
-    std::string legacyName = "security.fdb";
-    if (HostOs == OsType::Posix && !platform::FileExists(ResultsPath(legacyName))) {
-        for (const auto& e : platform::ListDirectory(std::string(ResultsFolderName)))
-            if (e.isFile && EqualsAsciiIgnoreCase(e.name, legacyName)) {
-                legacyName = e.name;
-                break;
-            }
-    }
-    const TTransferCommands c = TransferCommands(n, HostOs, legacyName);
-    // A step failed: its exit status (-1 when it could not start) and its command.
-    auto check = [&failures](const ToolRunResult& r, const std::string& command) {
-        if (!r.started || r.exitStatus != 0)
-            failures.push_back({r.started ? r.exitStatus : -1, command.substr(4)});
+    const bool legacy = LegacySecurityIndex(Catalogue, LegacySecurityIdentity()) >= 0;
+    const TTransferCommands c = TransferCommands(n, HostOs, legacyResult_);
+    // A step failed: its exit status (-1 when it could not start), its command and, for a
+    // script, the first line that says what failed (isql may end with 0 all the same).
+    auto check = [&failures](const ToolRunResult& r, const std::string& command, const TLineList* said = nullptr) {
+        const std::string why = said ? ScriptFailure(*said) : std::string();
+        if (!r.started || r.exitStatus != 0 || !why.empty())
+            failures.push_back({r.started ? r.exitStatus : -1, command.substr(4), why});
         return failures.size();
     };
     host_.AppendLog("Kopiowanie użytkowników do security" + std::to_string(n) + ".fdb");
-    if (!Catalogue.Contains(LegacySecurityEntry)) {
-        check(Runner.RunToolCommand(c.plainScript, true), c.plainScript);
+    if (!legacy) {
+        TLineList lines;
+        const ToolRunResult r = Runner.RunToolCommand(c.plainScript, true, &lines);
+        check(r, c.plainScript, &lines);
+    } else if (legacyResult_.empty()) {
+        // The accounts are read from the converted SECURITY.FDB, and this run made none.
+        failures.push_back({-1, c.fb2Script.substr(4),
+                            "baza SECURITY.FDB nie została przekonwertowana w tej konwersji"});
     } else {
         // The script's output names the accounts with their new passwords: pass.txt keeps
         // them, the log shows them masked.
@@ -765,7 +866,7 @@ std::vector<TTransferFailure> TEngine::TransferUsers() {
             shown += l + "\n";
         host_.AppendLog(RemoveMissingMessageNoise(std::move(shown)));
         host_.ProcessPendingEvents();
-        check(r, c.fb2Script);
+        check(r, c.fb2Script, &lines);
         if (Settings.WritePassFile) {
             std::string text;
             for (const auto& l : lines)

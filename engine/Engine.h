@@ -30,12 +30,11 @@ struct TConversionStep {
     bool run = false;              // false: nothing is started (unsafe path, not in the plan)
     VersionCode code = 0;          // as the probe tells it now
     TConversionCommand command;
-    bool existedBefore = false; // the output file was there before (an earlier database's)
-    std::string marker;         // stands beside the output until the outcome is known
     std::string reason;         // why nothing was started, for the summary
     std::string outputDir;      // its folder in the plan
     // A source whose name the tools cannot take (NameBridge.h): the tools' second name of it,
-    // and the result's place, to which the restored file is moved when the outcome is known.
+    // and the result's place, to which the restored file is moved from the tools' working name
+    // when the outcome is known.
     std::string bridge, finalOutput;
 };
 
@@ -47,6 +46,7 @@ struct TResultChecks {
 
 struct TStepOutcome {
     bool converted = false;
+    bool skipped = false; // nothing was started for it (a refusal before its tools ran)
     // With the result check: whether it ran, and a converted result it could not decide on.
     TResultChecks checks;
     bool verified = false, verifyFailed = false;
@@ -83,6 +83,7 @@ struct TRunSummary {
     int verified = 0;
     std::vector<TNotVerified> notVerified;
     std::vector<TConversionFailure> failures;
+    std::vector<TNotVerified> skipped; // taken, but not started, and why
     std::vector<TTransferFailure> transferFailures;
     bool stopped = false;
 };
@@ -120,6 +121,8 @@ public:
     void ScanFolder(std::string folder, bool recursive);
     void ScanProgramFolders();
     void AddFiles(const std::vector<std::string>& paths);
+    // One file offered as a scan offers it (OnOffered told), without a box.
+    AddOutcome AddDatabase(const std::string& path);
     void AddFolderTree(const std::string& folder);
 
     // Results folder and plan.
@@ -127,11 +130,20 @@ public:
     std::optional<TRefusal> ClearResultsFolder();
     // Whether the working directory holds a kit: the 5.0 gstat that every probe runs.
     static bool KitPresent();
+    // What is wrong with a kit that is present: its 5.0 gstat does not run (without it
+    // nothing is recognised). Empty when it runs.
+    std::optional<std::string> KitProblem();
     // At start-up: one log line when the working directory holds no kit, or a 5.0 gstat that
-    // does not run (without it nothing is recognised).
+    // does not run.
     void ReportMissingKit();
-    // At start-up: the results that a killed run left unfinished (their in-progress markers).
+    // The files below the results folder that a killed run left under their working names;
+    // none while another process holds the folder's lock (that is a run still going on).
+    std::vector<std::string> UnfinishedResults() const;
+    // At start-up: the log line that names them.
     void ReportUnfinishedResults();
+    // Whether emptying the results folder would delete `path`, by name, through links or
+    // through another way to the same folder (a bind mount), which only identities tell.
+    static bool InsideResults(const std::string& path);
     TOutputPlan BuildOutputPlan(const std::vector<std::string>& dirs);
 
     // Conversion.
@@ -158,7 +170,7 @@ public:
     // Every selected database in list order, then the user transfer and the summary. With
     // `jobs` above 1 the pipelines run side by side on that many threads; the log blocks, the
     // step callbacks and the summary keep list order.
-    void RunConversions(int jobs = 1);
+    TRunSummary RunConversions(int jobs = 1);
 
     // The per-database step that every front end runs: BeginStep probes and composes (host's
     // thread), the pipeline runs (here or on a thread of the caller's), FinishStep settles the
@@ -173,10 +185,14 @@ public:
     static std::vector<std::string> BlockHead(const std::string& path);
 
     // User accounts.
-    int SecuritySourceKind() const { return odslift::SecuritySourceKind(Catalogue); }
+    // The program folder's SECURITY.FDB is known by what it is, under whatever path it is listed.
+    int SecuritySourceKind() const { return odslift::SecuritySourceKind(Catalogue, LegacySecurityIdentity()); }
     TCopyUsersDecision CopyUsersRule(bool copyUsersOn) const {
-        return odslift::CopyUsersRule(Catalogue, copyUsersOn);
+        return odslift::CopyUsersRule(Catalogue, copyUsersOn, LegacySecurityIdentity());
     }
+    std::optional<platform::FileIdentity> LegacySecurityIdentity() const;
+    // Whether the listed entry of `path` is the program folder's SECURITY.FDB of generation 2.
+    bool IsLegacySecurityPath(const std::string& path) const;
     // Runs the transfer; returns the steps that failed, for the summary.
     std::vector<TTransferFailure> TransferUsers();
 
@@ -203,8 +219,13 @@ private:
     VersionCode KnownCode(const std::string& path, const std::optional<platform::FileStamp>& stamp) const;
     void Remember(const std::string& path, const std::optional<platform::FileStamp>& before, VersionCode code);
     std::unique_ptr<TResultCheck> check_; // while a run checks its results
+    // Where this run's conversion of the program folder's SECURITY.FDB lies, once it converted.
+    std::string legacyResult_;
     void CheckResult(const TConversionStep& step, TStepOutcome& outcome);
-    void MoveBridgedResult(const TConversionStep& step, TStepOutcome& outcome);
+    std::string MoveResult(const std::string& from, const std::string& to, TStepOutcome& outcome);
+    std::string MarkFailed(const TConversionStep& step, TStepOutcome& outcome);
+    void KeepBackupMessages(const TConversionStep& step, TStepOutcome& outcome);
+    void RemoveBridge(const TConversionStep& step);
 };
 
 } // namespace odslift

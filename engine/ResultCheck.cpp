@@ -220,7 +220,7 @@ TResultCheck::~TResultCheck() { platform::RemoveFile(script_); }
 TCheckOutcome TResultCheck::Check(const TConversionStep& step, TargetVersion target) {
     TCheckOutcome o;
     o.checks.run = true;
-    const std::string& out = step.command.outputPath;
+    const std::string& out = step.command.workingPath;
     const VersionCode got = engine_.ProbeDatabaseVersion(out);
     if (got != CodeOfTarget(target)) {
         o.verdict = TCheckOutcome::Different;

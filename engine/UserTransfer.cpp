@@ -89,20 +89,55 @@ TLineList MaskPasswords(const TLineList& lines) {
     return out;
 }
 
-int SecuritySourceKind(const TDatabaseCatalogue& catalogue) {
+bool IsLegacySecurity(const TDatabaseCatalogue& catalogue, int i,
+                      const std::optional<platform::FileIdentity>& legacy) {
+    const TCatalogueEntry& e = catalogue.Entry(i);
+    if (UpperAscii(e.Text) == UpperAscii(LegacySecurityEntry))
+        return true;
+    return legacy && e.Code == 2 && e.Identity == legacy;
+}
+
+int LegacySecurityIndex(const TDatabaseCatalogue& catalogue,
+                        const std::optional<platform::FileIdentity>& legacy) {
+    for (int i = 0; i < catalogue.Count(); ++i)
+        if (IsLegacySecurity(catalogue, i, legacy))
+            return i;
+    return -1;
+}
+
+int SecuritySourceKind(const TDatabaseCatalogue& catalogue,
+                       const std::optional<platform::FileIdentity>& legacy) {
     for (int i = 0; i < catalogue.Count(); ++i) {
         const std::string upper = UpperAscii(catalogue.Entry(i).Text);
         if (upper.find("SECURITY.FDB\t  [FB") != std::string::npos)
-            return upper == UpperAscii(LegacySecurityEntry) ? 2 : 1;
+            return IsLegacySecurity(catalogue, i, legacy) ? 2 : 1;
     }
     return 0;
 }
 
-TCopyUsersDecision CopyUsersRule(const TDatabaseCatalogue& catalogue, bool copyUsersOn) {
+std::string ScriptFailure(const TLineList& output) {
+    bool said = false;
+    for (std::size_t i = 0; i < output.size(); ++i) {
+        const std::string& l = output[i];
+        if (l.find_first_not_of(" \t") != std::string::npos)
+            said = true;
+        if (l.rfind("Statement failed", 0) == 0 || l.find("Use CONNECT or CREATE DATABASE") != std::string::npos) {
+            // The line after "Statement failed, SQLSTATE = ..." names the cause.
+            for (std::size_t k = i + 1; k < output.size(); ++k)
+                if (output[k].find_first_not_of(" \t") != std::string::npos)
+                    return output[k];
+            return l;
+        }
+    }
+    return said ? std::string() : "isql nie wypisał niczego";
+}
+
+TCopyUsersDecision CopyUsersRule(const TDatabaseCatalogue& catalogue, bool copyUsersOn,
+                                 const std::optional<platform::FileIdentity>& legacy) {
     TCopyUsersDecision d;
     int kind = 0;
     if (copyUsersOn) {
-        kind = SecuritySourceKind(catalogue);
+        kind = SecuritySourceKind(catalogue, legacy);
         d.CopyUsers = kind != 0;
         d.ShowUnavailable = kind == 0;
     }
@@ -111,14 +146,17 @@ TCopyUsersDecision CopyUsersRule(const TDatabaseCatalogue& catalogue, bool copyU
     return d;
 }
 
-TTransferCommands TransferCommands(int n, OsType os, const std::string& legacyName) {
+TTransferCommands TransferCommands(int n, OsType os, const std::string& legacyResult) {
     const std::string num = std::to_string(n);
     const std::string security = KitPath(n, "security" + num + ".fdb", os);
     TTransferCommands c;
-    c.plainScript = " /C \"" + IsqlPath(n, os) + "\" -i " + KitPath(n, "copy_users.sql", os) +
+    c.plainScript = " /C \"" + IsqlPath(n, os) + "\" -bail -i " + KitPath(n, "copy_users.sql", os) +
                     " -u SYSDBA -ch UTF8 " + security;
-    c.fb2Script = " /C \"" + IsqlPath(n, os) + "\" -i " + KitPath(n, "copy_users_fb2.sql", os) +
-                  " -u SYSDBA " + ResultsPath(legacyName, os);
+    // The database's path is quoted (its folder may hold a blank), so the whole line is quoted
+    // once more: the interpreter takes off the first and the last quote of a line that begins
+    // with one.
+    c.fb2Script = " /C \"\"" + IsqlPath(n, os) + "\" -bail -i " + KitPath(n, "copy_users_fb2.sql", os) +
+                  " -u SYSDBA \"" + PathForCommand(legacyResult, os) + "\"\"";
     c.copyToResults = " /C copy /Y \"" + security + "\" \"" + ResultsPath("", os) + "\" ";
     c.resetFromCopy = " /C copy /Y \"" + security + ".copy\" \"" + security + "\" ";
     c.passFile = ResultsPath("pass.txt", os);

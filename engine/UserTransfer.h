@@ -3,6 +3,9 @@
 #include "DatabaseCatalogue.h"
 #include "Versions.h"
 
+#include "platform/Files.h"
+
+#include <optional>
 #include <string>
 
 namespace odslift {
@@ -10,9 +13,19 @@ namespace odslift {
 // The exact entry of the program folder's own Firebird 2 security database.
 inline const std::string LegacySecurityEntry = "SECURITY.FDB\t  " + EntryTag(2);
 
+// Whether entry `i` is the program folder's own Firebird 2 security database: its exact entry
+// text, or (listed by another path) the same file as `legacy`, the program folder's
+// SECURITY.FDB, and of generation 2.
+bool IsLegacySecurity(const TDatabaseCatalogue& catalogue, int i,
+                      const std::optional<platform::FileIdentity>& legacy);
+// The first entry that IsLegacySecurity, or -1.
+int LegacySecurityIndex(const TDatabaseCatalogue& catalogue,
+                        const std::optional<platform::FileIdentity>& legacy);
+
 // 0: no listed security database; 1: the first one listed is not the program folder's
 // Firebird 2 one; 2: it is.
-int SecuritySourceKind(const TDatabaseCatalogue& catalogue);
+int SecuritySourceKind(const TDatabaseCatalogue& catalogue,
+                       const std::optional<platform::FileIdentity>& legacy = {});
 
 struct TCopyUsersDecision {
     bool CopyUsers = false;       // the option's state after the rule
@@ -20,7 +33,8 @@ struct TCopyUsersDecision {
     bool PassFileAllowed = false; // the user may change the pass-file option
     bool WritePassFile = false;   // the pass-file option's new state
 };
-TCopyUsersDecision CopyUsersRule(const TDatabaseCatalogue& catalogue, bool copyUsersOn);
+TCopyUsersDecision CopyUsersRule(const TDatabaseCatalogue& catalogue, bool copyUsersOn,
+                                 const std::optional<platform::FileIdentity>& legacy = {});
 
 inline constexpr const char* UnavailableCaption = "Informacja";
 inline constexpr const char* UnavailableText =
@@ -28,12 +42,17 @@ inline constexpr const char* UnavailableText =
     "Plik z użytkownikami generowany jest z pliku SECURITY.FDB znajdującego się w głównym "
     "katalogu programu ODSLIFT.";
 
-// A step of the transfer that failed: its exit status (-1: it could not be started) and its
-// command text.
+// A step of the transfer that failed: its exit status (-1: it could not be started), its
+// command text, and what its output says went wrong, when it says it.
 struct TTransferFailure {
     int code = -1;
     std::string step;
+    std::string reason;
 };
+
+// Why a transfer script's run failed though isql may have ended with status 0: the first line
+// of a failed statement or connection, or no output at all. Empty when it did what it should.
+std::string ScriptFailure(const TLineList& output);
 
 // The lines of the copy-users script's output as the log shows them: the values of every
 // password column of an isql listing (a column whose heading names HASLO, HASŁO or PASSWORD,
@@ -48,8 +67,9 @@ struct TTransferCommands {
     std::string resetFromCopy;
     std::string passFile;
 };
-// `legacyName` is the converted legacy security database's file name in the results folder.
+// `legacyResult` is where the converted legacy security database lies. isql runs with -bail:
+// the first statement that fails ends the script with a nonzero status.
 TTransferCommands TransferCommands(int n, OsType os = HostOs,
-                                   const std::string& legacyName = "security.fdb");
+                                   const std::string& legacyResult = "wynik/security.fdb");
 
 } // namespace odslift

@@ -223,3 +223,19 @@ bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix) {
 }
 
 } // namespace odslift::platform
+
+namespace odslift::platform {
+
+MovedTo RenameToFreeName(const std::string& from, const std::string& to) {
+    for (int n = 1; n < 1000; ++n) {
+        const std::string name = n == 1 ? to : to + "-" + std::to_string(n);
+        const std::error_code ec = RenameNoReplace(from, name);
+        if (!ec)
+            return {name, {}};
+        if (ec != std::errc::file_exists)
+            return {{}, ec};
+    }
+    return {{}, std::make_error_code(std::errc::file_exists)};
+}
+
+} // namespace odslift::platform

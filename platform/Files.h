@@ -20,7 +20,19 @@ bool FileExists(const std::string& path);      // a plain file (POSIX: also thro
 bool DirectoryExists(const std::string& path); // a directory (POSIX: also through a link)
 // Creates a directory with every missing parent.
 std::error_code CreateDirectoryChain(const std::string& path);
+// Replaces `to` when it exists (a file of the program's own written beside it and moved over).
 std::error_code RenameFile(const std::string& from, const std::string& to);
+// Never replaces anything: fails with errc::file_exists when `to` exists. POSIX:
+// renameat2(RENAME_NOREPLACE), or a hard link and an unlink where the file system has no such
+// rename. Windows: MoveFileExW without MOVEFILE_REPLACE_EXISTING.
+std::error_code RenameNoReplace(const std::string& from, const std::string& to);
+// RenameNoReplace to `to`, or where that name is taken to `to` + "-2", "-3" and so on: the name
+// the file now has, or the error (other than a taken name) that stopped it.
+struct MovedTo {
+    std::string name;
+    std::error_code error;
+};
+MovedTo RenameToFreeName(const std::string& from, const std::string& to);
 std::error_code RemoveFile(const std::string& path);
 // A second name for an existing file (a hard link), on the same file system.
 std::error_code HardLink(const std::string& existing, const std::string& newName);

@@ -37,10 +37,13 @@ struct HeldFile {
     int pid = 0;
     std::string program;
 };
-// The files below `folder` that another process holds open. POSIX: the open descriptors of
-// every process whose /proc entries this one may read (all of the user's; all, as root).
-// Windows: empty; the system itself refuses to delete a file in use, and the run says so.
+// The files below `folder` that another process holds open, known by their identity (device
+// and inode), whatever path the holder opened them by. POSIX: the open descriptors of every
+// process whose /proc entries this one may read (all of the user's; all, as root). Windows:
+// empty; the system itself refuses to delete a file in use, and the run says so.
 std::vector<HeldFile> FilesHeldOpen(const std::string& folder);
+// The processes that hold the file `path` open, by its identity, as FilesHeldOpen tells them.
+std::vector<HeldFile> HoldersOf(const std::string& path);
 
 // The bytes that this process may still write on the file system of `path`; empty when the
 // system cannot tell.

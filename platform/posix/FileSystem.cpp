@@ -1,6 +1,7 @@
 #include "../Platform.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -130,6 +131,23 @@ std::error_code CreateDirectoryChain(const std::string& path) {
 std::error_code RenameFile(const std::string& from, const std::string& to) {
     if (::rename(from.c_str(), to.c_str()) != 0)
         return {errno, std::generic_category()};
+    return {};
+}
+
+std::error_code RenameNoReplace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return {};
+    const int err = errno;
+    if (err != EINVAL && err != ENOSYS)
+        return {err, std::generic_category()};
+    // A file system without the flag: a second name fails on a taken name, then the first goes.
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return {errno, std::generic_category()};
+    if (::unlink(from.c_str()) != 0) {
+        const int e = errno;
+        ::unlink(to.c_str());
+        return {e, std::generic_category()};
+    }
     return {};
 }
 

@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -70,14 +71,17 @@ FolderLock::~FolderLock() {
     ::close(static_cast<int>(handle_));
 }
 
-std::vector<HeldFile> FilesHeldOpen(const std::string& folder) {
+namespace {
+
+using IdentitySet = std::set<std::pair<dev_t, ino_t>>;
+
+// Every open descriptor of every other process whose /proc entries this one may read (all of the
+// user's; all, as root) that leads to a file of `files`, by device and inode: the text of a
+// descriptor's link says nothing of a file reached through a bind mount or another link.
+std::vector<HeldFile> Holders(const IdentitySet& files) {
     std::vector<HeldFile> held;
-    char real[PATH_MAX];
-    if (!::realpath(folder.c_str(), real))
+    if (files.empty())
         return held;
-    std::string prefix = real;
-    if (prefix.empty() || prefix.back() != '/')
-        prefix += '/';
     DIR* proc = ::opendir("/proc");
     if (!proc)
         return held;
@@ -94,18 +98,56 @@ std::vector<HeldFile> FilesHeldOpen(const std::string& folder) {
         while (const dirent* f = ::readdir(dir)) {
             if (f->d_name[0] == '.')
                 continue;
-            char target[PATH_MAX];
-            const ssize_t n = ::readlink((fds + "/" + f->d_name).c_str(), target, sizeof target - 1);
-            if (n <= 0)
+            const std::string fd = fds + "/" + f->d_name;
+            struct stat st {};
+            if (::stat(fd.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !files.count({st.st_dev, st.st_ino}))
                 continue;
-            const std::string name(target, static_cast<std::size_t>(n));
-            if (name.compare(0, prefix.size(), prefix) == 0)
-                held.push_back({name, static_cast<int>(pid), ProgramOf(static_cast<int>(pid))});
+            char target[PATH_MAX];
+            const ssize_t n = ::readlink(fd.c_str(), target, sizeof target - 1);
+            held.push_back({n > 0 ? std::string(target, static_cast<std::size_t>(n)) : fd, static_cast<int>(pid),
+                            ProgramOf(static_cast<int>(pid))});
         }
         ::closedir(dir);
     }
     ::closedir(proc);
     return held;
+}
+
+// The plain files below `folder` (links inside it are not followed: emptying it removes the
+// link, not what it leads to).
+void CollectFiles(const std::string& folder, IdentitySet& files) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..")
+            continue;
+        const std::string path = folder + "/" + name;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode))
+            CollectFiles(path, files);
+        else if (S_ISREG(st.st_mode))
+            files.insert({st.st_dev, st.st_ino});
+    }
+    ::closedir(dir);
+}
+
+} // namespace
+
+std::vector<HeldFile> FilesHeldOpen(const std::string& folder) {
+    IdentitySet files;
+    CollectFiles(folder, files);
+    return Holders(files);
+}
+
+std::vector<HeldFile> HoldersOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return {};
+    return Holders({{st.st_dev, st.st_ino}});
 }
 
 std::optional<long long> FreeSpace(const std::string& path) {

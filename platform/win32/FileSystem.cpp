@@ -116,6 +116,16 @@ std::error_code RenameFile(const std::string& from, const std::string& to) {
     return {};
 }
 
+std::error_code RenameNoReplace(const std::string& from, const std::string& to) {
+    if (!MoveFileExW(Widen(from).c_str(), Widen(to).c_str(), 0)) {
+        const DWORD e = GetLastError();
+        if (e == ERROR_ALREADY_EXISTS || e == ERROR_FILE_EXISTS)
+            return std::make_error_code(std::errc::file_exists);
+        return std::error_code(static_cast<int>(e), std::system_category());
+    }
+    return {};
+}
+
 std::optional<std::string> ReadFilePart(const std::string& path, long long offset, std::size_t bytes) {
     ScopedHandle file(CreateFileW(Widen(path).c_str(), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,

@@ -60,6 +60,7 @@ FolderLock::~FolderLock() {
 }
 
 std::vector<HeldFile> FilesHeldOpen(const std::string&) { return {}; }
+std::vector<HeldFile> HoldersOf(const std::string&) { return {}; }
 
 std::optional<long long> FreeSpace(const std::string& path) {
     ULARGE_INTEGER free{};
