@@ -250,19 +250,6 @@ void TEngine::AddFolderTree(const std::string& folder) {
 
 // ---- results folder and plan -----------------------------------------------------------------
 
-namespace {
-
-// Whether `folder` is where a file system is mounted: its device differs from its parent's.
-bool IsMountPoint(const std::string& folder) {
-    if (HostOs == OsType::Windows)
-        return false;
-    const auto self = platform::IdentityOf(folder);
-    const auto parent = platform::IdentityOf(folder + "/..");
-    return self && parent && self->volume != parent->volume;
-}
-
-} // namespace
-
 std::optional<TRefusal> TEngine::ClearResultsFolder() {
     const std::string results(ResultsFolderName);
     namespace fs = std::filesystem;
@@ -270,7 +257,7 @@ std::optional<TRefusal> TEngine::ClearResultsFolder() {
     const bool link = fs::is_symlink(fs::symlink_status(results, ec));
     // A link named wynik stays a link and a mount point stays mounted: what they lead to is
     // emptied, and the results go there. Every check below is of that real folder.
-    const bool keepFolder = link || IsMountPoint(results);
+    const bool keepFolder = link || platform::IsMountPoint(results);
     if (link) {
         const auto target = fs::weakly_canonical(results, ec);
         if (ec || !fs::is_directory(target, ec))
@@ -854,7 +841,7 @@ std::vector<TTransferFailure> TEngine::TransferUsers() {
         check(r, c.plainScript, &lines);
     } else if (legacyResult_.empty()) {
         // The accounts are read from the converted SECURITY.FDB, and this run made none.
-        failures.push_back({-1, c.fb2Script.substr(4),
+        failures.push_back({-1, KitPath(n, "copy_users_fb2.sql"),
                             "baza SECURITY.FDB nie została przekonwertowana w tej konwersji"});
     } else {
         // The script's output names the accounts with their new passwords: pass.txt keeps

@@ -62,6 +62,11 @@ struct FileIdentity {
 };
 std::optional<FileIdentity> IdentityOf(const std::string& path);
 
+// Whether a file system is mounted at `folder` (POSIX: a mount point of /proc/self/mountinfo,
+// a bind mount of a folder of the same disk included, or a folder on another device than its
+// parent). Windows: false.
+bool IsMountPoint(const std::string& folder);
+
 struct DirEntry {
     std::string name;
     bool isDirectory = false;

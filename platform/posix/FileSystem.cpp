@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <fstream>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -197,6 +198,40 @@ std::error_code WriteWholeFile(const std::string& path, std::string_view bytes, 
     if (::close(fd) != 0)
         return {errno, std::generic_category()};
     return {};
+}
+
+bool IsMountPoint(const std::string& folder) {
+    char real[PATH_MAX];
+    if (!::realpath(folder.c_str(), real))
+        return false;
+    const std::string wanted = real;
+    struct stat self {}, parent {};
+    if (::stat(real, &self) == 0 && ::stat((wanted + "/..").c_str(), &parent) == 0 && self.st_dev != parent.st_dev)
+        return true;
+    // The fifth field of each line is a mount point, with blanks and the like written in octal.
+    std::ifstream info("/proc/self/mountinfo");
+    std::string line;
+    while (std::getline(info, line)) {
+        std::size_t at = 0;
+        for (int field = 0; field < 4 && at != std::string::npos; ++field)
+            at = line.find(' ', at + (field ? 1 : 0));
+        if (at == std::string::npos)
+            continue;
+        const std::size_t end = line.find(' ', at + 1);
+        const std::string raw = line.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+        std::string point;
+        for (std::size_t i = 0; i < raw.size(); ++i) {
+            if (raw[i] == '\\' && i + 3 < raw.size()) {
+                point += static_cast<char>(std::stoi(raw.substr(i + 1, 3), nullptr, 8));
+                i += 3;
+            } else {
+                point += raw[i];
+            }
+        }
+        if (point == wanted)
+            return true;
+    }
+    return false;
 }
 
 std::vector<DirEntry> ListDirectory(const std::string& folder) {

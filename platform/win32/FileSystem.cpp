@@ -116,6 +116,8 @@ std::error_code RenameFile(const std::string& from, const std::string& to) {
     return {};
 }
 
+bool IsMountPoint(const std::string&) { return false; }
+
 std::error_code RenameNoReplace(const std::string& from, const std::string& to) {
     if (!MoveFileExW(Widen(from).c_str(), Widen(to).c_str(), 0)) {
         const DWORD e = GetLastError();

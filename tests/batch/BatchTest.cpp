@@ -1,6 +1,7 @@
 // odslift-batch as a real process: its command line, side-by-side runs that give the window's
 // results, the check of the results, and Ctrl+C.
 #include "support/TestSupport.h"
+#include "engine/ToolPaths.h"
 
 #include <chrono>
 #include <csignal>
@@ -74,11 +75,11 @@ TEST_F(BatchRun, CommandLines) {
         {"--to 5.0 --dry-run dane",
          0, "dane/A/a2.fdb  FB2  wynik/A/a2.fdb  /C set ISC_USER=SYSDBA&& \"2_5/bin/gbak\" -z -b -g "
             "-v -y \"wynik/A/a2.fdb_BACKUP.log.w-toku\"  \"dane/A/a2.fdb\" stdout| \"5_0/bin/gbak\" -z -c -fix_fss_m "
-            "WIN1250 -v stdin \"wynik/A/a2.fdb\""},
+            "WIN1250 -v stdin \"wynik/A/a2.fdb.w-toku\""},
         {"--to 5.0 --dry-run dane",
          0, "dane/A/a3.fdb  FB3  wynik/A/a3.fdb  /C set ISC_USER=SYSDBA&& \"3_0/bin/gbak\" -z -b -g "
             "-v -y \"wynik/A/a3.fdb_BACKUP.log.w-toku\"  \"dane/A/a3.fdb\" stdout| \"5_0/bin/gbak\" -z -c  "
-            "-v stdin \"wynik/A/a3.fdb\""},
+            "-v stdin \"wynik/A/a3.fdb.w-toku\""},
     };
     for (const auto& c : cases) {
         int status = -1;
@@ -165,41 +166,50 @@ TEST_F(BatchRun, VerifyCatchesLostRows) {
 
 // The largest source is fed first, so the last of the list runs beside the first two's
 // larger one; an interrupt then ends both and settles both, whatever their places in the list.
+// Ctrl+C and a closed terminal (SIGHUP) end a run alike.
 TEST_F(BatchRun, InterruptEndsEveryPipeline) {
     MixedFolder();
     MakeStandInDatabase("dane/B/b5.fdb", 13, 1, std::string(90000, 'y') + "\n");
     ScopedEnv stall("ODSLIFT_STANDIN_STALL_RESTORE", std::string("1"));
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int out = ::open("batch.out", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(out, STDOUT_FILENO);
-        ::dup2(out, STDERR_FILENO);
-        ::execl(ODSLIFT_BATCH, ODSLIFT_BATCH, "--to", "5.0", "--jobs", "2", "--report", "r.json",
-                "dane", static_cast<char*>(nullptr));
-        ::_exit(127);
+    for (const int signal : {SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        fs::remove_all("wynik");
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int out = ::open("batch.out", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(out, STDOUT_FILENO);
+            ::dup2(out, STDERR_FILENO);
+            ::execl(ODSLIFT_BATCH, ODSLIFT_BATCH, "--to", "5.0", "--jobs", "2", "--report", "r.json",
+                    "dane", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        // Largest first: b5 and a3, both stalled in their restore, under their working names.
+        auto written = [](const char* path) {
+            std::error_code ec;
+            return fs::file_size(std::string(path) + InProgressSuffix, ec) > 0 && !ec;
+        };
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!(written("wynik/B/b5.fdb") && written("wynik/A/a3.fdb")) && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!(written("wynik/B/b5.fdb") && written("wynik/A/a3.fdb")))
+            ::kill(pid, SIGKILL);
+        ASSERT_TRUE(written("wynik/B/b5.fdb") && written("wynik/A/a3.fdb")) << ReadFile("batch.out");
+        EXPECT_FALSE(fs::exists("wynik/B/b5.fdb") || fs::exists("wynik/A/a3.fdb"));
+        ::kill(pid, signal);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << ReadFile("batch.out");
+        EXPECT_TRUE(ProcessesIn(work.Path()).empty());
+        EXPECT_TRUE(fs::exists("wynik/A/a3.fdb.nieudana"));
+        EXPECT_TRUE(fs::exists("wynik/B/b5.fdb.nieudana"));
+        EXPECT_FALSE(fs::exists("wynik/A/a2.fdb") || fs::exists("wynik/B/b4.fdb")); // never started
+        for (const auto& e : fs::recursive_directory_iterator("wynik"))
+            EXPECT_EQ(e.path().string().find(".w-toku"), std::string::npos) << e.path();
+        EXPECT_NE(ReadFile("r.json").find("\"source\":\"dane/B/b5.fdb\""), std::string::npos) << ReadFile("r.json");
+        EXPECT_NE(ReadFile("r.json").find("\"interrupted\":true"), std::string::npos);
+        EXPECT_NE(ReadFile("wynik/odslift-batch.log").find("Konwersja przerwana przez użytkownika."),
+                  std::string::npos);
     }
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    // Largest first: b5 and a3, both stalled in their restore.
-    while (!(fs::exists("wynik/B/b5.fdb") && fs::exists("wynik/A/a3.fdb")) &&
-           std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (!(fs::exists("wynik/B/b5.fdb") && fs::exists("wynik/A/a3.fdb")))
-        ::kill(pid, SIGKILL);
-    ASSERT_TRUE(fs::exists("wynik/B/b5.fdb") && fs::exists("wynik/A/a3.fdb")) << ReadFile("batch.out");
-    ::kill(pid, SIGINT);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << ReadFile("batch.out");
-    EXPECT_TRUE(ProcessesIn(work.Path()).empty());
-    EXPECT_TRUE(fs::exists("wynik/A/a3.fdb.nieudana"));
-    EXPECT_TRUE(fs::exists("wynik/B/b5.fdb.nieudana"));
-    EXPECT_FALSE(fs::exists("wynik/A/a2.fdb") || fs::exists("wynik/B/b4.fdb")); // never started
-    for (const auto& e : fs::recursive_directory_iterator("wynik"))
-        EXPECT_EQ(e.path().string().find(".w-toku"), std::string::npos) << e.path();
-    EXPECT_NE(ReadFile("r.json").find("\"source\":\"dane/B/b5.fdb\""), std::string::npos) << ReadFile("r.json");
-    EXPECT_NE(ReadFile("r.json").find("\"interrupted\":true"), std::string::npos);
-    EXPECT_NE(ReadFile("wynik/odslift-batch.log").find("Konwersja przerwana przez użytkownika."),
-              std::string::npos);
 }
 
 // On the real kits: databases made by 2.5, 3.0, 4.0 and 5.0, converted to 5.0 one by one and

@@ -120,12 +120,14 @@ TEST_F(Conversion, VanishedFileAndFailedRestoreAreReported) {
     fs::remove("d/gone.fdb");
     ScopedEnv fail("ODSLIFT_STANDIN_FAIL_BACKUP_AFTER", std::string("20000"));
     engine->StartConversion();
-    // The vanished file: separator, its line, an empty line.
+    // The vanished file: separator, its line, what became of it, an empty line.
     const int gone = Find("Konwersja: d/gone.fdb");
     ASSERT_GT(gone, 0);
-    EXPECT_EQ(host.log[static_cast<std::size_t>(gone + 1)], "");
+    EXPECT_EQ(host.log[static_cast<std::size_t>(gone + 1)],
+              "Pliku d/gone.fdb już nie ma (przeniesiony lub usunięty po dodaniu do listy).");
+    EXPECT_EQ(host.log[static_cast<std::size_t>(gone + 2)], "");
     EXPECT_GE(Find("Przekonwertowane bazy: 1 z 3"), 0) << host.LogText();
-    EXPECT_GE(Find("Błąd konwersji (kod -1): d/gone.fdb"), 0);
+    EXPECT_GE(Find("Błąd konwersji (kod -1): d/gone.fdb: pliku już nie ma"), 0) << host.LogText();
     // The backup's own reason ends the failure's line; its messages are kept beside the output.
     EXPECT_GE(Find("Błąd konwersji (kod 1): d/broken.fdb: simulated failure after 20000 bytes"), 0)
         << host.LogText();
@@ -157,23 +159,31 @@ TEST_F(Conversion, OnlyAChangedFileIsProbedAgain) {
     engine->StartConversion();
     EXPECT_GE(Find("Przekonwertowane bazy: 1 z 2"), 0) << host.LogText();
     EXPECT_EQ(StandInData("wynik/same.fdb"), "same");
-    EXPECT_GE(Find("Błąd konwersji (kod -1): d/changed.fdb"), 0) << host.LogText();
+    EXPECT_GE(Find("Plik d/changed.fdb nie jest już rozpoznawany jako baza danych (5_0/bin/gstat -h); "
+                   "został zmieniony po dodaniu do listy."),
+              0);
+    EXPECT_GE(Find("Błąd konwersji (kod -1): d/changed.fdb: plik nie jest już bazą danych"), 0) << host.LogText();
     EXPECT_FALSE(fs::exists("wynik/changed.fdb"));
 }
 
-TEST_F(Conversion, AnEarlierResultIsNotMarkedFailed) {
-    // One file listed twice (relative from the program folder, full from the file dialog):
-    // both land in one output folder, the second restore refuses to overwrite the first
-    // result, which keeps its name.
+// One file under two names (relative from the program folder, full from the file dialog, a
+// hard link, a symbolic link) is listed once and converted once; the log names the others.
+TEST_F(Conversion, OneFileUnderManyNamesIsListedOnce) {
     MakeStandInDatabase("k.fdb", 12, 0, "first");
+    fs::create_directories("inne");
+    fs::create_hard_link("k.fdb", "inne/twarde.fdb");
+    fs::create_symlink(work / "k.fdb", "inne/miekkie.fdb");
     engine->ScanProgramFolders();
-    engine->AddFiles({work / "k.fdb"});
-    ASSERT_EQ(engine->Catalogue.Count(), 2);
+    engine->AddFiles({work / "k.fdb", work / "inne/twarde.fdb", work / "inne/miekkie.fdb", work / "inne/../k.fdb"});
+    ASSERT_EQ(engine->Catalogue.Count(), 1);
+    for (const char* other : {"k.fdb", "inne/twarde.fdb", "inne/miekkie.fdb"})
+        EXPECT_GE(Find("Pominięto " + work / other + ": ta sama baza co k.fdb (ten sam plik pod inną nazwą)."), 0)
+            << other << "\n" << host.LogText();
+    EXPECT_TRUE(host.boxes.empty());
+    engine->Catalogue.CheckAll(true);
     engine->StartConversion();
     EXPECT_EQ(StandInData("wynik/k.fdb"), "first");
-    EXPECT_FALSE(fs::exists("wynik/k.fdb.nieudana"));
-    EXPECT_GE(Find("Przekonwertowane bazy: 1 z 2"), 0) << host.LogText();
-    EXPECT_GE(Find("Błąd konwersji (kod 1): " + work / "k.fdb"), 0) << host.LogText();
+    EXPECT_GE(Find("Przekonwertowane bazy: 1 z 1"), 0) << host.LogText();
 }
 
 TEST_F(Conversion, SourceInsideTheResultsFolderIsRefused) {
@@ -206,7 +216,7 @@ TEST_F(Conversion, CatalogueChangedDuringTheRun) {
     EXPECT_EQ(host.log[static_cast<std::size_t>(late + 1)].rfind("Pominięto:", 0), 0u);
     EXPECT_FALSE(fs::exists("three.fdb"));
     EXPECT_FALSE(fs::exists("wynik/three.fdb"));
-    EXPECT_GE(Find("Błąd konwersji (kod -1): dane/B/three.fdb"), 0) << host.LogText();
+    EXPECT_GE(Find("Pominięto: dane/B/three.fdb: zaznaczona w trakcie konwersji"), 0) << host.LogText();
     // Clearing the list during the run ends the walk safely.
     host.log.clear();
     pumps = 0;
@@ -291,20 +301,18 @@ TEST_F(UserTransfer, NewerSecurityDatabaseUsesThePlainScript) {
 TEST_F(UserTransfer, FailedStepsReachTheSummary) {
     ListSecurity(11);
     SetTarget(1);
-    // SECURITY.FDB is not converted, so the script finds no wynik/security.fdb; and the
-    // kit's pristine copy is gone, so its security database cannot be reset.
+    // SECURITY.FDB is not converted, so there are no accounts to read; and the kit's pristine
+    // copy is gone, so its security database cannot be reset.
     engine->Catalogue.SetChecked(0, false);
     engine->Settings.CopyUsers = true;
     engine->Settings.WritePassFile = true;
     fs::remove("3_0/bin/security3.fdb.copy");
     engine->StartConversion();
-    EXPECT_NE(host.LogText().find("I/O error during \"open\" operation for file \"wynik/security.fdb\""),
-              std::string::npos);
     const auto n = host.log.size();
     ASSERT_GE(n, 4u);
     EXPECT_EQ(host.log[n - 4], "Przekonwertowane bazy: 1 z 1") << host.LogText();
-    EXPECT_EQ(host.log[n - 3], "Błąd kopiowania użytkowników (kod 1): \"3_0/bin/isql\" -i "
-                               "3_0/bin/copy_users_fb2.sql -u SYSDBA wynik/security.fdb");
+    EXPECT_EQ(host.log[n - 3], "Błąd kopiowania użytkowników (kod -1): 3_0/bin/copy_users_fb2.sql: baza "
+                               "SECURITY.FDB nie została przekonwertowana w tej konwersji");
     EXPECT_EQ(host.log[n - 2], "Błąd kopiowania użytkowników (kod 1): copy /Y "
                                "\"3_0/bin/security3.fdb.copy\" \"3_0/bin/security3.fdb\" ");
     EXPECT_EQ(host.log[n - 1], "Konwwersja zakończona");

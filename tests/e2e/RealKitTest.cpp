@@ -203,7 +203,7 @@ TEST_F(RealKit, KitWithoutMessageFile) {
     const std::string log = host.LogText();
     TLineList raw;
     engine->Runner.RunToolCommand(" /C set ISC_USER=SYSDBA&& \"5_0/bin/gbak\" -z -b -v -y suppress \"dane/nowa.fdb\" stdout| "
-                                  "\"5_0/bin/gbak\" -z -c -v stdin \"again.fdb\"",
+                                  "\"5_0/bin/gbak\" -z -c -v stdin \"again.fdb.w-toku\"",
                                   false, &raw);
     std::size_t noisy = 0;
     for (const auto& l : raw)

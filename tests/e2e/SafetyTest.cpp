@@ -5,6 +5,7 @@
 #include "engine/ToolPaths.h"
 #include "platform/RunGuard.h"
 #include "support/TestSupport.h"
+#include "Holders.h"
 
 #include <algorithm>
 #include <chrono>
@@ -27,31 +28,13 @@ using namespace odslift::test;
 
 namespace {
 
-// A bind mount for the length of a test; `readOnly` remounts it read-only.
-class BindMount {
-public:
-    BindMount(const std::string& from, const std::string& onto, bool readOnly = false)
-        : onto_(onto) {
-        ok_ = ::mount(from.c_str(), onto.c_str(), nullptr, MS_BIND, nullptr) == 0;
-        if (ok_ && readOnly)
-            ok_ = ::mount(nullptr, onto.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
-                          nullptr) == 0;
-    }
-    BindMount(const BindMount&) = delete;
-    BindMount& operator=(const BindMount&) = delete;
-    ~BindMount() { ::umount2(onto_.c_str(), MNT_DETACH); }
-    bool Ok() const { return ok_; }
-
-private:
-    std::string onto_;
-    bool ok_ = false;
-};
-
-#define NEED_MOUNT(m)                                                                              \
-    if (!(m).Ok())                                                                                 \
-    GTEST_SKIP() << "a bind mount needs root: " << std::strerror(errno)
-
 class Safety : public KitWorkspace {};
+
+long long FileSizeOr0(const std::string& path) {
+    std::error_code ec;
+    const auto n = fs::file_size(path, ec);
+    return ec ? 0 : static_cast<long long>(n);
+}
 
 TEST_F(Safety, NothingIsDeletedWithoutAKitOrASelection) {
     // Started in a folder that holds no kit: its own folder named wynik is someone's data.
@@ -160,13 +143,6 @@ pid_t StartProgram(const std::string& program, const std::string& dir, bool clos
     return pid;
 }
 
-int WaitFor(pid_t pid) {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return status;
-}
-
 // A program folder of its own (the program beside its interpreter), as it is installed.
 std::string InstallProgram(const std::string& folder) {
     fs::create_directories(folder);
@@ -176,16 +152,18 @@ std::string InstallProgram(const std::string& folder) {
     return (fs::path(folder) / fs::path(ODSLIFT_CONVERTCHILD).filename()).string();
 }
 
-TEST_F(Safety, KilledProgramTakesItsToolsAlongAndLeavesAMarker) {
+TEST_F(Safety, KilledProgramTakesItsToolsAlongAndLeavesOnlyAWorkingName) {
     const std::string program = InstallProgram(work / "prog");
     MakeStandInDatabase("big.fdb", 12, 0, std::string(200000, 'b'));
     ScopedEnv stall("ODSLIFT_STANDIN_STALL_RESTORE", std::string("1"));
     ScopedEnv noComspec("COMSPEC", std::nullopt);
     const pid_t pid = StartProgram(program, work.Path(), false, work / "prog/log.txt");
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!fs::exists("wynik/big.fdb") && std::chrono::steady_clock::now() < until)
+    const std::string working = "wynik/big.fdb" + std::string(InProgressSuffix);
+    // The restore has written into its working name (the stand-in stalls after its first data).
+    while (FileSizeOr0(working) == 0 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_TRUE(fs::exists("wynik/big.fdb")) << ReadFile(work / "prog/log.txt");
+    ASSERT_GT(FileSizeOr0(working), 0) << ReadFile(work / "prog/log.txt");
     EXPECT_GE(ProcessesIn(work.Path()).size(), 3u); // the program, the interpreter, two gbak
     ::kill(pid, SIGKILL);
     WaitFor(pid);
@@ -196,8 +174,10 @@ TEST_F(Safety, KilledProgramTakesItsToolsAlongAndLeavesAMarker) {
     EXPECT_TRUE(ProcessesIn(work.Path()).empty());
     for (const pid_t left : ProcessesIn(work.Path()))
         ::kill(left, SIGKILL);
-    // The half-restored file is flagged for what it is.
-    EXPECT_TRUE(fs::exists("wynik/big.fdb" + std::string(InProgressSuffix)));
+    // The half-restored file is under its working name only: nothing named big.fdb passes for
+    // a result.
+    EXPECT_TRUE(fs::exists(working));
+    EXPECT_FALSE(fs::exists("wynik/big.fdb"));
 }
 
 TEST_F(Safety, LongRunKeepsTheHostAliveAndStopEndsItsTree) {
@@ -268,62 +248,6 @@ TEST_F(Safety, ProgramFolderWithABlankAndClosedStandardInput) {
     }
 }
 
-// A client attached to a database for as long as this lives: a real isql whose standard input
-// stays open. `sql` is run first (a row committed, say); the wait ends when the client holds
-// the file open and has run it, never on the first sight of the process.
-class AttachedClient {
-public:
-    AttachedClient(const std::string& isql, const std::string& db, const std::string& sql = {}) {
-        int in[2];
-        if (::pipe(in) != 0)
-            return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(in[0], STDIN_FILENO);
-            ::close(in[0]);
-            ::close(in[1]);
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, STDOUT_FILENO);
-            ::dup2(null, STDERR_FILENO);
-            ::setenv("ISC_USER", "SYSDBA", 1);
-            ::execl(isql.c_str(), isql.c_str(), "-q", db.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(in[0]);
-        input_ = in[1];
-        const std::string said = sql + "\nSELECT 1 FROM RDB$DATABASE;\n";
-        if (::write(input_, said.data(), said.size()) < 0)
-            return;
-        const std::string real = fs::weakly_canonical(db).string();
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!attached_ && std::chrono::steady_clock::now() < until) {
-            for (const auto& f : platform::FilesHeldOpen(fs::path(real).parent_path().string()))
-                attached_ |= f.pid == pid_ && f.path == real;
-            if (!attached_)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-    AttachedClient(const AttachedClient&) = delete;
-    AttachedClient& operator=(const AttachedClient&) = delete;
-    ~AttachedClient() { Detach(); }
-    bool Attached() const { return attached_; }
-    pid_t Pid() const { return pid_; }
-    // Ends the session as a person does (end of input) and waits for the client to go.
-    void Detach() {
-        if (input_ >= 0)
-            ::close(input_);
-        input_ = -1;
-        if (pid_ > 0)
-            WaitFor(pid_);
-        pid_ = -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int input_ = -1;
-    bool attached_ = false;
-};
-
 TEST_F(Safety, OneRunPerWorkingFolder) {
     const std::string program = InstallProgram(work / "prog");
     MakeStandInDatabase("big.fdb", 12, 0, std::string(200000, 'b'));
@@ -335,9 +259,10 @@ TEST_F(Safety, OneRunPerWorkingFolder) {
     }
     // The lock is taken before wynik is emptied: a result being restored means it is held.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!fs::exists("wynik/big.fdb") && std::chrono::steady_clock::now() < until)
+    const std::string working = "wynik/big.fdb" + std::string(InProgressSuffix);
+    while (FileSizeOr0(working) == 0 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_TRUE(fs::exists("wynik/big.fdb")) << ReadFile(work / "prog/log.txt");
+    ASSERT_GT(FileSizeOr0(working), 0) << ReadFile(work / "prog/log.txt");
 
     // A second run in the window: refused before anything is touched, naming the first.
     engine->ScanProgramFolders();
@@ -349,15 +274,15 @@ TEST_F(Safety, OneRunPerWorkingFolder) {
               std::string::npos)
         << host.boxes[0].text;
     EXPECT_TRUE(host.log.empty());
-    EXPECT_TRUE(fs::exists("wynik/big.fdb"));
-    EXPECT_TRUE(fs::exists("wynik/big.fdb" + std::string(InProgressSuffix)));
+    EXPECT_TRUE(fs::exists(working));
 
     // The batch with --clean: the same refusal, status 2.
     int status = -1;
     const std::string out = Shell("'" + std::string(ODSLIFT_BATCH) + "' --to 5.0 --clean . 2>&1", &status);
     EXPECT_EQ(status, 2) << out;
     EXPECT_NE(out.find("trwa już konwersja (proces " + std::to_string(first)), std::string::npos) << out;
-    EXPECT_TRUE(fs::exists("wynik/big.fdb"));
+    EXPECT_EQ(out.find("unfinished results"), std::string::npos) << out; // a run, not leftovers
+    EXPECT_TRUE(fs::exists(working));
 
     // A killed run leaves no lock behind: the next run goes ahead.
     ::kill(first, SIGKILL);
@@ -542,10 +467,12 @@ TEST_F(SmallDisk, AFullDiskIsNamedAndKeepsNoSpace) {
                    Megabytes(freeBefore) + ", a baza źródłowa ma " + Megabytes(largeSize) + "."),
               0)
         << host.LogText();
-    EXPECT_EQ(FailureLine(large), "Błąd konwersji (kod -1): " + large + ": za mało miejsca na dysku (wolne " +
-                                      Megabytes(freeBefore) + ", baza " + Megabytes(largeSize) + ")");
+    EXPECT_GE(Find("Pominięto: " + large + ": za mało miejsca na dysku (wolne " + Megabytes(freeBefore) + ", baza " +
+                   Megabytes(largeSize) + ")"),
+              0);
+    EXPECT_EQ(FailureLine(large), "");
     // Fits by its size, runs out while restored: its partial output is removed.
-    EXPECT_GE(Find("Na dysku zabrakło miejsca: częściowo odtworzony plik wynik/mala.fdb został "
+    EXPECT_GE(Find("Na dysku zabrakło miejsca: częściowo odtworzony plik wynik/mala.fdb.w-toku został "
                    "usunięty, aby zwolnić miejsce."),
               0)
         << host.LogText();
@@ -576,9 +503,9 @@ TEST_F(RealSafety, ReadOnlySources) {
                    "tego do backupu bazy, która nie jest oznaczona jako tylko do odczytu."),
               0)
         << host.LogText();
-    EXPECT_EQ(FailureLine(work / "ro/zwykla.fdb"),
-              "Błąd konwersji (kod -1): " + work / "ro/zwykla.fdb" +
-                  ": nie można otworzyć do zapisu (Read-only file system)");
+    EXPECT_GE(Find("Pominięto: " + work / "ro/zwykla.fdb" + ": nie można otworzyć do zapisu (Read-only file system)"),
+              0);
+    EXPECT_GE(Find("Pominięte bazy: 1"), 0);
     // A database marked read-only inside Firebird converts, into a read-only result.
     EXPECT_GE(Find("Baza jest oznaczona w Firebird jako tylko do odczytu; wynik wynik/archiwum.fdb "
                    "także (\"gfix -mode read_write\" to zmienia)."),
@@ -622,12 +549,19 @@ TEST_F(RealSafety, AGstatThatDoesNotRunIsNamedAtStart) {
 TEST_F(Safety, UnfinishedResultsOfAKilledRunAreNamedAtStart) {
     fs::create_directories("wynik/A");
     MakeStandInDatabase("wynik/gotowa.fdb", 13, 1);
-    MakeStandInDatabase("wynik/A/polowa.fdb", 13, 1);
-    WriteFile("wynik/A/polowa.fdb" + std::string(InProgressSuffix), "");
+    MakeStandInDatabase("wynik/A/polowa.fdb" + std::string(InProgressSuffix), 13, 1);
     WriteFile("wynik/A/polowa.fdb_BACKUP.log" + std::string(InProgressSuffix), "gbak:...\n");
+    {
+        // While a run holds the folder, its working names are no leftovers and are not named.
+        platform::FolderLock::Refusal refusal;
+        const auto running = platform::FolderLock::TryTake(platform::FullPath(RunLockFileName), refusal);
+        ASSERT_TRUE(running);
+        engine->ReportUnfinishedResults();
+        EXPECT_TRUE(host.log.empty()) << host.LogText();
+    }
     engine->ReportUnfinishedResults();
     ASSERT_EQ(host.log.size(), 1u) << host.LogText();
-    EXPECT_EQ(host.log[0], "Niedokończone wyniki przerwanej konwersji: wynik/A/polowa.fdb. Nie są "
+    EXPECT_EQ(host.log[0], "Niedokończone wyniki przerwanej konwersji: wynik/A/polowa.fdb.w-toku. Nie są "
                            "bazami gotowymi do użycia; \"Konwertuj\" usuwa je razem z katalogiem "
                            "\"wynik\".");
     // The next run removes them as before.

@@ -201,9 +201,13 @@ TEST_F(Discovery, FolderTreeBelowTheProgramFolder) {
     engine->AddFolderTree(prog + "/dane");
     EXPECT_EQ(Paths(), (std::vector<std::string>{"dane/top.fdb", "dane/a/b/deep.fdb"}));
     EXPECT_EQ(engine->Catalogue.CheckedCount(), 0); // a tree's entries stay unchecked
-    // The same files through the file dialog are other entries.
+    // The same file through the file dialog, by its full path, is the one listed already, and
+    // the log names it.
     engine->AddFiles({prog + "/dane/top.fdb"});
-    EXPECT_EQ(engine->Catalogue.Count(), 3);
+    EXPECT_EQ(engine->Catalogue.Count(), 2);
+    EXPECT_NE(host.LogText().find("Pominięto " + prog + "/dane/top.fdb: ta sama baza co dane/top.fdb"),
+              std::string::npos)
+        << host.LogText();
     // The program folder itself as a tree lists its own SECURITY.FDB.
     engine->AddFolderTree(prog);
     const auto paths = Paths();

@@ -43,37 +43,37 @@ TEST(ConversionCommand, WholeCommandTexts) {
     const CommandCase cases[] = {
         {"defaults, code 2 to 5.0", W, "C:\\Bazy\\KLIENT.FDB", "wynik\\A", 2, Target(3), defaults,
          Set + "\"2_5/bin/gbak\"" + Backup("wynik/A/KLIENT.FDB") + "\"C:/Bazy/KLIENT.FDB\" stdout| \"5_0/bin/gbak\" -z -c "
-               "-fix_fss_m WIN1250 -v stdin \"wynik/A/KLIENT.FDB\"",
+               "-fix_fss_m WIN1250 -v stdin \"wynik/A/KLIENT.FDB.w-toku\"",
          {}},
         {"target 2.5, code 2: no password even when entered", W, "C:\\B\\K.FDB", "wynik", 2,
          Target(0, "tajne"), defaults,
          Set + "\"2_5/bin/gbak\"" + Backup("wynik/K.FDB") + "\"C:/B/K.FDB\" stdout| \"2_5/bin/gbak\" -z -c "
-               "-fix_fss_m WIN1250 -v stdin \"wynik/K.FDB\"",
+               "-fix_fss_m WIN1250 -v stdin \"wynik/K.FDB.w-toku\"",
          {}},
         {"target 2.5, code 3 with a password", W, "C:\\B\\K.FDB", "wynik", 3, Target(0, "tajne"),
          defaults,
          Set + "\"3_0/bin/gbak\"" + Backup("wynik/K.FDB") + "\"C:/B/K.FDB\" stdout| \"2_5/bin/gbak30\" -z -c "
-               " -v stdin \"wynik/K.FDB\"",
+               " -v stdin \"wynik/K.FDB.w-toku\"",
          {{"ISC_PASSWORD", "tajne"}}},
         {"target 2.5, code 1 without a password", W, "K.FDB", "wynik", 1, Target(0), defaults,
          Set + "\"2_5/bin/gbak\"" + Backup("wynik/K.FDB") + "\"K.FDB\" stdout| \"2_5/bin/gbak\" -z -c "
-               "-fix_fss_m WIN1250 -v stdin \"wynik/K.FDB\"",
+               "-fix_fss_m WIN1250 -v stdin \"wynik/K.FDB.w-toku\"",
          {}},
         {"target 2.5, a file that became code 4", W, "K.FDB", "wynik", 4, Target(0, "x"), defaults,
          Set + "\"4_0/bin/gbak\"" + Backup("wynik/K.FDB") + "\"K.FDB\" stdout| \"2_5/bin/gbak40\" -z -c "
-               " -v stdin \"wynik/K.FDB\"",
+               " -v stdin \"wynik/K.FDB.w-toku\"",
          {{"ISC_PASSWORD", "x"}}},
         {"target 3.0, code 5", W, "K.FDB", "wynik", 5, Target(1), defaults,
          Set + "\"5_0/bin/gbak\"" + Backup("wynik/K.FDB") + "\"K.FDB\" stdout| \"3_0/bin/gbak50\" -z -c "
-               " -v stdin \"wynik/K.FDB\"",
+               " -v stdin \"wynik/K.FDB.w-toku\"",
          {}},
         {"target 3.0, code 3", W, "K.FDB", "wynik", 3, Target(1, "x"), defaults,
          Set + "\"3_0/bin/gbak\"" + Backup("wynik/K.FDB") + "\"K.FDB\" stdout| \"3_0/bin/gbak\" -z -c "
-               " -v stdin \"wynik/K.FDB\"",
+               " -v stdin \"wynik/K.FDB.w-toku\"",
          {}},
         {"target 4.0 from 5.0 uses the plain gbak", W, "K.FDB", "wynik", 5, Target(2), defaults,
          Set + "\"5_0/bin/gbak\"" + Backup("wynik/K.FDB") + "\"K.FDB\" stdout| \"4_0/bin/gbak\" -z -c "
-               " -v stdin \"wynik/K.FDB\"",
+               " -v stdin \"wynik/K.FDB.w-toku\"",
          {}},
         {"backup log", W, "D:\\x\\KLIENT.FDB", "wynik\\A\\B", 2, Target(3, "", true), defaults,
          Set + "\"2_5/bin/gbak\" -z -b -g -v -y \"wynik/A/B/KLIENT.FDB_BACKUP.log\"  "
@@ -83,17 +83,17 @@ TEST(ConversionCommand, WholeCommandTexts) {
         {"several backup switches, empty restore switches", W, "K.FDB", "wynik", 3, Target(3),
          TSwitchStrings{"-ig -nt", ""},
          Set + "\"3_0/bin/gbak\" -z -b -g -v -y \"wynik/K.FDB_BACKUP.log.w-toku\" -ig -nt \"K.FDB\" stdout| "
-               "\"5_0/bin/gbak\" -z -c  -v stdin \"wynik/K.FDB\"",
+               "\"5_0/bin/gbak\" -z -c  -v stdin \"wynik/K.FDB.w-toku\"",
          {}},
         {"Linux: slashes and a backslash inside a name", P, "/data/a\\b.fdb", "wynik/data", 3,
          Target(3), defaults,
          Set + "\"3_0/bin/gbak\"" + Backup("wynik/data/a\\b.fdb") + "\"/data/a\\b.fdb\" stdout| \"5_0/bin/gbak\" -z -c "
-               " -v stdin \"wynik/data/a\\b.fdb\"",
+               " -v stdin \"wynik/data/a\\b.fdb.w-toku\"",
          {}},
         {"Linux: a percent sign is a plain character", P, "/d/100%.fdb", "wynik", 4, Target(3),
          defaults,
          Set + "\"4_0/bin/gbak\"" + Backup("wynik/100%.fdb") + "\"/d/100%.fdb\" stdout| \"5_0/bin/gbak\" -z -c "
-               " -v stdin \"wynik/100%.fdb\"",
+               " -v stdin \"wynik/100%.fdb.w-toku\"",
          {}},
         {"unknown target", W, "K.FDB", "wynik", 3, Target(7), defaults, "", {}},
         {"not recognised", W, "K.FDB", "wynik", 0, Target(3), defaults, "", {}},
@@ -155,18 +155,39 @@ TEST(ConversionCommand, SourceTools) {
 }
 
 TEST(UserTransferCommands, WindowsAndLinuxTexts) {
-    const auto w = TransferCommands(4, W);
-    EXPECT_EQ(w.plainScript, " /C \"4_0\\bin\\isql.exe\" -i 4_0\\bin\\copy_users.sql -u SYSDBA -ch UTF8 "
+    const auto w = TransferCommands(4, W, "wynik\\Dane 2\\SECURITY.FDB");
+    EXPECT_EQ(w.plainScript, " /C \"4_0\\bin\\isql.exe\" -bail -i 4_0\\bin\\copy_users.sql -u SYSDBA -ch UTF8 "
                              "4_0\\bin\\security4.fdb");
-    EXPECT_EQ(w.fb2Script, " /C \"4_0\\bin\\isql.exe\" -i 4_0\\bin\\copy_users_fb2.sql -u SYSDBA "
-                           "wynik\\security.fdb");
+    // The converted SECURITY.FDB wherever its result lies, quoted, the line quoted once more.
+    EXPECT_EQ(w.fb2Script, " /C \"\"4_0\\bin\\isql.exe\" -bail -i 4_0\\bin\\copy_users_fb2.sql -u SYSDBA "
+                           "\"wynik\\Dane 2\\SECURITY.FDB\"\"");
     EXPECT_EQ(w.copyToResults, " /C copy /Y \"4_0\\bin\\security4.fdb\" \"wynik\\\" ");
     EXPECT_EQ(w.resetFromCopy, " /C copy /Y \"4_0\\bin\\security4.fdb.copy\" \"4_0\\bin\\security4.fdb\" ");
     EXPECT_EQ(w.passFile, "wynik\\pass.txt");
-    const auto p = TransferCommands(3, P);
-    EXPECT_EQ(p.plainScript, " /C \"3_0/bin/isql\" -i 3_0/bin/copy_users.sql -u SYSDBA -ch UTF8 "
+    const auto p = TransferCommands(3, P, "wynik/security.fdb");
+    EXPECT_EQ(p.plainScript, " /C \"3_0/bin/isql\" -bail -i 3_0/bin/copy_users.sql -u SYSDBA -ch UTF8 "
                              "3_0/bin/security3.fdb");
+    EXPECT_EQ(p.fb2Script, " /C \"\"3_0/bin/isql\" -bail -i 3_0/bin/copy_users_fb2.sql -u SYSDBA \"wynik/security.fdb\"\"");
     EXPECT_EQ(p.copyToResults, " /C copy /Y \"3_0/bin/security3.fdb\" \"wynik/\" ");
+}
+
+// isql may end with status 0 after a statement failed; what it printed decides.
+TEST(UserTransferCommands, ScriptFailureFromWhatIsqlPrinted) {
+    const struct {
+        TLineList said;
+        std::string failure;
+    } cases[] = {
+        {{"", "USER_NAME   FIRST_NAME", "=========== ==========", "JAN         Jan", ""}, ""},
+        {{"Statement failed, SQLSTATE = 08001", "I/O error during \"open\" operation for file \"wynik/security.fdb\"",
+          "-Error while trying to open file"},
+         "I/O error during \"open\" operation for file \"wynik/security.fdb\""},
+        {{"Use CONNECT or CREATE DATABASE to specify a database"}, "Use CONNECT or CREATE DATABASE to specify a database"},
+        {{"Statement failed, SQLSTATE = 42S02", "", "Dynamic SQL Error"}, "Dynamic SQL Error"},
+        {{}, "isql nie wypisał niczego"},
+        {{"", "  "}, "isql nie wypisał niczego"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ScriptFailure(c.said), c.failure) << (c.said.empty() ? "" : c.said[0]);
 }
 
 } // namespace

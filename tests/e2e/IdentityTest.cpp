@@ -1,0 +1,162 @@
+// A file known by what it is, not by how its name is spelled: the report that never replaces
+// a database, wynik as a link or a mount point, a result held open through another path, the
+// program folder's SECURITY.FDB under any path and its result wherever it lies.
+#include "Holders.h"
+#include "engine/ToolPaths.h"
+#include "support/TestSupport.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+using namespace odslift;
+using namespace odslift::test;
+
+namespace {
+
+std::string Batch(const std::string& args, int* status) {
+    return Shell("'" + std::string(ODSLIFT_BATCH) + "' " + args + " 2>&1", status);
+}
+
+class Identity : public KitWorkspace {};
+
+TEST_F(Identity, TheReportReplacesNothingItDidNotWrite) {
+    fs::create_directories("dane");
+    MakeStandInDatabase("baza.fdb", 12, 0, "precious");
+    MakeStandInDatabase("dane/d.fdb", 13, 1, "d");
+    fs::create_symlink(work / "dane/d.fdb", "link.json");
+    WriteFile("notatki.txt", "my notes\n");
+    const std::string before = ReadFile("baza.fdb");
+    const struct {
+        const char* args;
+        const char* says;
+    } cases[] = {
+        // The report's name forgotten: the database is taken for it.
+        {"--report baza.fdb", "it is the database"},
+        {"--report dane/d.fdb dane/d.fdb", "it is the database"},
+        {"--report link.json dane", "it is the database"},
+        {"--report wynik/r.json dane", "it lies below"},
+        {"--report notatki.txt dane", "it exists and is not a report of odslift-batch"},
+    };
+    for (const auto& c : cases) {
+        int status = -1;
+        const std::string out = Batch(std::string("--to 5.0 ") + c.args, &status);
+        EXPECT_EQ(status, 2) << c.args << "\n" << out;
+        EXPECT_NE(out.find("refusing to write the report"), std::string::npos) << c.args << "\n" << out;
+        EXPECT_NE(out.find(c.says), std::string::npos) << c.args << "\n" << out;
+        EXPECT_FALSE(fs::exists("wynik")) << c.args;
+    }
+    EXPECT_EQ(ReadFile("baza.fdb"), before);
+    EXPECT_EQ(ReadFile("notatki.txt"), "my notes\n");
+
+    // A run writes its report whole; a later refused run replaces it with its refusal, so that
+    // no script reads the earlier success as its own.
+    int status = -1;
+    std::string out = Batch("--to 5.0 --report r.json dane", &status);
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_NE(ReadFile("r.json").find("{\"totals\":{\"converted\":1,"), std::string::npos) << ReadFile("r.json");
+    EXPECT_FALSE(fs::exists("r.json.w-toku"));
+    out = Batch("--to 5.0 --report r.json dane", &status); // wynik is not empty: refused
+    EXPECT_EQ(status, 2) << out;
+    EXPECT_EQ(ReadFile("r.json").rfind("{\"refused\":\"", 0), 0u) << ReadFile("r.json");
+    EXPECT_NE(ReadFile("r.json").find("give --clean"), std::string::npos) << ReadFile("r.json");
+}
+
+TEST_F(Identity, WynikAsALinkKeepsTheLinkAndEmptiesWhereItLeads) {
+    fs::create_directories("gdzie-indziej/stare");
+    WriteFile("gdzie-indziej/stare/x.fdb", "earlier result");
+    fs::create_directory_symlink(work / "gdzie-indziej", "wynik");
+    MakeStandInDatabase("a.fdb", 12, 0, "a");
+    engine->ScanProgramFolders();
+    engine->StartConversion();
+    EXPECT_TRUE(fs::is_symlink("wynik"));
+    EXPECT_FALSE(fs::exists("gdzie-indziej/stare"));
+    EXPECT_EQ(StandInData("gdzie-indziej/a.fdb"), "a");
+    EXPECT_GE(Find("Katalog \"wynik\" jest dowiązaniem: wyniki trafią do " + work / "gdzie-indziej" + "."), 0)
+        << host.LogText();
+    EXPECT_GE(Find("Przekonwertowane bazy: 1 z 1"), 0) << host.LogText();
+}
+
+TEST_F(Identity, WynikAsAMountPointIsEmptiedAndStaysMounted) {
+    fs::create_directories("dysk/stare");
+    fs::create_directories("wynik");
+    WriteFile("dysk/stare/x.fdb", "earlier result");
+    MakeStandInDatabase("a.fdb", 12, 0, "a");
+    BindMount mounted(work / "dysk", work / "wynik");
+    NEED_MOUNT(mounted);
+    engine->ScanProgramFolders();
+    for (int run = 0; run < 2; ++run) { // and every later run the same
+        host.log.clear();
+        engine->StartConversion();
+        EXPECT_TRUE(host.boxes.empty()) << host.boxes[0].text;
+        EXPECT_GE(Find("Przekonwertowane bazy: 1 z 1"), 0) << host.LogText();
+        EXPECT_FALSE(fs::exists("dysk/stare"));
+        EXPECT_EQ(StandInData("dysk/a.fdb"), "a"); // on the mounted disk
+    }
+}
+
+// The files held below wynik are known by identity: a client attached to a result through
+// another path to the same folder (wynik a bind mount of it) keeps its file.
+TEST_F(Identity, AResultHeldThroughAnotherPathIsNeverDeleted) {
+    if (!HaveRealFirebird3())
+        GTEST_SKIP() << "Debian's Firebird 3.0 is not installed";
+    fs::create_directories("dysk");
+    fs::create_directories("wynik");
+    MakeRealFb3Database(work / "dysk/trzymana.fdb", "CREATE TABLE T (ID INTEGER);");
+    MakeStandInDatabase("a.fdb", 12, 0, "a");
+    BindMount mounted(work / "dysk", work / "wynik");
+    NEED_MOUNT(mounted);
+    AttachedClient client("/usr/bin/isql-fb", work / "dysk/trzymana.fdb", "INSERT INTO T VALUES (7); COMMIT;");
+    ASSERT_TRUE(client.Attached());
+    engine->ScanProgramFolders();
+    engine->StartConversion();
+    ASSERT_EQ(host.boxes.size(), 1u) << host.LogText();
+    EXPECT_NE(host.boxes[0].text.find("jest otwarty przez proces " + std::to_string(client.Pid())), std::string::npos)
+        << host.boxes[0].text;
+    EXPECT_TRUE(fs::exists("dysk/trzymana.fdb"));
+    client.Detach();
+    EXPECT_NE(RealIsqlQuery(work / "dysk/trzymana.fdb", "SELECT COUNT(*) FROM T WHERE ID = 7;").find("1"),
+              std::string::npos);
+}
+
+// Given by its full path, the working folder's own Firebird 2 SECURITY.FDB is that database:
+// the Firebird 2 script reads its accounts from its result, wherever the result lies.
+TEST_F(Identity, SecurityByAnyPathAndItsResultWhereverItLies) {
+    MakeStandInDatabase("SECURITY.FDB", 11, 2, "legacy users");
+    TempDir other;
+    MakeStandInDatabase(other / "app.fdb", 12, 0, "app");
+    int status = -1;
+    const std::string out =
+        Batch("--to 4.0 --copy-users --pass-file --report r.json '" + work / "SECURITY.FDB" + "' '" + other / "app.fdb" + "'",
+              &status);
+    ASSERT_EQ(status, 0) << out;
+    // The results' common root is above both folders, so SECURITY.FDB's result is in a
+    // folder below wynik.
+    std::string result;
+    for (const auto& e : fs::recursive_directory_iterator("wynik"))
+        if (e.path().filename() == "SECURITY.FDB")
+            result = e.path().string();
+    ASSERT_FALSE(result.empty());
+    ASSERT_NE(result, "wynik/SECURITY.FDB");
+    EXPECT_NE(ReadFile("wynik/security4.fdb").find("users from " + result), std::string::npos)
+        << ReadFile("wynik/security4.fdb");
+    EXPECT_NE(ReadFile("wynik/pass.txt").find("JAN"), std::string::npos);
+}
+
+// isql that ends with 0 after a failed statement: the transfer failed all the same, and says
+// why, in the summary, the batch's status and the report.
+TEST_F(Identity, ATransferScriptThatFailsIsAFailure) {
+    MakeStandInDatabase("SECURITY.FDB", 11, 2, "legacy users");
+    WriteFile("4_0/bin/copy_users_fb2.sql", "-- OUTPUT: Statement failed, SQLSTATE = 28000\n"
+                                            "-- OUTPUT: Your user name and password are not defined\n");
+    int status = -1;
+    const std::string out = Batch("--to 4.0 --copy-users --report r.json", &status);
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find("copy-users failed: "), std::string::npos) << out;
+    EXPECT_NE(out.find("Your user name and password are not defined"), std::string::npos) << out;
+    EXPECT_NE(ReadFile("r.json").find("\"copyUsers\":{\"status\":\"failed\""), std::string::npos) << ReadFile("r.json");
+    EXPECT_NE(ReadFile("wynik/odslift-batch.log").find("Błąd kopiowania użytkowników (kod 0): "), std::string::npos);
+}
+
+} // namespace
