@@ -3,6 +3,7 @@
 #include "ToolPaths.h"
 #include "Versions.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -11,7 +12,10 @@
 namespace odslift {
 namespace {
 
-// Lists every relation of the user with its kind and, for a table, its rows. In a dialect 1
+// Lists every relation of the user with its kind and, for a table, its rows. Only flag 1 marks
+// the engine's own relations (older tools kept tables of their own under flag 2 and up, and
+// the backup writes their rows); a relation with view BLR is a view, whatever its type says
+// (a view restored from an old on-disk structure has type 0 or none). In a dialect 1
 // database a double quote starts a string, so a table is named there as it is stored; a name
 // that only quotes could reach is left without a count. A count that fails leaves its row
 // empty rather than ending the list.
@@ -23,8 +27,9 @@ const char* const RowCountScript =
     "  DECLARE D INTEGER;\n"
     "BEGIN\n"
     "  SELECT MON$SQL_DIALECT FROM MON$DATABASE INTO :D;\n"
-    "  FOR SELECT TRIM(RDB$RELATION_NAME), COALESCE(RDB$RELATION_TYPE, 0) FROM RDB$RELATIONS\n"
-    "      WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1 INTO :T, :K DO\n"
+    "  FOR SELECT TRIM(RDB$RELATION_NAME),\n"
+    "      IIF(RDB$VIEW_BLR IS NOT NULL, 1, COALESCE(RDB$RELATION_TYPE, 0)) FROM RDB$RELATIONS\n"
+    "      WHERE COALESCE(RDB$SYSTEM_FLAG, 0) <> 1 ORDER BY 1 INTO :T, :K DO\n"
     "  BEGIN\n"
     "    N = NULL;\n"
     "    IF (K = 0) THEN\n"
@@ -236,8 +241,15 @@ TCheckOutcome TResultCheck::Check(const TConversionStep& step, TargetVersion tar
     o.checks.ods = "ok";
     const auto backup = BackupRowCounts(step.command.backupLogPath);
     std::string failure;
-    const auto result = backup ? CountRows(engine_.Runner, KitFolderOfTarget(target), script_, out, failure)
-                               : std::nullopt;
+    const auto result = CountRows(engine_.Runner, KitFolderOfTarget(target), script_, out, failure);
+    if (!backup && result &&
+        std::none_of(result->begin(), result->end(), [](const auto& r) { return r.second.kind == 0; })) {
+        // No table at all (procedures, domains, views only): there are no rows to compare.
+        o.verdict = TCheckOutcome::Verified;
+        o.checks.rows = "ok";
+        o.lines.push_back("Sprawdzenie wyniku: wersja zgodna; baza nie ma tabel, więc nie ma wierszy do porównania.");
+        return o;
+    }
     if (!backup || !result) {
         o.verdict = TCheckOutcome::NotVerified;
         o.reason = !backup ? "not checked: the backup's messages hold no row counts"

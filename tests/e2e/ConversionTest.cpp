@@ -186,6 +186,24 @@ TEST_F(Conversion, OneFileUnderManyNamesIsListedOnce) {
     EXPECT_GE(Find("Przekonwertowane bazy: 1 z 1"), 0) << host.LogText();
 }
 
+// A failed result's ".nieudana" never replaces another database's result of that name.
+TEST_F(Conversion, AFailedResultNeverReplacesAnotherFile) {
+    fs::create_directories("d");
+    MakeStandInDatabase("d/x.fdb.nieudana", 13, 1, "other database");
+    MakeStandInDatabase("d/x.fdb", 12, 0, std::string(50000, 'x'));
+    engine->AddFiles({work / "d/x.fdb.nieudana", work / "d/x.fdb"});
+    ScopedEnv fail("ODSLIFT_STANDIN_FAIL_BACKUP_AFTER", std::string("20000"));
+    engine->StartConversion();
+    EXPECT_EQ(StandInData("wynik/x.fdb.nieudana"), "other database");
+    EXPECT_TRUE(fs::exists("wynik/x.fdb.nieudana-2"));
+    EXPECT_FALSE(fs::exists("wynik/x.fdb"));
+    EXPECT_GE(Find("Plik wynik/x.fdb.nieudana już istnieje, więc wynik/x.fdb.w-toku otrzymał nazwę "
+                   "wynik/x.fdb.nieudana-2."),
+              0)
+        << host.LogText();
+    EXPECT_GE(Find("Przekonwertowane bazy: 1 z 2"), 0) << host.LogText();
+}
+
 TEST_F(Conversion, SourceInsideTheResultsFolderIsRefused) {
     fs::create_directories("wynik/old");
     MakeStandInDatabase("wynik/old/keep.fdb", 12, 0, "precious");

@@ -110,6 +110,21 @@ std::string ManyTables(int n) {
     return sql;
 }
 
+const std::string OldToolsRelations = "CREATE TABLE T (ID INTEGER);\n"
+                                      "CREATE TABLE FORMY (ID INTEGER);\n"
+                                      "INSERT INTO T VALUES (1);\n"
+                                      "INSERT INTO FORMY VALUES (1);\n"
+                                      "INSERT INTO FORMY VALUES (2);\n"
+                                      "CREATE VIEW WIDOK AS SELECT ID FROM T;\n"
+                                      "COMMIT;\n"
+                                      "UPDATE RDB$RELATIONS SET RDB$RELATION_TYPE = NULL WHERE RDB$RELATION_NAME = 'WIDOK';\n"
+                                      "UPDATE RDB$RELATIONS SET RDB$SYSTEM_FLAG = 2 WHERE RDB$RELATION_NAME = 'FORMY';\n";
+
+const std::string ProceduresOnly = "CREATE DOMAIN KWOTA AS NUMERIC(15,2);\n"
+                                   "SET TERM ^;\n"
+                                   "CREATE PROCEDURE DWA RETURNS (X INTEGER) AS BEGIN X = 2; SUSPEND; END^\n"
+                                   "SET TERM ;^\n";
+
 TEST_F(RealVerify, EveryKindOfDatabaseTheToolsConvert) {
     const std::string dialectOne = "CREATE TABLE T1 (ID INTEGER, D DATE, N NUMERIC(15,2));\n"
                                    "INSERT INTO T1 VALUES (1, '2020-01-01', 1.5);\n"
@@ -129,6 +144,15 @@ TEST_F(RealVerify, EveryKindOfDatabaseTheToolsConvert) {
          "Sprawdzenie wyniku: 5 tabel, liczba wierszy każdej zgodna z backupem (bez wierszy do porównania: 1 "
          "widoków, 1 tabel tymczasowych)."},
         {"300 tables, 4.0", 4, 3, ManyTables(300), "Sprawdzenie wyniku: 300 tabel, liczba wierszy każdej zgodna z backupem."},
+        // As old tools left them: a view whose type says nothing, a table of their own under
+        // system flag 2 (the real 2.5 tools set both).
+        {"a view without its type and a table under flag 2, 2.5", 2, 3, OldToolsRelations,
+         "Sprawdzenie wyniku: 2 tabel, liczba wierszy każdej zgodna z backupem (bez wierszy do porównania: 1 "
+         "widoków)."},
+        {"procedures only, 3.0", 3, 3, ProceduresOnly,
+         "Sprawdzenie wyniku: wersja zgodna; baza nie ma tabel, więc nie ma wierszy do porównania."},
+        {"procedures only, 5.0", 5, 3, ProceduresOnly,
+         "Sprawdzenie wyniku: wersja zgodna; baza nie ma tabel, więc nie ma wierszy do porównania."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -78,7 +78,7 @@ TEST(ConversionCommand, WholeCommandTexts) {
         {"backup log", W, "D:\\x\\KLIENT.FDB", "wynik\\A\\B", 2, Target(3, "", true), defaults,
          Set + "\"2_5/bin/gbak\" -z -b -g -v -y \"wynik/A/B/KLIENT.FDB_BACKUP.log\"  "
                "\"D:/x/KLIENT.FDB\" stdout| \"5_0/bin/gbak\" -z -c -fix_fss_m WIN1250 -v stdin "
-               "\"wynik/A/B/KLIENT.FDB\"",
+               "\"wynik/A/B/KLIENT.FDB.w-toku\"",
          {}},
         {"several backup switches, empty restore switches", W, "K.FDB", "wynik", 3, Target(3),
          TSwitchStrings{"-ig -nt", ""},
