@@ -5,6 +5,7 @@
 #include "Options.h"
 #include "Report.h"
 #include "engine/Engine.h"
+#include "engine/NameBridge.h"
 #include "engine/ToolPaths.h"
 #include "engine/Versions.h"
 #include "platform/Platform.h"
@@ -59,6 +60,27 @@ const char* const UnsafeName =
     HostOs == OsType::Windows
         ? "its name holds a double quote, a control character or %, which cannot be passed safely to a command"
         : "its name holds a double quote or a control character, which cannot be passed safely to a command";
+
+// Why a file the probe did not recognise was not, where the name itself says so before the tool.
+std::string WhyNotRecognised(const std::string& path, const std::string& otherwise) {
+    const auto slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (!IsPathSafeForCommand(path))
+        return UnsafeName;
+    if (!platform::FileExists(path))
+        return platform::StampOf(path) ? "not a plain file" : "no such file";
+    if (!name.empty() && name.back() == ' ')
+        return "its name ends in a blank, which the Firebird tools cut off, so they look for another file";
+    if (NeedsBridge(path)) {
+        const auto here = platform::IdentityOf(".");
+        const auto there = platform::IdentityOf(path);
+        if (here && there && here->volume != there->volume)
+            return "its name is not UTF-8, which the Firebird tools refuse, and it lies on another file system "
+                   "than the working folder, so it cannot be given a second name there: rename it or move it to "
+                   "the working folder's disk";
+    }
+    return otherwise;
+}
 
 } // namespace
 
@@ -122,17 +144,15 @@ int main(int argc, char** argv) {
     std::vector<Record> skipped;
     auto offered = [&](const std::string& path, AddOutcome outcome) {
         if (outcome == AddOutcome::NotRecognised) {
-            std::string why = notRecognised;
-            if (!IsPathSafeForCommand(path))
-                why = UnsafeName;
-            else if (!platform::FileExists(path))
-                why = platform::StampOf(path) ? "not a plain file" : "no such file";
-            skipped.push_back(Skipped(path, why));
+            skipped.push_back(Skipped(path, WhyNotRecognised(path, notRecognised)));
         } else if (outcome == AddOutcome::AlreadyListed && !engine.Catalogue.SameAs().empty()) {
             skipped.push_back(Skipped(path, "the same database as " + engine.Catalogue.SameAs()));
         }
     };
     engine.OnOffered = offered;
+    engine.OnFolderUnreadable = [&](const std::string& folder, const std::string& why) {
+        skipped.push_back(Skipped(folder, "the folder cannot be read (" + why + "); its databases were not listed"));
+    };
     if (o.paths.empty()) {
         engine.ScanProgramFolders();
     } else {

@@ -4,6 +4,7 @@
 #include "Engine.h"
 #include "ResultCheck.h"
 
+#include "StepDiagnosis.h"
 #include "ToolPaths.h"
 
 #include <algorithm>
@@ -198,17 +199,58 @@ void TEngine::RunSideBySide(int jobs, TRunSummary& summary) {
     std::size_t next = 0; // in `order`
     platform::RunControl control;
     control.stopRequested = [this] { return Runner.StopRequested(); };
+    // The space a job still needs: its source's size less what its output already holds (the
+    // free space that a disk shows counts what finished jobs took).
+    auto stillNeeds = [&](std::size_t k) {
+        const long long written = std::max(0LL, platform::FileSize(list[k].step.command.workingPath));
+        return std::max(0LL, sizes[k] - written);
+    };
+    // Whether job k fits beside the running ones; the free space when it does not.
+    auto fits = [&](std::size_t k, long long& free) {
+        const auto space = platform::FreeSpace(list[k].step.outputDir);
+        if (!space || sizes[k] < 0)
+            return true; // the system cannot tell: as a run of one, it is tried
+        long long reserved = 0;
+        for (std::size_t j = 0; j < list.size(); ++j)
+            if (list[j].started && !list[j].done)
+                reserved += stillNeeds(j);
+        free = *space - reserved;
+        return free >= sizes[k];
+    };
     auto worker = [&] {
         for (;;) {
             std::size_t k;
             {
-                const std::lock_guard<std::mutex> lock(m);
-                while (next < order.size() &&
-                       (!list[order[next]].step.run || list[order[next]].step.command.commandText.empty()))
+                std::unique_lock<std::mutex> lock(m);
+                for (;;) {
+                    while (next < order.size() &&
+                           (!list[order[next]].step.run || list[order[next]].step.command.commandText.empty()))
+                        ++next;
+                    if (next >= order.size() || Runner.StopRequested())
+                        return;
+                    k = order[next];
+                    long long free = 0;
+                    if (fits(k, free))
+                        break;
+                    const bool othersRun = std::any_of(list.begin(), list.end(),
+                                                       [](const Job& j) { return j.started && !j.done; });
+                    if (othersRun) {
+                        // It waits for a running job to end (or to write more of its output).
+                        cv.wait_for(lock, std::chrono::milliseconds(200));
+                        continue;
+                    }
+                    // Nothing runs and it still does not fit: it is not started.
+                    TConversionStep& st = list[k].step;
+                    st.notes.push_back("Pominięto: za mało miejsca na dysku katalogu " + platform::FullPath(st.outputDir) +
+                                       ": wolne " + Megabytes(std::max(0LL, free)) + ", a baza źródłowa ma " +
+                                       Megabytes(sizes[k]) + ".");
+                    st.reason = "za mało miejsca na dysku (wolne " + Megabytes(std::max(0LL, free)) + ", baza " +
+                                Megabytes(sizes[k]) + ")";
+                    st.run = false;
                     ++next;
-                if (next >= order.size() || Runner.StopRequested())
-                    return;
-                k = order[next++];
+                    cv.notify_all();
+                }
+                ++next;
                 list[k].started = true;
                 list[k].start = Clock::now();
                 cv.notify_all();

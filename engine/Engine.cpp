@@ -73,6 +73,21 @@ bool IsInside(const std::string& path, const std::string& folder) {
     return StartsWithFolder(realPath.string(), rf);
 }
 
+// "firebird (4711), isql (4800)": the other processes that hold a file open; empty for none.
+std::string HoldersText(const std::string& path) {
+    std::string text;
+    for (const auto& h : platform::HoldersOf(path)) {
+        const std::string one = h.program + " (" + std::to_string(h.pid) + ")";
+        if (text.find(one) == std::string::npos)
+            text += (text.empty() ? "" : ", ") + one;
+    }
+    return text;
+}
+
+// The longest suffix the program gives a result's own files ("_BACKUP.log.w-toku").
+constexpr std::size_t LongestOwnSuffix = 17;
+constexpr std::size_t LongestFileName = 255;
+
 } // namespace
 
 TEngine::TEngine(IEngineHost& host, std::string programFolder)
@@ -123,7 +138,7 @@ void TEngine::ReportMissingMessageFile(const std::string& file) {
 
 // ---- discovery -------------------------------------------------------------------------------
 
-void TEngine::CollectFolder(std::string folder, bool recursive, std::vector<std::string>& paths) const {
+void TEngine::CollectFolder(std::string folder, bool recursive, std::vector<std::string>& paths) {
     const char sep = PathSeparator(HostOs);
     if (folder.empty() || folder.back() != sep)
         folder += sep;
@@ -132,7 +147,16 @@ void TEngine::CollectFolder(std::string folder, bool recursive, std::vector<std:
     const bool isProgramFolder = HostOs == OsType::Windows
                                      ? EqualsAsciiIgnoreCase(folder, programFolder_)
                                      : folder == programFolder_;
-    const auto entries = platform::ListDirectory(folder);
+    std::error_code unreadable;
+    const auto entries = platform::ListDirectory(folder, &unreadable);
+    if (unreadable) {
+        // A folder too deep for the system, or one without the right to read it: named, never
+        // passed over in silence.
+        host_.AppendLog("Nie można odczytać katalogu " + platform::SanitizeUtf8(folder) + " (" +
+                        platform::SystemErrorText(unreadable) + "); jego bazy nie zostały dodane.");
+        if (OnFolderUnreadable)
+            OnFolderUnreadable(folder, platform::SystemErrorText(unreadable));
+    }
     for (const auto& e : entries) {
         // Plain files only: a pipe or a device named *.fdb would block the probe for ever.
         if (!e.isFile || e.isHidden || e.isSystem || !MatchesScanMask(e.name))
@@ -517,6 +541,17 @@ TConversionStep TEngine::PlanStep(const std::string& path, const TOutputPlan& pl
         step.reason = "ścieżki nie można bezpiecznie przekazać do polecenia";
         return step;
     }
+    const auto nameStart = HostOs == OsType::Windows ? path.find_last_of("\\/:") : path.rfind('/');
+    const std::string fileName = nameStart == std::string::npos ? path : path.substr(nameStart + 1);
+    if (fileName.size() + LongestOwnSuffix > LongestFileName) {
+        step.notes.push_back("Pominięto: nazwa pliku " + platform::SanitizeUtf8(fileName) + " ma " +
+                             std::to_string(fileName.size()) + " bajtów, a obok wyniku powstaje plik o nazwie dłuższej o " +
+                             std::to_string(LongestOwnSuffix) + " bajtów, na co system nie pozwala (najwyżej " +
+                             std::to_string(LongestFileName) + "). Skróć nazwę pliku.");
+        step.reason = "nazwa pliku za długa (" + std::to_string(fileName.size()) + " bajtów, najwyżej " +
+                      std::to_string(LongestFileName - LongestOwnSuffix) + ")";
+        return step;
+    }
     const auto planned = plan.find(EntryDirectory(path));
     if (planned == plan.end()) {
         step.notes.push_back("Pominięto: katalog tej bazy nie należy do planu konwersji (baza "
@@ -564,6 +599,7 @@ TConversionStep TEngine::BeginStep(const std::string& path) {
         return step;
     if (step.command.commandText.empty())
         return step;
+    step.holders = HoldersText(step.path);
     // The restore never writes over a file, and the result never takes a name that is taken.
     const std::string& final = step.bridge.empty() ? step.command.outputPath : step.finalOutput;
     for (const std::string& taken : {final, step.command.workingPath}) {
@@ -704,6 +740,21 @@ TStepOutcome TEngine::FinishStep(const TConversionStep& step, const ToolRunResul
         }
         if (run.stopped && outcome.reason.empty())
             outcome.reason = "przerwana przez użytkownika";
+        // A source that another process holds (a running server, its clients): the tools' own
+        // words ("lock" operation) do not say who, the system does.
+        if (!run.stopped) {
+            std::string holders = HoldersText(step.path);
+            if (holders.empty())
+                holders = step.holders;
+            if (!holders.empty()) {
+                outcome.notes.push_back("Baza " + platform::SanitizeUtf8(step.path) + " jest otwarta przez proces " + holders +
+                                        ". Zatrzymaj serwer Firebird albo odłącz jego klientów od tej bazy, "
+                                        "albo konwertuj jej kopię.");
+                outcome.reason = "baza otwarta przez proces " + holders +
+                                 " (zatrzymaj serwer, odłącz klientów albo konwertuj kopię)" +
+                                 (outcome.reason.empty() ? "" : ": " + outcome.reason);
+            }
+        }
         KeepBackupMessages(step, outcome);
     } else {
         outcome.converted = true;
@@ -715,6 +766,10 @@ TStepOutcome TEngine::FinishStep(const TConversionStep& step, const ToolRunResul
         if (!step.command.backupLogAsked)
             platform::RemoveFile(status);
         if (outcome.converted) {
+            if (!step.holders.empty())
+                outcome.notes.push_back("Baza była otwarta przez proces " + step.holders +
+                                        " w trakcie backupu: wynik zawiera jej dane z chwili rozpoczęcia "
+                                        "backupu, bez zmian zapisanych później.");
             if (MarkedReadOnly(working) == true)
                 outcome.notes.push_back("Baza jest oznaczona w Firebird jako tylko do odczytu; wynik " +
                                         platform::SanitizeUtf8(final) + " także (\"gfix -mode read_write\" to zmienia).");

@@ -32,6 +32,7 @@ struct TConversionStep {
     TConversionCommand command;
     std::string reason;         // why nothing was started, for the summary
     std::string outputDir;      // its folder in the plan
+    std::string holders;        // other processes that held the source open as it started
     // A source whose name the tools cannot take (NameBridge.h): the tools' second name of it,
     // and the result's place, to which the restored file is moved from the tools' working name
     // when the outcome is known.
@@ -103,6 +104,8 @@ public:
     TOutputPlan FDictionary;
     // Told of every file that a scan offers the catalogue, with the outcome.
     std::function<void(const std::string& path, AddOutcome outcome)> OnOffered;
+    // Told of a folder that a scan could not read (too deep, no right), with the system's reason.
+    std::function<void(const std::string& folder, const std::string& why)> OnFolderUnreadable;
     // Called as each database of RunConversions starts, on the host's thread (side by side:
     // soon after its pipeline has started).
     std::function<void(const std::string& path)> OnStepStart;
@@ -205,7 +208,7 @@ private:
     void SettleStep(const TConversionStep& step, TStepOutcome& outcome, TRunSummary& summary);
     // The files that a scan of `folder` offers, in the order they are offered: a folder's own
     // files before its subfolders.
-    void CollectFolder(std::string folder, bool recursive, std::vector<std::string>& paths) const;
+    void CollectFolder(std::string folder, bool recursive, std::vector<std::string>& paths);
     // Probes `paths` side by side and offers them to the catalogue in their order.
     std::vector<AddOutcome> Offer(const std::vector<std::string>& paths);
     void ReportMissingMessageFile(const std::string& file);

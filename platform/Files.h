@@ -77,8 +77,8 @@ struct DirEntry {
 };
 // Every entry of `folder` but "." and "..": Windows in the order the file system returns them
 // (name order on NTFS), POSIX in name order; an empty list when the folder is missing or
-// cannot be read.
-std::vector<DirEntry> ListDirectory(const std::string& folder);
+// cannot be read; `error`, when given, then says why (left clear for a folder that is missing).
+std::vector<DirEntry> ListDirectory(const std::string& folder, std::error_code* error = nullptr);
 
 // Windows: ShellExecuteW("open", "explorer.exe", "/open,<folder>"). POSIX: xdg-open, not
 // waited for and never left behind as a zombie.

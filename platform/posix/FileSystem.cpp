@@ -234,11 +234,14 @@ bool IsMountPoint(const std::string& folder) {
     return false;
 }
 
-std::vector<DirEntry> ListDirectory(const std::string& folder) {
+std::vector<DirEntry> ListDirectory(const std::string& folder, std::error_code* error) {
     std::vector<DirEntry> entries;
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir)
+    if (!dir) {
+        if (error && errno != ENOENT)
+            *error = {errno, std::generic_category()};
         return entries;
+    }
     std::string base = folder;
     if (!base.empty() && base.back() != '/')
         base += '/';

@@ -167,7 +167,7 @@ std::error_code WriteWholeFile(const std::string& path, std::string_view bytes, 
     return {};
 }
 
-std::vector<DirEntry> ListDirectory(const std::string& folder) {
+std::vector<DirEntry> ListDirectory(const std::string& folder, std::error_code* error) {
     std::vector<DirEntry> entries;
     std::string pattern = folder;
     if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/')
@@ -175,8 +175,12 @@ std::vector<DirEntry> ListDirectory(const std::string& folder) {
     pattern += '*';
     WIN32_FIND_DATAW data;
     HANDLE find = FindFirstFileW(Widen(pattern).c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE)
+    if (find == INVALID_HANDLE_VALUE) {
+        const DWORD e = GetLastError();
+        if (error && e != ERROR_FILE_NOT_FOUND && e != ERROR_PATH_NOT_FOUND)
+            *error = std::error_code(static_cast<int>(e), std::system_category());
         return entries;
+    }
     do {
         const std::string name = Narrow(data.cFileName);
         if (name == "." || name == "..")

@@ -374,11 +374,23 @@ TEST_F(RealSafety, TheBackupsOwnReasonReachesTheLogAndTheSummary) {
         {"zajeta.fdb", "I/O error during \"lock\" operation for file "},
         {"uszkodzona.fdb", "database file appears corrupt ("},
     };
+    // The database held by another engine: the summary names who holds it and what to do,
+    // before the tool's own words.
+    const std::string holderName = [&] {
+        std::string n = ReadFile("/proc/" + std::to_string(holder.Pid()) + "/comm");
+        return n.substr(0, n.find('\n'));
+    }();
+    EXPECT_NE(FailureLine("dane/zajeta.fdb")
+                  .find("dane/zajeta.fdb: baza otwarta przez proces " + holderName + " (" +
+                        std::to_string(holder.Pid()) + ") (zatrzymaj serwer, odłącz klientów albo konwertuj kopię): "
+                        "I/O error during \"lock\" operation for file "),
+              std::string::npos)
+        << host.LogText();
+    EXPECT_EQ(FailureLine("dane/uszkodzona.fdb").find("baza otwarta"), std::string::npos);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string line = FailureLine("dane/" + std::string(c.name));
-        EXPECT_NE(line.find("dane/" + std::string(c.name) + ": " + c.reason), std::string::npos)
-            << host.LogText();
+        EXPECT_NE(line.find(c.reason), std::string::npos) << host.LogText();
         // The error lines follow the tools' output in the database's block.
         const int head = Find("Konwersja: dane/" + std::string(c.name));
         ASSERT_GE(head, 0);
@@ -483,6 +495,35 @@ TEST_F(SmallDisk, AFullDiskIsNamedAndKeepsNoSpace) {
     EXPECT_FALSE(fs::exists("wynik/mala.fdb"));
     EXPECT_FALSE(fs::exists("wynik/mala.fdb.nieudana"));
     EXPECT_GE(*platform::FreeSpace("."), freeBefore - (1 << 20)); // only the small logs stay
+}
+
+// Side by side, a job starts only when it fits beside what the running ones will still write;
+// one that cannot fit when nothing runs is skipped with the reason, never started to fail late.
+TEST_F(SmallDisk, SideBySideJobsCountTheSpaceOfTheRunningOnes) {
+    if (!mounted_)
+        GTEST_SKIP() << "a tmpfs mount needs root: " << std::strerror(errno);
+    TempDir sources;
+    std::string tables;
+    for (int i = 0; i < 20; ++i)
+        tables += "CREATE TABLE T" + std::to_string(i) + " (ID INTEGER PRIMARY KEY, S VARCHAR(20));\n";
+    MakeRealDatabase(5, sources / "m.fdb", tables); // 1.5 MB once copied on 4 KB pages
+    Shell("cd '" + sources.Path() + "' && '" + RealTool(5, "gbak") + "' -b -g m.fdb m.fbk && '" + RealTool(5, "gbak") +
+          "' -c -p 4096 m.fbk a.fdb 2>&1");
+    ProgramSwitches().RestoreParams = "-p 4096";
+    fs::copy_file(sources / "a.fdb", sources / "b.fdb");
+    fs::copy_file(sources / "a.fdb", sources / "c.fdb");
+    const long long size = platform::FileSize(sources / "a.fdb");
+    LeaveFree(size * 5 / 2);
+    engine->AddFiles({sources / "a.fdb", sources / "b.fdb", sources / "c.fdb"});
+    ASSERT_EQ(engine->Catalogue.Count(), 3);
+    std::unique_ptr<platform::FolderLock> lock;
+    ASSERT_FALSE(engine->PrepareRun(lock));
+    const TRunSummary summary = engine->RunConversions(2);
+    EXPECT_EQ(summary.converted, 2) << host.LogText();
+    ASSERT_EQ(summary.skipped.size(), 1u) << host.LogText();
+    EXPECT_EQ(summary.skipped[0].reason.rfind("za mało miejsca na dysku (wolne ", 0), 0u) << summary.skipped[0].reason;
+    EXPECT_TRUE(summary.failures.empty()) << host.LogText();
+    EXPECT_EQ(host.LogText().find("No space left on device"), std::string::npos) << host.LogText();
 }
 
 TEST_F(RealSafety, ReadOnlySources) {

@@ -313,7 +313,7 @@ TEST_F(Form, AStopThatTheSystemCannotCarryOutAtOnce) {
         return false;
     };
     view.onEvents = [&] {
-        if (!clicked && std::filesystem::exists("wynik/klienci.fdb.stuck")) {
+        if (!clicked && std::filesystem::exists("wynik/klienci.fdb.w-toku.stuck")) {
             clicked = true;
             form->BitBtnExecuteClick();
             captionAfterClick = view.executeCaption;
