@@ -136,8 +136,11 @@ int main(int argc, char** argv) {
         return ExitUsage;
     }
     // Present is not enough: a gstat that does not run would make every file "not recognised".
-    if (const auto problem = engine.KitProblem())
-        return Usage(*problem);
+    if (const auto problem = engine.KitProblem()) {
+        std::fprintf(stderr, "odslift-batch: %s cannot be run (%s): without it no database is recognised\n",
+                     KitPath(5, "gstat").c_str(), problem->c_str());
+        return ExitUsage;
+    }
 
     // What is offered, and what is skipped and why.
     const std::string notRecognised = "not recognised as a database by " + KitPath(5, "gstat") + " -h";

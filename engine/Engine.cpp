@@ -375,20 +375,20 @@ std::optional<std::string> TEngine::KitProblem() {
     for (const auto& l : said)
         if (l.find("gstat version") != std::string::npos)
             return std::nullopt;
-    std::string first = r.started ? "brak odpowiedzi" : "nie można go uruchomić";
+    std::string first = r.started ? "no answer" : "it cannot be started";
     for (const auto& l : said)
         if (!l.empty()) {
             first = l;
             break;
         }
-    return "Nie można uruchomić " + KitPath(5, "gstat") + " (" + first +
-           "): bez niego żadna baza nie zostanie rozpoznana.";
+    return first;
 }
 
 void TEngine::ReportMissingKit() {
     if (KitPresent()) {
         if (const auto problem = KitProblem())
-            host_.AppendLog(*problem);
+            host_.AppendLog("Nie można uruchomić " + KitPath(5, "gstat") + " (" + *problem +
+                            "): bez niego żadna baza nie zostanie rozpoznana.");
         return;
     }
     host_.AppendLog("W katalogu roboczym " + platform::FullPath(".") +

@@ -133,8 +133,8 @@ public:
     std::optional<TRefusal> ClearResultsFolder();
     // Whether the working directory holds a kit: the 5.0 gstat that every probe runs.
     static bool KitPresent();
-    // What is wrong with a kit that is present: its 5.0 gstat does not run (without it
-    // nothing is recognised). Empty when it runs.
+    // What is wrong with a kit that is present: why its 5.0 gstat does not run (without it
+    // nothing is recognised), in the system's or the tool's words. Empty when it runs.
     std::optional<std::string> KitProblem();
     // At start-up: one log line when the working directory holds no kit, or a 5.0 gstat that
     // does not run.

@@ -249,3 +249,41 @@ TEST(BatchRealKit, SideBySideAndVerifiedOnTheRealTools) {
 }
 
 } // namespace
+
+namespace {
+
+// What the batch says of the files it will not convert and of what an earlier run left.
+TEST_F(BatchRun, EveryRefusalNamesItsCause) {
+    fs::create_directories("dane");
+    MakeStandInDatabase("dane/ok.fdb", 13, 1, "ok");
+    MakeStandInDatabase("dane/cudzy\"slow.fdb", 13, 1, "q");
+    MakeStandInDatabase("dane/dwie\nlinie.fdb", 13, 1, "n");
+    MakeStandInDatabase("dane/tab\tulator.fdb", 13, 1, "t");
+    MakeStandInDatabase("dane/" + std::string(240, 'd') + ".fdb", 13, 1, "long");
+    fs::create_hard_link("dane/ok.fdb", "dane/drugie-imie.fdb");
+    int status = -1;
+    std::string out = Batch("--to 5.0 --report r.json dane", &status);
+    EXPECT_EQ(status, 1) << out; // the long name is taken, but cannot convert
+    for (const char* says : {"skipped dane/cudzy\"slow.fdb: its name holds a double quote",
+                             "skipped dane/dwie\\nlinie.fdb: its name holds a double quote",
+                             "skipped dane/tab\\tulator.fdb: its name holds a double quote",
+                             "skipped dane/ok.fdb: the same database as dane/drugie-imie.fdb",
+                             "skipped dane/ddd", "nazwa pliku za długa (244 bajtów, najwyżej 238)"})
+        EXPECT_NE(out.find(says), std::string::npos) << says << "\n" << out;
+    // A line break in a name never splits a line of the output.
+    EXPECT_EQ(out.find("\nlinie.fdb"), std::string::npos) << out;
+    EXPECT_NE(out.find("converted 1 of 2, failed 0, skipped 5"), std::string::npos) << out;
+    EXPECT_NE(ReadFile("r.json").find("\"status\":\"skipped\",\"exitStatus\":-1"), std::string::npos) << ReadFile("r.json");
+
+    // What a killed run left is named before anything is touched.
+    fs::remove_all("wynik");
+    fs::create_directories("wynik");
+    WriteFile("wynik/polowa.fdb.w-toku", "half");
+    out = Batch("--to 5.0 dane/ok.fdb", &status);
+    EXPECT_EQ(status, 2) << out;
+    EXPECT_NE(out.find("unfinished results of an interrupted run: wynik/polowa.fdb.w-toku; --clean removes them"),
+              std::string::npos)
+        << out;
+}
+
+} // namespace

@@ -577,10 +577,15 @@ TEST_F(RealSafety, AGstatThatDoesNotRunIsNamedAtStart) {
         fs::permissions("5_0/bin/gstat", c.perms);
         host.log.clear();
         engine->ReportMissingKit();
+        // The batch checks the same before it lists anything: a refused run, the tool named.
+        int status = -1;
+        const std::string out = Shell("'" + std::string(ODSLIFT_BATCH) + "' --to 5.0 --dry-run 2>&1", &status);
+        EXPECT_EQ(status, c.says ? 2 : 0) << out;
         if (!c.says) {
             EXPECT_TRUE(host.log.empty()) << host.LogText();
             continue;
         }
+        EXPECT_NE(out.find("odslift-batch: 5_0/bin/gstat cannot be run ("), std::string::npos) << out;
         ASSERT_EQ(host.log.size(), 1u) << host.LogText();
         EXPECT_EQ(host.log[0].rfind(c.says, 0), 0u) << host.log[0];
         EXPECT_NE(host.log[0].find("): bez niego żadna baza nie zostanie rozpoznana."), std::string::npos);
