@@ -4,6 +4,18 @@
 #include "ui/Main.h"
 
 #include <QApplication>
+#include <QTimer>
+
+#include <atomic>
+#include <csignal>
+
+namespace {
+
+std::atomic<bool> terminationAsked{false};
+
+extern "C" void OnTermination(int) { terminationAsked = true; }
+
+} // namespace
 
 int main(int argc, char** argv) {
     // Started with a standard descriptor closed (some launchers and services do that), the
@@ -19,5 +31,22 @@ int main(int argc, char** argv) {
     odslift::ui::TMainForm form;
     form.setObjectName(QStringLiteral("MainForm"));
     form.show();
-    return QApplication::exec();
+#ifndef _WIN32
+    // SIGTERM and SIGHUP (a closed terminal, a dropped session) end a conversion as a stop
+    // does, with its summary, then the program, with status 130. The handler only notes it;
+    // the event loop, which also runs all through a conversion, acts on it.
+    std::signal(SIGTERM, OnTermination);
+    std::signal(SIGHUP, OnTermination);
+    QTimer watch;
+    bool told = false;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (terminationAsked && !told) {
+            told = true;
+            form.Logic().Terminate();
+        }
+    });
+    watch.start(100);
+#endif
+    const int status = QApplication::exec();
+    return terminationAsked ? 130 : status;
 }

@@ -5,7 +5,6 @@
 #include "Options.h"
 #include "Report.h"
 #include "engine/Engine.h"
-#include "engine/NameBridge.h"
 #include "engine/ToolPaths.h"
 #include "engine/Versions.h"
 #include "platform/Platform.h"
@@ -63,21 +62,21 @@ const char* const UnsafeName =
 
 // Why a file the probe did not recognise was not, where the name itself says so before the tool.
 std::string WhyNotRecognised(const std::string& path, const std::string& otherwise) {
-    const auto slash = path.rfind('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (!IsPathSafeForCommand(path))
+    switch (TEngine::WhyNotRecognised(path)) {
+    case TEngine::NameProblem::None:
+        break;
+    case TEngine::NameProblem::Unsafe:
         return UnsafeName;
-    if (!platform::FileExists(path))
-        return platform::StampOf(path) ? "not a plain file" : "no such file";
-    if (!name.empty() && name.back() == ' ')
+    case TEngine::NameProblem::Missing:
+        return "no such file";
+    case TEngine::NameProblem::NotAPlainFile:
+        return "not a plain file";
+    case TEngine::NameProblem::TrailingBlank:
         return "its name ends in a blank, which the Firebird tools cut off, so they look for another file";
-    if (NeedsBridge(path)) {
-        const auto here = platform::IdentityOf(".");
-        const auto there = platform::IdentityOf(path);
-        if (here && there && here->volume != there->volume)
-            return "its name is not UTF-8, which the Firebird tools refuse, and it lies on another file system "
-                   "than the working folder, so it cannot be given a second name there: rename it or move it to "
-                   "the working folder's disk";
+    case TEngine::NameProblem::NotUtf8ElsewhereOnDisk:
+        return "its name is not UTF-8, which the Firebird tools refuse, and it lies on another file system "
+               "than the working folder, so it cannot be given a second name there: rename it or move it to "
+               "the working folder's disk";
     }
     return otherwise;
 }

@@ -239,6 +239,48 @@ void TEngine::ScanProgramFolders() {
     Catalogue.CheckAll(true);
 }
 
+TEngine::NameProblem TEngine::WhyNotRecognised(const std::string& path) {
+    const auto cut = path.find_last_of(HostOs == OsType::Windows ? "\\/:" : "/");
+    const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+    if (!IsPathSafeForCommand(path))
+        return NameProblem::Unsafe;
+    if (!platform::FileExists(path))
+        return platform::StampOf(path) ? NameProblem::NotAPlainFile : NameProblem::Missing;
+    if (!name.empty() && name.back() == ' ')
+        return NameProblem::TrailingBlank;
+    if (NeedsBridge(path)) {
+        const auto here = platform::IdentityOf(".");
+        const auto there = platform::IdentityOf(path);
+        if (here && there && here->volume != there->volume)
+            return NameProblem::NotUtf8ElsewhereOnDisk;
+    }
+    return NameProblem::None;
+}
+
+namespace {
+
+std::string InWords(TEngine::NameProblem p) {
+    switch (p) {
+    case TEngine::NameProblem::None:
+        return {};
+    case TEngine::NameProblem::Unsafe:
+        return "nazwa zawiera cudzysłów lub znak sterujący, których nie można bezpiecznie przekazać do polecenia";
+    case TEngine::NameProblem::Missing:
+        return "plik nie istnieje";
+    case TEngine::NameProblem::NotAPlainFile:
+        return "to nie jest zwykły plik";
+    case TEngine::NameProblem::TrailingBlank:
+        return "nazwa kończy się spacją, którą narzędzia Firebird obcinają, więc szukają innego pliku";
+    case TEngine::NameProblem::NotUtf8ElsewhereOnDisk:
+        return "nazwa nie jest w UTF-8, a narzędzia Firebird przyjmują tylko takie; plik leży na innym dysku niż "
+               "katalog roboczy, więc nie można tam utworzyć jego drugiej nazwy: zmień nazwę pliku albo "
+               "przenieś go na dysk katalogu roboczego";
+    }
+    return {};
+}
+
+} // namespace
+
 void TEngine::AddFiles(const std::vector<std::string>& paths) {
     TWaitCursor cursor(host_);
     const std::vector<AddOutcome> outcomes = Offer(paths);
@@ -252,11 +294,14 @@ void TEngine::AddFiles(const std::vector<std::string>& paths) {
                     break;
                 }
             break;
-        case AddOutcome::NotRecognised:
+        case AddOutcome::NotRecognised: {
+            const std::string why = InWords(WhyNotRecognised(paths[i]));
             host_.ShowMessageBox("Błąd podczas dodawania bazy",
-                                 "Nie udało się rozpoznać wersji bazy: " + paths[i],
+                                 "Nie udało się rozpoznać wersji bazy: " + platform::SanitizeUtf8(paths[i]) +
+                                     (why.empty() ? "" : " (" + why + ")"),
                                  MessageIcon::Warning);
             break;
+        }
         case AddOutcome::AlreadyListed:
             break;
         }

@@ -124,6 +124,10 @@ public:
     void ScanFolder(std::string folder, bool recursive);
     void ScanProgramFolders();
     void AddFiles(const std::vector<std::string>& paths);
+    // Why a file that the probe did not recognise could not be, where its name or its place
+    // tells it without the tool; each front end words it.
+    enum class NameProblem { None, Unsafe, Missing, NotAPlainFile, TrailingBlank, NotUtf8ElsewhereOnDisk };
+    static NameProblem WhyNotRecognised(const std::string& path);
     // One file offered as a scan offers it (OnOffered told), without a box.
     AddOutcome AddDatabase(const std::string& path);
     void AddFolderTree(const std::string& folder);

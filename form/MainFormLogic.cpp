@@ -97,6 +97,15 @@ bool TMainFormLogic::FormClose() {
     return FCanClose;
 }
 
+void TMainFormLogic::Terminate() {
+    if (!converting_) {
+        view_.Close();
+        return;
+    }
+    closeAfterStop_ = true;
+    RequestStop();
+}
+
 void TMainFormLogic::FormDestroy() {
     engine_.Catalogue.OnChanged = nullptr;
     engine_.FDictionary.clear();

@@ -28,6 +28,10 @@ public:
     void FormCreate();
     // Whether the window may close now; during a conversion the user is asked first.
     bool FormClose();
+    // The system asks the program to end (a closed terminal, a logout, kill): a conversion is
+    // stopped as the user's stop does, with its summary, and the window closes after it,
+    // without a question; without one the window closes at once.
+    void Terminate();
     void FormDestroy();
     void BitBtnExecuteClick();
     void CheckListBoxFilesMouseDown(bool rightButton);

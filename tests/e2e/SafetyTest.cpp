@@ -526,6 +526,20 @@ TEST_F(SmallDisk, SideBySideJobsCountTheSpaceOfTheRunningOnes) {
     EXPECT_EQ(host.LogText().find("No space left on device"), std::string::npos) << host.LogText();
 }
 
+// Firebird cuts a blank off the end of a name and then finds no file: the box says so.
+TEST_F(RealSafety, ANameEndingInABlankSaysWhy) {
+    MakeRealDatabase(3, work / "spacja.fdb", "CREATE TABLE T (ID INTEGER);");
+    fs::rename("spacja.fdb", "spacja.fdb ");
+    engine->AddFiles({work / "spacja.fdb "});
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_EQ(host.boxes[0].text, "Nie udało się rozpoznać wersji bazy: " + work / "spacja.fdb " +
+                                      " (nazwa kończy się spacją, którą narzędzia Firebird obcinają, więc "
+                                      "szukają innego pliku)");
+    int status = -1;
+    const std::string out = Shell("'" + std::string(ODSLIFT_BATCH) + "' --to 5.0 --dry-run 'spacja.fdb ' 2>&1", &status);
+    EXPECT_NE(out.find("skipped " + work / "spacja.fdb : its name ends in a blank"), std::string::npos) << out;
+}
+
 TEST_F(RealSafety, ReadOnlySources) {
     fs::create_directories("zrodla");
     fs::create_directories("ro");

@@ -4,6 +4,7 @@
 #include "form/MainFormLogic.h"
 #include "support/TestSupport.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <csignal>
 #include <filesystem>
@@ -204,6 +205,27 @@ TEST_F(Form, BusyStateAndCloseRequests) {
     EXPECT_TRUE(refused);
     EXPECT_TRUE(disabled);
     EXPECT_TRUE(form->FormClose());
+}
+
+// The system's request to end (SIGTERM, SIGHUP): the conversion stops as at "Przerwij", with
+// its summary, and the window closes after it without a question.
+TEST_F(Form, TerminationStopsTheRunAndClosesWithoutAsking) {
+    bool told = false;
+    view.yes = false; // a question, if one were asked, would keep the window
+    view.onEvents = [&] {
+        if (!told && form->Converting()) {
+            told = true;
+            form->Terminate();
+        }
+    };
+    form->BitBtnExecuteClick();
+    EXPECT_TRUE(told);
+    EXPECT_EQ(view.closes, 1);
+    EXPECT_NE(std::find(view.log.begin(), view.log.end(), "Konwersja przerwana przez użytkownika."), view.log.end());
+    EXPECT_EQ(view.log.back(), "Konwwersja zakończona");
+    // Without a conversion the window closes at once.
+    form->Terminate();
+    EXPECT_EQ(view.closes, 2);
 }
 
 TEST_F(Form, ParametersOkAndCancel) {
