@@ -253,8 +253,12 @@ std::vector<DirEntry> ListDirectory(const std::string& folder, std::error_code* 
         entry.name = name;
         entry.isHidden = name.front() == '.';
         struct stat lst {};
-        if (::lstat((base + name).c_str(), &lst) != 0)
+        if (::lstat((base + name).c_str(), &lst) != 0) {
+            // Gone meanwhile, or a path longer than the system takes: the second is said.
+            if (error && !*error && errno != ENOENT)
+                *error = {errno, std::generic_category()};
             continue;
+        }
         entry.isLink = S_ISLNK(lst.st_mode);
         struct stat st {};
         const bool reachable = ::stat((base + name).c_str(), &st) == 0;

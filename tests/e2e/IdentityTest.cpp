@@ -7,7 +7,10 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <cstring>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace odslift;
@@ -157,6 +160,55 @@ TEST_F(Identity, ATransferScriptThatFailsIsAFailure) {
     EXPECT_NE(out.find("Your user name and password are not defined"), std::string::npos) << out;
     EXPECT_NE(ReadFile("r.json").find("\"copyUsers\":{\"status\":\"failed\""), std::string::npos) << ReadFile("r.json");
     EXPECT_NE(ReadFile("wynik/odslift-batch.log").find("Błąd kopiowania użytkowników (kod 0): "), std::string::npos);
+}
+
+// A folder deeper than the system lets a path name is not passed over in silence.
+TEST_F(Identity, AFolderTooDeepToReadIsNamed) {
+    const std::string level(200, 'g');
+    fs::create_directories("tief");
+    {
+        ScopedCwd down(work / "tief");
+        for (int i = 0; i < 22; ++i) { // 22 levels of 201 bytes: past the 4096 a path may have
+            ASSERT_EQ(::mkdir(level.c_str(), 0755), 0);
+            ASSERT_EQ(::chdir(level.c_str()), 0);
+        }
+        MakeStandInDatabase("gleboka.fdb", 13, 1, "deep");
+    }
+    engine->AddFolderTree(work / "tief");
+    EXPECT_EQ(engine->Catalogue.Count(), 0);
+    bool named = false;
+    for (const auto& l : host.log)
+        named |= l.rfind("Nie można odczytać katalogu " + work / "tief", 0) == 0 &&
+                 l.find("(File name too long); jego bazy nie zostały dodane.") != std::string::npos;
+    EXPECT_TRUE(named) << host.LogText();
+    Shell("rm -rf '" + work / "tief" + "'");
+}
+
+class RealIdentity : public KitWorkspace {
+protected:
+    void SetUp() override {
+        ODSLIFT_NEED_REAL_KITS();
+        KitWorkspace::SetUp();
+    }
+    void LayOut() override { LayOutRealKit(work.Path()); }
+};
+
+// A name that is not UTF-8, on another disk than the working folder: the real tools cannot
+// take it and no second name can be made for them; the box says so instead of "not recognised".
+TEST_F(RealIdentity, ANameTheToolsRefuseOnAnotherDiskSaysWhy) {
+    fs::create_directories("inny");
+    if (::mount("tmpfs", (work / "inny").c_str(), "tmpfs", 0, "size=8m") != 0)
+        GTEST_SKIP() << "a tmpfs mount needs root: " << std::strerror(errno);
+    const std::string name = work / "inny/z\xb3y.fdb"; // "zły" in the old Windows code page
+    MakeRealDatabase(5, work / "inny/zly.fdb", "CREATE TABLE T (ID INTEGER);");
+    fs::rename(work / "inny/zly.fdb", name);
+    engine->AddFiles({name});
+    ::umount2((work / "inny").c_str(), MNT_DETACH);
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_NE(host.boxes[0].text.find("nazwa nie jest w UTF-8, a narzędzia Firebird przyjmują tylko takie; plik "
+                                      "leży na innym dysku niż katalog roboczy"),
+              std::string::npos)
+        << host.boxes[0].text;
 }
 
 } // namespace

@@ -55,12 +55,13 @@ TEST_F(WindowsConversion, ProbesScansConvertsAndTransfersUsers) {
     EXPECT_TRUE(Logged("Konwersja: dane\\A\\one.fdb"));
     EXPECT_TRUE(Logged("Przekonwertowane bazy: 3 z 3")) << log;
     EXPECT_TRUE(Logged("Kopiowanie użytkowników do security4.fdb"));
-    // isql.exe ran after the interpreter removed its two quotes; copy put the kit's security
+    // isql.exe ran after the interpreter removed the line's outer quotes, on the converted
+    // SECURITY.FDB under its own name; copy put the kit's security
     // database into wynik and reset the kit's own from its copy.
     EXPECT_NE(ReadFile("wynik\\pass.txt").find("JAN                              Jan#2024      \r\n"),
               std::string::npos);
     EXPECT_EQ(log.find("Jan#2024"), std::string::npos); // masked in the log
-    EXPECT_NE(ReadFile("wynik\\security4.fdb").find("users from wynik\\security.fdb"), std::string::npos);
+    EXPECT_NE(ReadFile("wynik\\security4.fdb").find("users from wynik\\SECURITY.FDB"), std::string::npos);
     EXPECT_EQ(ReadFile("4_0\\bin\\security4.fdb"), ReadFile("4_0\\bin\\security4.fdb.copy"));
     EXPECT_EQ(host.log.back(), "Konwwersja zakończona");
     EXPECT_EQ(opened, std::vector<std::string>{work.Path() + "\\wynik"});
@@ -74,7 +75,7 @@ TEST_F(WindowsConversion, UnsafeAndVanishedPaths) {
     ASSERT_EQ(host.boxes.size(), 1u);
     fs::remove("gone.fdb");
     engine->StartConversion();
-    EXPECT_TRUE(Logged("Błąd konwersji (kod -1): " + work / "gone.fdb")) << host.LogText();
+    EXPECT_TRUE(Logged("Błąd konwersji (kod -1): " + work / "gone.fdb" + ": pliku już nie ma")) << host.LogText();
 }
 
 TEST_F(WindowsConversion, BatchConvertsAFolder) {
