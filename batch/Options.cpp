@@ -15,7 +15,7 @@ using Apply = std::function<std::optional<std::string>(Options&, const std::stri
 struct Spec {
     const char* name;
     const char* argument;
-    const char* help; // lines after the first start with "\n"
+    std::string help; // lines after the first start with "\n"
     Apply apply;
 };
 
@@ -35,13 +35,13 @@ Apply Text(std::string Options::*field) {
 
 const std::vector<Spec>& Table() {
     static const std::vector<Spec> table = {
-        {"--to", "VERSION", "2.5, 3.0, 4.0 or 5.0: the target (required)",
+        {"--to", "VERSION", TargetList() + ": the target (required)",
          [](Options& o, const std::string& v) -> std::optional<std::string> {
              if (const auto t = TargetOfText(v)) {
                  o.target = *t;
                  return std::nullopt;
              }
-             return "'" + v + "' is not a target: 2.5, 3.0, 4.0 or 5.0";
+             return "'" + v + "' is not a target: " + TargetList();
          }},
         {"--backup-params", "TEXT", "extra gbak switches for the backup (default: none)",
          Text(&Options::backupParams)},
@@ -193,8 +193,8 @@ ParseOutcome ParseOptions(const std::vector<std::string>& args, Options& o) {
             return Usage(*error);
     }
     if (o.target < 0)
-        return Usage("the target is missing: --to 2.5, 3.0, 4.0 or 5.0");
-    if (o.copyUsers && o.target == 0)
+        return Usage("the target is missing: --to " + TargetList());
+    if (o.copyUsers && !TransfersUsers(o.target))
         return Usage("--copy-users needs a target of 3.0 to 5.0");
     return {};
 }

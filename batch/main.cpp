@@ -131,18 +131,18 @@ int main(int argc, char** argv) {
     };
     if (!TEngine::KitPresent()) {
         std::fprintf(stderr, "odslift-batch: %s holds no Firebird kit (%s); see --kit\n",
-                     platform::FullPath(".").c_str(), KitPath(5, "gstat").c_str());
+                     platform::FullPath(".").c_str(), ProbeToolPath().c_str());
         return ExitUsage;
     }
     // Present is not enough: a gstat that does not run would make every file "not recognised".
     if (const auto problem = engine.KitProblem()) {
         std::fprintf(stderr, "odslift-batch: %s cannot be run (%s): without it no database is recognised\n",
-                     KitPath(5, "gstat").c_str(), problem->c_str());
+                     ProbeToolPath().c_str(), problem->c_str());
         return ExitUsage;
     }
 
     // What is offered, and what is skipped and why.
-    const std::string notRecognised = "not recognised as a database by " + KitPath(5, "gstat") + " -h";
+    const std::string notRecognised = "not recognised as a database by " + ProbeToolPath() + " -h";
     std::vector<Record> skipped;
     auto offered = [&](const std::string& path, AddOutcome outcome) {
         if (outcome == AddOutcome::NotRecognised) {
@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < engine.Catalogue.Count(); ++i) {
         const auto& e = engine.Catalogue.Entry(i);
         if (!e.Enabled)
-            skipped.push_back(Skipped(e.Path(), "a " + TargetDisplayName(e.Code - 2) +
+            skipped.push_back(Skipped(e.Path(), "a " + GenerationDisplayName(e.Code) +
                                                     " database cannot be converted to 2.5"));
     }
     for (const auto& s : skipped)

@@ -518,7 +518,8 @@ int main(int argc, char** argv) {
                 return 1;
         if (std::system(("'" + self + "' output 300").c_str()) != 0 ||
             std::system(("'" + self + "' real 200").c_str()) != 0 ||
-            std::system(("'" + self + "' batch 30").c_str()) != 0)
+            std::system(("'" + self + "' batch 30").c_str()) != 0 ||
+            std::system(("'" + self + "' sidebyside 40").c_str()) != 0)
             return 1;
     }
     return 0;

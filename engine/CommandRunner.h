@@ -33,8 +33,6 @@ public:
                                  TLineList* capture = nullptr,
                                  const EnvironmentAdditions& environmentAdditions = {});
 
-    IEngineHost& Host() { return host_; }
-
     // What RunToolCommand does with a run that has ended: the error line of a pipe that
     // could not be made, the decoded output into `capture` and, with `logOutput`, cleaned
     // into the log. For a run that the caller started through the platform itself.

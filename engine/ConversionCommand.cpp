@@ -8,32 +8,15 @@
 
 namespace odslift {
 
-std::string SourceGbakPath(VersionCode code) {
-    switch (code) {
-    case 3:
-        return "3_0/bin/gbak";
-    case 4:
-        return "4_0/bin/gbak";
-    case 5:
-        return "5_0/bin/gbak";
-    default:
-        return "2_5/bin/gbak";
-    }
-}
+// The pipeline names its tools with forward slashes on every system.
+std::string SourceGbakPath(VersionCode code) { return KitFolderName(KitFolderOfCode(code)) + "/bin/gbak"; }
 
 std::string RestoreGbakPath(TargetVersion target, VersionCode code) {
-    switch (target) {
-    case 0:
-        return code >= 3 ? "2_5/bin/gbak" + std::to_string(code) + "0" : "2_5/bin/gbak";
-    case 1:
-        return code >= 4 ? "3_0/bin/gbak" + std::to_string(code) + "0" : "3_0/bin/gbak";
-    case 2:
-        return "4_0/bin/gbak";
-    case 3:
-        return "5_0/bin/gbak";
-    default:
+    if (!IsTarget(target))
         return {};
-    }
+    const TTargetRow& t = Targets[static_cast<std::size_t>(target)];
+    const std::string_view suffix = IsGeneration(code) ? t.restoreSuffix[static_cast<std::size_t>(code - 1)] : "";
+    return KitFolderName(static_cast<int>(t.kit)) + "/bin/gbak" + std::string(suffix);
 }
 
 TConversionCommand ComposeConversionCommand(const std::string& entryPath,

@@ -1,5 +1,6 @@
-// Where the kit's tools and files lie, and the texts of the paths that commands name.
-// The only place that knows how Windows and Linux spell them: Windows uses the texts as they
+// Where the kit's tools and files lie, and the texts of the paths that commands name (the
+// versions' own folders are in Versions.h). The place that knows how Windows and Linux spell
+// them: Windows uses the texts as they
 // have always been (backslashes, "isql.exe"); Linux uses "/" and no ".exe". The gbak pipeline
 // writes forward slashes on both.
 #pragma once
@@ -29,6 +30,15 @@ constexpr bool IsSeparator(char c, OsType os) {
 inline std::string KitPath(int folderNumber, std::string_view file, OsType os = HostOs) {
     const char sep = PathSeparator(os);
     return KitFolderName(folderNumber) + sep + "bin" + sep + std::string(file);
+}
+
+// Every file is probed with the newest kit's gstat, which reads every generation's header.
+inline constexpr Kit ProbeKit = Kit::Fb50;
+// "5_0/bin/gstat", as commands and messages name it.
+inline std::string ProbeToolPath(OsType os = HostOs) { return KitPath(static_cast<int>(ProbeKit), "gstat", os); }
+// The probe tool's file ("5_0\bin\gstat.exe" on Windows).
+inline std::string ProbeToolFile(OsType os = HostOs) {
+    return KitPath(static_cast<int>(ProbeKit), os == OsType::Windows ? "gstat.exe" : "gstat", os);
 }
 
 inline std::string IsqlPath(int folderNumber, OsType os = HostOs) {

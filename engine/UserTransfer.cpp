@@ -1,4 +1,11 @@
 #include "UserTransfer.h"
+#include "Engine.h"
+#include "EngineDetail.h"
+
+#include "LogFilter.h"
+#include "platform/TextUtil.h"
+
+#include <stdexcept>
 
 #include "ToolPaths.h"
 
@@ -161,6 +168,85 @@ TTransferCommands TransferCommands(int n, OsType os, const std::string& legacyRe
     c.resetFromCopy = " /C copy /Y \"" + security + ".copy\" \"" + security + "\" ";
     c.passFile = ResultsPath("pass.txt", os);
     return c;
+}
+
+// ---- the transfer of a run ------------------------------------------------------------------
+
+std::optional<platform::FileIdentity> TEngine::LegacySecurityIdentity() const {
+    // Windows finds SECURITY.FDB whatever its case; on Linux the name is looked up without
+    // regard to case as well.
+    for (const auto& e : platform::ListDirectory(programFolder_))
+        if (e.isFile && detail::EqualsAsciiIgnoreCase(e.name, "SECURITY.FDB"))
+            return platform::IdentityOf(programFolder_ + e.name);
+    return std::nullopt;
+}
+
+bool TEngine::IsLegacySecurityPath(const std::string& path) const {
+    const auto legacy = LegacySecurityIdentity();
+    for (int i = 0; i < Catalogue.Count(); ++i)
+        if (Catalogue.Entry(i).Path() == path)
+            return IsLegacySecurity(Catalogue, i, legacy);
+    return false;
+}
+
+std::vector<TTransferFailure> TEngine::TransferUsers() {
+    std::vector<TTransferFailure> failures;
+    if (!TransfersUsers(Settings.Target))
+        return failures;
+    const int n = KitFolderOfTarget(Settings.Target);
+    const bool legacy = LegacySecurityIndex(Catalogue, LegacySecurityIdentity()) >= 0;
+    const TTransferCommands c = TransferCommands(n, HostOs, legacyResult_);
+    // A step failed: its exit status (-1 when it could not start), its command and, for a
+    // script, the first line that says what failed (isql may end with 0 all the same).
+    auto check = [&failures](const ToolRunResult& r, const std::string& command, const TLineList* said = nullptr) {
+        const std::string why = said ? ScriptFailure(*said) : std::string();
+        if (!r.started || r.exitStatus != 0 || !why.empty())
+            failures.push_back({r.started ? r.exitStatus : -1, command.substr(4), why});
+        return failures.size();
+    };
+    host_.AppendLog("Kopiowanie użytkowników do security" + std::to_string(n) + ".fdb");
+    if (!legacy) {
+        TLineList lines;
+        const ToolRunResult r = Runner.RunToolCommand(c.plainScript, true, &lines);
+        check(r, c.plainScript, &lines);
+    } else if (legacyResult_.empty()) {
+        // The accounts are read from the converted SECURITY.FDB, and this run made none.
+        failures.push_back({-1, KitPath(n, "copy_users_fb2.sql"),
+                            "baza SECURITY.FDB nie została przekonwertowana w tej konwersji"});
+    } else {
+        // The script's output names the accounts with their new passwords: pass.txt keeps
+        // them, the log shows them masked.
+        TLineList lines;
+        const ToolRunResult r = Runner.RunToolCommand(c.fb2Script, false, &lines);
+        std::string shown;
+        for (const auto& l : MaskPasswords(lines))
+            shown += l + "\n";
+        host_.AppendLog(RemoveMissingMessageNoise(std::move(shown)));
+        host_.ProcessPendingEvents();
+        check(r, c.fb2Script, &lines);
+        if (Settings.WritePassFile) {
+            std::string text;
+            for (const auto& l : lines)
+                text += l + "\r\n";
+            // Owner-only on Linux: the file holds what the script says about the accounts.
+            if (const auto ec =
+                    platform::WriteWholeFile(c.passFile, platform::EncodeAnsi(text), true))
+                throw std::runtime_error("Nie można zapisać pliku \"" + c.passFile +
+                                         "\": " + platform::SystemErrorText(ec));
+        }
+    }
+    check(Runner.RunToolCommand(c.copyToResults, false), c.copyToResults);
+    const std::size_t before = failures.size();
+    if (check(Runner.RunToolCommand(c.resetFromCopy, false), c.resetFromCopy) != before) {
+        const std::string security = KitPath(n, "security" + std::to_string(n) + ".fdb");
+        host_.ShowMessageBox("Błąd kopiowania użytkowników",
+                             "Nie udało się przywrócić " + security + " z kopii " + security +
+                                 ".copy (kod " + std::to_string(failures.back().code) +
+                                 "). Baza bezpieczeństwa zestawu narzędzi nie jest już w stanie "
+                                 "początkowym: przywróć ją z kopii przed następną konwersją.",
+                             MessageIcon::Warning);
+    }
+    return failures;
 }
 
 } // namespace odslift

@@ -60,7 +60,7 @@ std::string MissingMessageFile(const TLineList& lines) {
 }
 
 std::string ProbeCommandText(const std::string& path, OsType os) {
-    return " /c " + KitPath(5, "gstat", os) + " -h \"" + PathForCommand(path, os) + "\"";
+    return " /c " + ProbeToolPath(os) + " -h \"" + PathForCommand(path, os) + "\"";
 }
 
 TProbeResult ProbeDatabase(TCommandRunner& runner, const std::string& path) {

@@ -1,5 +1,6 @@
 #include "MainFormLogic.h"
 
+#include "LayoutVersions.h"
 #include "engine/Versions.h"
 
 #include <algorithm>
@@ -256,9 +257,8 @@ void TMainFormLogic::Command(TCommand command) {
         Handle([this, t] { RadioGroupDestVerClick(t); });
         return;
     }
-    if (command >= TCommand::Check25 && command <= TCommand::Check50) {
+    if (const VersionCode tag = CodeOfCheckCommand(command)) {
         // The "Zaznacz bazy" items share one handler, which takes the item's code.
-        const int tag = 2 + static_cast<int>(command) - static_cast<int>(TCommand::Check25);
         Handle([this, tag] { MenuItemCheck40Click(tag); });
         return;
     }

@@ -205,7 +205,7 @@ void TMainForm::SetItems(const std::vector<form::TListItem>& items) {
 }
 
 void TMainForm::SetRadioIndex(int index) {
-    if (index >= 0 && index < 4) {
+    if (index >= 0 && index < TargetCount) {
         const QSignalBlocker quiet(radios_[index]->group());
         radios_[index]->setChecked(true);
     }

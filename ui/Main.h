@@ -5,6 +5,7 @@
 
 #include "form/IMainView.h"
 #include "form/MainFormLogic.h"
+#include "engine/Versions.h"
 
 #include <QMainWindow>
 #include <memory>
@@ -69,7 +70,7 @@ private:
     QPlainTextEdit* memo_ = nullptr;
     QLabel *labelChecked_ = nullptr, *labelCopyUsers_ = nullptr;
     QCheckBox *copyUsers_ = nullptr, *passTxt_ = nullptr, *backupLog_ = nullptr;
-    QRadioButton* radios_[4] = {};
+    QRadioButton* radios_[TargetCount] = {};
     QPushButton* execute_ = nullptr;
     QProgressBar* progressBar_ = nullptr;
     QLabel* progressText_ = nullptr;

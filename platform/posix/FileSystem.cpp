@@ -8,18 +8,11 @@
 #include <fstream>
 #include <limits.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace odslift::platform {
 
-std::string ProgramFolder() {
-    char buf[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0)
-        return "./";
-    std::string path(buf, static_cast<std::size_t>(n));
-    return path.substr(0, path.rfind('/') + 1);
-}
 
 std::string FullPath(const std::string& path) {
     std::string joined;
@@ -93,18 +86,6 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
                         static_cast<unsigned long long>(st.st_ino)};
 }
 
-void EnsureStandardDescriptors() {
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
-            continue;
-        // open() takes the lowest free descriptor, which is this one.
-        const int got = ::open("/dev/null", O_RDWR);
-        if (got >= 0 && got != fd) {
-            ::dup2(got, fd);
-            ::close(got);
-        }
-    }
-}
 
 bool DirectoryExists(const std::string& path) {
     struct stat st {};
@@ -272,6 +253,31 @@ std::vector<DirEntry> ListDirectory(const std::string& folder, std::error_code* 
     std::sort(entries.begin(), entries.end(),
               [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
     return entries;
+}
+
+void OpenInFileBrowser(const std::string& folder) {
+    // Double fork: the grandchild runs xdg-open and is adopted by init, the child is reaped
+    // at once, so nothing waits for the browser and nothing is left as a zombie.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setsid();
+        if (::fork() == 0) {
+            const int devnull = ::open("/dev/null", O_RDWR);
+            if (devnull >= 0) {
+                ::dup2(devnull, STDIN_FILENO);
+                ::dup2(devnull, STDOUT_FILENO);
+                ::dup2(devnull, STDERR_FILENO);
+            }
+            ::execlp("xdg-open", "xdg-open", folder.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::_exit(0);
+    }
+    if (child > 0) {
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
 }
 
 } // namespace odslift::platform

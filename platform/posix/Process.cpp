@@ -2,6 +2,8 @@
 #include "../TextUtil.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -79,9 +81,6 @@ ProcessResult Failed(ProcessResult::Failure failure, int err) {
 
 } // namespace
 
-std::string SystemErrorText(const std::error_code& code) {
-    return TrimSystemText(code.message());
-}
 
 ProcessResult RunCommandLine(std::string_view commandLine, const EnvironmentAdditions& additions,
                              const RunControl* control) {
@@ -214,56 +213,40 @@ ProcessResult RunCommandLine(std::string_view commandLine, const EnvironmentAddi
     return result;
 }
 
-bool StdoutIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
-std::optional<std::string> ReadSecretFromTerminal(const std::string& prompt) {
-    const int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
-    if (tty < 0)
-        return std::nullopt;
-    termios old {};
-    const bool haveModes = ::tcgetattr(tty, &old) == 0;
-    if (haveModes) {
-        termios quiet = old;
-        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        ::tcsetattr(tty, TCSAFLUSH, &quiet);
-    }
-    (void)!::write(tty, prompt.data(), prompt.size());
-    std::string line;
-    char c = 0;
-    while (::read(tty, &c, 1) == 1 && c != '\n')
-        line += c;
-    if (haveModes)
-        ::tcsetattr(tty, TCSAFLUSH, &old);
-    (void)!::write(tty, "\n", 1);
-    ::close(tty);
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    return line;
+std::string ProgramFolder() {
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0)
+        return "./";
+    std::string path(buf, static_cast<std::size_t>(n));
+    return path.substr(0, path.rfind('/') + 1);
 }
 
-void OpenInFileBrowser(const std::string& folder) {
-    // Double fork: the grandchild runs xdg-open and is adopted by init, the child is reaped
-    // at once, so nothing waits for the browser and nothing is left as a zombie.
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::setsid();
-        if (::fork() == 0) {
-            const int devnull = ::open("/dev/null", O_RDWR);
-            if (devnull >= 0) {
-                ::dup2(devnull, STDIN_FILENO);
-                ::dup2(devnull, STDOUT_FILENO);
-                ::dup2(devnull, STDERR_FILENO);
-            }
-            ::execlp("xdg-open", "xdg-open", folder.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::_exit(0);
-    }
-    if (child > 0) {
-        int status = 0;
-        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+void EnsureStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // open() takes the lowest free descriptor, which is this one.
+        const int got = ::open("/dev/null", O_RDWR);
+        if (got >= 0 && got != fd) {
+            ::dup2(got, fd);
+            ::close(got);
         }
     }
+}
+
+std::optional<std::string> GetEnv(const std::string& name) {
+    if (const char* v = std::getenv(name.c_str()))
+        return std::string(v);
+    return std::nullopt;
+}
+
+void SetEnv(const std::string& name, const std::optional<std::string>& value) {
+    if (value)
+        ::setenv(name.c_str(), value->c_str(), 1);
+    else
+        ::unsetenv(name.c_str());
 }
 
 } // namespace odslift::platform

@@ -122,17 +122,9 @@ int CompareIgnoreCase(std::string_view a, std::string_view b) {
     return fa < fb ? -1 : (fb < fa ? 1 : 0);
 }
 
-std::optional<std::string> GetEnv(const std::string& name) {
-    if (const char* v = std::getenv(name.c_str()))
-        return std::string(v);
-    return std::nullopt;
-}
 
-void SetEnv(const std::string& name, const std::optional<std::string>& value) {
-    if (value)
-        ::setenv(name.c_str(), value->c_str(), 1);
-    else
-        ::unsetenv(name.c_str());
+std::string SystemErrorText(const std::error_code& code) {
+    return TrimSystemText(code.message());
 }
 
 } // namespace odslift::platform

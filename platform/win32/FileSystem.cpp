@@ -1,20 +1,10 @@
 #include "../Platform.h"
 #include "Wide.h"
 
+#include <shellapi.h>
+
 namespace odslift::platform {
 
-std::string ProgramFolder() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (n < path.size()) {
-            path.resize(n);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
-    return Narrow(path.substr(0, path.find_last_of(L'\\') + 1));
-}
 
 std::string FullPath(const std::string& path) {
     const std::wstring w = Widen(path);
@@ -82,8 +72,6 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
                         (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) |
                             info.nFileIndexLow};
 }
-
-void EnsureStandardDescriptors() {}
 
 bool DirectoryExists(const std::string& path) {
     const DWORD a = GetFileAttributesW(Widen(path).c_str());
@@ -197,6 +185,11 @@ std::vector<DirEntry> ListDirectory(const std::string& folder, std::error_code* 
     } while (FindNextFileW(find, &data));
     FindClose(find);
     return entries;
+}
+
+void OpenInFileBrowser(const std::string& folder) {
+    ShellExecuteW(nullptr, L"open", L"explorer.exe", (L"/open," + Widen(folder)).c_str(), nullptr,
+                  SW_SHOWNORMAL);
 }
 
 } // namespace odslift::platform

@@ -45,17 +45,6 @@ private:
 
 } // namespace
 
-std::string SystemErrorText(const std::error_code& code) {
-    wchar_t* buffer = nullptr;
-    const DWORD n = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, static_cast<DWORD>(code.value()), 0, reinterpret_cast<wchar_t*>(&buffer), 0,
-        nullptr);
-    std::string text = n ? Narrow(std::wstring_view(buffer, n)) : code.message();
-    if (buffer)
-        LocalFree(buffer);
-    return TrimSystemText(text);
-}
 
 ProcessResult RunCommandLine(std::string_view commandLine, const EnvironmentAdditions& additions,
                              const RunControl* control) {
@@ -181,34 +170,36 @@ ProcessResult RunCommandLine(std::string_view commandLine, const EnvironmentAddi
     return result;
 }
 
-bool StdoutIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
 
-std::optional<std::string> ReadSecretFromTerminal(const std::string& prompt) {
-    HANDLE in = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                            OPEN_EXISTING, 0, nullptr);
-    if (in == INVALID_HANDLE_VALUE)
-        return std::nullopt;
-    ScopedHandle console(in);
-    DWORD mode = 0;
-    const bool haveMode = GetConsoleMode(in, &mode) != 0;
-    if (haveMode)
-        SetConsoleMode(in, mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
-    std::fputs(prompt.c_str(), stderr);
-    std::wstring line;
-    wchar_t c = 0;
-    DWORD n = 0;
-    while (ReadConsoleW(in, &c, 1, &n, nullptr) && n == 1 && c != L'\n')
-        if (c != L'\r')
-            line += c;
-    if (haveMode)
-        SetConsoleMode(in, mode);
-    std::fputs("\n", stderr);
-    return Narrow(line);
+std::string ProgramFolder() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (n < path.size()) {
+            path.resize(n);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    return Narrow(path.substr(0, path.find_last_of(L'\\') + 1));
 }
 
-void OpenInFileBrowser(const std::string& folder) {
-    ShellExecuteW(nullptr, L"open", L"explorer.exe", (L"/open," + Widen(folder)).c_str(), nullptr,
-                  SW_SHOWNORMAL);
+std::optional<std::string> GetEnv(const std::string& name) {
+    const std::wstring w = Widen(name);
+    const DWORD n = GetEnvironmentVariableW(w.c_str(), nullptr, 0);
+    if (n == 0)
+        return GetLastError() == ERROR_ENVVAR_NOT_FOUND ? std::nullopt
+                                                         : std::optional<std::string>("");
+    std::wstring value(n, L'\0');
+    const DWORD got = GetEnvironmentVariableW(w.c_str(), value.data(), n);
+    value.resize(got);
+    return Narrow(value);
 }
+
+void SetEnv(const std::string& name, const std::optional<std::string>& value) {
+    SetEnvironmentVariableW(Widen(name).c_str(), value ? Widen(*value).c_str() : nullptr);
+}
+
+void EnsureStandardDescriptors() {}
 
 } // namespace odslift::platform

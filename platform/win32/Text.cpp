@@ -43,20 +43,17 @@ std::string CaseFoldKey(std::string_view text) {
     return Narrow(w);
 }
 
-std::optional<std::string> GetEnv(const std::string& name) {
-    const std::wstring w = Widen(name);
-    const DWORD n = GetEnvironmentVariableW(w.c_str(), nullptr, 0);
-    if (n == 0)
-        return GetLastError() == ERROR_ENVVAR_NOT_FOUND ? std::nullopt
-                                                         : std::optional<std::string>("");
-    std::wstring value(n, L'\0');
-    const DWORD got = GetEnvironmentVariableW(w.c_str(), value.data(), n);
-    value.resize(got);
-    return Narrow(value);
-}
 
-void SetEnv(const std::string& name, const std::optional<std::string>& value) {
-    SetEnvironmentVariableW(Widen(name).c_str(), value ? Widen(*value).c_str() : nullptr);
+std::string SystemErrorText(const std::error_code& code) {
+    wchar_t* buffer = nullptr;
+    const DWORD n = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, static_cast<DWORD>(code.value()), 0, reinterpret_cast<wchar_t*>(&buffer), 0,
+        nullptr);
+    std::string text = n ? Narrow(std::wstring_view(buffer, n)) : code.message();
+    if (buffer)
+        LocalFree(buffer);
+    return TrimSystemText(text);
 }
 
 } // namespace odslift::platform

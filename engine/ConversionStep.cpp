@@ -1,0 +1,337 @@
+// One database's step: its plan (the command and what its log block says first), what is
+// checked before its tools start, and how it ends: the result moved to its name or marked
+// failed, never over another file, with what the tools and the system said.
+#include "Engine.h"
+#include "EngineDetail.h"
+#include "ResultCheck.h"
+
+#include "NameBridge.h"
+#include "StepDiagnosis.h"
+#include "ToolPaths.h"
+#include "Versions.h"
+#include "platform/TextUtil.h"
+
+#include <filesystem>
+
+namespace odslift {
+namespace {
+
+using detail::FailedSuffix;
+using detail::LongestFileName;
+using detail::LongestOwnSuffix;
+
+constexpr const char* Separator = "======================================";
+
+const std::string UnsafePathText =
+    std::string("Ścieżki nie można bezpiecznie przekazać do polecenia (cudzysłów, znak sterujący") +
+    (HostOs == OsType::Windows ? " lub %" : "") + "): ";
+
+// "firebird (4711), isql (4800)": the other processes that hold a file open; empty for none.
+std::string HoldersText(const std::string& path) {
+    std::string text;
+    for (const auto& h : platform::HoldersOf(path)) {
+        const std::string one = h.program + " (" + std::to_string(h.pid) + ")";
+        if (text.find(one) == std::string::npos)
+            text += (text.empty() ? "" : ", ") + one;
+    }
+    return text;
+}
+
+} // namespace
+
+std::vector<std::string> TEngine::BlockHead(const std::string& path) {
+    return {Separator, "Konwersja: " + path};
+}
+
+TConversionStep TEngine::PlanStep(const std::string& path, const TOutputPlan& plan) {
+    TConversionStep step;
+    step.path = path;
+    if (!IsPathSafeForCommand(path)) {
+        step.notes.push_back(UnsafePathText + platform::SanitizeUtf8(path));
+        step.reason = "ścieżki nie można bezpiecznie przekazać do polecenia";
+        return step;
+    }
+    const auto nameStart = HostOs == OsType::Windows ? path.find_last_of("\\/:") : path.rfind('/');
+    const std::string fileName = nameStart == std::string::npos ? path : path.substr(nameStart + 1);
+    if (fileName.size() + LongestOwnSuffix > LongestFileName) {
+        step.notes.push_back("Pominięto: nazwa pliku " + platform::SanitizeUtf8(fileName) + " ma " +
+                             std::to_string(fileName.size()) + " bajtów, a obok wyniku powstaje plik o nazwie dłuższej o " +
+                             std::to_string(LongestOwnSuffix) + " bajtów, na co system nie pozwala (najwyżej " +
+                             std::to_string(LongestFileName) + "). Skróć nazwę pliku.");
+        step.reason = "nazwa pliku za długa (" + std::to_string(fileName.size()) + " bajtów, najwyżej " +
+                      std::to_string(LongestFileName - LongestOwnSuffix) + ")";
+        return step;
+    }
+    const auto planned = plan.find(EntryDirectory(path));
+    if (planned == plan.end()) {
+        step.notes.push_back("Pominięto: katalog tej bazy nie należy do planu konwersji (baza "
+                            "została zaznaczona w trakcie konwersji)");
+        step.reason = "zaznaczona w trakcie konwersji";
+        return step;
+    }
+    step.run = true;
+    step.outputDir = planned->second;
+    if (NeedsBridge(path)) {
+        // The tools see the source and the result under names they take; the result moves to
+        // the name that mirrors the source's when the outcome is known.
+        const std::string bridgeResults = ResultsPath(BridgeFolderName);
+        step.bridge = BridgeName(path, BridgeFolderName);
+        step.command = BuildConversionCommand(path, bridgeResults, step.bridge);
+        const auto slash = path.rfind('/');
+        step.finalOutput = planned->second + PathSeparator(HostOs) + path.substr(slash == std::string::npos ? 0 : slash + 1);
+    } else {
+        step.command = BuildConversionCommand(path, planned->second);
+    }
+    step.code = step.command.code;
+    if (step.command.commandText.empty() && step.command.refusal.empty() && step.code == 0) {
+        // Listed, then moved away or replaced before the run reached it.
+        const bool gone = !platform::StampOf(path);
+        step.notes.push_back(gone ? "Pliku " + platform::SanitizeUtf8(path) + " już nie ma (przeniesiony lub usunięty po dodaniu do listy)."
+                                  : "Plik " + platform::SanitizeUtf8(path) + " nie jest już rozpoznawany jako baza danych (" +
+                                        ProbeToolPath() + " -h); został zmieniony po dodaniu do listy.");
+        step.reason = gone ? "pliku już nie ma" : "plik nie jest już bazą danych";
+    }
+    if (!step.command.refusal.empty())
+        step.notes.push_back(UnsafePathText + step.command.refusal);
+    if (!step.command.leftOut.empty())
+        step.notes.push_back("Pominięto przełącznik restore \"" + step.command.leftOut + "\": baza " +
+                             EntryTag(step.code) +
+                             " przechowuje metadane w UTF8, więc nie ma w niej czego naprawiać, a "
+                             "przełącznik odczytałby je jako inny zestaw znaków i zepsuł.");
+    return step;
+}
+
+TConversionStep TEngine::BeginStep(const std::string& path) {
+    TConversionStep step = PlanStep(path, FDictionary);
+    if (!step.run)
+        return step;
+    if (!step.command.commandText.empty() && !MayStart(step, step.outputDir))
+        return step;
+    if (step.command.commandText.empty())
+        return step;
+    step.holders = HoldersText(step.path);
+    // The restore never writes over a file, and the result never takes a name that is taken.
+    const std::string& final = step.bridge.empty() ? step.command.outputPath : step.finalOutput;
+    for (const std::string& taken : {final, step.command.workingPath}) {
+        if (!platform::FileExists(taken))
+            continue;
+        step.notes.push_back("Pominięto: plik " + platform::SanitizeUtf8(taken) + " już istnieje.");
+        step.reason = "plik wyniku już istnieje";
+        step.run = false;
+        step.bridge.clear();
+        return step;
+    }
+    if (!step.bridge.empty()) {
+        std::error_code ec = platform::CreateDirectoryChain(ResultsPath(BridgeFolderName));
+        if (!ec)
+            ec = MakeBridge(step.path, step.bridge);
+        if (ec) {
+            const std::string why = platform::SystemErrorText(ec);
+            step.notes.push_back("Pominięto: nazwy " + platform::SanitizeUtf8(step.path) +
+                                 " nie ma w UTF-8, a narzędzia Firebird przyjmują tylko takie; nie można "
+                                 "utworzyć drugiej nazwy tej bazy " + step.bridge + " (" + why +
+                                 "). Zmień nazwę pliku albo umieść go na dysku katalogu roboczego.");
+            step.reason = "nazwa spoza UTF-8, bez drugiej nazwy (" + why + ")";
+            step.run = false;
+            step.bridge.clear();
+            return step;
+        }
+        step.notes.push_back("Nazwa " + platform::SanitizeUtf8(step.path) +
+                             " nie jest w UTF-8, którego wymagają narzędzia Firebird: otrzymują one bazę "
+                             "jako " + step.bridge + ", a wynik trafi do " +
+                             platform::SanitizeUtf8(step.finalOutput) + ".");
+    }
+    return step;
+}
+
+// Whether a source may go into its command: it must open for writing (Firebird needs that for
+// the backup of a database that is not marked read-only) and fit beside the results. False,
+// with the step's note and reason, when it may not.
+bool TEngine::MayStart(TConversionStep& step, const std::string& outputDir) {
+    const std::string& path = step.path;
+    if (const auto ec = platform::CheckOpensForWriting(path); ec && MarkedReadOnly(path) != true) {
+        const std::string why = platform::SystemErrorText(ec);
+        step.notes.push_back("Pominięto: bazy " + path + " nie można otworzyć do zapisu (" + why +
+                             "), a Firebird potrzebuje tego do backupu bazy, która nie jest "
+                             "oznaczona jako tylko do odczytu.");
+        step.reason = "nie można otworzyć do zapisu (" + why + ")";
+        step.run = false;
+        return false;
+    }
+    const long long size = platform::FileSize(path);
+    const auto free = platform::FreeSpace(outputDir);
+    if (size >= 0 && free && *free < size) {
+        step.notes.push_back("Pominięto: za mało miejsca na dysku katalogu " +
+                             platform::FullPath(outputDir) + ": wolne " + Megabytes(*free) +
+                             ", a baza źródłowa ma " + Megabytes(size) + ".");
+        step.reason = "za mało miejsca na dysku (wolne " + Megabytes(*free) + ", baza " +
+                      Megabytes(size) + ")";
+        step.run = false;
+        return false;
+    }
+    return true;
+}
+
+// Moves `from` to `to` or, where that name is taken, to the next free name; a note says where it
+// went when that is not `to`, or why it stayed. The name the file has afterwards.
+std::string TEngine::MoveResult(const std::string& from, const std::string& to, TStepOutcome& outcome) {
+    const platform::MovedTo moved = platform::RenameToFreeName(from, to);
+    if (moved.error) {
+        outcome.notes.push_back("Nie można zmienić nazwy " + from + " na " + platform::SanitizeUtf8(to) + ": " +
+                                platform::SystemErrorText(moved.error) + "; plik pozostaje jako " + from + ".");
+        return from;
+    }
+    if (moved.name != to)
+        outcome.notes.push_back("Plik " + platform::SanitizeUtf8(to) + " już istnieje, więc " + from +
+                                " otrzymał nazwę " + platform::SanitizeUtf8(moved.name) + ".");
+    return moved.name;
+}
+
+// A result that must not pass for one: renamed ".nieudana" (never over another file).
+std::string TEngine::MarkFailed(const TConversionStep& step, TStepOutcome& outcome) {
+    const std::string& final = step.bridge.empty() ? step.command.outputPath : step.finalOutput;
+    return MoveResult(step.command.workingPath, final + FailedSuffix, outcome);
+}
+
+TStepOutcome TEngine::FinishStep(const TConversionStep& step, const ToolRunResult& run) {
+    TStepOutcome outcome;
+    const std::string& working = step.command.workingPath;
+    const std::string& status = step.command.backupLogPath;
+    const std::string& final = step.bridge.empty() ? step.command.outputPath : step.finalOutput;
+    outcome.output = final;
+    if (!step.run || step.command.commandText.empty() || !run.started) {
+        outcome.code = -1;
+        outcome.reason = step.reason;
+        outcome.skipped = !step.run;
+    } else if (run.exitStatus != 0 || !platform::FileExists(working)) {
+        outcome.code = run.exitStatus;
+        const bool noSpace = run.tail.find("No space left on device") != std::string::npos;
+        // gbak's own status for a restore that finished with indexes it could not activate.
+        const bool offline = run.exitStatus == 2 && !noSpace && platform::FileExists(working);
+        // What a failed restore left behind must not pass for a result.
+        if (platform::FileExists(working)) {
+            if (noSpace && !platform::RemoveFile(working)) {
+                // A half-written file on a full disk would only keep the next databases out.
+                outcome.notes.push_back("Na dysku zabrakło miejsca: częściowo odtworzony plik " +
+                                        working + " został usunięty, aby zwolnić miejsce.");
+                outcome.output.clear();
+            } else {
+                const std::string failed = MarkFailed(step, outcome);
+                outcome.output = failed;
+                if (offline && failed != working) {
+                    outcome.notes.push_back(
+                        "Dane zostały odtworzone, ale baza " + platform::SanitizeUtf8(failed) +
+                        " jest w stanie offline (nie udało się aktywować indeksów). Polecenie "
+                        "\"gfix -online " + platform::SanitizeUtf8(failed) +
+                        "\" udostępnia ją bez nieaktywnych indeksów.");
+                    outcome.reason = "dane odtworzone, baza offline: gfix -online " + platform::SanitizeUtf8(failed);
+                }
+            }
+        } else {
+            outcome.output.clear();
+        }
+        if (noSpace)
+            outcome.reason = "brak miejsca na dysku (No space left on device)";
+        // The backup's own account of what went wrong: its error lines after the tools' output,
+        // the first of them in the summary.
+        const auto errors = BackupErrorLines(status);
+        if (!errors.empty()) {
+            outcome.notes.push_back("Błędy backupu:");
+            for (const auto& e : errors)
+                outcome.notes.push_back("  " + e);
+            if (outcome.reason.empty())
+                outcome.reason = errors.front();
+        }
+        if (run.stopped && outcome.reason.empty())
+            outcome.reason = "przerwana przez użytkownika";
+        // A source that another process holds (a running server, its clients): the tools' own
+        // words ("lock" operation) do not say who, the system does.
+        if (!run.stopped) {
+            std::string holders = HoldersText(step.path);
+            if (holders.empty())
+                holders = step.holders;
+            if (!holders.empty()) {
+                outcome.notes.push_back("Baza " + platform::SanitizeUtf8(step.path) + " jest otwarta przez proces " + holders +
+                                        ". Zatrzymaj serwer Firebird albo odłącz jego klientów od tej bazy, "
+                                        "albo konwertuj jej kopię.");
+                outcome.reason = "baza otwarta przez proces " + holders +
+                                 " (zatrzymaj serwer, odłącz klientów albo konwertuj kopię)" +
+                                 (outcome.reason.empty() ? "" : ": " + outcome.reason);
+            }
+        }
+        KeepBackupMessages(step, outcome);
+    } else {
+        outcome.converted = true;
+        outcome.code = 0;
+        // The check reads the backup's counts from its message file, so it runs first; it
+        // reads the result under its working name.
+        if (check_)
+            CheckResult(step, outcome);
+        if (!step.command.backupLogAsked)
+            platform::RemoveFile(status);
+        if (outcome.converted) {
+            if (!step.holders.empty())
+                outcome.notes.push_back("Baza była otwarta przez proces " + step.holders +
+                                        " w trakcie backupu: wynik zawiera jej dane z chwili rozpoczęcia "
+                                        "backupu, bez zmian zapisanych później.");
+            if (MarkedReadOnly(working) == true)
+                outcome.notes.push_back("Baza jest oznaczona w Firebird jako tylko do odczytu; wynik " +
+                                        platform::SanitizeUtf8(final) + " także (\"gfix -mode read_write\" to zmienia).");
+            outcome.output = MoveResult(working, final, outcome);
+        } else {
+            outcome.output = MarkFailed(step, outcome);
+            outcome.notes.push_back("Wynik przemianowano na " + platform::SanitizeUtf8(outcome.output) + ".");
+        }
+    }
+    if (!step.bridge.empty())
+        RemoveBridge(step);
+    return outcome;
+}
+
+// Without the backup log option the message file is the run's own; a failure keeps it under
+// the backup log's name (never over another file), or says that the backup wrote nothing.
+void TEngine::KeepBackupMessages(const TConversionStep& step, TStepOutcome& outcome) {
+    const std::string& status = step.command.backupLogPath;
+    if (step.command.backupLogAsked || !platform::FileExists(status))
+        return;
+    if (platform::FileSize(status) == 0) {
+        platform::RemoveFile(status);
+        outcome.notes.push_back("Backup nie zapisał żadnych komunikatów.");
+        return;
+    }
+    const std::string& final = step.bridge.empty() ? step.command.outputPath : step.finalOutput;
+    const std::string kept = MoveResult(status, final + BackupLogSuffix, outcome);
+    outcome.notes.push_back("Komunikaty backupu: " + platform::SanitizeUtf8(kept));
+}
+
+// A source under a second name: the second name and the folders that held it go once the
+// outcome is known (the result went straight to the name that mirrors the source's).
+void TEngine::RemoveBridge(const TConversionStep& step) {
+    platform::RemoveFile(step.bridge);
+    std::error_code ec;
+    std::filesystem::remove(std::filesystem::path(ResultsPath(BridgeFolderName)), ec);
+    std::filesystem::remove(std::filesystem::path(BridgeFolderName), ec);
+}
+
+void TEngine::CheckResult(const TConversionStep& step, TStepOutcome& outcome) {
+    TCheckOutcome c = check_->Check(step, Settings.Target);
+    outcome.checks = c.checks;
+    for (auto& l : c.lines)
+        outcome.notes.push_back(std::move(l));
+    switch (c.verdict) {
+    case TCheckOutcome::Verified:
+        outcome.verified = true;
+        break;
+    case TCheckOutcome::NotVerified:
+        outcome.notVerified = c.why;
+        break;
+    case TCheckOutcome::Different:
+        // A result that the check found wrong must not pass for a result.
+        outcome.converted = false;
+        outcome.verifyFailed = true;
+        outcome.reason = c.why;
+        break;
+    }
+}
+
+} // namespace odslift

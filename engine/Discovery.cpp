@@ -1,0 +1,206 @@
+// Discovery: the files a scan of a folder offers, their probes side by side, and what the list
+// takes of them.
+#include "Engine.h"
+#include "EngineDetail.h"
+
+#include "NameBridge.h"
+#include "ToolPaths.h"
+#include "VersionProbe.h"
+#include "Versions.h"
+#include "platform/TextUtil.h"
+
+namespace odslift {
+namespace {
+
+using detail::EqualsAsciiIgnoreCase;
+
+bool MatchesScanMask(std::string_view name) {
+    // "*.fd*": a full stop followed by "fd" anywhere in the name, in any letter case.
+    for (std::size_t i = 0; i + 3 <= name.size(); ++i)
+        if (name[i] == '.' && (name[i + 1] | 0x20) == 'f' && (name[i + 2] | 0x20) == 'd')
+            return true;
+    return false;
+}
+
+} // namespace
+
+void TEngine::CollectFolder(std::string folder, bool recursive, std::vector<std::string>& paths) {
+    const char sep = PathSeparator(HostOs);
+    if (folder.empty() || folder.back() != sep)
+        folder += sep;
+    // The program folder by name: spelled with other letters A to Z on Windows, exactly on
+    // POSIX, where another spelling is another folder.
+    const bool isProgramFolder = HostOs == OsType::Windows
+                                     ? EqualsAsciiIgnoreCase(folder, programFolder_)
+                                     : folder == programFolder_;
+    std::error_code unreadable;
+    const auto entries = platform::ListDirectory(folder, &unreadable);
+    if (unreadable) {
+        // A folder too deep for the system, or one without the right to read it: named, never
+        // passed over in silence.
+        host_.AppendLog("Nie można odczytać katalogu " + platform::SanitizeUtf8(folder) + " (" +
+                        platform::SystemErrorText(unreadable) + "); jego bazy nie zostały dodane.");
+        if (OnFolderUnreadable)
+            OnFolderUnreadable(folder, platform::SystemErrorText(unreadable));
+    }
+    for (const auto& e : entries) {
+        // Plain files only: a pipe or a device named *.fdb would block the probe for ever.
+        if (!e.isFile || e.isHidden || e.isSystem || !MatchesScanMask(e.name))
+            continue;
+        if (!isProgramFolder && EqualsAsciiIgnoreCase(e.name, "SECURITY.FDB"))
+            continue;
+        std::string path = folder + e.name;
+        // Below the program folder a file is listed by its relative path. Only a leading
+        // occurrence is removed: the folder's text inside another path is part of that path.
+        if (!programFolder_.empty() && path.rfind(programFolder_, 0) == 0)
+            path.erase(0, programFolder_.size());
+        paths.push_back(std::move(path));
+    }
+    if (!recursive)
+        return;
+    for (const auto& e : entries) {
+        // Links are not entered, so a link to an ancestor cannot make the scan go round.
+        if (!e.isDirectory || e.isHidden || e.isSystem || e.isLink)
+            continue;
+        CollectFolder(folder + e.name, true, paths);
+    }
+}
+
+std::vector<AddOutcome> TEngine::Offer(const std::vector<std::string>& paths) {
+    std::vector<AddOutcome> outcomes;
+    if (paths.empty())
+        return outcomes;
+    std::vector<TSideBySideProbe> probes;
+    {
+        // Probed side by side; the window paints and shows how far the probes have got.
+        struct Busy {
+            IEngineHost& host;
+            explicit Busy(IEngineHost& h) : host(h) { host.SetBusy(true); }
+            ~Busy() { host.SetBusy(false); }
+        } busy(host_);
+        const int total = static_cast<int>(paths.size());
+        host_.ScanProgress(0, total);
+        std::vector<std::optional<platform::FileStamp>> stamps;
+        for (const auto& p : paths)
+            stamps.push_back(platform::StampOf(p));
+        probes = ProbeSideBySide(paths, [&](int done) { host_.ScanProgress(done, total); });
+        for (std::size_t i = 0; i < paths.size(); ++i)
+            Remember(paths[i], stamps[i], probes[i].result.code);
+        host_.ScanProgress(total, total);
+    }
+    // The list takes them in the order the scan found them, whatever order the probes ended in.
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const auto& probe = probes[i];
+        if (probe.notAnswering)
+            host_.AppendLog("Baza " + paths[i] + " nie odpowiada: " + ProbeToolPath() +
+                            " -h nie zakończył się w ciągu " +
+                            std::to_string(ProbeTimeLimitSeconds) +
+                            " s i został zatrzymany; plik pominięto.");
+        ReportMissingMessageFile(probe.result.missingMessageFile);
+        outcomes.push_back(Catalogue.AddProbed(paths[i], probe.result.code));
+        if (outcomes.back() == AddOutcome::AlreadyListed && !Catalogue.SameAs().empty())
+            host_.AppendLog("Pominięto " + platform::SanitizeUtf8(paths[i]) + ": ta sama baza co " +
+                            platform::SanitizeUtf8(Catalogue.SameAs()) + " (ten sam plik pod inną nazwą).");
+        if (OnOffered)
+            OnOffered(paths[i], outcomes.back());
+    }
+    return outcomes;
+}
+
+void TEngine::ScanFolder(std::string folder, bool recursive) {
+    std::vector<std::string> paths;
+    CollectFolder(std::move(folder), recursive, paths);
+    Offer(paths);
+}
+
+void TEngine::ScanProgramFolders() {
+    {
+        TWaitCursor cursor(host_);
+        std::vector<std::string> paths;
+        CollectFolder(programFolder_, false, paths);
+        for (const auto& kit : Kits)
+            CollectFolder(programFolder_ + std::string(kit.folder), false, paths);
+        Offer(paths);
+    }
+    Catalogue.CheckAll(true);
+}
+
+TEngine::NameProblem TEngine::WhyNotRecognised(const std::string& path) {
+    const auto cut = path.find_last_of(HostOs == OsType::Windows ? "\\/:" : "/");
+    const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+    if (!IsPathSafeForCommand(path))
+        return NameProblem::Unsafe;
+    if (!platform::FileExists(path))
+        return platform::StampOf(path) ? NameProblem::NotAPlainFile : NameProblem::Missing;
+    if (!name.empty() && name.back() == ' ')
+        return NameProblem::TrailingBlank;
+    if (NeedsBridge(path)) {
+        const auto here = platform::IdentityOf(".");
+        const auto there = platform::IdentityOf(path);
+        if (here && there && here->volume != there->volume)
+            return NameProblem::NotUtf8ElsewhereOnDisk;
+    }
+    return NameProblem::None;
+}
+
+namespace {
+
+std::string InWords(TEngine::NameProblem p) {
+    switch (p) {
+    case TEngine::NameProblem::None:
+        return {};
+    case TEngine::NameProblem::Unsafe:
+        return "nazwa zawiera cudzysłów lub znak sterujący, których nie można bezpiecznie przekazać do polecenia";
+    case TEngine::NameProblem::Missing:
+        return "plik nie istnieje";
+    case TEngine::NameProblem::NotAPlainFile:
+        return "to nie jest zwykły plik";
+    case TEngine::NameProblem::TrailingBlank:
+        return "nazwa kończy się spacją, którą narzędzia Firebird obcinają, więc szukają innego pliku";
+    case TEngine::NameProblem::NotUtf8ElsewhereOnDisk:
+        return "nazwa nie jest w UTF-8, a narzędzia Firebird przyjmują tylko takie; plik leży na innym dysku niż "
+               "katalog roboczy, więc nie można tam utworzyć jego drugiej nazwy: zmień nazwę pliku albo "
+               "przenieś go na dysk katalogu roboczego";
+    }
+    return {};
+}
+
+} // namespace
+
+void TEngine::AddFiles(const std::vector<std::string>& paths) {
+    TWaitCursor cursor(host_);
+    const std::vector<AddOutcome> outcomes = Offer(paths);
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        switch (outcomes[i]) {
+        case AddOutcome::Added:
+            // The entry it added is the last one at that moment: check it, disabled or not.
+            for (int k = Catalogue.Count() - 1; k >= 0; --k)
+                if (Catalogue.Entry(k).Path() == paths[i]) {
+                    Catalogue.SetChecked(k, true);
+                    break;
+                }
+            break;
+        case AddOutcome::NotRecognised: {
+            const std::string why = InWords(WhyNotRecognised(paths[i]));
+            host_.ShowMessageBox("Błąd podczas dodawania bazy",
+                                 "Nie udało się rozpoznać wersji bazy: " + platform::SanitizeUtf8(paths[i]) +
+                                     (why.empty() ? "" : " (" + why + ")"),
+                                 MessageIcon::Warning);
+            break;
+        }
+        case AddOutcome::AlreadyListed:
+            break;
+        }
+    }
+}
+
+AddOutcome TEngine::AddDatabase(const std::string& path) {
+    return Offer({path}).front();
+}
+
+void TEngine::AddFolderTree(const std::string& folder) {
+    TWaitCursor cursor(host_);
+    ScanFolder(folder, true);
+}
+
+} // namespace odslift

@@ -1,0 +1,21 @@
+// What the engine's own files share and a front end needs not see: the texts and rules that
+// more than one of them uses.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace odslift::detail {
+
+// A name compared with the letters A to Z in either case, and nothing else folded.
+bool EqualsAsciiIgnoreCase(std::string_view a, std::string_view b);
+
+// A failed result's suffix.
+inline constexpr const char* FailedSuffix = ".nieudana";
+// The longest suffix the program gives a result's own files ("_BACKUP.log.w-toku"), and the
+// longest name a file system takes.
+inline constexpr std::size_t LongestOwnSuffix = 17;
+inline constexpr std::size_t LongestFileName = 255;
+
+} // namespace odslift::detail

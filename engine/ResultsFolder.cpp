@@ -1,0 +1,208 @@
+// The results folder: where it really is, what is held open below it, emptying it, what a
+// killed run left in it, and the plan of folders below it.
+#include "Engine.h"
+#include "EngineDetail.h"
+
+#include "ToolPaths.h"
+#include "platform/TextUtil.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+namespace odslift {
+namespace {
+
+// Folder names ignore letter case on Windows only.
+bool StartsWithFolder(std::string_view text, std::string_view prefix) {
+    return HostOs == OsType::Windows ? platform::StartsWithIgnoreCase(text, prefix)
+                                     : text.substr(0, prefix.size()) == prefix;
+}
+
+// Whether `path` lies inside `folder`, lexically or once links are resolved.
+bool IsInside(const std::string& path, const std::string& folder) {
+    const char sep = PathSeparator(HostOs);
+    std::string f = platform::FullPath(folder);
+    if (f.empty() || f.back() != sep)
+        f += sep;
+    if (StartsWithFolder(platform::FullPath(path), f))
+        return true;
+    std::error_code ec;
+    const auto realFolder = std::filesystem::weakly_canonical(folder, ec);
+    if (ec)
+        return false;
+    const auto realPath = std::filesystem::weakly_canonical(path, ec);
+    if (ec)
+        return false;
+    std::string rf = realFolder.string();
+    if (rf.empty() || rf.back() != sep)
+        rf += sep;
+    return StartsWithFolder(realPath.string(), rf);
+}
+
+} // namespace
+
+std::optional<TRefusal> TEngine::ClearResultsFolder() {
+    const std::string results(ResultsFolderName);
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const bool link = fs::is_symlink(fs::symlink_status(results, ec));
+    // A link named wynik stays a link and a mount point stays mounted: what they lead to is
+    // emptied, and the results go there. Every check below is of that real folder.
+    const bool keepFolder = link || platform::IsMountPoint(results);
+    if (link) {
+        const auto target = fs::weakly_canonical(results, ec);
+        if (ec || !fs::is_directory(target, ec))
+            return TRefusal{"Katalog \"" + platform::FullPath(results) + "\" jest dowiązaniem do " +
+                            (ec ? std::string("miejsca, którego nie można odczytać") : target.string() + ", które nie jest katalogiem") +
+                            ". Nic nie zostało usunięte."};
+        host_.AppendLog("Katalog \"" + results + "\" jest dowiązaniem: wyniki trafią do " + target.string() + ".");
+    }
+    // A file that a process holds open (a client attached to a converted database) is not
+    // deleted under it: Windows refuses that by itself, POSIX would unlink it and the rows that
+    // client writes afterwards would be lost with it.
+    if (const auto held = platform::FilesHeldOpen(results); !held.empty()) {
+        const auto& first = held.front();
+        std::string others;
+        if (held.size() > 1)
+            others = " (i " + std::to_string(held.size() - 1) + " innych otwartych plików)";
+        return TRefusal{"Nie można opróżnić katalogu \"" + platform::FullPath(results) +
+                        "\": plik " + first.path + " jest otwarty przez proces " +
+                        std::to_string(first.pid) + " (" + first.program + ")" + others +
+                        ". Zamknij go (odłącz bazę) i spróbuj ponownie; nic nie zostało usunięte."};
+    }
+    host_.AppendLog("Usuwanie plików z katalogu \"" + results + "\"");
+    if (keepFolder) {
+        for (const auto& e : platform::ListDirectory(results)) {
+            const fs::path p = fs::path(results) / e.name;
+            fs::remove_all(p, ec); // never follows a link inside
+            if (ec)
+                return TRefusal{"Nie można opróżnić katalogu \"" + platform::FullPath(results) + "\": " +
+                                p.string() + ": " + platform::SystemErrorText(ec) +
+                                ". Żadna baza nie została przekonwertowana."};
+        }
+        return std::nullopt;
+    }
+    // What rd says is not logged; it is kept for the case that the folder stays.
+    TLineList said;
+    Runner.RunToolCommand(" /C rd /s /q \"" + results + "\"", false, &said);
+    if (fs::exists(fs::symlink_status(results, ec))) {
+        // A read-only folder, a file in use: the earlier results would stay and mix with the
+        // new ones, or stop a restore under their name.
+        std::string reason;
+        for (const auto& l : said)
+            if (!l.empty())
+                reason += (reason.empty() ? "" : " ") + l;
+        return TRefusal{"Nie można opróżnić katalogu \"" + platform::FullPath(results) + "\": " +
+                        (reason.empty() ? "katalog nadal istnieje" : platform::TrimSystemText(reason)) +
+                        ". Żadna baza nie została przekonwertowana."};
+    }
+    if (const auto err = platform::CreateDirectoryChain(results))
+        throw std::runtime_error("Nie można utworzyć katalogu \"" + results +
+                                 "\": " + platform::SystemErrorText(err));
+    return std::nullopt;
+}
+
+TOutputPlan TEngine::BuildOutputPlan(const std::vector<std::string>& dirs) {
+    auto layout = outputplan::PlanOutput(dirs, HostOs);
+    for (const auto& folder : layout.foldersToCreate) {
+        if (platform::DirectoryExists(folder))
+            continue;
+        if (const auto ec = platform::CreateDirectoryChain(folder))
+            throw std::runtime_error("Nie można utworzyć katalogu \"" + folder +
+                                     "\": " + platform::SystemErrorText(ec));
+    }
+    return std::move(layout.plan);
+}
+
+std::string TEngine::EntryDirectory(const std::string& entryPath) {
+    const std::string full = platform::FullPath(entryPath);
+    return full.substr(0, full.rfind(PathSeparator(HostOs)) + 1);
+}
+
+std::vector<std::string> TEngine::UnfinishedResults() const {
+    std::vector<std::string> unfinished;
+    // A run that holds the folder's lock is going on: its working names are not leftovers.
+    {
+        platform::FolderLock::Refusal refusal;
+        if (!platform::FolderLock::TryTake(platform::FullPath(RunLockFileName), refusal) && !refusal.error)
+            return unfinished;
+    }
+    const std::string suffix = InProgressSuffix;
+    const std::string ownLog = std::string(BackupLogSuffix) + InProgressSuffix;
+    auto endsWith = [](const std::string& name, const std::string& end) {
+        return name.size() > end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
+    };
+    auto walk = [&](auto&& self, const std::string& folder) -> void {
+        for (const auto& e : platform::ListDirectory(folder)) {
+            const std::string path = folder + PathSeparator(HostOs) + e.name;
+            if (e.isDirectory && !e.isLink)
+                self(self, path);
+            else if (e.isFile && endsWith(e.name, suffix) && !endsWith(e.name, ownLog))
+                unfinished.push_back(path);
+        }
+    };
+    walk(walk, std::string(ResultsFolderName));
+    return unfinished;
+}
+
+void TEngine::ReportUnfinishedResults() {
+    const auto unfinished = UnfinishedResults();
+    if (unfinished.empty())
+        return;
+    std::string list;
+    for (const auto& u : unfinished)
+        list += (list.empty() ? "" : ", ") + platform::SanitizeUtf8(u);
+    host_.AppendLog("Niedokończone wyniki przerwanej konwersji: " + list +
+                    ". Nie są bazami gotowymi do użycia; \"Konwertuj\" usuwa je razem z "
+                    "katalogiem \"" + std::string(ResultsFolderName) + "\".");
+}
+
+namespace {
+
+// Whether emptying `results` would delete `path`: `path` lies inside it by name, once links
+// are resolved, or through another way to the same folder (a bind mount, a share mounted
+// twice), which only the folders' identities tell.
+bool WouldBeDeleted(const std::string& path, const std::string& results) {
+    if (IsInside(path, results))
+        return true;
+    const auto target = platform::IdentityOf(results);
+    if (!target)
+        return false;
+    std::vector<std::string> starts{platform::FullPath(path)};
+    std::error_code ec;
+    const auto real = std::filesystem::weakly_canonical(path, ec);
+    if (!ec)
+        starts.push_back(real.string());
+    const char* separators = HostOs == OsType::Windows ? "\\/" : "/";
+    for (std::string p : starts) {
+        // The entry's own folder and every folder above it, the root included.
+        for (auto cut = p.find_last_of(separators); cut != std::string::npos;
+             cut = p.find_last_of(separators)) {
+            p.erase(cut);
+            const bool root = p.empty() || p.back() == ':';
+            if (platform::IdentityOf(root ? p + PathSeparator(HostOs) : p) == target)
+                return true;
+            if (root)
+                break;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool TEngine::InsideResults(const std::string& path) {
+    return WouldBeDeleted(path, std::string(ResultsFolderName));
+}
+
+std::vector<std::string> TEngine::SelectedDirectories() const {
+    std::vector<std::string> dirs;
+    for (int i = 0; i < Catalogue.Count(); ++i) {
+        const auto& e = Catalogue.Entry(i);
+        if (e.Selected() && IsPathSafeForCommand(e.Path()))
+            dirs.push_back(EntryDirectory(e.Path()));
+    }
+    return dirs;
+}
+
+} // namespace odslift

@@ -1,0 +1,34 @@
+// The run's last lines.
+#include "Engine.h"
+#include "EngineDetail.h"
+
+#include "platform/TextUtil.h"
+
+namespace odslift {
+
+void TEngine::WriteSummary(const TRunSummary& summary) {
+    if (summary.stopped)
+        host_.AppendLog("Konwersja przerwana przez użytkownika.");
+    host_.AppendLog("Przekonwertowane bazy: " + std::to_string(summary.converted) + " z " +
+                    std::to_string(summary.taken));
+    if (summary.checked) {
+        host_.AppendLog("Sprawdzone wyniki: " + std::to_string(summary.verified) + " z " +
+                        std::to_string(summary.converted));
+        for (const auto& n : summary.notVerified)
+            host_.AppendLog("Nie sprawdzono: " + n.path + ": " + n.reason);
+    }
+    if (!summary.skipped.empty())
+        host_.AppendLog("Pominięte bazy: " + std::to_string(summary.skipped.size()));
+    for (const auto& k : summary.skipped)
+        host_.AppendLog("Pominięto: " + platform::SanitizeUtf8(k.path) + (k.reason.empty() ? "" : ": " + k.reason));
+    for (const auto& f : summary.failures)
+        host_.AppendLog((f.byCheck ? std::string("Błąd sprawdzenia wyniku: ")
+                                   : "Błąd konwersji (kod " + std::to_string(f.code) + "): ") +
+                        f.path + (f.reason.empty() ? "" : ": " + f.reason));
+    for (const auto& f : summary.transferFailures)
+        host_.AppendLog("Błąd kopiowania użytkowników (kod " + std::to_string(f.code) +
+                        "): " + f.step + (f.reason.empty() ? "" : ": " + f.reason));
+    host_.AppendLog("Konwwersja zakończona");
+}
+
+} // namespace odslift

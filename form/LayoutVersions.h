@@ -1,0 +1,60 @@
+// The window's captions and commands that name versions, held against the version table at
+// compile time: a row added to the table and not to the layout (or the other way round) does
+// not build.
+#pragma once
+
+#include "Layout.h"
+#include "engine/Versions.h"
+
+#include <string_view>
+
+namespace odslift::form {
+
+namespace versioncheck {
+
+constexpr bool EndsWith(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+// Every target's radio button says "Firebird <version>" and selects that target.
+constexpr bool RadiosMatchTargets() {
+    int radios = 0;
+    for (const auto& c : layout::MainControls) {
+        const int t = TargetOfCommand(c.command);
+        if (t < 0)
+            continue;
+        ++radios;
+        if (!IsTarget(t) || c.caption.substr(0, 9) != "Firebird " ||
+            !EndsWith(c.caption, KitRow(Targets[static_cast<std::size_t>(t)].kit).version))
+            return false;
+    }
+    return radios == TargetCount;
+}
+
+// Every "Zaznacz bazy <version>" item checks the generation that version writes.
+constexpr bool CheckItemsMatchTargets() {
+    int items = 0;
+    for (const auto& m : layout::MainMenu) {
+        if (m.command < TCommand::Check25 || m.command > TCommand::Check50)
+            continue;
+        const int t = static_cast<int>(m.command) - static_cast<int>(TCommand::Check25);
+        ++items;
+        if (!IsTarget(t) || !EndsWith(m.caption, KitRow(Targets[static_cast<std::size_t>(t)].kit).version))
+            return false;
+    }
+    return items == TargetCount;
+}
+
+static_assert(RadiosMatchTargets(), "the radio buttons of Layout.h and the targets of Versions.h differ");
+static_assert(CheckItemsMatchTargets(), "the \"Zaznacz bazy\" items of Layout.h and the targets of Versions.h differ");
+
+} // namespace versioncheck
+
+// The generation a "Zaznacz bazy" item checks, or 0.
+constexpr VersionCode CodeOfCheckCommand(TCommand c) {
+    return c >= TCommand::Check25 && c <= TCommand::Check50
+               ? CodeOfTarget(static_cast<int>(c) - static_cast<int>(TCommand::Check25))
+               : 0;
+}
+
+} // namespace odslift::form
