@@ -45,7 +45,7 @@ const std::vector<Spec>& Table() {
          }},
         {"--backup-params", "TEXT", "extra gbak switches for the backup (default: none)",
          Text(&Options::backupParams)},
-        {"--restore-params", "TEXT", "extra gbak switches for the restore (default: -fix_fss_m WIN1250)",
+        {"--restore-params", "TEXT", std::string("extra gbak switches for the restore (default: ") + DefaultRestoreParams + ")",
          Text(&Options::restoreParams)},
         {"--backup-log", nullptr, "the backup writes <output>_BACKUP.log beside each result",
          Flag(&Options::backupLog)},

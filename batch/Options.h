@@ -1,6 +1,7 @@
 // The command line of odslift-batch, declared once: the table that parses it also writes --help.
 #pragma once
 
+#include "engine/ConversionSettings.h"
 #include "engine/Types.h"
 
 #include <optional>
@@ -14,7 +15,7 @@ inline constexpr const char* Version = "odslift-batch 0.1.0";
 
 struct Options {
     TargetVersion target = -1;
-    std::string backupParams, restoreParams = "-fix_fss_m WIN1250";
+    std::string backupParams, restoreParams = DefaultRestoreParams;
     bool backupLog = false, copyUsers = false, passFile = false, clean = false, dryRun = false;
     bool verify = false, verbose = false;
     std::string passwordEnv, kit, report;

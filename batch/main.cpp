@@ -113,8 +113,7 @@ int main(int argc, char** argv) {
     TEngine engine(host, platform::FullPath(".") + PathSeparator(HostOs));
     engine.OpenFolder = [](const std::string&) {};
     const std::string results(ResultsFolderName);
-    engine.Settings.Target = o.target;
-    engine.Catalogue.ApplyTarget(o.target);
+    engine.SetTarget(o.target);
     engine.Settings.WriteBackupLog = o.backupLog;
     ProgramSwitches().BackupParams = o.backupParams;
     ProgramSwitches().RestoreParams = o.restoreParams;

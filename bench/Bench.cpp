@@ -223,8 +223,7 @@ void Convert(int megabytes) {
     TEngine engine(host, dir.Path() + "/");
     engine.OpenFolder = [](const std::string&) {};
     engine.AddFiles({db});
-    engine.Settings.Target = 1;
-    engine.Catalogue.ApplyTarget(1);
+    engine.SetTarget(1);
     const long before = HighWaterKb(getpid());
     double ours = 1e9;
     for (int round = 0; round < 2; ++round) {

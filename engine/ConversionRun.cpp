@@ -31,8 +31,8 @@ std::optional<TRefusal> TEngine::PrepareRun(std::unique_ptr<platform::FolderLock
         lock.reset();
         return refusal;
     }
-    FDictionary.clear();
-    FDictionary = BuildOutputPlan(SelectedDirectories());
+    Plan.clear();
+    Plan = BuildOutputPlan(SelectedDirectories());
     return std::nullopt;
 }
 

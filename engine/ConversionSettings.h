@@ -23,9 +23,13 @@ struct TConversionSettings {
 
 // The extra switches for backup and restore: program-wide, they outlive the dialog that edits
 // them.
+// The restore's default: repairs the metadata texts that older databases stored as malformed
+// WIN1250 bytes.
+inline constexpr const char* DefaultRestoreParams = "-fix_fss_m WIN1250";
+
 struct TSwitchStrings {
     std::string BackupParams;
-    std::string RestoreParams = "-fix_fss_m WIN1250";
+    std::string RestoreParams = DefaultRestoreParams;
 };
 TSwitchStrings& ProgramSwitches();
 

@@ -102,7 +102,7 @@ TConversionStep TEngine::PlanStep(const std::string& path, const TOutputPlan& pl
 }
 
 TConversionStep TEngine::BeginStep(const std::string& path) {
-    TConversionStep step = PlanStep(path, FDictionary);
+    TConversionStep step = PlanStep(path, Plan);
     if (!step.run)
         return step;
     if (!step.command.commandText.empty() && !MayStart(step, step.outputDir))

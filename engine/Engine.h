@@ -101,7 +101,8 @@ public:
     TCommandRunner Runner;
     TDatabaseCatalogue Catalogue;
     TConversionSettings Settings;
-    TOutputPlan FDictionary;
+    // The run's output plan: the folder below wynik of every selected source folder.
+    TOutputPlan Plan;
     // Told of every file that a scan offers the catalogue, with the outcome.
     std::function<void(const std::string& path, AddOutcome outcome)> OnOffered;
     // Told of a folder that a scan could not read (too deep, no right), with the system's reason.
@@ -117,6 +118,13 @@ public:
     std::function<void(const std::string&)> OpenFolder = platform::OpenInFileBrowser;
 
     const std::string& ProgramFolder() const { return programFolder_; }
+
+    // The one way to choose the target: the settings' and the catalogue's, which lists the
+    // generations that target cannot take disabled.
+    void SetTarget(TargetVersion target) {
+        Settings.Target = target;
+        Catalogue.ApplyTarget(target);
+    }
 
     VersionCode ProbeDatabaseVersion(const std::string& path);
 

@@ -145,6 +145,17 @@ constexpr bool NeedsServerPassword(TargetVersion target, VersionCode code) {
            Targets[static_cast<std::size_t>(target)].needsServerPassword[static_cast<std::size_t>(code - 1)];
 }
 
+// Whether choosing `target` asks for the 2.5 server's password: some generation restores
+// through that server.
+constexpr bool AsksServerPassword(TargetVersion target) {
+    if (!IsTarget(target))
+        return false;
+    for (const bool b : Targets[static_cast<std::size_t>(target)].needsServerPassword)
+        if (b)
+            return true;
+    return false;
+}
+
 // Whether a conversion to `target` may end with the user transfer (a target of its own kind of
 // security database).
 constexpr bool TransfersUsers(TargetVersion target) {

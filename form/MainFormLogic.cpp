@@ -78,7 +78,7 @@ void TMainFormLogic::FormCreate() {
         engine_.ScanProgramFolders();
     } catch (...) {
     }
-    Action1Update();
+    UpdateCheckedCount();
 }
 
 bool TMainFormLogic::FormClose() {
@@ -109,7 +109,7 @@ void TMainFormLogic::Terminate() {
 
 void TMainFormLogic::FormDestroy() {
     engine_.Catalogue.OnChanged = nullptr;
-    engine_.FDictionary.clear();
+    engine_.Plan.clear();
 }
 
 void TMainFormLogic::BitBtnExecuteClick() {
@@ -160,8 +160,7 @@ void TMainFormLogic::RadioGroupDestVerClick(int t) {
     if (t == targetIndex_)
         return;
     targetIndex_ = t;
-    engine_.Settings.Target = t;
-    if (t == 0) {
+    if (AsksServerPassword(t)) {
         const std::string& initial = engine_.Settings.DefaultAdminPassword;
         // OK gives what was typed; Cancel, Esc and closing the box give the initial text.
         engine_.Settings.FPassword25 =
@@ -171,14 +170,14 @@ void TMainFormLogic::RadioGroupDestVerClick(int t) {
                                 "hasło do użytkownika SYSDBA:",
                                 initial)
                 .value_or(initial);
-        engine_.Catalogue.ApplyTarget(0);
+        engine_.SetTarget(t);
         view_.SetEnabled(TCheckBox::CopyUsers, false);
         if (view_.IsChecked(TCheckBox::CopyUsers)) {
             view_.SetChecked(TCheckBox::CopyUsers, false);
             CheckBoxCopyUsersClick();
         }
     } else {
-        engine_.Catalogue.ApplyTarget(t);
+        engine_.SetTarget(t);
         view_.SetEnabled(TCheckBox::CopyUsers, true);
         view_.SetCaption(TCheckBox::CopyUsers, CopyUsersCaption(t));
     }
@@ -208,30 +207,30 @@ void TMainFormLogic::CheckBoxPassTxtClick() {
     engine_.Settings.WritePassFile = view_.IsChecked(TCheckBox::PassTxt);
 }
 
-void TMainFormLogic::Wskabazy1Click() {
+void TMainFormLogic::AddFilesClick() {
     const std::vector<std::string> paths = view_.PickFiles();
     if (!paths.empty())
         engine_.AddFiles(paths);
 }
 
-void TMainFormLogic::Dodajbazyzkataloguipodkatalogw1Click() {
+void TMainFormLogic::AddFolderTreeClick() {
     if (const auto folder = view_.PickFolder())
         engine_.AddFolderTree(*folder);
 }
 
-void TMainFormLogic::Odczytajbazyzpodkatalogwprogramumigracji2530401Click() {
+void TMainFormLogic::AddProgramFoldersClick() {
     engine_.ScanProgramFolders();
 }
 
 void TMainFormLogic::MenuItemCheckAllClick() { engine_.Catalogue.CheckAll(true); }
 
-void TMainFormLogic::MenuItemCheck40Click(int tag) { engine_.Catalogue.CheckByVersion(tag); }
+void TMainFormLogic::CheckGenerationClick(int tag) { engine_.Catalogue.CheckByVersion(tag); }
 
 void TMainFormLogic::MenuItemUncheckAllClick() { engine_.Catalogue.CheckAll(false); }
 
 void TMainFormLogic::MenuItemClearClick() { engine_.Catalogue.Clear(); }
 
-void TMainFormLogic::Parametry1Click() {
+void TMainFormLogic::ParametersClick() {
     // The dialog shows the two program-wide strings and stores both on OK only, as typed.
     TParameters p{ProgramSwitches().BackupParams, ProgramSwitches().RestoreParams, engine_.Settings.VerifyResults};
     if (!view_.EditParameters(p))
@@ -248,7 +247,7 @@ void TMainFormLogic::Parametry1Click() {
     }
 }
 
-void TMainFormLogic::Informacja1Click() {
+void TMainFormLogic::InformationClick() {
     view_.ShowMessageBox("Informacja", InformationText, MessageIcon::Information);
 }
 
@@ -259,21 +258,21 @@ void TMainFormLogic::Command(TCommand command) {
     }
     if (const VersionCode tag = CodeOfCheckCommand(command)) {
         // The "Zaznacz bazy" items share one handler, which takes the item's code.
-        Handle([this, tag] { MenuItemCheck40Click(tag); });
+        Handle([this, tag] { CheckGenerationClick(tag); });
         return;
     }
     void (TMainFormLogic::*handler)() = nullptr;
     switch (command) {
-    case TCommand::AddFiles: handler = &TMainFormLogic::Wskabazy1Click; break;
-    case TCommand::AddFolder: handler = &TMainFormLogic::Dodajbazyzkataloguipodkatalogw1Click; break;
+    case TCommand::AddFiles: handler = &TMainFormLogic::AddFilesClick; break;
+    case TCommand::AddFolder: handler = &TMainFormLogic::AddFolderTreeClick; break;
     case TCommand::AddProgramFolder:
-        handler = &TMainFormLogic::Odczytajbazyzpodkatalogwprogramumigracji2530401Click;
+        handler = &TMainFormLogic::AddProgramFoldersClick;
         break;
     case TCommand::CheckAll: handler = &TMainFormLogic::MenuItemCheckAllClick; break;
     case TCommand::UncheckAll: handler = &TMainFormLogic::MenuItemUncheckAllClick; break;
     case TCommand::ClearList: handler = &TMainFormLogic::MenuItemClearClick; break;
-    case TCommand::Parameters: handler = &TMainFormLogic::Parametry1Click; break;
-    case TCommand::Information: handler = &TMainFormLogic::Informacja1Click; break;
+    case TCommand::Parameters: handler = &TMainFormLogic::ParametersClick; break;
+    case TCommand::Information: handler = &TMainFormLogic::InformationClick; break;
     case TCommand::Execute: handler = &TMainFormLogic::BitBtnExecuteClick; break;
     case TCommand::CopyUsers: handler = &TMainFormLogic::CheckBoxCopyUsersClick; break;
     case TCommand::CloseWindow:
@@ -291,7 +290,7 @@ void TMainFormLogic::Command(TCommand command) {
     Handle([this, handler] { (this->*handler)(); });
 }
 
-void TMainFormLogic::Action1Update() {
+void TMainFormLogic::UpdateCheckedCount() {
     view_.SetLabel(TLabel::Checked, std::to_string(engine_.Catalogue.CheckedCount()), true);
 }
 

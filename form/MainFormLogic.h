@@ -42,21 +42,21 @@ public:
     void CheckBoxCopyUsersClick();
     void CheckBoxBackupLogClick();
     void CheckBoxPassTxtClick();
-    void Wskabazy1Click();
-    void Dodajbazyzkataloguipodkatalogw1Click();
-    void Odczytajbazyzpodkatalogwprogramumigracji2530401Click();
+    void AddFilesClick();
+    void AddFolderTreeClick();
+    void AddProgramFoldersClick();
     void MenuItemCheckAllClick();
-    // The four "Zaznacz bazy" items share it; `tag` is the item's code (2, 3, 4, 5).
-    void MenuItemCheck40Click(int tag);
+    // The four "Zaznacz bazy" items share it: checks every entry of generation `tag` (2 to 5).
+    void CheckGenerationClick(int tag);
     void MenuItemUncheckAllClick();
     void MenuItemClearClick();
-    void Parametry1Click();
-    void Informacja1Click();
+    void ParametersClick();
+    void InformationClick();
     // A click on a control or menu item of the layout (form/Layout.h): the handler it names,
     // through the default failure handler; the two settings-only boxes store their state.
     void Command(TCommand command);
     // When the application becomes idle: the checked-count label.
-    void Action1Update();
+    void UpdateCheckedCount();
 
     // Runs a handler; a failure that leaves it is shown in an error box, as the
     // application's default handler does, and the window stays open.

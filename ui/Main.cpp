@@ -128,7 +128,7 @@ TMainForm::TMainForm(std::string programFolder, QWidget* parent) : QMainWindow(p
     });
     // The checked-count label is refreshed whenever the application becomes idle.
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
-            [&f] { f.Action1Update(); });
+            [&f] { f.UpdateCheckedCount(); });
 
     // The client area is the layout's, the menu bar above it; centred on the screen.
     resize(layout.width, layout.height + menuBar()->sizeHint().height());

@@ -117,7 +117,7 @@ int TMainWindow::Run() {
             }
         }
         if (hwnd_)
-            logic_->Action1Update();
+            logic_->UpdateCheckedCount();
         WaitMessage();
     }
 }

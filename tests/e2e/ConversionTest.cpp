@@ -401,8 +401,7 @@ TEST_F(RealFirebird3, ConvertsThroughTheRealGbakPipeline) {
     engine.AddFiles({db});
     ASSERT_EQ(engine.Catalogue.Count(), 1);
     EXPECT_EQ(engine.Catalogue.Entry(0).Code, 3);
-    engine.Settings.Target = 1;
-    engine.Catalogue.ApplyTarget(1);
+    engine.SetTarget(1);
     engine.StartConversion();
 
     const std::string log = host.LogText();

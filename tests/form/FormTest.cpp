@@ -231,13 +231,13 @@ TEST_F(Form, TerminationStopsTheRunAndClosesWithoutAsking) {
 TEST_F(Form, ParametersOkAndCancel) {
     view.parametersOk = false;
     view.newBackup = "-ig";
-    form->Parametry1Click();
+    form->ParametersClick();
     EXPECT_EQ(ProgramSwitches().BackupParams, "");
     EXPECT_EQ(ProgramSwitches().RestoreParams, "-fix_fss_m WIN1250");
     view.parametersOk = true;
     view.newBackup = " -ig -nt ";
     view.newRestore = "";
-    form->Parametry1Click();
+    form->ParametersClick();
     EXPECT_EQ(ProgramSwitches().BackupParams, " -ig -nt ");
     EXPECT_EQ(ProgramSwitches().RestoreParams, "");
 }
@@ -249,7 +249,7 @@ TEST_F(Form, TheResultCheckIsKeptAndRuns) {
     view.parametersOk = true;
     view.newRestore = "-fix_fss_m WIN1250";
     view.newVerify = true;
-    form->Parametry1Click();
+    form->ParametersClick();
     EXPECT_FALSE(view.shownVerify);
     EXPECT_EQ(ReadFile("odslift.ini"), "DefaultAdminPassword=geheim\r\nSprawdzajWyniki=1\r\n");
     TMainFormLogic again(view, work.Path() + std::string(1, PathSeparator(HostOs)));
@@ -258,7 +258,7 @@ TEST_F(Form, TheResultCheckIsKeptAndRuns) {
     EXPECT_TRUE(again.Engine().Settings.VerifyResults);
     EXPECT_EQ(again.Engine().Settings.DefaultAdminPassword, "geheim");
     view.parametersOk = false;
-    again.Parametry1Click();
+    again.ParametersClick();
     EXPECT_TRUE(view.shownVerify);
     view.log.clear();
     again.BitBtnExecuteClick();

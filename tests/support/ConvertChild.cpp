@@ -36,8 +36,7 @@ int main(int argc, char** argv) {
     PrintingHost host;
     TEngine engine(host, platform::FullPath(".") + "/");
     engine.OpenFolder = [](const std::string&) {};
-    engine.Settings.Target = argc > 1 ? std::atoi(argv[1]) : 3;
-    engine.Catalogue.ApplyTarget(engine.Settings.Target);
+    engine.SetTarget(argc > 1 ? std::atoi(argv[1]) : 3);
     engine.ReportMissingKit();
     engine.ScanProgramFolders();
     engine.StartConversion();

@@ -378,8 +378,7 @@ int KitWorkspace::Find(const std::string& line) const {
 }
 
 void KitWorkspace::SetTarget(int t) {
-    engine->Settings.Target = t;
-    engine->Catalogue.ApplyTarget(t);
+    engine->SetTarget(t);
 }
 
 } // namespace odslift::test
