@@ -115,8 +115,8 @@ int main(int argc, char** argv) {
     const std::string results(ResultsFolderName);
     engine.SetTarget(o.target);
     engine.Settings.WriteBackupLog = o.backupLog;
-    ProgramSwitches().BackupParams = o.backupParams;
-    ProgramSwitches().RestoreParams = o.restoreParams;
+    engine.Settings.Switches.BackupParams = o.backupParams;
+    engine.Settings.Switches.RestoreParams = o.restoreParams;
     // A refused run says why on standard error and, once the report's name is known to be
     // safe to write, in the report too, so that no script reads an earlier run's success.
     bool reportWritable = false;

@@ -298,10 +298,10 @@ void Real(int megabytes) {
         best = std::min(best, RunTimed({"/bin/bash", "-c", bashPipe("-fix_fss_m WIN1250")}));
         // The previous result goes before the clock starts, as bash.fdb does for the pipe.
         fs::remove_all("wynik");
-        ProgramSwitches().RestoreParams = "-fix_fss_m WIN1250";
+        engine.Settings.Switches.RestoreParams = "-fix_fss_m WIN1250";
         ours = std::min(ours, Best(1, [&] { engine.StartConversion(); }));
         fs::remove_all("wynik");
-        ProgramSwitches().RestoreParams = "-fix_fss_m WIN1250 -par 2";
+        engine.Settings.Switches.RestoreParams = "-fix_fss_m WIN1250 -par 2";
         par = std::min(par, Best(1, [&] { engine.StartConversion(); }));
     }
     std::printf("real convert 3.0 -> 5.0: %.0f MB  bash pipe %.2f s  StartConversion %.2f s  "

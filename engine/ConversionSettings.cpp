@@ -11,11 +11,6 @@
 
 namespace odslift {
 
-TSwitchStrings& ProgramSwitches() {
-    static TSwitchStrings switches;
-    return switches;
-}
-
 namespace {
 
 constexpr std::string_view Bom = "\xEF\xBB\xBF"; // Notepad writes one before the first key

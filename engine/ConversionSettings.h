@@ -6,6 +6,17 @@
 
 namespace odslift {
 
+// The restore's default: repairs the metadata texts that older databases stored as malformed
+// WIN1250 bytes.
+inline constexpr const char* DefaultRestoreParams = "-fix_fss_m WIN1250";
+
+// The extra switches for backup and restore, as the parameters dialog and --backup-params /
+// --restore-params give them.
+struct TSwitchStrings {
+    std::string BackupParams;
+    std::string RestoreParams = DefaultRestoreParams;
+};
+
 // Every choice that shapes a conversion. The window writes it on every change of its controls
 // (odslift-batch from its options);
 // the conversion reads each value when it builds a database's command.
@@ -19,19 +30,9 @@ struct TConversionSettings {
     // Each converted database is checked after its restore: the generation of the result and
     // every table's rows against the backup's counts.
     bool VerifyResults = false;
+    // Held for as long as the engine lives: the dialog that edits them comes and goes.
+    TSwitchStrings Switches;
 };
-
-// The extra switches for backup and restore: program-wide, they outlive the dialog that edits
-// them.
-// The restore's default: repairs the metadata texts that older databases stored as malformed
-// WIN1250 bytes.
-inline constexpr const char* DefaultRestoreParams = "-fix_fss_m WIN1250";
-
-struct TSwitchStrings {
-    std::string BackupParams;
-    std::string RestoreParams = DefaultRestoreParams;
-};
-TSwitchStrings& ProgramSwitches();
 
 inline constexpr const char* SettingsFileName = "odslift.ini";
 

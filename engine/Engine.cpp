@@ -83,7 +83,7 @@ TConversionCommand TEngine::BuildConversionCommand(const std::string& entryPath,
     // The probe runs nothing for a path that cannot be quoted; the composition names it.
     const VersionCode code = ProbeDatabaseVersion(entryPath);
     return ComposeConversionCommand(toolsName.empty() ? entryPath : toolsName, outputDir, code, Settings,
-                                    ProgramSwitches());
+                                    Settings.Switches);
 }
 
 bool TEngine::KitPresent() {

@@ -232,11 +232,11 @@ void TMainFormLogic::MenuItemClearClick() { engine_.Catalogue.Clear(); }
 
 void TMainFormLogic::ParametersClick() {
     // The dialog shows the two program-wide strings and stores both on OK only, as typed.
-    TParameters p{ProgramSwitches().BackupParams, ProgramSwitches().RestoreParams, engine_.Settings.VerifyResults};
+    TParameters p{engine_.Settings.Switches.BackupParams, engine_.Settings.Switches.RestoreParams, engine_.Settings.VerifyResults};
     if (!view_.EditParameters(p))
         return;
-    ProgramSwitches().BackupParams = p.backup;
-    ProgramSwitches().RestoreParams = p.restore;
+    engine_.Settings.Switches.BackupParams = p.backup;
+    engine_.Settings.Switches.RestoreParams = p.restore;
     // The check box outlives the program: it is kept in the settings file.
     if (p.verify != engine_.Settings.VerifyResults) {
         engine_.Settings.VerifyResults = p.verify;

@@ -378,7 +378,6 @@ TEST_F(RealFirebird3, ConvertsThroughTheRealGbakPipeline) {
         GTEST_SKIP() << "Debian's firebird3.0-utils is not installed";
     LayOutKit(work.Path(), true);
     ScopedCwd cwd(work.Path());
-    ProgramSwitches() = TSwitchStrings{};
     fs::create_directories("dane");
     const std::string db = work / "dane/klienci.fdb";
     MakeRealFb3Database(db,

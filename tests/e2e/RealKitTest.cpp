@@ -269,7 +269,7 @@ TEST_F(RealKit, TheDefaultRestoreSwitchOnWellFormedMetadata) {
         MakeRealDatabase(c.generation, db, c.sql);
         engine->Catalogue.Clear();
         engine->AddFiles({db});
-        ProgramSwitches().RestoreParams = c.restoreParams;
+        engine->Settings.Switches.RestoreParams = c.restoreParams;
         host.log.clear();
         engine->StartConversion();
         ASSERT_GE(Find(c.converts ? "Przekonwertowane bazy: 1 z 1" : "Przekonwertowane bazy: 0 z 1"), 0)

@@ -416,7 +416,7 @@ TEST_F(RealSafety, OfflineRestoreIsNamedWithTheRenamedFile) {
     for (int i = 0; i < 5; ++i)
         sql += "INSERT INTO T VALUES (" + std::to_string(i) + ", '" + std::string(300, char('a' + i)) + "');\n";
     MakeRealDatabase(5, work / "indeks.fdb", sql);
-    ProgramSwitches().RestoreParams = "-p 4096";
+    engine->Settings.Switches.RestoreParams = "-p 4096";
     engine->ScanProgramFolders();
     engine->StartConversion();
     const std::string failed = "wynik/indeks.fdb.nieudana";
@@ -471,7 +471,7 @@ TEST_F(SmallDisk, AFullDiskIsNamedAndKeepsNoSpace) {
     const long long freeBefore = *platform::FreeSpace(".");
     engine->AddFiles({large, small});
     ASSERT_EQ(engine->Catalogue.Count(), 2);
-    ProgramSwitches().RestoreParams = "-p 16384";
+    engine->Settings.Switches.RestoreParams = "-p 16384";
     engine->StartConversion();
 
     // Too large to fit: not started, both figures named.
@@ -509,7 +509,7 @@ TEST_F(SmallDisk, SideBySideJobsCountTheSpaceOfTheRunningOnes) {
     MakeRealDatabase(5, sources / "m.fdb", tables); // 1.5 MB once copied on 4 KB pages
     Shell("cd '" + sources.Path() + "' && '" + RealTool(5, "gbak") + "' -b -g m.fdb m.fbk && '" + RealTool(5, "gbak") +
           "' -c -p 4096 m.fbk a.fdb 2>&1");
-    ProgramSwitches().RestoreParams = "-p 4096";
+    engine->Settings.Switches.RestoreParams = "-p 4096";
     fs::copy_file(sources / "a.fdb", sources / "b.fdb");
     fs::copy_file(sources / "a.fdb", sources / "c.fdb");
     const long long size = platform::FileSize(sources / "a.fdb");

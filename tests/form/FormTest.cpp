@@ -98,7 +98,6 @@ protected:
     std::unique_ptr<TMainFormLogic> form;
 
     void SetUp() override {
-        ProgramSwitches() = TSwitchStrings{};
         LayOutKit(work.Path());
         cwd.emplace(work.Path());
         MakeStandInDatabase("SECURITY.FDB", 11, 2);
@@ -232,14 +231,14 @@ TEST_F(Form, ParametersOkAndCancel) {
     view.parametersOk = false;
     view.newBackup = "-ig";
     form->ParametersClick();
-    EXPECT_EQ(ProgramSwitches().BackupParams, "");
-    EXPECT_EQ(ProgramSwitches().RestoreParams, "-fix_fss_m WIN1250");
+    EXPECT_EQ(form->Engine().Settings.Switches.BackupParams, "");
+    EXPECT_EQ(form->Engine().Settings.Switches.RestoreParams, "-fix_fss_m WIN1250");
     view.parametersOk = true;
     view.newBackup = " -ig -nt ";
     view.newRestore = "";
     form->ParametersClick();
-    EXPECT_EQ(ProgramSwitches().BackupParams, " -ig -nt ");
-    EXPECT_EQ(ProgramSwitches().RestoreParams, "");
+    EXPECT_EQ(form->Engine().Settings.Switches.BackupParams, " -ig -nt ");
+    EXPECT_EQ(form->Engine().Settings.Switches.RestoreParams, "");
 }
 
 // The result check's box: off at first, kept in the settings file beside the other lines, read
@@ -290,7 +289,7 @@ TEST_F(Form, TheLayoutsCommandsReachTheirHandlers) {
     view.parametersOk = true;
     view.newRestore = "-fix_fss_d WIN1250";
     form->Command(TCommand::Parameters);
-    EXPECT_EQ(ProgramSwitches().RestoreParams, "-fix_fss_d WIN1250");
+    EXPECT_EQ(form->Engine().Settings.Switches.RestoreParams, "-fix_fss_d WIN1250");
     form->Command(TCommand::Target25);
     EXPECT_EQ(view.passwordPrompts, 1);
     EXPECT_EQ(form->Engine().Settings.Target, 0);

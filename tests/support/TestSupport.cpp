@@ -365,7 +365,6 @@ int OdsMajorOf(const std::string& path) {
 void KitWorkspace::LayOut() { LayOutKit(work.Path()); }
 
 void KitWorkspace::SetUp() {
-    ProgramSwitches() = TSwitchStrings{};
     LayOut();
     cwd.emplace(work.Path());
     engine = std::make_unique<TEngine>(host, work.Path() + std::string(1, PathSeparator(HostOs)));

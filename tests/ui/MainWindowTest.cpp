@@ -92,7 +92,6 @@ class MainWindowTest : public QObject {
 
 private slots:
     void init() {
-        ProgramSwitches() = TSwitchStrings{};
         dir = std::make_unique<TempDir>();
         cwd = std::make_unique<ScopedCwd>(dir->Path());
         comspec = std::make_unique<ScopedEnv>("COMSPEC", InterpreterPath());
@@ -333,21 +332,21 @@ private slots:
         });
         QCOMPARE(shownBackup, QString());
         QCOMPARE(shownRestore, QStringLiteral("-fix_fss_m WIN1250"));
-        QCOMPARE(ProgramSwitches().RestoreParams, std::string("-fix_fss_m WIN1250"));
+        QCOMPARE(form->Engine().Settings.Switches.RestoreParams, std::string("-fix_fss_m WIN1250"));
         // OK with an emptied restore field.
         edit([&](QDialog* d, QLineEdit*, QLineEdit* r) {
             r->setText("");
             d->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
         });
-        QCOMPARE(ProgramSwitches().RestoreParams, std::string());
+        QCOMPARE(form->Engine().Settings.Switches.RestoreParams, std::string());
         // Enter in a field stores both texts, as typed.
         edit([&](QDialog*, QLineEdit* b, QLineEdit* r) {
             b->setText(" -ig -nt ");
             r->setText("-fix_fss_d WIN1250");
             QTest::keyClick(r, Qt::Key_Return);
         });
-        QCOMPARE(ProgramSwitches().BackupParams, std::string(" -ig -nt "));
-        QCOMPARE(ProgramSwitches().RestoreParams, std::string("-fix_fss_d WIN1250"));
+        QCOMPARE(form->Engine().Settings.Switches.BackupParams, std::string(" -ig -nt "));
+        QCOMPARE(form->Engine().Settings.Switches.RestoreParams, std::string("-fix_fss_d WIN1250"));
         // Esc and the title bar's close store nothing.
         edit([&](QDialog*, QLineEdit* b, QLineEdit*) {
             b->setText("changed");
@@ -357,7 +356,7 @@ private slots:
             b->setText("changed");
             d->close();
         });
-        QCOMPARE(ProgramSwitches().BackupParams, std::string(" -ig -nt "));
+        QCOMPARE(form->Engine().Settings.Switches.BackupParams, std::string(" -ig -nt "));
         // The result check's box, off at first; OK with it checked keeps it.
         bool shownVerify = true;
         edit([&](QDialog* d, QLineEdit*, QLineEdit*) {
