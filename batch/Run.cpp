@@ -1,0 +1,356 @@
+// One run of odslift-batch, step by step: the kit checked, the sources listed with what is
+// skipped and why, the report's name checked, the 2.5 password and the copy-users rule, then
+// the plan (--dry-run) or the conversion, and the report and totals at the end.
+#include "Run.h"
+
+#include "Report.h"
+#include "engine/ToolPaths.h"
+#include "engine/Versions.h"
+#include "platform/Platform.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace odslift::batch {
+namespace {
+
+// ---- Ctrl+C, SIGTERM, SIGHUP ------------------------------------------------------------------
+
+std::atomic<bool> interrupted{false};
+TCommandRunner* runnerToStop = nullptr;
+
+extern "C" void OnInterrupt(int) {
+    interrupted = true;
+    if (runnerToStop)
+        runnerToStop->RequestStop();
+}
+
+// A name as one line of output: a line break or a tab in it is written as \n, \r or \t.
+std::string OneLine(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\t')
+            out += "\\t";
+        else
+            out += c;
+    }
+    return out;
+}
+
+const char* const UnsafeName =
+    HostOs == OsType::Windows
+        ? "its name holds a double quote, a control character or %, which cannot be passed safely to a command"
+        : "its name holds a double quote or a control character, which cannot be passed safely to a command";
+
+// Why a file the probe did not recognise was not, where the name itself says so before the tool.
+std::string WhyNotRecognised(const std::string& path, const std::string& otherwise) {
+    switch (TEngine::WhyNotRecognised(path)) {
+    case TEngine::NameProblem::None:
+        break;
+    case TEngine::NameProblem::Unsafe:
+        return UnsafeName;
+    case TEngine::NameProblem::Missing:
+        return "no such file";
+    case TEngine::NameProblem::NotAPlainFile:
+        return "not a plain file";
+    case TEngine::NameProblem::TrailingBlank:
+        return "its name ends in a blank, which the Firebird tools cut off, so they look for another file";
+    case TEngine::NameProblem::NotUtf8ElsewhereOnDisk:
+        return "its name is not UTF-8, which the Firebird tools refuse, and it lies on another file system "
+               "than the working folder, so it cannot be given a second name there: rename it or move it to "
+               "the working folder's disk";
+    }
+    return otherwise;
+}
+
+} // namespace
+
+int Usage(const std::string& message) {
+    std::fprintf(stderr, "odslift-batch: %s\nTry 'odslift-batch --help' for more information.\n",
+                 message.c_str());
+    return ExitUsage;
+}
+
+TBatchRun::TBatchRun(const Options& options, std::string reportFile)
+    : o_(options), reportFile_(std::move(reportFile)), engine_(host_, platform::FullPath(".") + PathSeparator(HostOs)) {
+    host_.verbose = o_.verbose;
+    host_.terminal = platform::StdoutIsTerminal();
+    engine_.OpenFolder = [](const std::string&) {};
+    engine_.SetTarget(o_.target);
+    engine_.Settings.WriteBackupLog = o_.backupLog;
+    engine_.Settings.Switches.BackupParams = o_.backupParams;
+    engine_.Settings.Switches.RestoreParams = o_.restoreParams;
+}
+
+int TBatchRun::Refuse(const std::string& why) {
+    // Once the report's name is known to be safe to write, the refusal goes there too, so that
+    // no script reads an earlier run's success as this one's.
+    std::fprintf(stderr, "odslift-batch: %s\n", why.c_str());
+    if (reportWritable_)
+        if (const auto ec = WriteReport(reportFile_, RefusedLine(why) + "\n"))
+            std::fprintf(stderr, "odslift-batch: cannot write the report %s: %s\n", reportFile_.c_str(),
+                         platform::SystemErrorText(ec).c_str());
+    return ExitUsage;
+}
+
+std::optional<int> TBatchRun::CheckKit() {
+    if (!TEngine::KitPresent()) {
+        std::fprintf(stderr, "odslift-batch: %s holds no Firebird kit (%s); see --kit\n",
+                     platform::FullPath(".").c_str(), ProbeToolPath().c_str());
+        return ExitUsage;
+    }
+    // Present is not enough: a gstat that does not run would make every file "not recognised".
+    if (const auto problem = engine_.KitProblem()) {
+        std::fprintf(stderr, "odslift-batch: %s cannot be run (%s): without it no database is recognised\n",
+                     ProbeToolPath().c_str(), problem->c_str());
+        return ExitUsage;
+    }
+
+    return std::nullopt;
+}
+
+void TBatchRun::Discover() {
+    // What is offered, and what is skipped and why.
+    const std::string notRecognised = "not recognised as a database by " + ProbeToolPath() + " -h";
+    auto offered = [&](const std::string& path, AddOutcome outcome) {
+        if (outcome == AddOutcome::NotRecognised) {
+            skipped_.push_back(Skipped(path, WhyNotRecognised(path, notRecognised)));
+        } else if (outcome == AddOutcome::AlreadyListed && !engine_.Catalogue.SameAs().empty()) {
+            skipped_.push_back(Skipped(path, "the same database as " + engine_.Catalogue.SameAs()));
+        }
+    };
+    engine_.OnOffered = offered;
+    engine_.OnFolderUnreadable = [&](const std::string& folder, const std::string& why) {
+        skipped_.push_back(Skipped(folder, "the folder cannot be read (" + why + "); its databases were not listed"));
+    };
+    if (o_.paths.empty()) {
+        engine_.ScanProgramFolders();
+    } else {
+        for (const auto& p : o_.paths) {
+            if (platform::DirectoryExists(p))
+                engine_.AddFolderTree(p);
+            else
+                engine_.AddDatabase(p);
+        }
+    }
+    engine_.Catalogue.CheckAll(true);
+    for (int i = 0; i < engine_.Catalogue.Count(); ++i) {
+        const auto& e = engine_.Catalogue.Entry(i);
+        if (!e.Enabled)
+            skipped_.push_back(Skipped(e.Path(), "a " + GenerationDisplayName(e.Code) +
+                                                    " database cannot be converted to 2.5"));
+    }
+    for (const auto& s : skipped_)
+        host_.PrintLine("skipped " + OneLine(s.source) + ": " + s.reason);
+
+}
+
+std::optional<int> TBatchRun::CheckReportName() {
+    // The report never replaces what it did not write: a source, a file below wynik (emptied
+    // and written by the run), or a file that is not a report.
+    if (!reportFile_.empty()) {
+        std::string why;
+        std::vector<std::string> sources = o_.paths;
+        for (int i = 0; i < engine_.Catalogue.Count(); ++i)
+            sources.push_back(platform::FullPath(engine_.Catalogue.Entry(i).Path()));
+        const auto reportId = platform::IdentityOf(reportFile_);
+        for (const auto& src : sources)
+            if (reportId && platform::FileExists(src) && platform::IdentityOf(src) == reportId) {
+                why = "it is the database " + src;
+                break;
+            }
+        if (why.empty() && TEngine::InsideResults(reportFile_))
+            why = "it lies below " + platform::FullPath(results_) + ", which the run empties and writes";
+        if (why.empty())
+            why = NotAReport(reportFile_).value_or("");
+        if (!why.empty())
+            return Usage("refusing to write the report " + reportFile_ + ": " + why + " (nothing was written)");
+        reportWritable_ = true;
+    }
+
+    // What a killed run left (a result under its working name) is named before anything is
+    // touched; --clean removes it with the rest of wynik.
+    if (!o_.dryRun) {
+        std::string left;
+        for (const auto& u : engine_.UnfinishedResults())
+            left += (left.empty() ? "" : ", ") + OneLine(u);
+        if (!left.empty())
+            host_.PrintLine("unfinished results of an interrupted run: " + left + "; --clean removes them");
+    }
+
+    return std::nullopt;
+}
+
+std::optional<int> TBatchRun::ApplyRules() {
+    // The 2.5 server's password, for the downgrades of newer generations only.
+    bool needsPassword = false;
+    for (int i = 0; i < engine_.Catalogue.Count(); ++i)
+        needsPassword |= engine_.Catalogue.Entry(i).Enabled &&
+                         NeedsServerPassword(o_.target, engine_.Catalogue.Entry(i).Code);
+    if (needsPassword && !o_.dryRun) {
+        std::optional<std::string> password;
+        if (!o_.passwordEnv.empty())
+            password = platform::GetEnv(o_.passwordEnv);
+        else
+            password = platform::ReadSecretFromTerminal(
+                "Hasło użytkownika SYSDBA uruchomionego serwera Firebird 2.5: ");
+        if (!password)
+            return Refuse(o_.passwordEnv.empty()
+                              ? "the 2.5 server's password is needed: give --password-env NAME or "
+                                "run on a terminal"
+                              : "the environment variable " + o_.passwordEnv + " is not set");
+        engine_.Settings.FPassword25 = *password;
+    }
+
+    // The copy-users rule, as the window applies it.
+    if (o_.copyUsers) {
+        const TCopyUsersDecision d = engine_.CopyUsersRule(true);
+        if (d.ShowUnavailable)
+            return Refuse("--copy-users needs a listed SECURITY.FDB in the working directory");
+        engine_.Settings.CopyUsers = d.CopyUsers;
+        engine_.Settings.WritePassFile = d.PassFileAllowed && o_.passFile;
+        if (o_.passFile && !d.PassFileAllowed)
+            host_.PrintLine("--pass-file does not apply: the listed SECURITY.FDB is not the working "
+                           "directory's Firebird 2 security database, so the accounts are carried by "
+                           "copy_users.sql, which writes no passwords");
+    }
+
+    return std::nullopt;
+}
+
+int TBatchRun::DryRun() {
+        // The plan, computed and never laid out.
+        const auto layout = outputplan::PlanOutput(engine_.SelectedDirectories(), HostOs);
+        for (int i = 0; i < engine_.Catalogue.Count(); ++i) {
+            const auto& e = engine_.Catalogue.Entry(i);
+            if (!e.Selected())
+                continue;
+            const TConversionStep step = engine_.PlanStep(e.Path(), layout.plan);
+            const std::string& out = step.command.outputPath;
+            std::printf("%s  FB%d  %s  /C %s\n", e.Path().c_str(), step.code,
+                        out.empty() ? "-" : out.c_str(), step.command.commandText.c_str());
+        }
+        host_.Discard();
+        return ExitConverted;
+}
+
+int TBatchRun::Convert() {
+    // One run per working folder, held to the end; nothing is emptied without --clean.
+    std::unique_ptr<platform::FolderLock> runLock;
+    const auto refusal = engine_.PrepareRun(runLock, [&]() -> std::optional<TRefusal> {
+        std::error_code ec;
+        if (!o_.clean && fs::is_directory(fs::path(results_), ec) && !fs::is_empty(fs::path(results_), ec))
+            return TRefusal{platform::FullPath(results_) +
+                                " is not empty; give --clean to empty it first (nothing was written)",
+                            ""};
+        return std::nullopt;
+    });
+    if (refusal)
+        return Refuse(refusal->caption.empty() ? refusal->text : refusal->caption + ": " + refusal->text);
+    host_.resultsReady = true;
+    host_.Flush();
+
+    runnerToStop = &engine_.Runner;
+    std::signal(SIGINT, OnInterrupt);
+    std::signal(SIGTERM, OnInterrupt);
+#ifdef SIGHUP
+    // A closed terminal or a dropped ssh session ends the run as Ctrl+C does.
+    std::signal(SIGHUP, OnInterrupt);
+#endif
+
+    engine_.Settings.VerifyResults = o_.verify;
+    const int total = engine_.Catalogue.SelectedCount();
+    int started = 0;
+    // "[k/n] " in front of a database's lines (built up in place: GCC 12 warns falsely on a
+    // literal added to a temporary string here).
+    auto counted = [&total](std::size_t k) {
+        std::string head(1, '[');
+        head += std::to_string(k);
+        head += '/';
+        head += std::to_string(total);
+        head += "] ";
+        return head;
+    };
+    engine_.OnStepStart = [&](const std::string& path) {
+        host_.PrintLine(counted(static_cast<std::size_t>(++started)) + "start " + OneLine(path));
+    };
+    engine_.OnStepDone = [&](const TConversionStep& step, TStepOutcome& outcome) {
+        Record r;
+        r.source = step.path;
+        r.code = step.code;
+        r.output = outcome.output.empty() ? step.command.outputPath : outcome.output;
+        r.exitStatus = outcome.code;
+        r.seconds = outcome.seconds;
+        r.bytes = outcome.converted ? std::max(0LL, platform::FileSize(r.output)) : 0;
+        r.status = outcome.converted      ? "converted"
+                   : outcome.verifyFailed ? "verify-failed"
+                   : outcome.skipped      ? "skipped"
+                                          : "failed";
+        r.checks = outcome.checks;
+        if (outcome.verifyFailed)
+            r.reason = outcome.checks.ods != "ok" ? outcome.checks.ods : outcome.checks.rows;
+        else if (!outcome.converted)
+            r.reason = outcome.reason;
+        std::string line = counted(records_.size() + 1);
+        line += r.status;
+        line += ' ';
+        line += OneLine(step.path);
+        if (!r.reason.empty())
+            line += ": " + r.reason;
+        host_.PrintLine(line);
+        records_.push_back(std::move(r));
+    };
+    const TRunSummary summary = engine_.RunConversions(o_.jobs);
+
+    // The report and the totals. A database the run took but did not start counts as skipped;
+    // like a failed one it keeps the status from 0.
+    int converted = 0, failed = 0, notStarted = 0;
+    for (const auto& r : records_)
+        (r.status == "converted" ? converted : r.status == "skipped" ? notStarted : failed)++;
+    std::string transfer;
+    for (const auto& f : summary.transferFailures)
+        transfer += (transfer.empty() ? "" : "; ") + f.step + (f.reason.empty() ? "" : ": " + f.reason);
+    if (!transfer.empty())
+        host_.PrintLine("copy-users failed: " + transfer);
+    if (!reportFile_.empty()) {
+        std::string text;
+        for (const auto& r : records_)
+            text += ReportLine(r, o_.target) + "\n";
+        for (const auto& r : skipped_)
+            text += ReportLine(r, o_.target) + "\n";
+        if (!transfer.empty())
+            text += TransferLine(transfer) + "\n";
+        text += TotalsLine(converted, failed, skipped_.size() + static_cast<std::size_t>(notStarted), interrupted) + "\n";
+        if (const auto ec = WriteReport(reportFile_, text)) {
+            std::fprintf(stderr, "odslift-batch: cannot write the report %s: %s\n", reportFile_.c_str(),
+                         platform::SystemErrorText(ec).c_str());
+            failed++;
+        }
+    }
+    std::printf("converted %d of %zu, failed %d, skipped %zu%s\n", converted, records_.size(), failed,
+                skipped_.size() + static_cast<std::size_t>(notStarted), interrupted ? ", interrupted" : "");
+    if (interrupted)
+        return ExitInterrupted;
+    return failed == 0 && notStarted == 0 && transfer.empty() ? ExitConverted : ExitFailed;
+}
+
+int TBatchRun::Run() {
+    if (const auto end = CheckKit())
+        return *end;
+    Discover();
+    if (const auto end = CheckReportName())
+        return *end;
+    if (const auto end = ApplyRules())
+        return *end;
+    return o_.dryRun ? DryRun() : Convert();
+}
+
+} // namespace odslift::batch

@@ -1,0 +1,46 @@
+// One run of odslift-batch over the engine, the steps of main's work in order.
+#pragma once
+
+#include "BatchHost.h"
+#include "Options.h"
+#include "Report.h"
+#include "engine/Engine.h"
+#include "engine/ToolPaths.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace odslift::batch {
+
+// Prints "odslift-batch: <message>" and the hint to --help on standard error: status 2.
+int Usage(const std::string& message);
+
+class TBatchRun {
+public:
+    TBatchRun(const Options& options, std::string reportFile);
+    TBatchRun(const TBatchRun&) = delete;
+    TBatchRun& operator=(const TBatchRun&) = delete;
+    // The whole run; its exit status.
+    int Run();
+
+private:
+    // Each step gives a status to end with, or goes on.
+    std::optional<int> CheckKit();
+    void Discover();
+    std::optional<int> CheckReportName();
+    std::optional<int> ApplyRules(); // the 2.5 server's password, the copy-users rule
+    int DryRun();
+    int Convert();
+    int Refuse(const std::string& why);
+
+    const Options& o_;
+    std::string reportFile_;
+    BatchHost host_;
+    TEngine engine_;
+    const std::string results_{ResultsFolderName};
+    std::vector<Record> skipped_, records_;
+    bool reportWritable_ = false;
+};
+
+} // namespace odslift::batch
