@@ -1,7 +1,7 @@
 // OdsLift: initialises the application, creates the main window and runs the event loop.
 // The program takes no command-line options.
-#include "platform/Platform.h"
 #include "ui/Main.h"
+#include "platform/Platform.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -13,7 +13,9 @@ namespace {
 
 std::atomic<bool> terminationAsked{false};
 
-extern "C" void OnTermination(int) { terminationAsked = true; }
+extern "C" void OnTermination(int) {
+    terminationAsked = true;
+}
 
 } // namespace
 
@@ -24,8 +26,8 @@ int main(int argc, char** argv) {
     // Every tool runs through the interpreter that COMSPEC names. Linux has none, so the one
     // installed beside the program stands in when the variable is unset.
     if (odslift::HostOs == odslift::OsType::Posix && !odslift::platform::GetEnv("COMSPEC"))
-        odslift::platform::SetEnv("COMSPEC",
-                                  odslift::platform::DefaultInterpreter(odslift::platform::ProgramFolder()));
+        odslift::platform::SetEnv(
+            "COMSPEC", odslift::platform::DefaultInterpreter(odslift::platform::ProgramFolder()));
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("OdsLift"));
     odslift::ui::TMainForm form;

@@ -13,7 +13,8 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 std::string Elapsed(Clock::time_point since) {
-    return std::to_string(static_cast<long long>(std::chrono::duration<double>(Clock::now() - since).count())) +
+    return std::to_string(static_cast<long long>(
+               std::chrono::duration<double>(Clock::now() - since).count())) +
            " s";
 }
 
@@ -65,7 +66,8 @@ void BatchHost::Flush() {
     if (pending_.empty() || !resultsReady)
         return;
     if (!log_.is_open())
-        log_.open(std::filesystem::path(ResultsPath("odslift-batch.log")), std::ios::binary | std::ios::app);
+        log_.open(std::filesystem::path(ResultsPath("odslift-batch.log")),
+                  std::ios::binary | std::ios::app);
     log_ << pending_;
     log_.flush();
     pending_.clear();

@@ -23,7 +23,8 @@ public:
     void ProcessPendingEvents() override {}
     void SetBusy(bool) override {}
     void SetWaitCursor(bool) override {}
-    void ShowMessageBox(const std::string& caption, const std::string& text, MessageIcon icon) override;
+    void ShowMessageBox(const std::string& caption, const std::string& text,
+                        MessageIcon icon) override;
     void KeepAlive(const TRunProgress& p) override;
     void JobsRunning(const std::vector<TRunProgress>& running) override;
 

@@ -45,7 +45,8 @@ const std::vector<Spec>& Table() {
          }},
         {"--backup-params", "TEXT", "extra gbak switches for the backup (default: none)",
          Text(&Options::backupParams)},
-        {"--restore-params", "TEXT", std::string("extra gbak switches for the restore (default: ") + DefaultRestoreParams + ")",
+        {"--restore-params", "TEXT",
+         std::string("extra gbak switches for the restore (default: ") + DefaultRestoreParams + ")",
          Text(&Options::restoreParams)},
         {"--backup-log", nullptr, "the backup writes <output>_BACKUP.log beside each result",
          Flag(&Options::backupLog)},
@@ -93,8 +94,7 @@ const std::vector<Spec>& Table() {
          "one JSON object per line and database, and a last one with the\n"
          "totals",
          Text(&Options::report)},
-        {"--verbose", nullptr, "the tools' output on standard output too",
-         Flag(&Options::verbose)},
+        {"--verbose", nullptr, "the tools' output on standard output too", Flag(&Options::verbose)},
         {"--help", nullptr, "this text", nullptr},
         {"--version", nullptr, "the program's version", nullptr},
     };
@@ -134,7 +134,8 @@ std::string HelpText() {
     constexpr std::size_t Column = 25; // where the help of every option starts
     std::string text = Head;
     for (const Spec& s : Table()) {
-        std::string left = std::string("  ") + s.name + (s.argument ? std::string(" ") + s.argument : "");
+        std::string left =
+            std::string("  ") + s.name + (s.argument ? std::string(" ") + s.argument : "");
         left.resize(std::max(left.size() + 1, Column), ' ');
         std::string help = s.help;
         for (std::size_t at = 0; (at = help.find('\n', at)) != std::string::npos; at += Column + 1)
@@ -154,7 +155,8 @@ ParseOutcome ParseOptions(const std::vector<std::string>& args, Options& o) {
             hasValue = true;
         }
         if (a == "--") {
-            o.paths.insert(o.paths.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+            o.paths.insert(o.paths.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                           args.end());
             break;
         }
         if (a.empty() || a[0] != '-') {
@@ -183,7 +185,9 @@ ParseOutcome ParseOptions(const std::vector<std::string>& args, Options& o) {
             if (!hasValue) {
                 if (i + 1 >= args.size())
                     return Usage("option '" + a + "' requires " +
-                                 (a == "--to" ? "a version" : a == "--jobs" ? "a number" : "an argument"));
+                                 (a == "--to"     ? "a version"
+                                  : a == "--jobs" ? "a number"
+                                                  : "an argument"));
                 value = args[++i];
             }
         } else if (hasValue) {

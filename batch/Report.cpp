@@ -37,7 +37,9 @@ void PutName(Json& o, const char* key, const std::string& name) {
         o[std::string(key) + "Hex"] = Hex(name);
 }
 
-std::string Dump(const Json& o) { return o.dump(-1, ' ', false, Json::error_handler_t::replace); }
+std::string Dump(const Json& o) {
+    return o.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
 
 } // namespace
 
@@ -82,7 +84,9 @@ std::string TransferLine(const std::string& reason) {
     return Dump(Json{{"copyUsers", Json{{"status", "failed"}, {"reason", reason}}}});
 }
 
-std::string RefusedLine(const std::string& reason) { return Dump(Json{{"refused", reason}}); }
+std::string RefusedLine(const std::string& reason) {
+    return Dump(Json{{"refused", reason}});
+}
 
 std::optional<std::string> NotAReport(const std::string& path) {
     if (!platform::FileExists(path)) {
@@ -97,7 +101,8 @@ std::optional<std::string> NotAReport(const std::string& path) {
         return std::nullopt;
     const std::string first = head->substr(0, head->find('\n'));
     const Json o = Json::parse(first, nullptr, false);
-    if (o.is_object() && (o.contains("source") || o.contains("totals") || o.contains("refused") || o.contains("copyUsers")))
+    if (o.is_object() && (o.contains("source") || o.contains("totals") || o.contains("refused") ||
+                          o.contains("copyUsers")))
         return std::nullopt;
     return "it exists and is not a report of odslift-batch";
 }

@@ -45,10 +45,11 @@ std::string OneLine(const std::string& text) {
     return out;
 }
 
-const char* const UnsafeName =
-    HostOs == OsType::Windows
-        ? "its name holds a double quote, a control character or %, which cannot be passed safely to a command"
-        : "its name holds a double quote or a control character, which cannot be passed safely to a command";
+const char* const UnsafeName = HostOs == OsType::Windows
+                                   ? "its name holds a double quote, a control character or %, "
+                                     "which cannot be passed safely to a command"
+                                   : "its name holds a double quote or a control character, which "
+                                     "cannot be passed safely to a command";
 
 // Why a file the probe did not recognise was not, where the name itself says so before the tool.
 std::string WhyNotRecognised(const std::string& path, const std::string& otherwise) {
@@ -62,10 +63,13 @@ std::string WhyNotRecognised(const std::string& path, const std::string& otherwi
     case TEngine::NameProblem::NotAPlainFile:
         return "not a plain file";
     case TEngine::NameProblem::TrailingBlank:
-        return "its name ends in a blank, which the Firebird tools cut off, so they look for another file";
+        return "its name ends in a blank, which the Firebird tools cut off, so they look for "
+               "another file";
     case TEngine::NameProblem::NotUtf8ElsewhereOnDisk:
-        return "its name is not UTF-8, which the Firebird tools refuse, and it lies on another file system "
-               "than the working folder, so it cannot be given a second name there: rename it or move it to "
+        return "its name is not UTF-8, which the Firebird tools refuse, and it lies on another "
+               "file system "
+               "than the working folder, so it cannot be given a second name there: rename it or "
+               "move it to "
                "the working folder's disk";
     }
     return otherwise;
@@ -80,7 +84,8 @@ int Usage(const std::string& message) {
 }
 
 TBatchRun::TBatchRun(const Options& options, std::string reportFile)
-    : o_(options), reportFile_(std::move(reportFile)), engine_(host_, platform::FullPath(".") + PathSeparator(HostOs)) {
+    : o_(options), reportFile_(std::move(reportFile)),
+      engine_(host_, platform::FullPath(".") + PathSeparator(HostOs)) {
     host_.verbose = o_.verbose;
     host_.terminal = platform::StdoutIsTerminal();
     engine_.OpenFolder = [](const std::string&) {};
@@ -96,8 +101,8 @@ int TBatchRun::Refuse(const std::string& why) {
     std::fprintf(stderr, "odslift-batch: %s\n", why.c_str());
     if (reportWritable_)
         if (const auto ec = WriteReport(reportFile_, RefusedLine(why) + "\n"))
-            std::fprintf(stderr, "odslift-batch: cannot write the report %s: %s\n", reportFile_.c_str(),
-                         platform::SystemErrorText(ec).c_str());
+            std::fprintf(stderr, "odslift-batch: cannot write the report %s: %s\n",
+                         reportFile_.c_str(), platform::SystemErrorText(ec).c_str());
     return ExitUsage;
 }
 
@@ -109,7 +114,8 @@ std::optional<int> TBatchRun::CheckKit() {
     }
     // Present is not enough: a gstat that does not run would make every file "not recognised".
     if (const auto problem = engine_.KitProblem()) {
-        std::fprintf(stderr, "odslift-batch: %s cannot be run (%s): without it no database is recognised\n",
+        std::fprintf(stderr,
+                     "odslift-batch: %s cannot be run (%s): without it no database is recognised\n",
                      ProbeToolPath().c_str(), problem->c_str());
         return ExitUsage;
     }
@@ -129,7 +135,8 @@ void TBatchRun::Discover() {
     };
     engine_.OnOffered = offered;
     engine_.OnFolderUnreadable = [&](const std::string& folder, const std::string& why) {
-        skipped_.push_back(Skipped(folder, "the folder cannot be read (" + why + "); its databases were not listed"));
+        skipped_.push_back(Skipped(folder, "the folder cannot be read (" + why +
+                                               "); its databases were not listed"));
     };
     if (o_.paths.empty()) {
         engine_.ScanProgramFolders();
@@ -146,11 +153,10 @@ void TBatchRun::Discover() {
         const auto& e = engine_.Catalogue.Entry(i);
         if (!e.Enabled)
             skipped_.push_back(Skipped(e.Path(), "a " + GenerationDisplayName(e.Code) +
-                                                    " database cannot be converted to 2.5"));
+                                                     " database cannot be converted to 2.5"));
     }
     for (const auto& s : skipped_)
         host_.PrintLine("skipped " + OneLine(s.source) + ": " + s.reason);
-
 }
 
 std::optional<int> TBatchRun::CheckReportName() {
@@ -168,11 +174,13 @@ std::optional<int> TBatchRun::CheckReportName() {
                 break;
             }
         if (why.empty() && TEngine::InsideResults(reportFile_))
-            why = "it lies below " + platform::FullPath(results_) + ", which the run empties and writes";
+            why = "it lies below " + platform::FullPath(results_) +
+                  ", which the run empties and writes";
         if (why.empty())
             why = NotAReport(reportFile_).value_or("");
         if (!why.empty())
-            return Usage("refusing to write the report " + reportFile_ + ": " + why + " (nothing was written)");
+            return Usage("refusing to write the report " + reportFile_ + ": " + why +
+                         " (nothing was written)");
         reportWritable_ = true;
     }
 
@@ -183,7 +191,8 @@ std::optional<int> TBatchRun::CheckReportName() {
         for (const auto& u : engine_.UnfinishedResults())
             left += (left.empty() ? "" : ", ") + OneLine(u);
         if (!left.empty())
-            host_.PrintLine("unfinished results of an interrupted run: " + left + "; --clean removes them");
+            host_.PrintLine("unfinished results of an interrupted run: " + left +
+                            "; --clean removes them");
     }
 
     return std::nullopt;
@@ -218,28 +227,29 @@ std::optional<int> TBatchRun::ApplyRules() {
         engine_.Settings.CopyUsers = d.CopyUsers;
         engine_.Settings.WritePassFile = d.PassFileAllowed && o_.passFile;
         if (o_.passFile && !d.PassFileAllowed)
-            host_.PrintLine("--pass-file does not apply: the listed SECURITY.FDB is not the working "
-                           "directory's Firebird 2 security database, so the accounts are carried by "
-                           "copy_users.sql, which writes no passwords");
+            host_.PrintLine(
+                "--pass-file does not apply: the listed SECURITY.FDB is not the working "
+                "directory's Firebird 2 security database, so the accounts are carried by "
+                "copy_users.sql, which writes no passwords");
     }
 
     return std::nullopt;
 }
 
 int TBatchRun::DryRun() {
-        // The plan, computed and never laid out.
-        const auto layout = outputplan::PlanOutput(engine_.SelectedDirectories(), HostOs);
-        for (int i = 0; i < engine_.Catalogue.Count(); ++i) {
-            const auto& e = engine_.Catalogue.Entry(i);
-            if (!e.Selected())
-                continue;
-            const TConversionStep step = engine_.PlanStep(e.Path(), layout.plan);
-            const std::string& out = step.command.outputPath;
-            std::printf("%s  FB%d  %s  /C %s\n", e.Path().c_str(), step.code,
-                        out.empty() ? "-" : out.c_str(), step.command.commandText.c_str());
-        }
-        host_.Discard();
-        return ExitConverted;
+    // The plan, computed and never laid out.
+    const auto layout = outputplan::PlanOutput(engine_.SelectedDirectories(), HostOs);
+    for (int i = 0; i < engine_.Catalogue.Count(); ++i) {
+        const auto& e = engine_.Catalogue.Entry(i);
+        if (!e.Selected())
+            continue;
+        const TConversionStep step = engine_.PlanStep(e.Path(), layout.plan);
+        const std::string& out = step.command.outputPath;
+        std::printf("%s  FB%d  %s  /C %s\n", e.Path().c_str(), step.code,
+                    out.empty() ? "-" : out.c_str(), step.command.commandText.c_str());
+    }
+    host_.Discard();
+    return ExitConverted;
 }
 
 int TBatchRun::Convert() {
@@ -247,14 +257,17 @@ int TBatchRun::Convert() {
     std::unique_ptr<platform::FolderLock> runLock;
     const auto refusal = engine_.PrepareRun(runLock, [&]() -> std::optional<TRefusal> {
         std::error_code ec;
-        if (!o_.clean && fs::is_directory(fs::path(results_), ec) && !fs::is_empty(fs::path(results_), ec))
-            return TRefusal{platform::FullPath(results_) +
-                                " is not empty; give --clean to empty it first (nothing was written)",
-                            ""};
+        if (!o_.clean && fs::is_directory(fs::path(results_), ec) &&
+            !fs::is_empty(fs::path(results_), ec))
+            return TRefusal{
+                platform::FullPath(results_) +
+                    " is not empty; give --clean to empty it first (nothing was written)",
+                ""};
         return std::nullopt;
     });
     if (refusal)
-        return Refuse(refusal->caption.empty() ? refusal->text : refusal->caption + ": " + refusal->text);
+        return Refuse(refusal->caption.empty() ? refusal->text
+                                               : refusal->caption + ": " + refusal->text);
     host_.resultsReady = true;
     host_.Flush();
 
@@ -317,7 +330,8 @@ int TBatchRun::Convert() {
         (r.status == "converted" ? converted : r.status == "skipped" ? notStarted : failed)++;
     std::string transfer;
     for (const auto& f : summary.transferFailures)
-        transfer += (transfer.empty() ? "" : "; ") + f.step + (f.reason.empty() ? "" : ": " + f.reason);
+        transfer +=
+            (transfer.empty() ? "" : "; ") + f.step + (f.reason.empty() ? "" : ": " + f.reason);
     if (!transfer.empty())
         host_.PrintLine("copy-users failed: " + transfer);
     if (!reportFile_.empty()) {
@@ -328,15 +342,18 @@ int TBatchRun::Convert() {
             text += ReportLine(r, o_.target) + "\n";
         if (!transfer.empty())
             text += TransferLine(transfer) + "\n";
-        text += TotalsLine(converted, failed, skipped_.size() + static_cast<std::size_t>(notStarted), interrupted) + "\n";
+        text += TotalsLine(converted, failed,
+                           skipped_.size() + static_cast<std::size_t>(notStarted), interrupted) +
+                "\n";
         if (const auto ec = WriteReport(reportFile_, text)) {
-            std::fprintf(stderr, "odslift-batch: cannot write the report %s: %s\n", reportFile_.c_str(),
-                         platform::SystemErrorText(ec).c_str());
+            std::fprintf(stderr, "odslift-batch: cannot write the report %s: %s\n",
+                         reportFile_.c_str(), platform::SystemErrorText(ec).c_str());
             failed++;
         }
     }
-    std::printf("converted %d of %zu, failed %d, skipped %zu%s\n", converted, records_.size(), failed,
-                skipped_.size() + static_cast<std::size_t>(notStarted), interrupted ? ", interrupted" : "");
+    std::printf("converted %d of %zu, failed %d, skipped %zu%s\n", converted, records_.size(),
+                failed, skipped_.size() + static_cast<std::size_t>(notStarted),
+                interrupted ? ", interrupted" : "");
     if (interrupted)
         return ExitInterrupted;
     return failed == 0 && notStarted == 0 && transfer.empty() ? ExitConverted : ExitFailed;

@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
     platform::EnsureStandardDescriptors();
     Options o;
     {
-        const ParseOutcome parsed = ParseOptions(std::vector<std::string>(argv + 1, argv + argc), o);
+        const ParseOutcome parsed =
+            ParseOptions(std::vector<std::string>(argv + 1, argv + argc), o);
         std::fputs(parsed.out.c_str(), stdout);
         std::fputs(parsed.err.c_str(), stderr);
         if (parsed.exitStatus)

@@ -327,7 +327,8 @@ void Real(int megabytes) {
                              for (int i = 0; i < n; ++i)
                                  ProbeDatabaseVersion(runner, out);
                          }));
-        full = std::min(full, Best(1, [&] { platform::RunCommandLine("5_0/bin/gstat " + out, {}); }));
+        full =
+            std::min(full, Best(1, [&] { platform::RunCommandLine("5_0/bin/gstat " + out, {}); }));
     }
     std::printf("real probe: %.0f MB 5.0 database  direct gstat -h %.1f ms  through the runner "
                 "%.1f ms  ratio %.3f (goal <= 1.5)  switchless gstat %.1f ms (%.1f times the "
@@ -367,7 +368,8 @@ void BatchBench(int megabytes) {
     const std::string batch = ODSLIFT_BATCH;
     auto run = [&](const std::string& args) {
         fs::remove_all("wynik");
-        return RunTimed({"/bin/sh", "-c", "'" + batch + "' --to 5.0 " + args + " > /dev/null 2>&1"});
+        return RunTimed(
+            {"/bin/sh", "-c", "'" + batch + "' --to 5.0 " + args + " > /dev/null 2>&1"});
     };
     auto window = [&] {
         fs::remove_all("wynik");
@@ -381,7 +383,7 @@ void BatchBench(int megabytes) {
         return Seconds(a, Clock::now());
     };
     auto cpuOfChildren = [] {
-        rusage u {};
+        rusage u{};
         getrusage(RUSAGE_CHILDREN, &u);
         return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
                static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
@@ -415,7 +417,8 @@ void BatchBench(int megabytes) {
 // The pipelines the program runs for every database of `dir` (its --dry-run), as bash lines:
 // each one's output into a file of its own, as the program keeps it.
 std::vector<std::string> BashPipelines(const std::string& args) {
-    const std::string plan = test::Shell("'" + std::string(ODSLIFT_BATCH) + "' " + args + " --dry-run 2>/dev/null");
+    const std::string plan =
+        test::Shell("'" + std::string(ODSLIFT_BATCH) + "' " + args + " --dry-run 2>/dev/null");
     std::vector<std::string> lines;
     std::size_t at = 0;
     int n = 0;
@@ -427,7 +430,8 @@ std::vector<std::string> BashPipelines(const std::string& args) {
         if (c == std::string::npos)
             continue;
         std::string pipe = "ISC_USER=SYSDBA " + line.substr(c + 27);
-        lines.push_back("mkdir -p wynik/dane wynik/mieszane && (" + pipe + ") > wynik/out" + std::to_string(n++) + ".txt 2>&1");
+        lines.push_back("mkdir -p wynik/dane wynik/mieszane && (" + pipe + ") > wynik/out" +
+                        std::to_string(n++) + ".txt 2>&1");
     }
     return lines;
 }
@@ -447,7 +451,8 @@ void SideBySideBench(int megabytes) {
     const std::string batch = ODSLIFT_BATCH;
     auto ours = [&](const std::string& folder) {
         fs::remove_all("wynik");
-        return RunTimed({"/bin/sh", "-c", "'" + batch + "' --to 3.0 --jobs 2 " + folder + " > /dev/null 2>&1"});
+        return RunTimed(
+            {"/bin/sh", "-c", "'" + batch + "' --to 3.0 --jobs 2 " + folder + " > /dev/null 2>&1"});
     };
     auto shell = [&](const std::string& folder, int jobs) {
         std::string script;
@@ -455,8 +460,9 @@ void SideBySideBench(int megabytes) {
             script += l + "\n";
         WriteFile("pipes.txt", script);
         fs::remove_all("wynik");
-        return RunTimed({"/bin/bash", "-c", "tr '\\n' '\\0' < pipes.txt | xargs -0 -P" + std::to_string(jobs) +
-                                                " -I{} bash -c '{}'"});
+        return RunTimed({"/bin/bash", "-c",
+                         "tr '\\n' '\\0' < pipes.txt | xargs -0 -P" + std::to_string(jobs) +
+                             " -I{} bash -c '{}'"});
     };
     if (BashPipelines("--to 3.0 dane").size() != 6) {
         std::printf("sidebyside: the plan did not list the six pipelines\n");
@@ -470,12 +476,14 @@ void SideBySideBench(int megabytes) {
         mixedBash = std::min(mixedBash, shell("mieszane", 2));
         mixed = std::min(mixed, ours("mieszane"));
     }
-    std::printf("sidebyside: 6 x %d MB 3.0 to 3.0  xargs -P1 %.2f s  xargs -P2 %.2f s (%.3f of -P1)  "
-                "--jobs 2 %.2f s  ratio to xargs -P2 %.3f (goal <= 1.02)\n",
-                megabytes, bash1, bash2, bash2 / bash1, two, two / bash2);
-    std::printf("sidebyside: 200 MB + 5 x 20 MB, the large one last  xargs -P2 in list order %.2f s  "
-                "--jobs 2 %.2f s  ratio %.3f (goal <= 0.9)\n",
-                mixedBash, mixed, mixed / mixedBash);
+    std::printf(
+        "sidebyside: 6 x %d MB 3.0 to 3.0  xargs -P1 %.2f s  xargs -P2 %.2f s (%.3f of -P1)  "
+        "--jobs 2 %.2f s  ratio to xargs -P2 %.3f (goal <= 1.02)\n",
+        megabytes, bash1, bash2, bash2 / bash1, two, two / bash2);
+    std::printf(
+        "sidebyside: 200 MB + 5 x 20 MB, the large one last  xargs -P2 in list order %.2f s  "
+        "--jobs 2 %.2f s  ratio %.3f (goal <= 0.9)\n",
+        mixedBash, mixed, mixed / mixedBash);
 }
 
 } // namespace

@@ -50,7 +50,8 @@ void Startup(QApplication& app, int n) {
     std::vector<std::string> files;
     const char* folders[] = {"2_5", "3_0", "4_0", "5_0"};
     for (int v = 2; v <= 5; ++v)
-        MakeRealDatabase(v, dir / ("model" + std::to_string(v) + ".src"), "CREATE TABLE T (ID INTEGER);");
+        MakeRealDatabase(v, dir / ("model" + std::to_string(v) + ".src"),
+                         "CREATE TABLE T (ID INTEGER);");
     for (int i = 0; i < n; ++i) {
         const int v = 2 + i % 4;
         const std::string f = (i % 2 ? std::string(folders[v - 2]) + "/" : std::string()) + "baza" +

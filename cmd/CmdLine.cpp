@@ -3,7 +3,9 @@
 namespace odslift::cmd {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::string_view TrimLeft(std::string_view s) {
     while (!s.empty() && IsBlank(s.front()))
@@ -101,7 +103,8 @@ ParseResult Parse(std::string_view text) {
             if (!closeSegment(false))
                 return result;
         } else if (c == '<' || c == '>' || c == '^' || c == '\r' || c == '\n') {
-            result.error = std::string("\"") + (c == '\r' || c == '\n' ? "line end" : std::string(1, c)) +
+            result.error = std::string("\"") +
+                           (c == '\r' || c == '\n' ? "line end" : std::string(1, c)) +
                            "\" is not supported";
             return result;
         } else {

@@ -6,12 +6,12 @@
 #include "platform/Platform.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <csignal>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,9 +25,13 @@ namespace {
 constexpr int NotFoundStatus = 127;
 constexpr int SyntaxStatus = 255;
 
-bool IsWord(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+bool IsWord(const std::string& a, const char* b) {
+    return strcasecmp(a.c_str(), b) == 0;
+}
 
-void Say(const std::string& text) { std::fputs((text + "\n").c_str(), stderr); }
+void Say(const std::string& text) {
+    std::fputs((text + "\n").c_str(), stderr);
+}
 
 int StatusOf(int status) {
     if (WIFEXITED(status))
@@ -148,8 +152,9 @@ int RunCopy(const SimpleCommand& c) {
     ::execvp(argv[0], argv.data());
     const int err = errno;
     if (err == ENOENT || err == ENOTDIR)
-        Say("'" + c.words[0] + "' is not recognized as an internal or external command,\n"
-                               "operable program or batch file.");
+        Say("'" + c.words[0] +
+            "' is not recognized as an internal or external command,\n"
+            "operable program or batch file.");
     else
         Say("'" + c.words[0] + "': " + std::strerror(err));
     std::fflush(stderr);
@@ -227,7 +232,9 @@ int RunSingle(const SimpleCommand& c, bool lastInChain) {
 // tool it starts form one process group. When the program ends without waiting for them (it
 // was killed, or it crashed), the group goes with it: a backup and a restore left running
 // would go on writing a result that nobody will look at under its final name.
-void EndGroup(int) { ::kill(0, SIGKILL); }
+void EndGroup(int) {
+    ::kill(0, SIGKILL);
+}
 
 void EndWithParent() {
     struct sigaction sa {};

@@ -56,7 +56,7 @@ private:
 } // namespace
 
 ToolRunResult TCommandRunner::ReportRun(platform::ProcessResult run, bool logOutput,
-                                         TLineList* capture) {
+                                        TLineList* capture) {
     ToolRunResult result;
     std::string output;
     switch (run.failure) {

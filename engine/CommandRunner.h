@@ -36,7 +36,8 @@ public:
     // What RunToolCommand does with a run that has ended: the error line of a pipe that
     // could not be made, the decoded output into `capture` and, with `logOutput`, cleaned
     // into the log. For a run that the caller started through the platform itself.
-    ToolRunResult ReportRun(platform::ProcessResult run, bool logOutput, TLineList* capture = nullptr);
+    ToolRunResult ReportRun(platform::ProcessResult run, bool logOutput,
+                            TLineList* capture = nullptr);
 
     // Ends the running tool's process tree (and every tool started until ResetStop()).
     void RequestStop() { stop_ = true; }

@@ -9,13 +9,16 @@
 namespace odslift {
 
 // The pipeline names its tools with forward slashes on every system.
-std::string SourceGbakPath(VersionCode code) { return KitFolderName(KitFolderOfCode(code)) + "/bin/gbak"; }
+std::string SourceGbakPath(VersionCode code) {
+    return KitFolderName(KitFolderOfCode(code)) + "/bin/gbak";
+}
 
 std::string RestoreGbakPath(TargetVersion target, VersionCode code) {
     if (!IsTarget(target))
         return {};
     const TTargetRow& t = Targets[static_cast<std::size_t>(target)];
-    const std::string_view suffix = IsGeneration(code) ? t.restoreSuffix[static_cast<std::size_t>(code - 1)] : "";
+    const std::string_view suffix =
+        IsGeneration(code) ? t.restoreSuffix[static_cast<std::size_t>(code - 1)] : "";
     return KitFolderName(static_cast<int>(t.kit)) + "/bin/gbak" + std::string(suffix);
 }
 
@@ -33,8 +36,8 @@ TConversionCommand ComposeConversionCommand(const std::string& entryPath,
                     c = '/';
         return s;
     };
-    const auto nameStart = os == OsType::Windows ? entryPath.find_last_of("\\:")
-                                                 : entryPath.rfind('/');
+    const auto nameStart =
+        os == OsType::Windows ? entryPath.find_last_of("\\:") : entryPath.rfind('/');
     const std::string fileName =
         nameStart == std::string::npos ? entryPath : entryPath.substr(nameStart + 1);
     const std::string out = slashes(outputDir) + "/" + fileName;
@@ -62,8 +65,9 @@ TConversionCommand ComposeConversionCommand(const std::string& entryPath,
     t += " -z -b -g -v ";
     // The backup's messages always go to a file: without them a failed backup leaves nothing
     // in the log but the restore's complaint about a stream that ended.
-    const std::string logSuffix =
-        settings.WriteBackupLog ? std::string(BackupLogSuffix) : std::string(BackupLogSuffix) + InProgressSuffix;
+    const std::string logSuffix = settings.WriteBackupLog
+                                      ? std::string(BackupLogSuffix)
+                                      : std::string(BackupLogSuffix) + InProgressSuffix;
     result.backupLogPath = result.outputPath + logSuffix;
     result.workingPath = result.outputPath + InProgressSuffix;
     result.backupLogAsked = settings.WriteBackupLog;
@@ -73,9 +77,11 @@ TConversionCommand ComposeConversionCommand(const std::string& entryPath,
     // A database of generation 3 or later keeps its metadata (and UNICODE_FSS data) as well-formed
     // UTF-8, which its engine checks on every write: the repair switches find nothing to repair
     // there and would read that UTF-8 as the given character set, garbling it.
-    const std::string restoreParams =
-        code >= 3 ? WithoutFssFixes(switches.RestoreParams, result.leftOut) : switches.RestoreParams;
-    t += "\"" + restore + "\" -z -c " + restoreParams + " -v stdin \"" + out + InProgressSuffix + "\"";
+    const std::string restoreParams = code >= 3
+                                          ? WithoutFssFixes(switches.RestoreParams, result.leftOut)
+                                          : switches.RestoreParams;
+    t += "\"" + restore + "\" -z -c " + restoreParams + " -v stdin \"" + out + InProgressSuffix +
+         "\"";
     return result;
 }
 
@@ -87,7 +93,8 @@ std::string WithoutFssFixes(const std::string& params, std::string& removed) {
     auto isFix = [](std::string token) {
         for (auto& c : token)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        for (const std::string_view full : {std::string_view("-fix_fss_metadata"), std::string_view("-fix_fss_data")})
+        for (const std::string_view full :
+             {std::string_view("-fix_fss_metadata"), std::string_view("-fix_fss_data")})
             if (token.size() >= 10 && full.substr(0, token.size()) == token)
                 return true;
         return false;

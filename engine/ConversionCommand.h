@@ -14,14 +14,14 @@ struct TConversionCommand {
     // The name the restore writes: beside the final one, which the result takes only once it is
     // one. A killed run leaves the file under this name, where nobody takes it for a result.
     std::string workingPath;
-    std::string refusal;    // why a path cannot go into a command, when it cannot
+    std::string refusal; // why a path cannot go into a command, when it cannot
     // Where the backup tool writes its own messages, in the platform's spelling. Without the
     // backup log option it is a file of the run's own (with the in-progress suffix), removed
     // when the database converts and kept as the backup log when it fails.
     std::string backupLogPath;
     bool backupLogAsked = false; // the user asked for the backup log: it stays in any case
-    VersionCode code = 0;   // the generation the command was composed for
-    std::string leftOut;    // restore switches the command leaves out for this source, as typed
+    VersionCode code = 0;        // the generation the command was composed for
+    std::string leftOut; // restore switches the command leaves out for this source, as typed
 };
 
 // The restore switches without "-fix_fss_metadata" and "-fix_fss_data" (in any abbreviation gbak

@@ -17,8 +17,9 @@ namespace odslift {
 
 using Clock = std::chrono::steady_clock;
 
-std::optional<TRefusal> TEngine::PrepareRun(std::unique_ptr<platform::FolderLock>& lock,
-                                            const std::function<std::optional<TRefusal>()>& beforeEmptying) {
+std::optional<TRefusal>
+TEngine::PrepareRun(std::unique_ptr<platform::FolderLock>& lock,
+                    const std::function<std::optional<TRefusal>()>& beforeEmptying) {
     std::optional<TRefusal> refusal;
     lock = TakeRunLock(refusal);
     if (!refusal)
@@ -192,7 +193,8 @@ void TEngine::RunSideBySide(int jobs, TRunSummary& summary) {
         order[k] = k;
         sizes[k] = platform::FileSize(list[k].step.path);
     }
-    std::stable_sort(order.begin(), order.end(), [&sizes](std::size_t a, std::size_t b) { return sizes[a] > sizes[b]; });
+    std::stable_sort(order.begin(), order.end(),
+                     [&sizes](std::size_t a, std::size_t b) { return sizes[a] > sizes[b]; });
     const std::string comspec = platform::GetEnv("COMSPEC").value_or("");
     std::mutex m;
     std::condition_variable cv;
@@ -202,7 +204,8 @@ void TEngine::RunSideBySide(int jobs, TRunSummary& summary) {
     // The space a job still needs: its source's size less what its output already holds (the
     // free space that a disk shows counts what finished jobs took).
     auto stillNeeds = [&](std::size_t k) {
-        const long long written = std::max(0LL, platform::FileSize(list[k].step.command.workingPath));
+        const long long written =
+            std::max(0LL, platform::FileSize(list[k].step.command.workingPath));
         return std::max(0LL, sizes[k] - written);
     };
     // Whether job k fits beside the running ones; the free space when it does not.
@@ -224,7 +227,8 @@ void TEngine::RunSideBySide(int jobs, TRunSummary& summary) {
                 std::unique_lock<std::mutex> lock(m);
                 for (;;) {
                     while (next < order.size() &&
-                           (!list[order[next]].step.run || list[order[next]].step.command.commandText.empty()))
+                           (!list[order[next]].step.run ||
+                            list[order[next]].step.command.commandText.empty()))
                         ++next;
                     if (next >= order.size() || Runner.StopRequested())
                         return;
@@ -232,8 +236,9 @@ void TEngine::RunSideBySide(int jobs, TRunSummary& summary) {
                     long long free = 0;
                     if (fits(k, free))
                         break;
-                    const bool othersRun = std::any_of(list.begin(), list.end(),
-                                                       [](const Job& j) { return j.started && !j.done; });
+                    const bool othersRun = std::any_of(list.begin(), list.end(), [](const Job& j) {
+                        return j.started && !j.done;
+                    });
                     if (othersRun) {
                         // It waits for a running job to end (or to write more of its output).
                         cv.wait_for(lock, std::chrono::milliseconds(200));
@@ -241,11 +246,13 @@ void TEngine::RunSideBySide(int jobs, TRunSummary& summary) {
                     }
                     // Nothing runs and it still does not fit: it is not started.
                     TConversionStep& st = list[k].step;
-                    st.notes.push_back("Pominięto: za mało miejsca na dysku katalogu " + platform::FullPath(st.outputDir) +
-                                       ": wolne " + Megabytes(std::max(0LL, free)) + ", a baza źródłowa ma " +
+                    st.notes.push_back("Pominięto: za mało miejsca na dysku katalogu " +
+                                       platform::FullPath(st.outputDir) + ": wolne " +
+                                       Megabytes(std::max(0LL, free)) + ", a baza źródłowa ma " +
                                        Megabytes(sizes[k]) + ".");
-                    st.reason = "za mało miejsca na dysku (wolne " + Megabytes(std::max(0LL, free)) + ", baza " +
-                                Megabytes(sizes[k]) + ")";
+                    st.reason = "za mało miejsca na dysku (wolne " +
+                                Megabytes(std::max(0LL, free)) + ", baza " + Megabytes(sizes[k]) +
+                                ")";
                     st.run = false;
                     ++next;
                     cv.notify_all();
@@ -255,8 +262,9 @@ void TEngine::RunSideBySide(int jobs, TRunSummary& summary) {
                 list[k].start = Clock::now();
                 cv.notify_all();
             }
-            auto result = platform::RunCommandLine(comspec + " /C " + list[k].step.command.commandText,
-                                                   list[k].step.command.environmentAdditions, &control);
+            auto result =
+                platform::RunCommandLine(comspec + " /C " + list[k].step.command.commandText,
+                                         list[k].step.command.environmentAdditions, &control);
             const std::lock_guard<std::mutex> lock(m);
             list[k].result = std::move(result);
             list[k].end = Clock::now();

@@ -32,7 +32,8 @@ std::vector<std::string> SettingsLines(const std::string& settingsFile) {
 
 std::optional<std::string> ReadSetting(const std::string& settingsFile, const std::string& key) {
     for (const auto& line : SettingsLines(settingsFile))
-        if (line.size() > key.size() && line.compare(0, key.size(), key) == 0 && line[key.size()] == '=')
+        if (line.size() > key.size() && line.compare(0, key.size(), key) == 0 &&
+            line[key.size()] == '=')
             return line.substr(key.size() + 1);
     return std::nullopt;
 }
@@ -49,11 +50,13 @@ bool ReadVerifyResults(const std::string& settingsFile) {
     return ReadSetting(settingsFile, VerifyResultsKey).value_or("0") == "1";
 }
 
-std::string WriteSetting(const std::string& settingsFile, const std::string& key, const std::string& value) {
+std::string WriteSetting(const std::string& settingsFile, const std::string& key,
+                         const std::string& value) {
     std::string text;
     bool replaced = false;
     for (const auto& line : SettingsLines(settingsFile)) {
-        const bool ofKey = line.size() > key.size() && line.compare(0, key.size(), key) == 0 && line[key.size()] == '=';
+        const bool ofKey = line.size() > key.size() && line.compare(0, key.size(), key) == 0 &&
+                           line[key.size()] == '=';
         if (ofKey && replaced)
             continue; // a second line of the same key would only be ignored
         text += ofKey ? key + "=" + value : line;

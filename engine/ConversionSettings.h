@@ -46,6 +46,7 @@ bool ReadVerifyResults(const std::string& settingsFile);
 // Sets "key=value" in the settings file, every other line kept as it is: the line of the key
 // replaced, or a line added; the file written beside and moved over the old one. The system's
 // reason when it cannot be written.
-std::string WriteSetting(const std::string& settingsFile, const std::string& key, const std::string& value);
+std::string WriteSetting(const std::string& settingsFile, const std::string& key,
+                         const std::string& value);
 
 } // namespace odslift

@@ -55,17 +55,20 @@ TConversionStep TEngine::PlanStep(const std::string& path, const TOutputPlan& pl
     const std::string fileName = nameStart == std::string::npos ? path : path.substr(nameStart + 1);
     if (fileName.size() + LongestOwnSuffix > LongestFileName) {
         step.notes.push_back("Pominięto: nazwa pliku " + platform::SanitizeUtf8(fileName) + " ma " +
-                             std::to_string(fileName.size()) + " bajtów, a obok wyniku powstaje plik o nazwie dłuższej o " +
-                             std::to_string(LongestOwnSuffix) + " bajtów, na co system nie pozwala (najwyżej " +
+                             std::to_string(fileName.size()) +
+                             " bajtów, a obok wyniku powstaje plik o nazwie dłuższej o " +
+                             std::to_string(LongestOwnSuffix) +
+                             " bajtów, na co system nie pozwala (najwyżej " +
                              std::to_string(LongestFileName) + "). Skróć nazwę pliku.");
-        step.reason = "nazwa pliku za długa (" + std::to_string(fileName.size()) + " bajtów, najwyżej " +
-                      std::to_string(LongestFileName - LongestOwnSuffix) + ")";
+        step.reason = "nazwa pliku za długa (" + std::to_string(fileName.size()) +
+                      " bajtów, najwyżej " + std::to_string(LongestFileName - LongestOwnSuffix) +
+                      ")";
         return step;
     }
     const auto planned = plan.find(EntryDirectory(path));
     if (planned == plan.end()) {
         step.notes.push_back("Pominięto: katalog tej bazy nie należy do planu konwersji (baza "
-                            "została zaznaczona w trakcie konwersji)");
+                             "została zaznaczona w trakcie konwersji)");
         step.reason = "zaznaczona w trakcie konwersji";
         return step;
     }
@@ -78,7 +81,8 @@ TConversionStep TEngine::PlanStep(const std::string& path, const TOutputPlan& pl
         step.bridge = BridgeName(path, BridgeFolderName);
         step.command = BuildConversionCommand(path, bridgeResults, step.bridge);
         const auto slash = path.rfind('/');
-        step.finalOutput = planned->second + PathSeparator(HostOs) + path.substr(slash == std::string::npos ? 0 : slash + 1);
+        step.finalOutput = planned->second + PathSeparator(HostOs) +
+                           path.substr(slash == std::string::npos ? 0 : slash + 1);
     } else {
         step.command = BuildConversionCommand(path, planned->second);
     }
@@ -86,16 +90,19 @@ TConversionStep TEngine::PlanStep(const std::string& path, const TOutputPlan& pl
     if (step.command.commandText.empty() && step.command.refusal.empty() && step.code == 0) {
         // Listed, then moved away or replaced before the run reached it.
         const bool gone = !platform::StampOf(path);
-        step.notes.push_back(gone ? "Pliku " + platform::SanitizeUtf8(path) + " już nie ma (przeniesiony lub usunięty po dodaniu do listy)."
-                                  : "Plik " + platform::SanitizeUtf8(path) + " nie jest już rozpoznawany jako baza danych (" +
-                                        ProbeToolPath() + " -h); został zmieniony po dodaniu do listy.");
+        step.notes.push_back(
+            gone ? "Pliku " + platform::SanitizeUtf8(path) +
+                       " już nie ma (przeniesiony lub usunięty po dodaniu do listy)."
+                 : "Plik " + platform::SanitizeUtf8(path) +
+                       " nie jest już rozpoznawany jako baza danych (" + ProbeToolPath() +
+                       " -h); został zmieniony po dodaniu do listy.");
         step.reason = gone ? "pliku już nie ma" : "plik nie jest już bazą danych";
     }
     if (!step.command.refusal.empty())
         step.notes.push_back(UnsafePathText + step.command.refusal);
     if (!step.command.leftOut.empty())
-        step.notes.push_back("Pominięto przełącznik restore \"" + step.command.leftOut + "\": baza " +
-                             EntryTag(step.code) +
+        step.notes.push_back("Pominięto przełącznik restore \"" + step.command.leftOut +
+                             "\": baza " + EntryTag(step.code) +
                              " przechowuje metadane w UTF8, więc nie ma w niej czego naprawiać, a "
                              "przełącznik odczytałby je jako inny zestaw znaków i zepsuł.");
     return step;
@@ -127,19 +134,22 @@ TConversionStep TEngine::BeginStep(const std::string& path) {
             ec = MakeBridge(step.path, step.bridge);
         if (ec) {
             const std::string why = platform::SystemErrorText(ec);
-            step.notes.push_back("Pominięto: nazwy " + platform::SanitizeUtf8(step.path) +
-                                 " nie ma w UTF-8, a narzędzia Firebird przyjmują tylko takie; nie można "
-                                 "utworzyć drugiej nazwy tej bazy " + step.bridge + " (" + why +
-                                 "). Zmień nazwę pliku albo umieść go na dysku katalogu roboczego.");
+            step.notes.push_back(
+                "Pominięto: nazwy " + platform::SanitizeUtf8(step.path) +
+                " nie ma w UTF-8, a narzędzia Firebird przyjmują tylko takie; nie można "
+                "utworzyć drugiej nazwy tej bazy " +
+                step.bridge + " (" + why +
+                "). Zmień nazwę pliku albo umieść go na dysku katalogu roboczego.");
             step.reason = "nazwa spoza UTF-8, bez drugiej nazwy (" + why + ")";
             step.run = false;
             step.bridge.clear();
             return step;
         }
-        step.notes.push_back("Nazwa " + platform::SanitizeUtf8(step.path) +
-                             " nie jest w UTF-8, którego wymagają narzędzia Firebird: otrzymują one bazę "
-                             "jako " + step.bridge + ", a wynik trafi do " +
-                             platform::SanitizeUtf8(step.finalOutput) + ".");
+        step.notes.push_back(
+            "Nazwa " + platform::SanitizeUtf8(step.path) +
+            " nie jest w UTF-8, którego wymagają narzędzia Firebird: otrzymują one bazę "
+            "jako " +
+            step.bridge + ", a wynik trafi do " + platform::SanitizeUtf8(step.finalOutput) + ".");
     }
     return step;
 }
@@ -174,16 +184,19 @@ bool TEngine::MayStart(TConversionStep& step, const std::string& outputDir) {
 
 // Moves `from` to `to` or, where that name is taken, to the next free name; a note says where it
 // went when that is not `to`, or why it stayed. The name the file has afterwards.
-std::string TEngine::MoveResult(const std::string& from, const std::string& to, TStepOutcome& outcome) {
+std::string TEngine::MoveResult(const std::string& from, const std::string& to,
+                                TStepOutcome& outcome) {
     const platform::MovedTo moved = platform::RenameToFreeName(from, to);
     if (moved.error) {
-        outcome.notes.push_back("Nie można zmienić nazwy " + from + " na " + platform::SanitizeUtf8(to) + ": " +
-                                platform::SystemErrorText(moved.error) + "; plik pozostaje jako " + from + ".");
+        outcome.notes.push_back(
+            "Nie można zmienić nazwy " + from + " na " + platform::SanitizeUtf8(to) + ": " +
+            platform::SystemErrorText(moved.error) + "; plik pozostaje jako " + from + ".");
         return from;
     }
     if (moved.name != to)
-        outcome.notes.push_back("Plik " + platform::SanitizeUtf8(to) + " już istnieje, więc " + from +
-                                " otrzymał nazwę " + platform::SanitizeUtf8(moved.name) + ".");
+        outcome.notes.push_back("Plik " + platform::SanitizeUtf8(to) + " już istnieje, więc " +
+                                from + " otrzymał nazwę " + platform::SanitizeUtf8(moved.name) +
+                                ".");
     return moved.name;
 }
 
@@ -222,9 +235,11 @@ TStepOutcome TEngine::FinishStep(const TConversionStep& step, const ToolRunResul
                     outcome.notes.push_back(
                         "Dane zostały odtworzone, ale baza " + platform::SanitizeUtf8(failed) +
                         " jest w stanie offline (nie udało się aktywować indeksów). Polecenie "
-                        "\"gfix -online " + platform::SanitizeUtf8(failed) +
+                        "\"gfix -online " +
+                        platform::SanitizeUtf8(failed) +
                         "\" udostępnia ją bez nieaktywnych indeksów.");
-                    outcome.reason = "dane odtworzone, baza offline: gfix -online " + platform::SanitizeUtf8(failed);
+                    outcome.reason = "dane odtworzone, baza offline: gfix -online " +
+                                     platform::SanitizeUtf8(failed);
                 }
             }
         } else {
@@ -251,9 +266,11 @@ TStepOutcome TEngine::FinishStep(const TConversionStep& step, const ToolRunResul
             if (holders.empty())
                 holders = step.holders;
             if (!holders.empty()) {
-                outcome.notes.push_back("Baza " + platform::SanitizeUtf8(step.path) + " jest otwarta przez proces " + holders +
-                                        ". Zatrzymaj serwer Firebird albo odłącz jego klientów od tej bazy, "
-                                        "albo konwertuj jej kopię.");
+                outcome.notes.push_back(
+                    "Baza " + platform::SanitizeUtf8(step.path) + " jest otwarta przez proces " +
+                    holders +
+                    ". Zatrzymaj serwer Firebird albo odłącz jego klientów od tej bazy, "
+                    "albo konwertuj jej kopię.");
                 outcome.reason = "baza otwarta przez proces " + holders +
                                  " (zatrzymaj serwer, odłącz klientów albo konwertuj kopię)" +
                                  (outcome.reason.empty() ? "" : ": " + outcome.reason);
@@ -271,16 +288,20 @@ TStepOutcome TEngine::FinishStep(const TConversionStep& step, const ToolRunResul
             platform::RemoveFile(status);
         if (outcome.converted) {
             if (!step.holders.empty())
-                outcome.notes.push_back("Baza była otwarta przez proces " + step.holders +
-                                        " w trakcie backupu: wynik zawiera jej dane z chwili rozpoczęcia "
-                                        "backupu, bez zmian zapisanych później.");
+                outcome.notes.push_back(
+                    "Baza była otwarta przez proces " + step.holders +
+                    " w trakcie backupu: wynik zawiera jej dane z chwili rozpoczęcia "
+                    "backupu, bez zmian zapisanych później.");
             if (MarkedReadOnly(working) == true)
-                outcome.notes.push_back("Baza jest oznaczona w Firebird jako tylko do odczytu; wynik " +
-                                        platform::SanitizeUtf8(final) + " także (\"gfix -mode read_write\" to zmienia).");
+                outcome.notes.push_back(
+                    "Baza jest oznaczona w Firebird jako tylko do odczytu; wynik " +
+                    platform::SanitizeUtf8(final) +
+                    " także (\"gfix -mode read_write\" to zmienia).");
             outcome.output = MoveResult(working, final, outcome);
         } else {
             outcome.output = MarkFailed(step, outcome);
-            outcome.notes.push_back("Wynik przemianowano na " + platform::SanitizeUtf8(outcome.output) + ".");
+            outcome.notes.push_back("Wynik przemianowano na " +
+                                    platform::SanitizeUtf8(outcome.output) + ".");
         }
     }
     if (!step.bridge.empty())

@@ -28,7 +28,8 @@ enum class AddOutcome { Added, NotRecognised, AlreadyListed };
 
 // The ordered list of databases the user works on. No two entries name the same file (by its
 // identity, or where that cannot be read by text: on Windows equal when letter case is
-// ignored, on POSIX equal), every code is 1 to 5, and under target 0 every entry of code 4 or 5 is disabled.
+// ignored, on POSIX equal), every code is 1 to 5, and under target 0 every entry of code 4 or 5 is
+// disabled.
 class TDatabaseCatalogue {
 public:
     using Prober = std::function<VersionCode(const std::string&)>;

@@ -100,7 +100,8 @@ std::vector<AddOutcome> TEngine::Offer(const std::vector<std::string>& paths) {
         outcomes.push_back(Catalogue.AddProbed(paths[i], probe.result.code));
         if (outcomes.back() == AddOutcome::AlreadyListed && !Catalogue.SameAs().empty())
             host_.AppendLog("Pominięto " + platform::SanitizeUtf8(paths[i]) + ": ta sama baza co " +
-                            platform::SanitizeUtf8(Catalogue.SameAs()) + " (ten sam plik pod inną nazwą).");
+                            platform::SanitizeUtf8(Catalogue.SameAs()) +
+                            " (ten sam plik pod inną nazwą).");
         if (OnOffered)
             OnOffered(paths[i], outcomes.back());
     }
@@ -150,16 +151,20 @@ std::string InWords(TEngine::NameProblem p) {
     case TEngine::NameProblem::None:
         return {};
     case TEngine::NameProblem::Unsafe:
-        return "nazwa zawiera cudzysłów lub znak sterujący, których nie można bezpiecznie przekazać do polecenia";
+        return "nazwa zawiera cudzysłów lub znak sterujący, których nie można bezpiecznie "
+               "przekazać do polecenia";
     case TEngine::NameProblem::Missing:
         return "plik nie istnieje";
     case TEngine::NameProblem::NotAPlainFile:
         return "to nie jest zwykły plik";
     case TEngine::NameProblem::TrailingBlank:
-        return "nazwa kończy się spacją, którą narzędzia Firebird obcinają, więc szukają innego pliku";
+        return "nazwa kończy się spacją, którą narzędzia Firebird obcinają, więc szukają innego "
+               "pliku";
     case TEngine::NameProblem::NotUtf8ElsewhereOnDisk:
-        return "nazwa nie jest w UTF-8, a narzędzia Firebird przyjmują tylko takie; plik leży na innym dysku niż "
-               "katalog roboczy, więc nie można tam utworzyć jego drugiej nazwy: zmień nazwę pliku albo "
+        return "nazwa nie jest w UTF-8, a narzędzia Firebird przyjmują tylko takie; plik leży na "
+               "innym dysku niż "
+               "katalog roboczy, więc nie można tam utworzyć jego drugiej nazwy: zmień nazwę pliku "
+               "albo "
                "przenieś go na dysk katalogu roboczego";
     }
     return {};
@@ -182,10 +187,11 @@ void TEngine::AddFiles(const std::vector<std::string>& paths) {
             break;
         case AddOutcome::NotRecognised: {
             const std::string why = InWords(WhyNotRecognised(paths[i]));
-            host_.ShowMessageBox("Błąd podczas dodawania bazy",
-                                 "Nie udało się rozpoznać wersji bazy: " + platform::SanitizeUtf8(paths[i]) +
-                                     (why.empty() ? "" : " (" + why + ")"),
-                                 MessageIcon::Warning);
+            host_.ShowMessageBox(
+                "Błąd podczas dodawania bazy",
+                "Nie udało się rozpoznać wersji bazy: " + platform::SanitizeUtf8(paths[i]) +
+                    (why.empty() ? "" : " (" + why + ")"),
+                MessageIcon::Warning);
             break;
         }
         case AddOutcome::AlreadyListed:

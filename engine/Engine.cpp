@@ -50,14 +50,16 @@ VersionCode TEngine::ProbeDatabaseVersion(const std::string& path) {
 // A file's generation is in its header, which changes only when the file is written: a file
 // whose stamp is what it was when the probe recognised it is of the generation the probe told
 // then, and is not probed again (a conversion re-probes every database it takes).
-VersionCode TEngine::KnownCode(const std::string& path, const std::optional<platform::FileStamp>& stamp) const {
+VersionCode TEngine::KnownCode(const std::string& path,
+                               const std::optional<platform::FileStamp>& stamp) const {
     if (!stamp)
         return 0;
     const auto it = probed_.find(platform::FullPath(path));
     return it != probed_.end() && it->second.first == *stamp ? it->second.second : 0;
 }
 
-void TEngine::Remember(const std::string& path, const std::optional<platform::FileStamp>& before, VersionCode code) {
+void TEngine::Remember(const std::string& path, const std::optional<platform::FileStamp>& before,
+                       VersionCode code) {
     const std::string key = platform::FullPath(path);
     // Only a recognised file that did not change while it was probed.
     if (code >= 1 && code <= 5 && before && platform::StampOf(path) == before)
@@ -82,8 +84,8 @@ TConversionCommand TEngine::BuildConversionCommand(const std::string& entryPath,
                                                    const std::string& toolsName) {
     // The probe runs nothing for a path that cannot be quoted; the composition names it.
     const VersionCode code = ProbeDatabaseVersion(entryPath);
-    return ComposeConversionCommand(toolsName.empty() ? entryPath : toolsName, outputDir, code, Settings,
-                                    Settings.Switches);
+    return ComposeConversionCommand(toolsName.empty() ? entryPath : toolsName, outputDir, code,
+                                    Settings, Settings.Switches);
 }
 
 bool TEngine::KitPresent() {

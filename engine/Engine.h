@@ -27,12 +27,12 @@ namespace odslift {
 struct TConversionStep {
     std::string path;
     std::vector<std::string> notes; // log lines after the block's head, before the tools' output
-    bool run = false;              // false: nothing is started (unsafe path, not in the plan)
-    VersionCode code = 0;          // as the probe tells it now
+    bool run = false;               // false: nothing is started (unsafe path, not in the plan)
+    VersionCode code = 0;           // as the probe tells it now
     TConversionCommand command;
-    std::string reason;         // why nothing was started, for the summary
-    std::string outputDir;      // its folder in the plan
-    std::string holders;        // other processes that held the source open as it started
+    std::string reason;    // why nothing was started, for the summary
+    std::string outputDir; // its folder in the plan
+    std::string holders;   // other processes that held the source open as it started
     // A source whose name the tools cannot take (NameBridge.h): the tools' second name of it,
     // and the result's place, to which the restored file is moved from the tools' working name
     // when the outcome is known.
@@ -51,7 +51,7 @@ struct TStepOutcome {
     // With the result check: whether it ran, and a converted result it could not decide on.
     TResultChecks checks;
     bool verified = false, verifyFailed = false;
-    std::string notVerified; // why, in the log's words
+    std::string notVerified;        // why, in the log's words
     int code = -1;                  // the pipeline's exit status; -1 when nothing ran
     std::vector<std::string> notes; // lines for the log after the tools' output
     std::string reason;             // why it failed, in one line; empty when it is not known
@@ -134,7 +134,14 @@ public:
     void AddFiles(const std::vector<std::string>& paths);
     // Why a file that the probe did not recognise could not be, where its name or its place
     // tells it without the tool; each front end words it.
-    enum class NameProblem { None, Unsafe, Missing, NotAPlainFile, TrailingBlank, NotUtf8ElsewhereOnDisk };
+    enum class NameProblem {
+        None,
+        Unsafe,
+        Missing,
+        NotAPlainFile,
+        TrailingBlank,
+        NotUtf8ElsewhereOnDisk
+    };
     static NameProblem WhyNotRecognised(const std::string& path);
     // One file offered as a scan offers it (OnOffered told), without a box.
     AddOutcome AddDatabase(const std::string& path);
@@ -175,8 +182,9 @@ public:
     // Everything before the first database, in order: the folder's lock (held in `lock` for the
     // run), the checks, `beforeEmptying` (a front end's own rule), the emptied results folder
     // and the output plan. A refusal, with nothing deleted, when the run cannot go on.
-    std::optional<TRefusal> PrepareRun(std::unique_ptr<platform::FolderLock>& lock,
-                                       const std::function<std::optional<TRefusal>()>& beforeEmptying = {});
+    std::optional<TRefusal>
+    PrepareRun(std::unique_ptr<platform::FolderLock>& lock,
+               const std::function<std::optional<TRefusal>()>& beforeEmptying = {});
     // The directories of the checked and enabled entries, in list order, doubles kept.
     std::vector<std::string> SelectedDirectories() const;
     // The window's "Konwertuj": PrepareRun (a refusal in a box), the run, the results folder
@@ -201,7 +209,9 @@ public:
 
     // User accounts.
     // The program folder's SECURITY.FDB is known by what it is, under whatever path it is listed.
-    int SecuritySourceKind() const { return odslift::SecuritySourceKind(Catalogue, LegacySecurityIdentity()); }
+    int SecuritySourceKind() const {
+        return odslift::SecuritySourceKind(Catalogue, LegacySecurityIdentity());
+    }
     TCopyUsersDecision CopyUsersRule(bool copyUsersOn) const {
         return odslift::CopyUsersRule(Catalogue, copyUsersOn, LegacySecurityIdentity());
     }
@@ -231,8 +241,10 @@ private:
     bool missingMessageFileReported_ = false;
     // The generation of every file the probe recognised, by full path, with its stamp then.
     std::map<std::string, std::pair<platform::FileStamp, VersionCode>> probed_;
-    VersionCode KnownCode(const std::string& path, const std::optional<platform::FileStamp>& stamp) const;
-    void Remember(const std::string& path, const std::optional<platform::FileStamp>& before, VersionCode code);
+    VersionCode KnownCode(const std::string& path,
+                          const std::optional<platform::FileStamp>& stamp) const;
+    void Remember(const std::string& path, const std::optional<platform::FileStamp>& before,
+                  VersionCode code);
     std::unique_ptr<TResultCheck> check_; // while a run checks its results
     // Where this run's conversion of the program folder's SECURITY.FDB lies, once it converted.
     std::string legacyResult_;

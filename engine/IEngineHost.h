@@ -13,9 +13,9 @@ enum class MessageIcon { Warning, Information };
 struct TRunProgress {
     double runSeconds = 0; // since this tool run started
     // During a conversion (database is 0 otherwise):
-    int database = 0;  // its number in the run, from 1
-    int databases = 0; // how many the run takes
-    std::string path;  // the database being converted
+    int database = 0;          // its number in the run, from 1
+    int databases = 0;         // how many the run takes
+    std::string path;          // the database being converted
     long long outputBytes = 0; // written to its output file so far
     long long sourceBytes = 0; // the source file's size
     std::chrono::steady_clock::time_point databaseStart, runStart;

@@ -11,14 +11,16 @@ constexpr std::string_view Tail = " not found";
 // "can't format message " DD ":" DDD " -- message file "
 constexpr std::size_t PrefixLength = Head.size() + 6 + Middle.size();
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 bool PrefixAt(std::string_view text, std::size_t p) {
     if (p + PrefixLength > text.size())
         return false;
     const std::size_t d = p + Head.size();
-    return IsDigit(text[d]) && IsDigit(text[d + 1]) && text[d + 2] == ':' &&
-           IsDigit(text[d + 3]) && IsDigit(text[d + 4]) && IsDigit(text[d + 5]) &&
+    return IsDigit(text[d]) && IsDigit(text[d + 1]) && text[d + 2] == ':' && IsDigit(text[d + 3]) &&
+           IsDigit(text[d + 4]) && IsDigit(text[d + 5]) &&
            text.substr(d + 6, Middle.size()) == Middle;
 }
 

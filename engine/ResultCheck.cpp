@@ -51,16 +51,19 @@ std::string ListValue(const std::string& line) {
 
 std::optional<std::map<std::string, TResultRelation>> CountRows(TCommandRunner& runner, int folder,
                                                                 const std::string& script,
-                                                                const std::string& db, std::string& failure) {
+                                                                const std::string& db,
+                                                                std::string& failure) {
     TLineList lines;
-    const ToolRunResult r = runner.RunToolCommand(" /C set ISC_USER=SYSDBA&& \"" + IsqlPath(folder) +
-                                                      "\" -q -ch UTF8 -i \"" + script + "\" \"" +
-                                                      PathForCommand(db) + "\"",
+    const ToolRunResult r = runner.RunToolCommand(" /C set ISC_USER=SYSDBA&& \"" +
+                                                      IsqlPath(folder) + "\" -q -ch UTF8 -i \"" +
+                                                      script + "\" \"" + PathForCommand(db) + "\"",
                                                   false, &lines);
     if (!r.started || r.exitStatus != 0) {
-        failure = !r.started ? "isql did not start" : "isql ended with status " + std::to_string(r.exitStatus);
+        failure = !r.started ? "isql did not start"
+                             : "isql ended with status " + std::to_string(r.exitStatus);
         for (const auto& l : lines)
-            if (!l.empty() && l.rfind("T ", 0) != 0 && l.rfind("K ", 0) != 0 && l.rfind("N ", 0) != 0) {
+            if (!l.empty() && l.rfind("T ", 0) != 0 && l.rfind("K ", 0) != 0 &&
+                l.rfind("N ", 0) != 0) {
                 failure += ": " + l;
                 break;
             }
@@ -83,7 +86,9 @@ std::optional<std::map<std::string, TResultRelation>> CountRows(TCommandRunner& 
     return relations;
 }
 
-std::string Rows(long long n) { return std::to_string(n) + (n == 1 ? " row" : " rows"); }
+std::string Rows(long long n) {
+    return std::to_string(n) + (n == 1 ? " row" : " rows");
+}
 
 } // namespace
 
@@ -104,9 +109,12 @@ std::optional<std::map<std::string, long long>> BackupRowCounts(const std::strin
             continue;
         std::string_view text(line);
         text.remove_prefix(5);
-        if (const auto at = text.find(head); at != std::string_view::npos && text.substr(0, at).find_first_not_of(' ') == std::string_view::npos) {
+        if (const auto at = text.find(head);
+            at != std::string_view::npos &&
+            text.substr(0, at).find_first_not_of(' ') == std::string_view::npos) {
             table = std::string(text.substr(at + head.size()));
-        } else if (!table.empty() && text.size() > tail.size() && text.substr(text.size() - tail.size()) == tail) {
+        } else if (!table.empty() && text.size() > tail.size() &&
+                   text.substr(text.size() - tail.size()) == tail) {
             const std::string_view n = text.substr(0, text.size() - tail.size());
             // Every 10000 records the tool tells how far it has got, and the total at the end:
             // the last of a table's counts is its number of rows.
@@ -154,10 +162,10 @@ TCheckOutcome CompareCounts(const std::map<std::string, long long>& backup,
         }
         if (*r.rows != b->second) {
             o.verdict = TCheckOutcome::Different;
-            o.reason = "table " + name + ": " + Rows(b->second) + " in the source, " + std::to_string(*r.rows) +
-                       " in the result";
-            o.why = "tabela " + name + ": " + std::to_string(b->second) + " wierszy w źródle (według backupu), " +
-                    std::to_string(*r.rows) + " w wyniku";
+            o.reason = "table " + name + ": " + Rows(b->second) + " in the source, " +
+                       std::to_string(*r.rows) + " in the result";
+            o.why = "tabela " + name + ": " + std::to_string(b->second) +
+                    " wierszy w źródle (według backupu), " + std::to_string(*r.rows) + " w wyniku";
             o.lines.push_back("Sprawdzenie wyniku nie powiodło się: " + o.why + ".");
             return o;
         }
@@ -169,7 +177,8 @@ TCheckOutcome CompareCounts(const std::map<std::string, long long>& backup,
         if (n > 0 && (r == result.end() || r->second.kind == 1)) {
             o.verdict = TCheckOutcome::Different;
             o.reason = "table " + name + ": " + Rows(n) + " in the source, missing in the result";
-            o.why = "tabela " + name + ": " + std::to_string(n) + " wierszy w źródle (według backupu), brak tabeli w wyniku";
+            o.why = "tabela " + name + ": " + std::to_string(n) +
+                    " wierszy w źródle (według backupu), brak tabeli w wyniku";
             o.lines.push_back("Sprawdzenie wyniku nie powiodło się: " + o.why + ".");
             return o;
         }
@@ -197,15 +206,17 @@ TCheckOutcome CompareCounts(const std::map<std::string, long long>& backup,
         o.verdict = TCheckOutcome::NotVerified;
         o.reason = "not checked: no count for table " + names;
         o.why = "nie policzono wierszy tabel " + names;
-        o.lines.push_back("Sprawdzenie wyniku: nie sprawdzono liczby wierszy tabel " + names +
-                          " (brak liczby w komunikatach backupu albo nie można ich policzyć w wyniku); " +
-                          std::to_string(tables) + " pozostałych tabel zgodnych.");
+        o.lines.push_back(
+            "Sprawdzenie wyniku: nie sprawdzono liczby wierszy tabel " + names +
+            " (brak liczby w komunikatach backupu albo nie można ich policzyć w wyniku); " +
+            std::to_string(tables) + " pozostałych tabel zgodnych.");
         return o;
     }
     o.verdict = TCheckOutcome::Verified;
-    o.lines.push_back("Sprawdzenie wyniku: " + std::to_string(tables) +
-                      " tabel, liczba wierszy każdej zgodna z backupem" +
-                      (skipped.empty() ? std::string() : " (bez wierszy do porównania: " + skipped + ")") + ".");
+    o.lines.push_back(
+        "Sprawdzenie wyniku: " + std::to_string(tables) +
+        " tabel, liczba wierszy każdej zgodna z backupem" +
+        (skipped.empty() ? std::string() : " (bez wierszy do porównania: " + skipped + ")") + ".");
     return o;
 }
 
@@ -213,14 +224,18 @@ TResultCheck::TResultCheck(TEngine& engine) : engine_(engine) {
     namespace fs = std::filesystem;
     script_ = (fs::temp_directory_path() /
                ("odslift-verify-" +
-                std::to_string(static_cast<long long>(std::chrono::system_clock::now().time_since_epoch().count())) +
+                std::to_string(static_cast<long long>(
+                    std::chrono::system_clock::now().time_since_epoch().count())) +
                 ".sql"))
                   .string();
     if (const auto ec = platform::WriteWholeFile(script_, RowCountScript, true))
-        throw std::runtime_error("Nie można zapisać pliku " + script_ + ": " + platform::SystemErrorText(ec));
+        throw std::runtime_error("Nie można zapisać pliku " + script_ + ": " +
+                                 platform::SystemErrorText(ec));
 }
 
-TResultCheck::~TResultCheck() { platform::RemoveFile(script_); }
+TResultCheck::~TResultCheck() {
+    platform::RemoveFile(script_);
+}
 
 TCheckOutcome TResultCheck::Check(const TConversionStep& step, TargetVersion target) {
     TCheckOutcome o;
@@ -242,22 +257,28 @@ TCheckOutcome TResultCheck::Check(const TConversionStep& step, TargetVersion tar
     const auto backup = BackupRowCounts(step.command.backupLogPath);
     std::string failure;
     const auto result = CountRows(engine_.Runner, KitFolderOfTarget(target), script_, out, failure);
-    if (!backup && result &&
-        std::none_of(result->begin(), result->end(), [](const auto& r) { return r.second.kind == 0; })) {
+    if (!backup && result && std::none_of(result->begin(), result->end(), [](const auto& r) {
+            return r.second.kind == 0;
+        })) {
         // No table at all (procedures, domains, views only): there are no rows to compare.
         o.verdict = TCheckOutcome::Verified;
         o.checks.rows = "ok";
-        o.lines.push_back("Sprawdzenie wyniku: wersja zgodna; baza nie ma tabel, więc nie ma wierszy do porównania.");
+        o.lines.push_back("Sprawdzenie wyniku: wersja zgodna; baza nie ma tabel, więc nie ma "
+                          "wierszy do porównania.");
         return o;
     }
     if (!backup || !result) {
         o.verdict = TCheckOutcome::NotVerified;
-        o.reason = !backup ? "not checked: the backup's messages hold no row counts"
-                           : "not checked: the result's rows could not be counted (" + failure + ")";
-        o.lines.push_back(!backup ? "Sprawdzenie wyniku: wersja zgodna; nie sprawdzono liczby wierszy: komunikaty "
-                                    "backupu nie podają liczby zapisanych wierszy."
-                                  : "Sprawdzenie wyniku: wersja zgodna; nie sprawdzono liczby wierszy: nie można ich "
-                                    "policzyć w wyniku (" + failure + ").");
+        o.reason = !backup
+                       ? "not checked: the backup's messages hold no row counts"
+                       : "not checked: the result's rows could not be counted (" + failure + ")";
+        o.lines.push_back(
+            !backup
+                ? "Sprawdzenie wyniku: wersja zgodna; nie sprawdzono liczby wierszy: komunikaty "
+                  "backupu nie podają liczby zapisanych wierszy."
+                : "Sprawdzenie wyniku: wersja zgodna; nie sprawdzono liczby wierszy: nie można ich "
+                  "policzyć w wyniku (" +
+                      failure + ").");
         o.why = !backup ? "komunikaty backupu nie podają liczby wierszy"
                         : "nie można policzyć wierszy w wyniku (" + failure + ")";
         o.checks.rows = o.reason;

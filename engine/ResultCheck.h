@@ -20,7 +20,7 @@ std::optional<std::map<std::string, long long>> BackupRowCounts(const std::strin
 
 // A relation of the result, as the counting script lists it.
 struct TResultRelation {
-    int kind = 0;                 // RDB$RELATION_TYPE: 0 table, 1 view, 2 external, 3 virtual, 4 and 5 temporary
+    int kind = 0; // RDB$RELATION_TYPE: 0 table, 1 view, 2 external, 3 virtual, 4 and 5 temporary
     std::optional<long long> rows; // tables only; none when the count failed
 };
 

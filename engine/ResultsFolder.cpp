@@ -53,9 +53,11 @@ std::optional<TRefusal> TEngine::ClearResultsFolder() {
         const auto target = fs::weakly_canonical(results, ec);
         if (ec || !fs::is_directory(target, ec))
             return TRefusal{"Katalog \"" + platform::FullPath(results) + "\" jest dowiązaniem do " +
-                            (ec ? std::string("miejsca, którego nie można odczytać") : target.string() + ", które nie jest katalogiem") +
+                            (ec ? std::string("miejsca, którego nie można odczytać")
+                                : target.string() + ", które nie jest katalogiem") +
                             ". Nic nie zostało usunięte."};
-        host_.AppendLog("Katalog \"" + results + "\" jest dowiązaniem: wyniki trafią do " + target.string() + ".");
+        host_.AppendLog("Katalog \"" + results + "\" jest dowiązaniem: wyniki trafią do " +
+                        target.string() + ".");
     }
     // A file that a process holds open (a client attached to a converted database) is not
     // deleted under it: Windows refuses that by itself, POSIX would unlink it and the rows that
@@ -76,8 +78,8 @@ std::optional<TRefusal> TEngine::ClearResultsFolder() {
             const fs::path p = fs::path(results) / e.name;
             fs::remove_all(p, ec); // never follows a link inside
             if (ec)
-                return TRefusal{"Nie można opróżnić katalogu \"" + platform::FullPath(results) + "\": " +
-                                p.string() + ": " + platform::SystemErrorText(ec) +
+                return TRefusal{"Nie można opróżnić katalogu \"" + platform::FullPath(results) +
+                                "\": " + p.string() + ": " + platform::SystemErrorText(ec) +
                                 ". Żadna baza nie została przekonwertowana."};
         }
         return std::nullopt;
@@ -92,9 +94,10 @@ std::optional<TRefusal> TEngine::ClearResultsFolder() {
         for (const auto& l : said)
             if (!l.empty())
                 reason += (reason.empty() ? "" : " ") + l;
-        return TRefusal{"Nie można opróżnić katalogu \"" + platform::FullPath(results) + "\": " +
-                        (reason.empty() ? "katalog nadal istnieje" : platform::TrimSystemText(reason)) +
-                        ". Żadna baza nie została przekonwertowana."};
+        return TRefusal{
+            "Nie można opróżnić katalogu \"" + platform::FullPath(results) + "\": " +
+            (reason.empty() ? "katalog nadal istnieje" : platform::TrimSystemText(reason)) +
+            ". Żadna baza nie została przekonwertowana."};
     }
     if (const auto err = platform::CreateDirectoryChain(results))
         throw std::runtime_error("Nie można utworzyć katalogu \"" + results +
@@ -124,13 +127,15 @@ std::vector<std::string> TEngine::UnfinishedResults() const {
     // A run that holds the folder's lock is going on: its working names are not leftovers.
     {
         platform::FolderLock::Refusal refusal;
-        if (!platform::FolderLock::TryTake(platform::FullPath(RunLockFileName), refusal) && !refusal.error)
+        if (!platform::FolderLock::TryTake(platform::FullPath(RunLockFileName), refusal) &&
+            !refusal.error)
             return unfinished;
     }
     const std::string suffix = InProgressSuffix;
     const std::string ownLog = std::string(BackupLogSuffix) + InProgressSuffix;
     auto endsWith = [](const std::string& name, const std::string& end) {
-        return name.size() > end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
+        return name.size() > end.size() &&
+               name.compare(name.size() - end.size(), end.size(), end) == 0;
     };
     auto walk = [&](auto&& self, const std::string& folder) -> void {
         for (const auto& e : platform::ListDirectory(folder)) {
@@ -154,7 +159,8 @@ void TEngine::ReportUnfinishedResults() {
         list += (list.empty() ? "" : ", ") + platform::SanitizeUtf8(u);
     host_.AppendLog("Niedokończone wyniki przerwanej konwersji: " + list +
                     ". Nie są bazami gotowymi do użycia; \"Konwertuj\" usuwa je razem z "
-                    "katalogiem \"" + std::string(ResultsFolderName) + "\".");
+                    "katalogiem \"" +
+                    std::string(ResultsFolderName) + "\".");
 }
 
 namespace {

@@ -14,9 +14,9 @@ std::unique_ptr<platform::FolderLock> TEngine::TakeRunLock(std::optional<TRefusa
         return lock;
     const std::string folder = platform::FullPath(".");
     if (refusal.error) {
-        refused = TRefusal{"Nie można założyć blokady " + path + " katalogu roboczego " + folder +
-                           ": " + platform::SystemErrorText(refusal.error) +
-                           ". Nic nie zostało usunięte."};
+        refused =
+            TRefusal{"Nie można założyć blokady " + path + " katalogu roboczego " + folder + ": " +
+                     platform::SystemErrorText(refusal.error) + ". Nic nie zostało usunięte."};
         return nullptr;
     }
     std::string who;

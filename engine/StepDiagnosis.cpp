@@ -30,7 +30,8 @@ std::vector<std::string> BackupErrorLines(const std::string& statusFile) {
             break;
         carried += *part;
         std::size_t start = 0;
-        for (std::size_t end; (end = carried.find('\n', start)) != std::string::npos; start = end + 1)
+        for (std::size_t end; (end = carried.find('\n', start)) != std::string::npos;
+             start = end + 1)
             take(std::string_view(carried).substr(start, end - start));
         carried.erase(0, start);
         if (part->size() < Piece)

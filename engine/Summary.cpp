@@ -20,7 +20,8 @@ void TEngine::WriteSummary(const TRunSummary& summary) {
     if (!summary.skipped.empty())
         host_.AppendLog("Pominięte bazy: " + std::to_string(summary.skipped.size()));
     for (const auto& k : summary.skipped)
-        host_.AppendLog("Pominięto: " + platform::SanitizeUtf8(k.path) + (k.reason.empty() ? "" : ": " + k.reason));
+        host_.AppendLog("Pominięto: " + platform::SanitizeUtf8(k.path) +
+                        (k.reason.empty() ? "" : ": " + k.reason));
     for (const auto& f : summary.failures)
         host_.AppendLog((f.byCheck ? std::string("Błąd sprawdzenia wyniku: ")
                                    : "Błąd konwersji (kod " + std::to_string(f.code) + "): ") +

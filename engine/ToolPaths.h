@@ -17,11 +17,14 @@ inline constexpr std::string_view ResultsFolderName = "wynik";
 // Beside an output file while its restore runs.
 inline constexpr const char* InProgressSuffix = ".w-toku";
 // In the working folder while a run holds it (hidden on POSIX, as the program's own files are).
-inline constexpr const char* RunLockFileName = HostOs == OsType::Windows ? "odslift.lock" : ".odslift.lock";
+inline constexpr const char* RunLockFileName =
+    HostOs == OsType::Windows ? "odslift.lock" : ".odslift.lock";
 // Beside an output file: the backup tool's own messages.
 inline constexpr const char* BackupLogSuffix = "_BACKUP.log";
 
-constexpr char PathSeparator(OsType os) { return os == OsType::Windows ? '\\' : '/'; }
+constexpr char PathSeparator(OsType os) {
+    return os == OsType::Windows ? '\\' : '/';
+}
 constexpr bool IsSeparator(char c, OsType os) {
     return c == '/' || (os == OsType::Windows && c == '\\');
 }
@@ -35,7 +38,9 @@ inline std::string KitPath(int folderNumber, std::string_view file, OsType os = 
 // Every file is probed with the newest kit's gstat, which reads every generation's header.
 inline constexpr Kit ProbeKit = Kit::Fb50;
 // "5_0/bin/gstat", as commands and messages name it.
-inline std::string ProbeToolPath(OsType os = HostOs) { return KitPath(static_cast<int>(ProbeKit), "gstat", os); }
+inline std::string ProbeToolPath(OsType os = HostOs) {
+    return KitPath(static_cast<int>(ProbeKit), "gstat", os);
+}
 // The probe tool's file ("5_0\bin\gstat.exe" on Windows).
 inline std::string ProbeToolFile(OsType os = HostOs) {
     return KitPath(static_cast<int>(ProbeKit), os == OsType::Windows ? "gstat.exe" : "gstat", os);

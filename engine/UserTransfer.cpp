@@ -128,7 +128,8 @@ std::string ScriptFailure(const TLineList& output) {
         const std::string& l = output[i];
         if (l.find_first_not_of(" \t") != std::string::npos)
             said = true;
-        if (l.rfind("Statement failed", 0) == 0 || l.find("Use CONNECT or CREATE DATABASE") != std::string::npos) {
+        if (l.rfind("Statement failed", 0) == 0 ||
+            l.find("Use CONNECT or CREATE DATABASE") != std::string::npos) {
             // The line after "Statement failed, SQLSTATE = ..." names the cause.
             for (std::size_t k = i + 1; k < output.size(); ++k)
                 if (output[k].find_first_not_of(" \t") != std::string::npos)
@@ -162,8 +163,9 @@ TTransferCommands TransferCommands(int n, OsType os, const std::string& legacyRe
     // The database's path is quoted (its folder may hold a blank), so the whole line is quoted
     // once more: the interpreter takes off the first and the last quote of a line that begins
     // with one.
-    c.fb2Script = " /C \"\"" + IsqlPath(n, os) + "\" -bail -i " + KitPath(n, "copy_users_fb2.sql", os) +
-                  " -u SYSDBA \"" + PathForCommand(legacyResult, os) + "\"\"";
+    c.fb2Script = " /C \"\"" + IsqlPath(n, os) + "\" -bail -i " +
+                  KitPath(n, "copy_users_fb2.sql", os) + " -u SYSDBA \"" +
+                  PathForCommand(legacyResult, os) + "\"\"";
     c.copyToResults = " /C copy /Y \"" + security + "\" \"" + ResultsPath("", os) + "\" ";
     c.resetFromCopy = " /C copy /Y \"" + security + ".copy\" \"" + security + "\" ";
     c.passFile = ResultsPath("pass.txt", os);
@@ -198,7 +200,8 @@ std::vector<TTransferFailure> TEngine::TransferUsers() {
     const TTransferCommands c = TransferCommands(n, HostOs, legacyResult_);
     // A step failed: its exit status (-1 when it could not start), its command and, for a
     // script, the first line that says what failed (isql may end with 0 all the same).
-    auto check = [&failures](const ToolRunResult& r, const std::string& command, const TLineList* said = nullptr) {
+    auto check = [&failures](const ToolRunResult& r, const std::string& command,
+                             const TLineList* said = nullptr) {
         const std::string why = said ? ScriptFailure(*said) : std::string();
         if (!r.started || r.exitStatus != 0 || !why.empty())
             failures.push_back({r.started ? r.exitStatus : -1, command.substr(4), why});

@@ -65,7 +65,13 @@ struct TTargetRow {
 };
 
 inline constexpr std::array<TTargetRow, 4> Targets = {{
-    {0, Kit::Fb25, 2, {"", "", "30", "40", "50"}, {false, false, false, true, true}, {true, false, true, true, true}, ""},
+    {0,
+     Kit::Fb25,
+     2,
+     {"", "", "30", "40", "50"},
+     {false, false, false, true, true},
+     {true, false, true, true, true},
+     ""},
     {1, Kit::Fb30, 3, {"", "", "", "40", "50"}, {}, {}, "security3.fdb"},
     {2, Kit::Fb40, 4, {"", "", "", "", ""}, {}, {}, "security4.fdb"},
     {3, Kit::Fb50, 5, {"", "", "", "", ""}, {}, {}, "security5.fdb"},
@@ -73,8 +79,12 @@ inline constexpr std::array<TTargetRow, 4> Targets = {{
 
 inline constexpr int TargetCount = static_cast<int>(Targets.size());
 
-constexpr bool IsGeneration(VersionCode code) { return code >= 1 && code <= static_cast<int>(Generations.size()); }
-constexpr bool IsTarget(TargetVersion t) { return t >= 0 && t < TargetCount; }
+constexpr bool IsGeneration(VersionCode code) {
+    return code >= 1 && code <= static_cast<int>(Generations.size());
+}
+constexpr bool IsTarget(TargetVersion t) {
+    return t >= 0 && t < TargetCount;
+}
 
 constexpr const TKitRow& KitRow(Kit kit) {
     for (const auto& k : Kits)
@@ -85,16 +95,21 @@ constexpr const TKitRow& KitRow(Kit kit) {
 
 // The number of the kit folder (2 for "2_5" ... 5 for "5_0") whose tools serve a generation.
 constexpr int KitFolderOfCode(VersionCode code) {
-    return static_cast<int>(IsGeneration(code) ? Generations[static_cast<std::size_t>(code - 1)].readBy : Kit::Fb25);
+    return static_cast<int>(
+        IsGeneration(code) ? Generations[static_cast<std::size_t>(code - 1)].readBy : Kit::Fb25);
 }
 // The generation that a target writes: 2.5 writes code 2 (ODS 11), 3.0 code 3, and so on.
-constexpr VersionCode CodeOfTarget(TargetVersion target) { return Targets[static_cast<std::size_t>(target)].writes; }
+constexpr VersionCode CodeOfTarget(TargetVersion target) {
+    return Targets[static_cast<std::size_t>(target)].writes;
+}
 constexpr int KitFolderOfTarget(TargetVersion target) {
     return static_cast<int>(Targets[static_cast<std::size_t>(target)].kit);
 }
 
 // "2_5", "3_0", "4_0", "5_0".
-inline std::string KitFolderName(int folderNumber) { return std::string(KitRow(static_cast<Kit>(folderNumber)).folder); }
+inline std::string KitFolderName(int folderNumber) {
+    return std::string(KitRow(static_cast<Kit>(folderNumber)).folder);
+}
 
 // "2.5", "3.0", "4.0", "5.0": the version that a kit folder holds.
 inline std::string VersionNumberText(int folderNumber) {
@@ -107,7 +122,9 @@ inline std::string TargetDisplayName(TargetVersion target) {
 }
 
 // "Firebird 4.0": the version whose own databases are of generation `code`.
-inline std::string GenerationDisplayName(VersionCode code) { return "Firebird " + VersionNumberText(KitFolderOfCode(code)); }
+inline std::string GenerationDisplayName(VersionCode code) {
+    return "Firebird " + VersionNumberText(KitFolderOfCode(code));
+}
 
 // The target named "2.5" ... "5.0", if any.
 inline std::optional<TargetVersion> TargetOfText(std::string_view text) {
@@ -129,7 +146,9 @@ inline std::string TargetList() {
 }
 
 // "[FB2]": the tag behind a listed entry's path.
-inline std::string EntryTag(VersionCode code) { return "[FB" + std::to_string(code) + "]"; }
+inline std::string EntryTag(VersionCode code) {
+    return "[FB" + std::to_string(code) + "]";
+}
 
 // Under the target Firebird 2.5, databases of 4.0 and 5.0 cannot be converted: they are
 // listed disabled.
@@ -142,7 +161,8 @@ constexpr bool DisabledUnder(TargetVersion target, VersionCode code) {
 // 2.5 server, which needs its administrator's password.
 constexpr bool NeedsServerPassword(TargetVersion target, VersionCode code) {
     return IsTarget(target) && IsGeneration(code) &&
-           Targets[static_cast<std::size_t>(target)].needsServerPassword[static_cast<std::size_t>(code - 1)];
+           Targets[static_cast<std::size_t>(target)]
+               .needsServerPassword[static_cast<std::size_t>(code - 1)];
 }
 
 // Whether choosing `target` asks for the 2.5 server's password: some generation restores
@@ -166,7 +186,8 @@ constexpr bool TransfersUsers(TargetVersion target) {
 // kit's tools read that generation.
 static_assert([] {
     for (const auto& t : Targets)
-        if (KitFolderOfCode(t.writes) != static_cast<int>(t.kit) || t.target != static_cast<int>(&t - Targets.data()))
+        if (KitFolderOfCode(t.writes) != static_cast<int>(t.kit) ||
+            t.target != static_cast<int>(&t - Targets.data()))
             return false;
     for (const auto& g : Generations)
         if (g.code != static_cast<int>(&g - Generations.data()) + 1)

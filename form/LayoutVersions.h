@@ -39,14 +39,17 @@ constexpr bool CheckItemsMatchTargets() {
             continue;
         const int t = static_cast<int>(m.command) - static_cast<int>(TCommand::Check25);
         ++items;
-        if (!IsTarget(t) || !EndsWith(m.caption, KitRow(Targets[static_cast<std::size_t>(t)].kit).version))
+        if (!IsTarget(t) ||
+            !EndsWith(m.caption, KitRow(Targets[static_cast<std::size_t>(t)].kit).version))
             return false;
     }
     return items == TargetCount;
 }
 
-static_assert(RadiosMatchTargets(), "the radio buttons of Layout.h and the targets of Versions.h differ");
-static_assert(CheckItemsMatchTargets(), "the \"Zaznacz bazy\" items of Layout.h and the targets of Versions.h differ");
+static_assert(RadiosMatchTargets(),
+              "the radio buttons of Layout.h and the targets of Versions.h differ");
+static_assert(CheckItemsMatchTargets(),
+              "the \"Zaznacz bazy\" items of Layout.h and the targets of Versions.h differ");
 
 } // namespace versioncheck
 

@@ -35,9 +35,9 @@ std::string CopyUsersCaption(int target) {
 namespace {
 
 std::string Duration(std::chrono::steady_clock::time_point since) {
-    const auto s = std::chrono::duration_cast<std::chrono::seconds>(
-                       std::chrono::steady_clock::now() - since)
-                       .count();
+    const auto s =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - since)
+            .count();
     char buf[32];
     if (s >= 3600)
         std::snprintf(buf, sizeof buf, "%lld:%02lld:%02lld", static_cast<long long>(s / 3600),
@@ -164,11 +164,12 @@ void TMainFormLogic::RadioGroupDestVerClick(int t) {
         const std::string& initial = engine_.Settings.DefaultAdminPassword;
         // OK gives what was typed; Cancel, Esc and closing the box give the initial text.
         engine_.Settings.FPassword25 =
-            view_.InputPassword("Downgrade do wersji 2_5",
-                                "Downgrade do wersji 2_5 musi być wykonywany przy uruchomionym "
-                                "serwerze Firebird2.5.\nJeśli serwer jest uruchomiony wprowadź "
-                                "hasło do użytkownika SYSDBA:",
-                                initial)
+            view_
+                .InputPassword("Downgrade do wersji 2_5",
+                               "Downgrade do wersji 2_5 musi być wykonywany przy uruchomionym "
+                               "serwerze Firebird2.5.\nJeśli serwer jest uruchomiony wprowadź "
+                               "hasło do użytkownika SYSDBA:",
+                               initial)
                 .value_or(initial);
         engine_.SetTarget(t);
         view_.SetEnabled(TCheckBox::CopyUsers, false);
@@ -222,17 +223,26 @@ void TMainFormLogic::AddProgramFoldersClick() {
     engine_.ScanProgramFolders();
 }
 
-void TMainFormLogic::MenuItemCheckAllClick() { engine_.Catalogue.CheckAll(true); }
+void TMainFormLogic::MenuItemCheckAllClick() {
+    engine_.Catalogue.CheckAll(true);
+}
 
-void TMainFormLogic::CheckGenerationClick(int tag) { engine_.Catalogue.CheckByVersion(tag); }
+void TMainFormLogic::CheckGenerationClick(int tag) {
+    engine_.Catalogue.CheckByVersion(tag);
+}
 
-void TMainFormLogic::MenuItemUncheckAllClick() { engine_.Catalogue.CheckAll(false); }
+void TMainFormLogic::MenuItemUncheckAllClick() {
+    engine_.Catalogue.CheckAll(false);
+}
 
-void TMainFormLogic::MenuItemClearClick() { engine_.Catalogue.Clear(); }
+void TMainFormLogic::MenuItemClearClick() {
+    engine_.Catalogue.Clear();
+}
 
 void TMainFormLogic::ParametersClick() {
     // The dialog shows the two program-wide strings and stores both on OK only, as typed.
-    TParameters p{engine_.Settings.Switches.BackupParams, engine_.Settings.Switches.RestoreParams, engine_.Settings.VerifyResults};
+    TParameters p{engine_.Settings.Switches.BackupParams, engine_.Settings.Switches.RestoreParams,
+                  engine_.Settings.VerifyResults};
     if (!view_.EditParameters(p))
         return;
     engine_.Settings.Switches.BackupParams = p.backup;
@@ -241,7 +251,8 @@ void TMainFormLogic::ParametersClick() {
     if (p.verify != engine_.Settings.VerifyResults) {
         engine_.Settings.VerifyResults = p.verify;
         const std::string file = engine_.ProgramFolder() + SettingsFileName;
-        if (const std::string why = WriteSetting(file, VerifyResultsKey, p.verify ? "1" : "0"); !why.empty())
+        if (const std::string why = WriteSetting(file, VerifyResultsKey, p.verify ? "1" : "0");
+            !why.empty())
             view_.ShowError("Nie można zapisać ustawienia w pliku " + file + ": " + why +
                             ". Do końca pracy programu obowiązuje wybrana wartość.");
     }
@@ -263,18 +274,36 @@ void TMainFormLogic::Command(TCommand command) {
     }
     void (TMainFormLogic::*handler)() = nullptr;
     switch (command) {
-    case TCommand::AddFiles: handler = &TMainFormLogic::AddFilesClick; break;
-    case TCommand::AddFolder: handler = &TMainFormLogic::AddFolderTreeClick; break;
+    case TCommand::AddFiles:
+        handler = &TMainFormLogic::AddFilesClick;
+        break;
+    case TCommand::AddFolder:
+        handler = &TMainFormLogic::AddFolderTreeClick;
+        break;
     case TCommand::AddProgramFolder:
         handler = &TMainFormLogic::AddProgramFoldersClick;
         break;
-    case TCommand::CheckAll: handler = &TMainFormLogic::MenuItemCheckAllClick; break;
-    case TCommand::UncheckAll: handler = &TMainFormLogic::MenuItemUncheckAllClick; break;
-    case TCommand::ClearList: handler = &TMainFormLogic::MenuItemClearClick; break;
-    case TCommand::Parameters: handler = &TMainFormLogic::ParametersClick; break;
-    case TCommand::Information: handler = &TMainFormLogic::InformationClick; break;
-    case TCommand::Execute: handler = &TMainFormLogic::BitBtnExecuteClick; break;
-    case TCommand::CopyUsers: handler = &TMainFormLogic::CheckBoxCopyUsersClick; break;
+    case TCommand::CheckAll:
+        handler = &TMainFormLogic::MenuItemCheckAllClick;
+        break;
+    case TCommand::UncheckAll:
+        handler = &TMainFormLogic::MenuItemUncheckAllClick;
+        break;
+    case TCommand::ClearList:
+        handler = &TMainFormLogic::MenuItemClearClick;
+        break;
+    case TCommand::Parameters:
+        handler = &TMainFormLogic::ParametersClick;
+        break;
+    case TCommand::Information:
+        handler = &TMainFormLogic::InformationClick;
+        break;
+    case TCommand::Execute:
+        handler = &TMainFormLogic::BitBtnExecuteClick;
+        break;
+    case TCommand::CopyUsers:
+        handler = &TMainFormLogic::CheckBoxCopyUsersClick;
+        break;
     case TCommand::CloseWindow:
         view_.Close(); // asks, as the title bar's close does, while a conversion runs
         return;
@@ -308,7 +337,8 @@ void TMainFormLogic::UpdateExecuteButton() {
     if (stopping_)
         view_.SetExecuteButton("Przerywanie…", false);
     else
-        view_.SetExecuteButton(converting_ ? "Przerwij" : "Konwertuj", converting_ || busyCount_ == 0);
+        view_.SetExecuteButton(converting_ ? "Przerwij" : "Konwertuj",
+                               converting_ || busyCount_ == 0);
 }
 
 void TMainFormLogic::RequestStop() {
@@ -318,8 +348,9 @@ void TMainFormLogic::RequestStop() {
     engine_.Runner.RequestStop();
     // Acknowledged at once; the row says what the stop waits for.
     UpdateExecuteButton();
-    view_.SetProgress(true, 0, "Przerywanie: czekam na zakończenie narzędzi" +
-                                   (runningPath_.empty() ? std::string() : " bazy " + runningPath_));
+    view_.SetProgress(true, 0,
+                      "Przerywanie: czekam na zakończenie narzędzi" +
+                          (runningPath_.empty() ? std::string() : " bazy " + runningPath_));
 }
 
 void TMainFormLogic::ScanProgress(int done, int total) {
@@ -331,7 +362,8 @@ void TMainFormLogic::ScanProgress(int done, int total) {
         else if (done == 0 || now - lastProgress_ >= std::chrono::milliseconds(100)) {
             lastProgress_ = now;
             view_.SetProgress(true, total > 0 ? static_cast<double>(done) / total : 0,
-                              "Szukanie baz: " + std::to_string(done) + " z " + std::to_string(total));
+                              "Szukanie baz: " + std::to_string(done) + " z " +
+                                  std::to_string(total));
         }
     }
     view_.ProcessEvents();
@@ -350,15 +382,16 @@ void TMainFormLogic::ShowProgress(const TRunProgress& p) {
         return;
     runningPath_ = p.path;
     if (stopping_) {
-        view_.SetProgress(true, 0, stopOverdue_ ? "Przerywanie: nie kończą się " + overdue_
-                                                : "Przerywanie: czekam na zakończenie narzędzi bazy " + p.path);
+        view_.SetProgress(true, 0,
+                          stopOverdue_
+                              ? "Przerywanie: nie kończą się " + overdue_
+                              : "Przerywanie: czekam na zakończenie narzędzi bazy " + p.path);
         return;
     }
     // The output's size against the source's, below 100 % until the database is done.
     const double share =
-        p.sourceBytes > 0
-            ? static_cast<double>(p.outputBytes) / static_cast<double>(p.sourceBytes)
-            : 0.0;
+        p.sourceBytes > 0 ? static_cast<double>(p.outputBytes) / static_cast<double>(p.sourceBytes)
+                          : 0.0;
     char mb[32];
     std::snprintf(mb, sizeof mb, "%.1f MB", static_cast<double>(p.outputBytes) / (1 << 20));
     view_.SetProgress(true, std::min(share, 0.99),
@@ -369,9 +402,13 @@ void TMainFormLogic::ShowProgress(const TRunProgress& p) {
 
 // ---- IEngineHost ------------------------------------------------------------------------------
 
-void TMainFormLogic::AppendLog(const std::string& text) { view_.AppendLog(text); }
+void TMainFormLogic::AppendLog(const std::string& text) {
+    view_.AppendLog(text);
+}
 
-void TMainFormLogic::ProcessPendingEvents() { view_.ProcessEvents(); }
+void TMainFormLogic::ProcessPendingEvents() {
+    view_.ProcessEvents();
+}
 
 void TMainFormLogic::SetBusy(bool on) {
     busyCount_ = std::max(0, busyCount_ + (on ? 1 : -1));
@@ -379,7 +416,9 @@ void TMainFormLogic::SetBusy(bool on) {
     UpdateExecuteButton();
 }
 
-void TMainFormLogic::SetWaitCursor(bool on) { view_.SetWaitCursor(on); }
+void TMainFormLogic::SetWaitCursor(bool on) {
+    view_.SetWaitCursor(on);
+}
 
 void TMainFormLogic::ShowMessageBox(const std::string& caption, const std::string& text,
                                     MessageIcon icon) {

@@ -88,7 +88,7 @@ private:
     bool stopping_ = false;       // a stop of that run was asked for
     std::string overdue_;         // the tools that did not end 5 s after the stop, once known
     bool stopOverdue_ = false;
-    std::string runningPath_;     // the database being converted
+    std::string runningPath_; // the database being converted
     std::chrono::steady_clock::time_point lastProgress_;
 };
 

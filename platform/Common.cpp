@@ -109,13 +109,13 @@ bool SuperviseRun(const std::function<void()>& readToEnd, const RunControl* cont
 }
 
 std::string DefaultInterpreter(const std::string& programFolder) {
-    const std::string path = programFolder + (HostOs == OsType::Windows ? "odslift-cmd.exe" : "odslift-cmd");
+    const std::string path =
+        programFolder + (HostOs == OsType::Windows ? "odslift-cmd.exe" : "odslift-cmd");
     return path.find_first_of(" \t") == std::string::npos ? path : "\"" + path + "\"";
 }
 
 std::string TrimSystemText(std::string text) {
-    while (!text.empty() &&
-           (static_cast<unsigned char>(text.back()) < 33 || text.back() == '.'))
+    while (!text.empty() && (static_cast<unsigned char>(text.back()) < 33 || text.back() == '.'))
         text.pop_back();
     return text;
 }

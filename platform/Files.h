@@ -47,7 +47,8 @@ struct FileStamp {
 std::optional<FileStamp> StampOf(const std::string& path);
 // Up to `bytes` bytes of a file from `offset` on (fewer at its end); empty when it cannot be
 // read. The file is opened for reading only and shared with every other user of it.
-std::optional<std::string> ReadFilePart(const std::string& path, long long offset, std::size_t bytes);
+std::optional<std::string> ReadFilePart(const std::string& path, long long offset,
+                                        std::size_t bytes);
 // Replaces the file's content. POSIX: `ownerOnly` creates it with mode 0600.
 std::error_code WriteWholeFile(const std::string& path, std::string_view bytes, bool ownerOnly);
 

@@ -21,11 +21,11 @@ struct ProcessResult {
         StartFailed, // the pipe existed but the process could not be started
     };
     Failure failure = Failure::None;
-    std::error_code error;  // the native code of a failure (GetLastError / errno)
-    std::string errorText;  // the system's text for it, trailing blanks and full stops cut
-    std::string output;     // raw bytes, every 256-byte chunk cut at its first zero byte
-    int exitStatus = 0;     // POSIX: a signal's death shows as 128 + signal number
-    bool stopped = false;   // the run was ended on request (RunControl::stopRequested)
+    std::error_code error; // the native code of a failure (GetLastError / errno)
+    std::string errorText; // the system's text for it, trailing blanks and full stops cut
+    std::string output;    // raw bytes, every 256-byte chunk cut at its first zero byte
+    int exitStatus = 0;    // POSIX: a signal's death shows as 128 + signal number
+    bool stopped = false;  // the run was ended on request (RunControl::stopRequested)
 };
 
 // What the caller of a run does while the command runs. Both are called on the calling

@@ -20,7 +20,8 @@ QFont WindowFont() {
     // The layout is made for Tahoma 8 pt. Debian's fonts-wine brings a Tahoma of the same
     // metrics; without any Tahoma the system's face at 8 pt comes closest.
     static const bool loaded = [] {
-        for (const char* f : {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"})
+        for (const char* f :
+             {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"})
             if (QFile::exists(QString::fromUtf8(f)))
                 QFontDatabase::addApplicationFont(QString::fromUtf8(f));
         return true;
@@ -70,7 +71,8 @@ void TAnchors::Apply() {
 namespace {
 
 QWidget* Make(const form::TControl& c, QWidget* parent) {
-    const QString caption = QString::fromUtf8(c.caption.data(), static_cast<qsizetype>(c.caption.size()));
+    const QString caption =
+        QString::fromUtf8(c.caption.data(), static_cast<qsizetype>(c.caption.size()));
     switch (c.kind) {
     case form::TKind::Label: {
         auto* l = new QLabel(caption, parent);
@@ -126,13 +128,17 @@ QWidget* Make(const form::TControl& c, QWidget* parent) {
 
 } // namespace
 
-QHash<QString, QWidget*> BuildControls(const form::TWindow& window, QWidget* client, TAnchors* anchors) {
+QHash<QString, QWidget*> BuildControls(const form::TWindow& window, QWidget* client,
+                                       TAnchors* anchors) {
     QHash<QString, QWidget*> made;
     for (const form::TControl& c : window.controls) {
-        const QString name = QString::fromLatin1(c.name.data(), static_cast<qsizetype>(c.name.size()));
+        const QString name =
+            QString::fromLatin1(c.name.data(), static_cast<qsizetype>(c.name.size()));
         QWidget* parent = client;
         if (!c.parent.empty())
-            parent = made.value(QString::fromLatin1(c.parent.data(), static_cast<qsizetype>(c.parent.size())), client);
+            parent = made.value(
+                QString::fromLatin1(c.parent.data(), static_cast<qsizetype>(c.parent.size())),
+                client);
         QWidget* w = Make(c, parent);
         w->setObjectName(name);
         w->setGeometry(c.rect.left, c.rect.top, c.rect.width, c.rect.height);

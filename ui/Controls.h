@@ -43,6 +43,7 @@ private:
 // Creates every control of `window` inside `client` (a group box's children inside the group
 // box), named, placed, captioned and in its first state as the description says, anchored
 // through `anchors` when one is given. The widgets by name.
-QHash<QString, QWidget*> BuildControls(const form::TWindow& window, QWidget* client, TAnchors* anchors);
+QHash<QString, QWidget*> BuildControls(const form::TWindow& window, QWidget* client,
+                                       TAnchors* anchors);
 
 } // namespace odslift::ui

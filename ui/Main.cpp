@@ -32,8 +32,12 @@
 namespace odslift::ui {
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+QString Q(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
 
 // Message texts use CR LF between lines; the toolkit breaks lines at LF.
 QString DisplayText(const std::string& s) {
@@ -110,7 +114,8 @@ TMainForm::TMainForm(std::string programFolder, QWidget* parent) : QMainWindow(p
         if (const int t = form::TargetOfCommand(c.command); t >= 0) {
             radios_[t] = qobject_cast<QRadioButton*>(w);
             group->addButton(radios_[t], t);
-        } else if (auto* b = qobject_cast<QAbstractButton*>(w); b && c.command != form::TCommand::None) {
+        } else if (auto* b = qobject_cast<QAbstractButton*>(w);
+                   b && c.command != form::TCommand::None) {
             connect(b, &QAbstractButton::clicked, this, [&f, cmd = c.command] { f.Command(cmd); });
         }
     }
@@ -148,7 +153,9 @@ void TMainForm::showEvent(QShowEvent* event) {
     }
 }
 
-TMainForm::~TMainForm() { logic_->FormDestroy(); }
+TMainForm::~TMainForm() {
+    logic_->FormDestroy();
+}
 
 void TMainForm::closeEvent(QCloseEvent* event) {
     if (logic_->FormClose())
@@ -211,14 +218,18 @@ void TMainForm::SetRadioIndex(int index) {
     }
 }
 
-bool TMainForm::IsChecked(form::TCheckBox box) const { return Box(box)->isChecked(); }
+bool TMainForm::IsChecked(form::TCheckBox box) const {
+    return Box(box)->isChecked();
+}
 
 void TMainForm::SetChecked(form::TCheckBox box, bool checked) {
     // setChecked runs no clicked handler; the toggled ones only keep the settings.
     Box(box)->setChecked(checked);
 }
 
-void TMainForm::SetEnabled(form::TCheckBox box, bool enabled) { Box(box)->setEnabled(enabled); }
+void TMainForm::SetEnabled(form::TCheckBox box, bool enabled) {
+    Box(box)->setEnabled(enabled);
+}
 
 void TMainForm::SetCaption(form::TCheckBox box, const std::string& caption) {
     Box(box)->setText(Q(caption));
@@ -303,7 +314,8 @@ std::vector<std::string> TMainForm::PickFiles() {
     dialog.setFileMode(QFileDialog::ExistingFiles);
     QStringList filters;
     for (const form::TFileFilter& f : form::DatabaseFileFilters)
-        filters << Q(f.name) + QStringLiteral(" (") + Q(f.patterns).replace(QLatin1Char(';'), QLatin1Char(' ')) +
+        filters << Q(f.name) + QStringLiteral(" (") +
+                       Q(f.patterns).replace(QLatin1Char(';'), QLatin1Char(' ')) +
                        QStringLiteral(")");
     dialog.setNameFilters(filters);
     dialog.setOption(QFileDialog::ReadOnly, false);
@@ -351,9 +363,13 @@ void TMainForm::SetProgress(bool visible, double fraction, const std::string& te
     progressText_->setToolTip(visible ? Q(text) : QString());
 }
 
-void TMainForm::ProcessEvents() { QApplication::processEvents(); }
+void TMainForm::ProcessEvents() {
+    QApplication::processEvents();
+}
 
-void TMainForm::Close() { close(); }
+void TMainForm::Close() {
+    close();
+}
 
 void TMainForm::Abandon() {
     hide();

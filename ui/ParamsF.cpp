@@ -13,12 +13,14 @@ TFormParams::TFormParams(QWidget* owner, form::TParameters parameters)
     const form::TWindow& layout = form::ParamsDialogLayout;
     // A dialog does not take its owner's face: it is set as the main window's.
     setFont(WindowFont());
-    setWindowTitle(QString::fromUtf8(layout.title.data(), static_cast<qsizetype>(layout.title.size())));
+    setWindowTitle(
+        QString::fromUtf8(layout.title.data(), static_cast<qsizetype>(layout.title.size())));
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(layout.width, layout.height);
     const QHash<QString, QWidget*> made = BuildControls(layout, this, nullptr);
     for (const form::TControl& c : layout.controls) {
-        auto* b = qobject_cast<QAbstractButton*>(made.value(QString::fromLatin1(c.name.data(), c.name.size())));
+        auto* b = qobject_cast<QAbstractButton*>(
+            made.value(QString::fromLatin1(c.name.data(), c.name.size())));
         if (b && c.command == form::TCommand::Accept)
             connect(b, &QAbstractButton::clicked, this, &QDialog::accept);
         else if (b && c.command == form::TCommand::Cancel)

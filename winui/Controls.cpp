@@ -17,22 +17,26 @@ TNative NativeOf(const form::TControl& c, bool firstOfGroup) {
     case form::TKind::Label:
         return {L"STATIC", c.wrap ? DWORD{SS_LEFT} : DWORD{SS_LEFT | SS_ENDELLIPSIS | SS_NOPREFIX}};
     case form::TKind::CheckList:
-        return {L"LISTBOX", LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT |
-                                WS_VSCROLL | WS_BORDER | WS_TABSTOP};
+        return {L"LISTBOX", LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOTIFY |
+                                LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | WS_TABSTOP};
     case form::TKind::GroupBox:
         return {L"BUTTON", BS_GROUPBOX};
     case form::TKind::Radio:
         // The form decides which button is selected, so the buttons are not automatic.
-        return {L"BUTTON", BS_RADIOBUTTON | (firstOfGroup ? DWORD{WS_GROUP | WS_TABSTOP} : DWORD{0})};
+        return {L"BUTTON",
+                BS_RADIOBUTTON | (firstOfGroup ? DWORD{WS_GROUP | WS_TABSTOP} : DWORD{0})};
     case form::TKind::CheckBox:
         // A box that gives a command is toggled by the window before the form decides; one
         // that gives none (a dialog's) toggles itself.
-        return {L"BUTTON", (c.command == form::TCommand::None ? DWORD{BS_AUTOCHECKBOX} : DWORD{BS_CHECKBOX}) |
-                               WS_GROUP | WS_TABSTOP};
+        return {L"BUTTON",
+                (c.command == form::TCommand::None ? DWORD{BS_AUTOCHECKBOX} : DWORD{BS_CHECKBOX}) |
+                    WS_GROUP | WS_TABSTOP};
     case form::TKind::Memo:
-        return {L"EDIT", ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY | WS_VSCROLL | WS_BORDER | WS_TABSTOP};
+        return {L"EDIT",
+                ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY | WS_VSCROLL | WS_BORDER | WS_TABSTOP};
     case form::TKind::Button:
-        return {L"BUTTON", (c.command == form::TCommand::Accept ? DWORD{BS_DEFPUSHBUTTON} : DWORD{BS_PUSHBUTTON}) |
+        return {L"BUTTON", (c.command == form::TCommand::Accept ? DWORD{BS_DEFPUSHBUTTON}
+                                                                : DWORD{BS_PUSHBUTTON}) |
                                WS_TABSTOP};
     case form::TKind::ProgressBar:
         return {PROGRESS_CLASSW, 0};
@@ -57,12 +61,15 @@ void CreateControls(HWND parent, const form::TWindow& window, double scale, cons
         previous = c.kind;
         const form::TRect r = form::ClientRect(window, c);
         const std::wstring caption = platform::Widen(c.caption);
-        HWND h = CreateWindowExW(0, n.cls, caption.c_str(),
-                                 WS_CHILD | WS_VISIBLE | n.style | (c.enabled ? DWORD{0} : DWORD{WS_DISABLED}),
-                                 px(r.left), px(r.top), px(r.width), px(r.height), parent,
-                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(idOf(static_cast<int>(i)))),
-                                 GetModuleHandleW(nullptr), nullptr);
-        HFONT face = c.face == form::TFace::Bold ? faces.bold : c.face == form::TFace::Small ? faces.small : faces.normal;
+        HWND h = CreateWindowExW(
+            0, n.cls, caption.c_str(),
+            WS_CHILD | WS_VISIBLE | n.style | (c.enabled ? DWORD{0} : DWORD{WS_DISABLED}),
+            px(r.left), px(r.top), px(r.width), px(r.height), parent,
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(idOf(static_cast<int>(i)))),
+            GetModuleHandleW(nullptr), nullptr);
+        HFONT face = c.face == form::TFace::Bold    ? faces.bold
+                     : c.face == form::TFace::Small ? faces.small
+                                                    : faces.normal;
         SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(face), TRUE);
         if (c.checked)
             SendMessageW(h, BM_SETCHECK, BST_CHECKED, 0);

@@ -20,8 +20,9 @@ using platform::Widen;
 struct TDialogRun {
     const form::TWindow* layout;
     std::wstring title;
-    std::map<std::string_view, std::wstring> texts; // by control name: first texts, then the typed ones
-    std::map<std::string_view, bool> checks;        // the check boxes, the same way
+    std::map<std::string_view, std::wstring>
+        texts;                               // by control name: first texts, then the typed ones
+    std::map<std::string_view, bool> checks; // the check boxes, the same way
     TFaces faces;
     double scale;
 };
@@ -41,10 +42,14 @@ INT_PTR CALLBACK DialogProc(HWND h, UINT m, WPARAM w, LPARAM l) {
         RECT o{};
         GetWindowRect(GetParent(h), &o);
         const int width = r.right - r.left, height = r.bottom - r.top;
-        MoveWindow(h, (o.left + o.right - width) / 2, (o.top + o.bottom - height) / 2, width, height, FALSE);
+        MoveWindow(h, (o.left + o.right - width) / 2, (o.top + o.bottom - height) / 2, width,
+                   height, FALSE);
         HWND first = nullptr;
         CreateControls(
-            h, layout, run->scale, run->faces, [&layout](int i) { return DialogControlId(layout, layout.controls[static_cast<std::size_t>(i)].name); },
+            h, layout, run->scale, run->faces,
+            [&layout](int i) {
+                return DialogControlId(layout, layout.controls[static_cast<std::size_t>(i)].name);
+            },
             [run, &first](const form::TControl& c, HWND control) {
                 if (const auto t = run->texts.find(c.name); t != run->texts.end())
                     SetWindowTextW(control, t->second.c_str());
@@ -65,7 +70,8 @@ INT_PTR CALLBACK DialogProc(HWND h, UINT m, WPARAM w, LPARAM l) {
                     if (c.kind == form::TKind::Edit || c.kind == form::TKind::SecretEdit)
                         run->texts[c.name] = TextOf(control);
                     else if (c.kind == form::TKind::CheckBox)
-                        run->checks[c.name] = SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED;
+                        run->checks[c.name] =
+                            SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED;
                 }
             EndDialog(h, LOWORD(w));
             return TRUE;
@@ -85,16 +91,18 @@ bool RunDialog(HWND owner, TDialogRun& run) {
     } tpl{};
     tpl.head.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFOREGROUND;
     tpl.head.dwExtendedStyle = WS_EX_TOOLWINDOW | WS_EX_DLGMODALFRAME;
-    const INT_PTR result = DialogBoxIndirectParamW(GetModuleHandleW(nullptr), &tpl.head, owner, DialogProc,
-                                                   reinterpret_cast<LPARAM>(&run));
+    const INT_PTR result = DialogBoxIndirectParamW(GetModuleHandleW(nullptr), &tpl.head, owner,
+                                                   DialogProc, reinterpret_cast<LPARAM>(&run));
     return result == IDOK;
 }
 
 } // namespace
 
-void TMainWindow::ShowMessageBox(const std::string& caption, const std::string& text, MessageIcon icon) {
+void TMainWindow::ShowMessageBox(const std::string& caption, const std::string& text,
+                                 MessageIcon icon) {
     MessageBoxW(hwnd_, Lines(text).c_str(), Widen(caption).c_str(),
-                MB_OK | MB_APPLMODAL | (icon == MessageIcon::Warning ? MB_ICONWARNING : MB_ICONINFORMATION));
+                MB_OK | MB_APPLMODAL |
+                    (icon == MessageIcon::Warning ? MB_ICONWARNING : MB_ICONINFORMATION));
 }
 
 void TMainWindow::ShowError(const std::string& text) {
@@ -107,19 +115,28 @@ bool TMainWindow::AskYesNo(const std::string& caption, const std::string& text) 
                        MB_YESNO | MB_APPLMODAL | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 
-std::optional<std::string> TMainWindow::InputPassword(const std::string& caption, const std::string& prompt,
+std::optional<std::string> TMainWindow::InputPassword(const std::string& caption,
+                                                      const std::string& prompt,
                                                       const std::string& initial) {
-    TDialogRun run{&form::PasswordDialogLayout, Widen(caption),
-                   {{"PasswordPrompt", Lines(prompt)}, {"PasswordEdit", Widen(initial)}}, {}, faces_, scale_};
+    TDialogRun run{&form::PasswordDialogLayout,
+                   Widen(caption),
+                   {{"PasswordPrompt", Lines(prompt)}, {"PasswordEdit", Widen(initial)}},
+                   {},
+                   faces_,
+                   scale_};
     if (!RunDialog(hwnd_, run))
         return std::nullopt;
     return Narrow(run.texts["PasswordEdit"]);
 }
 
 bool TMainWindow::EditParameters(form::TParameters& parameters) {
-    TDialogRun run{&form::ParamsDialogLayout, Widen(form::ParamsDialogLayout.title),
-                   {{"LabeledEditBackup", Widen(parameters.backup)}, {"LabeledEditRestore", Widen(parameters.restore)}},
-                   {{"CheckBoxVerify", parameters.verify}}, faces_, scale_};
+    TDialogRun run{&form::ParamsDialogLayout,
+                   Widen(form::ParamsDialogLayout.title),
+                   {{"LabeledEditBackup", Widen(parameters.backup)},
+                    {"LabeledEditRestore", Widen(parameters.restore)}},
+                   {{"CheckBoxVerify", parameters.verify}},
+                   faces_,
+                   scale_};
     if (!RunDialog(hwnd_, run))
         return false;
     // Kept as typed: no trimming, no checks.
@@ -166,7 +183,8 @@ std::vector<std::string> TMainWindow::PickFiles() {
 
 std::optional<std::string> TMainWindow::PickFolder() {
     IFileOpenDialog* dialog = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&dialog))))
+    if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_PPV_ARGS(&dialog))))
         return std::nullopt;
     DWORD options = 0;
     dialog->GetOptions(&options);

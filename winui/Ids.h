@@ -16,7 +16,9 @@ constexpr int ControlId(std::string_view name) {
     return FirstControlId + form::IndexOf(form::MainWindowLayout, name);
 }
 
-constexpr int MenuId(std::string_view name) { return FirstMenuId + form::MenuIndexOf(name); }
+constexpr int MenuId(std::string_view name) {
+    return FirstMenuId + form::MenuIndexOf(name);
+}
 
 // A dialog's OK and Cancel are the system's IDOK and IDCANCEL, as the dialog manager expects.
 constexpr int DialogControlId(const form::TWindow& dialog, std::string_view name) {

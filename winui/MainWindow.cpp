@@ -74,14 +74,19 @@ TMainWindow::TMainWindow(std::string programFolder) {
     AdjustWindowRectEx(&r, style, TRUE, 0);
     const int w = r.right - r.left, h = r.bottom - r.top;
     const std::wstring title = Widen(Layout.title);
-    hwnd_ = CreateWindowExW(0, L"OdsLiftMain", title.c_str(), style, (GetSystemMetrics(SM_CXSCREEN) - w) / 2,
+    hwnd_ = CreateWindowExW(0, L"OdsLiftMain", title.c_str(), style,
+                            (GetSystemMetrics(SM_CXSCREEN) - w) / 2,
                             (GetSystemMetrics(SM_CYSCREEN) - h) / 2, w, h, nullptr, bar,
                             GetModuleHandleW(nullptr), this);
-    CreateControls(hwnd_, Layout, scale_, faces_, [](int i) { return FirstControlId + i; },
-                   [this](const form::TControl& c, HWND child) {
-                       const form::TRect p = form::ClientRect(Layout, c);
-                       anchors_.push_back({child, c.anchors, {Px(p.left), Px(p.top), Px(p.left + p.width), Px(p.top + p.height)}});
-                   });
+    CreateControls(
+        hwnd_, Layout, scale_, faces_, [](int i) { return FirstControlId + i; },
+        [this](const form::TControl& c, HWND child) {
+            const form::TRect p = form::ClientRect(Layout, c);
+            anchors_.push_back(
+                {child,
+                 c.anchors,
+                 {Px(p.left), Px(p.top), Px(p.left + p.width), Px(p.top + p.height)}});
+        });
     SendMessageW(Item(ControlId("CheckListBoxFiles")), LB_SETITEMHEIGHT, 0, Px(ItemHeight));
     SendMessageW(Item(ControlId("MemoInfo")), EM_SETLIMITTEXT, 0, 0);
     SetWindowSubclass(Item(ControlId("CheckListBoxFiles")), &TMainWindow::ListProc, 1,
@@ -96,8 +101,12 @@ TMainWindow::~TMainWindow() {
         DeleteObject(f);
 }
 
-int TMainWindow::Px(int v) const { return static_cast<int>(v * scale_ + 0.5); }
-HWND TMainWindow::Item(int id) const { return GetDlgItem(hwnd_, id); }
+int TMainWindow::Px(int v) const {
+    return static_cast<int>(v * scale_ + 0.5);
+}
+HWND TMainWindow::Item(int id) const {
+    return GetDlgItem(hwnd_, id);
+}
 
 void TMainWindow::Show() {
     ShowWindow(hwnd_, SW_SHOWNORMAL);
@@ -149,8 +158,9 @@ LRESULT TMainWindow::Handle(HWND h, UINT m, WPARAM w, LPARAM l) {
         HDC dc = reinterpret_cast<HDC>(w);
         SetBkMode(dc, TRANSPARENT);
         if (reinterpret_cast<HWND>(l) == Item(ControlId("LabelCopyUsers")))
-            SetTextColor(dc, IsWindowEnabled(Item(ControlId("LabelCopyUsers"))) ? RGB(255, 0, 0)
-                                                                     : GetSysColor(COLOR_GRAYTEXT));
+            SetTextColor(dc, IsWindowEnabled(Item(ControlId("LabelCopyUsers")))
+                                 ? RGB(255, 0, 0)
+                                 : GetSysColor(COLOR_GRAYTEXT));
         if (reinterpret_cast<HWND>(l) == Item(ControlId("MemoInfo")))
             return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
         return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
@@ -176,7 +186,8 @@ void TMainWindow::Command(int id, int code) {
     const int menu = id - FirstMenuId, control = id - FirstControlId;
     if (menu >= 0 && menu < static_cast<int>(form::MainMenuLayout.size())) {
         command = form::MainMenuLayout[static_cast<std::size_t>(menu)].command;
-    } else if (control >= 0 && control < static_cast<int>(Layout.controls.size()) && code == BN_CLICKED) {
+    } else if (control >= 0 && control < static_cast<int>(Layout.controls.size()) &&
+               code == BN_CLICKED) {
         const form::TControl& c = Layout.controls[static_cast<std::size_t>(control)];
         command = c.command;
         // The buttons are not automatic: the click sets what the user sees, then the form decides.
@@ -184,8 +195,9 @@ void TMainWindow::Command(int id, int code) {
             SetRadioIndex(form::TargetOfCommand(command));
         } else if (c.kind == form::TKind::CheckBox) {
             HWND b = Item(id);
-            SendMessageW(b, BM_SETCHECK,
-                         SendMessageW(b, BM_GETCHECK, 0, 0) == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED, 0);
+            SendMessageW(
+                b, BM_SETCHECK,
+                SendMessageW(b, BM_GETCHECK, 0, 0) == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED, 0);
         }
     }
     if (command != form::TCommand::None)
@@ -196,8 +208,8 @@ void TMainWindow::Reanchor(int width, int height) {
     const int dw = width - Px(Layout.width), dh = height - Px(Layout.height);
     for (const auto& a : anchors_) {
         const RECT& s = a.start;
-        const form::TRect r = form::Reanchor({s.left, s.top, s.right - s.left, s.bottom - s.top},
-                                             a.anchors, dw, dh);
+        const form::TRect r =
+            form::Reanchor({s.left, s.top, s.right - s.left, s.bottom - s.top}, a.anchors, dw, dh);
         MoveWindow(a.hwnd, r.left, r.top, r.width, r.height, TRUE);
     }
 }
@@ -259,7 +271,8 @@ void TMainWindow::SetWaitCursor(bool on) {
 
 void TMainWindow::SetProgress(bool visible, double fraction, const std::string& text) {
     ShowWindow(Item(ControlId("ProgressBarRun")), visible ? SW_SHOW : SW_HIDE);
-    SendMessageW(Item(ControlId("ProgressBarRun")), PBM_SETPOS, visible ? static_cast<WPARAM>(fraction * 1000) : 0, 0);
+    SendMessageW(Item(ControlId("ProgressBarRun")), PBM_SETPOS,
+                 visible ? static_cast<WPARAM>(fraction * 1000) : 0, 0);
     SetWindowTextW(Item(ControlId("LabelProgress")), visible ? Widen(text).c_str() : L"");
 }
 
@@ -277,7 +290,9 @@ void TMainWindow::ProcessEvents() {
     }
 }
 
-void TMainWindow::Close() { SendMessageW(hwnd_, WM_CLOSE, 0, 0); }
+void TMainWindow::Close() {
+    SendMessageW(hwnd_, WM_CLOSE, 0, 0);
+}
 
 void TMainWindow::Abandon() {
     ShowWindow(hwnd_, SW_HIDE);

@@ -3,8 +3,8 @@
 // in CheckList.cpp, the dialogs in Dialogs.cpp.
 #pragma once
 
-#include "form/IMainView.h"
 #include "Controls.h"
+#include "form/IMainView.h"
 #include "form/MainFormLogic.h"
 
 #include <memory>

@@ -1,8 +1,8 @@
 #include "../Platform.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cerrno>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 namespace odslift::platform {
-
 
 std::string FullPath(const std::string& path) {
     std::string joined;
@@ -60,9 +59,11 @@ std::optional<FileStamp> StampOf(const std::string& path) {
     if (::stat(path.c_str(), &st) != 0)
         return std::nullopt;
     auto ns = [](const timespec& t) {
-        return static_cast<unsigned long long>(t.tv_sec) * 1000000000ULL + static_cast<unsigned long long>(t.tv_nsec);
+        return static_cast<unsigned long long>(t.tv_sec) * 1000000000ULL +
+               static_cast<unsigned long long>(t.tv_nsec);
     };
-    return FileStamp{static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
+    return FileStamp{static_cast<unsigned long long>(st.st_dev),
+                     static_cast<unsigned long long>(st.st_ino),
                      static_cast<unsigned long long>(st.st_size), ns(st.st_mtim), ns(st.st_ctim)};
 }
 
@@ -85,7 +86,6 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
     return FileIdentity{static_cast<unsigned long long>(st.st_dev),
                         static_cast<unsigned long long>(st.st_ino)};
 }
-
 
 bool DirectoryExists(const std::string& path) {
     struct stat st {};
@@ -133,7 +133,8 @@ std::error_code RenameNoReplace(const std::string& from, const std::string& to) 
     return {};
 }
 
-std::optional<std::string> ReadFilePart(const std::string& path, long long offset, std::size_t bytes) {
+std::optional<std::string> ReadFilePart(const std::string& path, long long offset,
+                                        std::size_t bytes) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return std::nullopt;
@@ -145,7 +146,8 @@ std::optional<std::string> ReadFilePart(const std::string& path, long long offse
     std::string data(bytes, '\0');
     std::size_t done = 0;
     while (done < bytes) {
-        const ssize_t n = ::pread(fd, data.data() + done, bytes - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+        const ssize_t n = ::pread(fd, data.data() + done, bytes - done,
+                                  static_cast<off_t>(offset) + static_cast<off_t>(done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -158,8 +160,8 @@ std::optional<std::string> ReadFilePart(const std::string& path, long long offse
 }
 
 std::error_code WriteWholeFile(const std::string& path, std::string_view bytes, bool ownerOnly) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                          ownerOnly ? 0600 : 0666);
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, ownerOnly ? 0600 : 0666);
     if (fd < 0)
         return {errno, std::generic_category()};
     if (ownerOnly)
@@ -186,8 +188,10 @@ bool IsMountPoint(const std::string& folder) {
     if (!::realpath(folder.c_str(), real))
         return false;
     const std::string wanted = real;
-    struct stat self {}, parent {};
-    if (::stat(real, &self) == 0 && ::stat((wanted + "/..").c_str(), &parent) == 0 && self.st_dev != parent.st_dev)
+    struct stat self {
+    }, parent{};
+    if (::stat(real, &self) == 0 && ::stat((wanted + "/..").c_str(), &parent) == 0 &&
+        self.st_dev != parent.st_dev)
         return true;
     // The fifth field of each line is a mount point, with blanks and the like written in octal.
     std::ifstream info("/proc/self/mountinfo");
@@ -199,7 +203,8 @@ bool IsMountPoint(const std::string& folder) {
         if (at == std::string::npos)
             continue;
         const std::size_t end = line.find(' ', at + 1);
-        const std::string raw = line.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+        const std::string raw =
+            line.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
         std::string point;
         for (std::size_t i = 0; i < raw.size(); ++i) {
             if (raw[i] == '\\' && i + 3 < raw.size()) {

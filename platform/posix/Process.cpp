@@ -3,15 +3,15 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstdio>
-#include <dirent.h>
-#include <sys/stat.h>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -81,7 +81,6 @@ ProcessResult Failed(ProcessResult::Failure failure, int err) {
 
 } // namespace
 
-
 ProcessResult RunCommandLine(std::string_view commandLine, const EnvironmentAdditions& additions,
                              const RunControl* control) {
     int fds[2];
@@ -110,9 +109,9 @@ ProcessResult RunCommandLine(std::string_view commandLine, const EnvironmentAddi
     sigaddset(&defaults, SIGINT);
     sigaddset(&defaults, SIGQUIT);
     posix_spawnattr_setsigdefault(&sa.attr_, &defaults);
-    posix_spawnattr_setflags(&sa.attr_, static_cast<short>(POSIX_SPAWN_SETSID |
-                                                            POSIX_SPAWN_SETSIGMASK |
-                                                            POSIX_SPAWN_SETSIGDEF));
+    posix_spawnattr_setflags(
+        &sa.attr_,
+        static_cast<short>(POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
 
     std::vector<std::string> env = ChildEnvironment(additions);
     std::vector<char*> envp;
@@ -125,11 +124,11 @@ ProcessResult RunCommandLine(std::string_view commandLine, const EnvironmentAddi
     argv.push_back(nullptr);
 
     pid_t pid = -1;
-    const int err = program.find('/') != std::string::npos
-                        ? posix_spawn(&pid, program.c_str(), &sa.actions_, &sa.attr_,
-                                      argv.data(), envp.data())
-                        : posix_spawnp(&pid, program.c_str(), &sa.actions_, &sa.attr_,
-                                       argv.data(), envp.data());
+    const int err =
+        program.find('/') != std::string::npos
+            ? posix_spawn(&pid, program.c_str(), &sa.actions_, &sa.attr_, argv.data(), envp.data())
+            : posix_spawnp(&pid, program.c_str(), &sa.actions_, &sa.attr_, argv.data(),
+                           envp.data());
     if (err != 0)
         return Failed(ProcessResult::Failure::StartFailed, err);
 
@@ -164,7 +163,8 @@ ProcessResult RunCommandLine(std::string_view commandLine, const EnvironmentAddi
             return names;
         while (const dirent* p = ::readdir(proc)) {
             const std::string id = p->d_name;
-            if (id.find_first_not_of("0123456789") != std::string::npos || std::stoi(id) == ::getpid())
+            if (id.find_first_not_of("0123456789") != std::string::npos ||
+                std::stoi(id) == ::getpid())
                 continue;
             DIR* held = ::opendir(("/proc/" + id + "/fd").c_str());
             if (!held)
@@ -172,7 +172,8 @@ ProcessResult RunCommandLine(std::string_view commandLine, const EnvironmentAddi
             bool holds = false;
             while (const dirent* f = ::readdir(held)) {
                 char target[64];
-                const ssize_t n = ::readlink(("/proc/" + id + "/fd/" + f->d_name).c_str(), target, sizeof target - 1);
+                const ssize_t n = ::readlink(("/proc/" + id + "/fd/" + f->d_name).c_str(), target,
+                                             sizeof target - 1);
                 holds |= n > 0 && std::string(target, static_cast<std::size_t>(n)) == wanted;
             }
             ::closedir(held);
@@ -212,7 +213,6 @@ ProcessResult RunCommandLine(std::string_view commandLine, const EnvironmentAddi
         result.exitStatus = 128 + WTERMSIG(status);
     return result;
 }
-
 
 std::string ProgramFolder() {
     char buf[PATH_MAX];

@@ -17,7 +17,9 @@ namespace odslift::platform {
 
 namespace {
 
-std::error_code LastError() { return {errno, std::generic_category()}; }
+std::error_code LastError() {
+    return {errno, std::generic_category()};
+}
 
 std::string ProgramOf(int pid) {
     std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
@@ -52,7 +54,8 @@ std::unique_ptr<FolderLock> FolderLock::TryTake(const std::string& path, Refusal
         }
         // The holder before us may have removed the file between our open and our lock: the
         // lock is ours only if the name still leads to the file we locked.
-        struct stat held {}, named {};
+        struct stat held {
+        }, named{};
         if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
             held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
             const std::string me = std::to_string(::getpid()) + " " + ProgramOf(::getpid()) + "\n";
@@ -100,12 +103,13 @@ std::vector<HeldFile> Holders(const IdentitySet& files) {
                 continue;
             const std::string fd = fds + "/" + f->d_name;
             struct stat st {};
-            if (::stat(fd.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !files.count({st.st_dev, st.st_ino}))
+            if (::stat(fd.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+                !files.count({st.st_dev, st.st_ino}))
                 continue;
             char target[PATH_MAX];
             const ssize_t n = ::readlink(fd.c_str(), target, sizeof target - 1);
-            held.push_back({n > 0 ? std::string(target, static_cast<std::size_t>(n)) : fd, static_cast<int>(pid),
-                            ProgramOf(static_cast<int>(pid))});
+            held.push_back({n > 0 ? std::string(target, static_cast<std::size_t>(n)) : fd,
+                            static_cast<int>(pid), ProgramOf(static_cast<int>(pid))});
         }
         ::closedir(dir);
     }

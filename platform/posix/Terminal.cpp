@@ -7,13 +7,15 @@
 
 namespace odslift::platform {
 
-bool StdoutIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
+bool StdoutIsTerminal() {
+    return ::isatty(STDOUT_FILENO) == 1;
+}
 
 std::optional<std::string> ReadSecretFromTerminal(const std::string& prompt) {
     const int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
     if (tty < 0)
         return std::nullopt;
-    termios old {};
+    termios old{};
     const bool haveModes = ::tcgetattr(tty, &old) == 0;
     if (haveModes) {
         termios quiet = old;

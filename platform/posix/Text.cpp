@@ -29,7 +29,9 @@ const std::string& LocaleCharset() {
     return charset;
 }
 
-bool IsUtf8(const std::string& cs) { return cs == "UTF-8"; }
+bool IsUtf8(const std::string& cs) {
+    return cs == "UTF-8";
+}
 
 std::string Convert(std::string_view bytes, const char* to, const char* from, bool toUtf8) {
     iconv_t cd = iconv_open(to, from);
@@ -106,7 +108,9 @@ std::string EncodeAnsi(std::string_view utf8) {
     return Convert(utf8, (cs + "//TRANSLIT").c_str(), "UTF-8", false);
 }
 
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) { return Folded(a) == Folded(b); }
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+    return Folded(a) == Folded(b);
+}
 
 std::string CaseFoldKey(std::string_view text) {
     std::string key;
@@ -121,7 +125,6 @@ int CompareIgnoreCase(std::string_view a, std::string_view b) {
     const auto fa = Folded(a), fb = Folded(b);
     return fa < fb ? -1 : (fb < fa ? 1 : 0);
 }
-
 
 std::string SystemErrorText(const std::error_code& code) {
     return TrimSystemText(code.message());

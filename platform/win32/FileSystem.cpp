@@ -5,7 +5,6 @@
 
 namespace odslift::platform {
 
-
 std::string FullPath(const std::string& path) {
     const std::wstring w = Widen(path);
     const DWORD n = GetFullPathNameW(w.c_str(), 0, nullptr, nullptr);
@@ -58,9 +57,9 @@ std::error_code RemoveFile(const std::string& path) {
 
 std::optional<FileIdentity> IdentityOf(const std::string& path) {
     // FILE_FLAG_BACKUP_SEMANTICS opens folders too; no access right is asked for.
-    HANDLE h = CreateFileW(Widen(path).c_str(), 0,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE h =
+        CreateFileW(Widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return std::nullopt;
     BY_HANDLE_FILE_INFORMATION info{};
@@ -104,7 +103,9 @@ std::error_code RenameFile(const std::string& from, const std::string& to) {
     return {};
 }
 
-bool IsMountPoint(const std::string&) { return false; }
+bool IsMountPoint(const std::string&) {
+    return false;
+}
 
 std::error_code RenameNoReplace(const std::string& from, const std::string& to) {
     if (!MoveFileExW(Widen(from).c_str(), Widen(to).c_str(), 0)) {
@@ -116,7 +117,8 @@ std::error_code RenameNoReplace(const std::string& from, const std::string& to) 
     return {};
 }
 
-std::optional<std::string> ReadFilePart(const std::string& path, long long offset, std::size_t bytes) {
+std::optional<std::string> ReadFilePart(const std::string& path, long long offset,
+                                        std::size_t bytes) {
     ScopedHandle file(CreateFileW(Widen(path).c_str(), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));

@@ -4,8 +4,8 @@
 
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <io.h>
+#include <mutex>
 #include <optional>
 #include <shellapi.h>
 
@@ -44,7 +44,6 @@ private:
 };
 
 } // namespace
-
 
 ProcessResult RunCommandLine(std::string_view commandLine, const EnvironmentAdditions& additions,
                              const RunControl* control) {
@@ -100,10 +99,10 @@ ProcessResult RunCommandLine(std::string_view commandLine, const EnvironmentAddi
         // group, so that a console break meant for the program does not reach the tools.
         // Suspended, so that it is in the job before it can start anything of its own.
         // No environment block and no directory: the child inherits ours.
-        started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
-                                 CREATE_NEW_PROCESS_GROUP | NORMAL_PRIORITY_CLASS |
-                                     CREATE_SUSPENDED,
-                                 nullptr, nullptr, &si, &pi);
+        started =
+            CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
+                           CREATE_NEW_PROCESS_GROUP | NORMAL_PRIORITY_CLASS | CREATE_SUSPENDED,
+                           nullptr, nullptr, &si, &pi);
         startError = GetLastError();
         SetHandleInformation(wr, HANDLE_FLAG_INHERIT, 0);
     }
@@ -138,7 +137,8 @@ ProcessResult RunCommandLine(std::string_view commandLine, const EnvironmentAddi
             ULONG_PTR more[63];
         } list{};
         list.head.NumberOfAssignedProcesses = 64;
-        if (!QueryInformationJobObject(job.Get(), JobObjectBasicProcessIdList, &list, sizeof list, nullptr))
+        if (!QueryInformationJobObject(job.Get(), JobObjectBasicProcessIdList, &list, sizeof list,
+                                       nullptr))
             return names;
         for (DWORD i = 0; i < list.head.NumberOfProcessIdsInList; ++i) {
             const auto id = static_cast<DWORD>(list.head.ProcessIdList[i]);
@@ -170,7 +170,6 @@ ProcessResult RunCommandLine(std::string_view commandLine, const EnvironmentAddi
     return result;
 }
 
-
 std::string ProgramFolder() {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
@@ -189,7 +188,7 @@ std::optional<std::string> GetEnv(const std::string& name) {
     const DWORD n = GetEnvironmentVariableW(w.c_str(), nullptr, 0);
     if (n == 0)
         return GetLastError() == ERROR_ENVVAR_NOT_FOUND ? std::nullopt
-                                                         : std::optional<std::string>("");
+                                                        : std::optional<std::string>("");
     std::wstring value(n, L'\0');
     const DWORD got = GetEnvironmentVariableW(w.c_str(), value.data(), n);
     value.resize(got);

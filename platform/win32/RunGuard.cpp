@@ -8,7 +8,9 @@ namespace odslift::platform {
 
 namespace {
 
-std::error_code LastError() { return {static_cast<int>(GetLastError()), std::system_category()}; }
+std::error_code LastError() {
+    return {static_cast<int>(GetLastError()), std::system_category()};
+}
 
 // The lock covers a byte beyond the holder's line, so that the line stays readable.
 constexpr DWORD LockOffset = 0x40000000;
@@ -32,7 +34,8 @@ std::unique_ptr<FolderLock> FolderLock::TryTake(const std::string& path, Refusal
             DWORD n = 0;
             if (ReadFile(h, buf, sizeof buf - 1, &n, nullptr)) {
                 std::string said(buf, n);
-                while (!said.empty() && (said.back() == '\n' || said.back() == '\r' || said.back() == ' '))
+                while (!said.empty() &&
+                       (said.back() == '\n' || said.back() == '\r' || said.back() == ' '))
                     said.pop_back();
                 refusal.holder = said;
             }
@@ -59,8 +62,12 @@ FolderLock::~FolderLock() {
     CloseHandle(reinterpret_cast<HANDLE>(handle_));
 }
 
-std::vector<HeldFile> FilesHeldOpen(const std::string&) { return {}; }
-std::vector<HeldFile> HoldersOf(const std::string&) { return {}; }
+std::vector<HeldFile> FilesHeldOpen(const std::string&) {
+    return {};
+}
+std::vector<HeldFile> HoldersOf(const std::string&) {
+    return {};
+}
 
 std::optional<long long> FreeSpace(const std::string& path) {
     ULARGE_INTEGER free{};

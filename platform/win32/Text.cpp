@@ -14,14 +14,21 @@ char32_t FoldCase(char32_t cp) {
     return out;
 }
 
-std::string DecodeAnsi(std::string_view bytes) { return Narrow(Widen(bytes, CP_ACP)); }
-void DecodeAnsiInPlace(std::string& text) { text = DecodeAnsi(text); }
-std::string EncodeAnsi(std::string_view utf8) { return Narrow(Widen(utf8), CP_ACP); }
+std::string DecodeAnsi(std::string_view bytes) {
+    return Narrow(Widen(bytes, CP_ACP));
+}
+void DecodeAnsiInPlace(std::string& text) {
+    text = DecodeAnsi(text);
+}
+std::string EncodeAnsi(std::string_view utf8) {
+    return Narrow(Widen(utf8), CP_ACP);
+}
 
 int CompareIgnoreCase(std::string_view a, std::string_view b) {
     const std::wstring wa = Widen(a), wb = Widen(b);
-    const int r = CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, wa.data(),
-                                 static_cast<int>(wa.size()), wb.data(), static_cast<int>(wb.size()));
+    const int r =
+        CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, wa.data(), static_cast<int>(wa.size()),
+                       wb.data(), static_cast<int>(wb.size()));
     return r - CSTR_EQUAL;
 }
 
@@ -43,13 +50,12 @@ std::string CaseFoldKey(std::string_view text) {
     return Narrow(w);
 }
 
-
 std::string SystemErrorText(const std::error_code& code) {
     wchar_t* buffer = nullptr;
-    const DWORD n = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, static_cast<DWORD>(code.value()), 0, reinterpret_cast<wchar_t*>(&buffer), 0,
-        nullptr);
+    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, static_cast<DWORD>(code.value()), 0,
+                                   reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     std::string text = n ? Narrow(std::wstring_view(buffer, n)) : code.message();
     if (buffer)
         LocalFree(buffer);

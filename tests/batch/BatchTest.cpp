@@ -1,7 +1,7 @@
 // odslift-batch as a real process: its command line, side-by-side runs that give the window's
 // results, the check of the results, and Ctrl+C.
-#include "support/TestSupport.h"
 #include "engine/ToolPaths.h"
+#include "support/TestSupport.h"
 
 #include <chrono>
 #include <csignal>
@@ -72,14 +72,16 @@ TEST_F(BatchRun, CommandLines) {
         {"--to 2.5 --copy-users dane", 2, "--copy-users needs a target"},
         {"--to=5.0 --kit /nonexistent dane", 2, "cannot work in '/nonexistent'"},
         // The plan, and nothing on the disk; the repair switch only for the generation 2 source.
-        {"--to 5.0 --dry-run dane",
-         0, "dane/A/a2.fdb  FB2  wynik/A/a2.fdb  /C set ISC_USER=SYSDBA&& \"2_5/bin/gbak\" -z -b -g "
-            "-v -y \"wynik/A/a2.fdb_BACKUP.log.w-toku\"  \"dane/A/a2.fdb\" stdout| \"5_0/bin/gbak\" -z -c -fix_fss_m "
-            "WIN1250 -v stdin \"wynik/A/a2.fdb.w-toku\""},
-        {"--to 5.0 --dry-run dane",
-         0, "dane/A/a3.fdb  FB3  wynik/A/a3.fdb  /C set ISC_USER=SYSDBA&& \"3_0/bin/gbak\" -z -b -g "
-            "-v -y \"wynik/A/a3.fdb_BACKUP.log.w-toku\"  \"dane/A/a3.fdb\" stdout| \"5_0/bin/gbak\" -z -c  "
-            "-v stdin \"wynik/A/a3.fdb.w-toku\""},
+        {"--to 5.0 --dry-run dane", 0,
+         "dane/A/a2.fdb  FB2  wynik/A/a2.fdb  /C set ISC_USER=SYSDBA&& \"2_5/bin/gbak\" -z -b -g "
+         "-v -y \"wynik/A/a2.fdb_BACKUP.log.w-toku\"  \"dane/A/a2.fdb\" stdout| \"5_0/bin/gbak\" "
+         "-z -c -fix_fss_m "
+         "WIN1250 -v stdin \"wynik/A/a2.fdb.w-toku\""},
+        {"--to 5.0 --dry-run dane", 0,
+         "dane/A/a3.fdb  FB3  wynik/A/a3.fdb  /C set ISC_USER=SYSDBA&& \"3_0/bin/gbak\" -z -b -g "
+         "-v -y \"wynik/A/a3.fdb_BACKUP.log.w-toku\"  \"dane/A/a3.fdb\" stdout| \"5_0/bin/gbak\" "
+         "-z -c  "
+         "-v stdin \"wynik/A/a3.fdb.w-toku\""},
     };
     for (const auto& c : cases) {
         int status = -1;
@@ -121,8 +123,10 @@ TEST_F(BatchRun, SideBySideGivesTheSameResults) {
     EXPECT_EQ(one.files.size(), 4u);
     // The log holds the window's blocks and summary.
     EXPECT_NE(one.log.find("Konwersja: dane/A/a2.fdb\n"), std::string::npos) << one.log;
-    EXPECT_NE(one.log.find("Przekonwertowane bazy: 4 z 4\nKonwwersja zakończona\n"), std::string::npos);
-    EXPECT_NE(one.report.find("{\"totals\":{\"converted\":4,\"failed\":0,\"skipped\":1"), std::string::npos)
+    EXPECT_NE(one.log.find("Przekonwertowane bazy: 4 z 4\nKonwwersja zakończona\n"),
+              std::string::npos);
+    EXPECT_NE(one.report.find("{\"totals\":{\"converted\":4,\"failed\":0,\"skipped\":1"),
+              std::string::npos)
         << one.report;
 }
 
@@ -131,17 +135,20 @@ TEST_F(BatchRun, AFailedBackupSaysWhy) {
     for (const char* jobs : {"1", "2"}) {
         SCOPED_TRACE(std::string("--jobs ") + jobs);
         int status = -1;
-        const std::string out = Batch(std::string("--to 5.0 --clean --jobs ") + jobs + " --report r.json dane",
-                                      &status, "ODSLIFT_STANDIN_FAIL_BACKUP_AFTER=20000");
+        const std::string out =
+            Batch(std::string("--to 5.0 --clean --jobs ") + jobs + " --report r.json dane", &status,
+                  "ODSLIFT_STANDIN_FAIL_BACKUP_AFTER=20000");
         EXPECT_EQ(status, 1) << out;
-        EXPECT_NE(out.find("failed dane/A/a3.fdb: simulated failure after 20000 bytes"), std::string::npos)
+        EXPECT_NE(out.find("failed dane/A/a3.fdb: simulated failure after 20000 bytes"),
+                  std::string::npos)
             << out;
         EXPECT_NE(ReadFile("r.json").find("\"reason\":\"simulated failure after 20000 bytes\""),
                   std::string::npos)
             << ReadFile("r.json");
-        EXPECT_NE(ReadFile("wynik/odslift-batch.log")
-                      .find("Błąd konwersji (kod 1): dane/A/a3.fdb: simulated failure after 20000 bytes"),
-                  std::string::npos);
+        EXPECT_NE(
+            ReadFile("wynik/odslift-batch.log")
+                .find("Błąd konwersji (kod 1): dane/A/a3.fdb: simulated failure after 20000 bytes"),
+            std::string::npos);
         EXPECT_TRUE(fs::exists("wynik/A/a3.fdb_BACKUP.log"));
     }
 }
@@ -149,20 +156,22 @@ TEST_F(BatchRun, AFailedBackupSaysWhy) {
 TEST_F(BatchRun, VerifyCatchesLostRows) {
     MixedFolder();
     int status = -1;
-    const std::string out =
-        Batch("--to 4.0 --verify --jobs 2 --report r.json dane/A", &status, "ODSLIFT_STANDIN_DROP_ROWS=1");
+    const std::string out = Batch("--to 4.0 --verify --jobs 2 --report r.json dane/A", &status,
+                                  "ODSLIFT_STANDIN_DROP_ROWS=1");
     EXPECT_EQ(status, 1) << out;
-    EXPECT_NE(out.find("verify-failed dane/A/a2.fdb: table DATA: 2 rows in the source, 1 in the result"),
-              std::string::npos)
+    EXPECT_NE(
+        out.find("verify-failed dane/A/a2.fdb: table DATA: 2 rows in the source, 1 in the result"),
+        std::string::npos)
         << out;
     const std::string report = ReadFile("r.json");
     EXPECT_NE(report.find("\"status\":\"verify-failed\""), std::string::npos) << report;
-    EXPECT_NE(report.find("\"checks\":{\"generation\":\"ok\",\"rows\":\"table DATA: 2 rows"), std::string::npos)
+    EXPECT_NE(report.find("\"checks\":{\"generation\":\"ok\",\"rows\":\"table DATA: 2 rows"),
+              std::string::npos)
         << report;
-    EXPECT_NE(ReadFile("wynik/odslift-batch.log").find("Przekonwertowane bazy: 1 z 2"), std::string::npos)
+    EXPECT_NE(ReadFile("wynik/odslift-batch.log").find("Przekonwertowane bazy: 1 z 2"),
+              std::string::npos)
         << ReadFile("wynik/odslift-batch.log");
 }
-
 
 // The largest source is fed first, so the last of the list runs beside the first two's
 // larger one; an interrupt then ends both and settles both, whatever their places in the list.
@@ -179,8 +188,8 @@ TEST_F(BatchRun, InterruptEndsEveryPipeline) {
             const int out = ::open("batch.out", O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(out, STDOUT_FILENO);
             ::dup2(out, STDERR_FILENO);
-            ::execl(ODSLIFT_BATCH, ODSLIFT_BATCH, "--to", "5.0", "--jobs", "2", "--report", "r.json",
-                    "dane", static_cast<char*>(nullptr));
+            ::execl(ODSLIFT_BATCH, ODSLIFT_BATCH, "--to", "5.0", "--jobs", "2", "--report",
+                    "r.json", "dane", static_cast<char*>(nullptr));
             ::_exit(127);
         }
         // Largest first: b5 and a3, both stalled in their restore, under their working names.
@@ -189,11 +198,13 @@ TEST_F(BatchRun, InterruptEndsEveryPipeline) {
             return fs::file_size(std::string(path) + InProgressSuffix, ec) > 0 && !ec;
         };
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!(written("wynik/B/b5.fdb") && written("wynik/A/a3.fdb")) && std::chrono::steady_clock::now() < until)
+        while (!(written("wynik/B/b5.fdb") && written("wynik/A/a3.fdb")) &&
+               std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         if (!(written("wynik/B/b5.fdb") && written("wynik/A/a3.fdb")))
             ::kill(pid, SIGKILL);
-        ASSERT_TRUE(written("wynik/B/b5.fdb") && written("wynik/A/a3.fdb")) << ReadFile("batch.out");
+        ASSERT_TRUE(written("wynik/B/b5.fdb") && written("wynik/A/a3.fdb"))
+            << ReadFile("batch.out");
         EXPECT_FALSE(fs::exists("wynik/B/b5.fdb") || fs::exists("wynik/A/a3.fdb"));
         ::kill(pid, signal);
         int status = 0;
@@ -205,10 +216,12 @@ TEST_F(BatchRun, InterruptEndsEveryPipeline) {
         EXPECT_FALSE(fs::exists("wynik/A/a2.fdb") || fs::exists("wynik/B/b4.fdb")); // never started
         for (const auto& e : fs::recursive_directory_iterator("wynik"))
             EXPECT_EQ(e.path().string().find(".w-toku"), std::string::npos) << e.path();
-        EXPECT_NE(ReadFile("r.json").find("\"source\":\"dane/B/b5.fdb\""), std::string::npos) << ReadFile("r.json");
+        EXPECT_NE(ReadFile("r.json").find("\"source\":\"dane/B/b5.fdb\""), std::string::npos)
+            << ReadFile("r.json");
         EXPECT_NE(ReadFile("r.json").find("\"interrupted\":true"), std::string::npos);
-        EXPECT_NE(ReadFile("wynik/odslift-batch.log").find("Konwersja przerwana przez użytkownika."),
-                  std::string::npos);
+        EXPECT_NE(
+            ReadFile("wynik/odslift-batch.log").find("Konwersja przerwana przez użytkownika."),
+            std::string::npos);
     }
 }
 
@@ -221,16 +234,19 @@ TEST(BatchRealKit, SideBySideAndVerifiedOnTheRealTools) {
     ScopedCwd cwd(work.Path());
     ScopedEnv comspec("COMSPEC", InterpreterPath());
     fs::create_directories("dane");
-    const std::string rows = "CREATE TABLE T (ID INTEGER, S VARCHAR(20) CHARACTER SET WIN1250);\n"
-                             "CREATE TABLE \"Male\" (ID INTEGER);\n"
-                             "CREATE VIEW V AS SELECT ID FROM T;\n"
-                             "SET TERM ^;\nEXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < "
-                             "3000) DO BEGIN INSERT INTO T VALUES (:I, 'zażółć'); I = I + 1; END "
-                             "INSERT INTO \"Male\" VALUES (1); END^\nSET TERM ;^\n";
+    const std::string rows =
+        "CREATE TABLE T (ID INTEGER, S VARCHAR(20) CHARACTER SET WIN1250);\n"
+        "CREATE TABLE \"Male\" (ID INTEGER);\n"
+        "CREATE VIEW V AS SELECT ID FROM T;\n"
+        "SET TERM ^;\nEXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < "
+        "3000) DO BEGIN INSERT INTO T VALUES (:I, 'zażółć'); I = I + 1; END "
+        "INSERT INTO \"Male\" VALUES (1); END^\nSET TERM ;^\n";
     for (int v = 2; v <= 5; ++v)
         MakeRealDatabase(v, work / ("dane/v" + std::to_string(v) + ".fdb"), rows);
     int status = -1;
-    std::string out = Shell("'" + std::string(ODSLIFT_BATCH) + "' --to 5.0 --verify --report one.json dane 2>&1", &status);
+    std::string out =
+        Shell("'" + std::string(ODSLIFT_BATCH) + "' --to 5.0 --verify --report one.json dane 2>&1",
+              &status);
     ASSERT_EQ(status, 0) << out << ReadFile("wynik/odslift-batch.log");
     const std::string one = ReadFile("one.json"), oneLog = ReadFile("wynik/odslift-batch.log");
     out = Shell("'" + std::string(ODSLIFT_BATCH) +
@@ -245,7 +261,8 @@ TEST(BatchRealKit, SideBySideAndVerifiedOnTheRealTools) {
     EXPECT_EQ(oneLog, ReadFile("wynik/odslift-batch.log")); // the same blocks, in list order
     EXPECT_NE(one.find("{\"totals\":{\"converted\":4,\"failed\":0"), std::string::npos) << one;
     EXPECT_EQ(one.find("verify-failed"), std::string::npos) << one;
-    EXPECT_NE(one.find("\"checks\":{\"generation\":\"ok\",\"rows\":\"ok\"}"), std::string::npos) << one;
+    EXPECT_NE(one.find("\"checks\":{\"generation\":\"ok\",\"rows\":\"ok\"}"), std::string::npos)
+        << one;
 }
 
 } // namespace
@@ -273,7 +290,9 @@ TEST_F(BatchRun, EveryRefusalNamesItsCause) {
     // A line break in a name never splits a line of the output.
     EXPECT_EQ(out.find("\nlinie.fdb"), std::string::npos) << out;
     EXPECT_NE(out.find("converted 1 of 2, failed 0, skipped 5"), std::string::npos) << out;
-    EXPECT_NE(ReadFile("r.json").find("\"status\":\"skipped\",\"exitStatus\":-1"), std::string::npos) << ReadFile("r.json");
+    EXPECT_NE(ReadFile("r.json").find("\"status\":\"skipped\",\"exitStatus\":-1"),
+              std::string::npos)
+        << ReadFile("r.json");
 
     // What a killed run left is named before anything is touched.
     fs::remove_all("wynik");
@@ -281,7 +300,8 @@ TEST_F(BatchRun, EveryRefusalNamesItsCause) {
     WriteFile("wynik/polowa.fdb.w-toku", "half");
     out = Batch("--to 5.0 dane/ok.fdb", &status);
     EXPECT_EQ(status, 2) << out;
-    EXPECT_NE(out.find("unfinished results of an interrupted run: wynik/polowa.fdb.w-toku; --clean removes them"),
+    EXPECT_NE(out.find("unfinished results of an interrupted run: wynik/polowa.fdb.w-toku; --clean "
+                       "removes them"),
               std::string::npos)
         << out;
 }

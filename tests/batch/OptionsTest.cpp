@@ -40,8 +40,10 @@ TEST(BatchOptions, CommandLines) {
         }
     }
     Options o;
-    ASSERT_FALSE(ParseOptions({"--to=2.5", "--jobs=3", "--clean", "--restore-params", "", "--", "--dziwna"}, o)
-                     .exitStatus);
+    ASSERT_FALSE(
+        ParseOptions({"--to=2.5", "--jobs=3", "--clean", "--restore-params", "", "--", "--dziwna"},
+                     o)
+            .exitStatus);
     EXPECT_EQ(o.target, 0);
     EXPECT_EQ(o.jobs, 3);
     EXPECT_TRUE(o.clean);
@@ -49,16 +51,17 @@ TEST(BatchOptions, CommandLines) {
     EXPECT_EQ(o.paths, (std::vector<std::string>{"--dziwna"}));
     // Every option of the table is in the help, each on a line of its own.
     const std::string help = HelpText();
-    for (const char* name : {"--to VERSION", "--backup-params TEXT", "--restore-params TEXT", "--backup-log",
-                             "--copy-users", "--pass-file", "--password-env NAME", "--kit DIR", "--clean",
-                             "--dry-run", "--jobs N", "--verify", "--report FILE", "--verbose", "--help",
-                             "--version"})
+    for (const char* name :
+         {"--to VERSION", "--backup-params TEXT", "--restore-params TEXT", "--backup-log",
+          "--copy-users", "--pass-file", "--password-env NAME", "--kit DIR", "--clean", "--dry-run",
+          "--jobs N", "--verify", "--report FILE", "--verbose", "--help", "--version"})
         EXPECT_NE(help.find(std::string("\n  ") + name + " "), std::string::npos) << name;
 }
 
 TEST(BatchReport, EveryFileNameGivesValidJson) {
     const std::string names[] = {"dane/zwykła.fdb", std::string("dane/caf\xe9.fdb"),
-                                 std::string("dane/\"cudzysłów\"\\\x01.fdb"), std::string("\xff\xfe.fdb")};
+                                 std::string("dane/\"cudzysłów\"\\\x01.fdb"),
+                                 std::string("\xff\xfe.fdb")};
     for (const auto& name : names) {
         Record r;
         r.source = name;

@@ -111,7 +111,7 @@ TEST(Interpreter, RefusesWhatItDoesNotSpeak) {
         " /C set NOVALUE&& x",
         " /C rd \"x\"",
         " /C copy a b",
-        " /C set X=1 | " ,
+        " /C set X=1 | ",
     };
     for (const char* text : refused) {
         const CmdRun r = Cmd(std::string(text) + "");
@@ -157,9 +157,10 @@ TEST(Interpreter, CopyOverwritesAndCopiesIntoFolders) {
 }
 
 TEST(CmdLineParse, ShapeOfTheProgramsConversionCommand) {
-    const auto p = cmd::Parse(" /C set ISC_USER=SYSDBA&& \"2_5/bin/gbak\" -z -b -g -v -y \"suppress\"  "
-                              "\"/d/a b.fdb\" stdout| \"5_0/bin/gbak\" -z -c -fix_fss_m WIN1250 -v "
-                              "stdin \"wynik/a b.fdb\"");
+    const auto p =
+        cmd::Parse(" /C set ISC_USER=SYSDBA&& \"2_5/bin/gbak\" -z -b -g -v -y \"suppress\"  "
+                   "\"/d/a b.fdb\" stdout| \"5_0/bin/gbak\" -z -c -fix_fss_m WIN1250 -v "
+                   "stdin \"wynik/a b.fdb\"");
     ASSERT_TRUE(p.chain) << p.error;
     ASSERT_EQ(p.chain->size(), 2u);
     EXPECT_EQ((*p.chain)[0][0].raw, "set ISC_USER=SYSDBA");

@@ -16,7 +16,6 @@ namespace {
 
 const std::string Sep(38, '=');
 
-
 class Conversion : public KitWorkspace {
 protected:
     // Three databases in two directories, listed in this order and all checked.
@@ -86,7 +85,8 @@ TEST_F(Conversion, PasswordOnlyForNewerGenerationsUnderTwoFive) {
     engine->Settings.FPassword25 = "tajne";
     engine->StartConversion();
     const std::string log = host.LogText();
-    const auto first = log.find("Konwersja: dane/A/one.fdb"), second = log.find("Konwersja: dane/A/two.fdb");
+    const auto first = log.find("Konwersja: dane/A/one.fdb"),
+               second = log.find("Konwersja: dane/A/two.fdb");
     ASSERT_NE(second, std::string::npos);
     EXPECT_NE(log.find("password from ISC_PASSWORD: no", first), std::string::npos);
     EXPECT_LT(log.find("password from ISC_PASSWORD: no", first), second);
@@ -159,10 +159,12 @@ TEST_F(Conversion, OnlyAChangedFileIsProbedAgain) {
     engine->StartConversion();
     EXPECT_GE(Find("Przekonwertowane bazy: 1 z 2"), 0) << host.LogText();
     EXPECT_EQ(StandInData("wynik/same.fdb"), "same");
-    EXPECT_GE(Find("Plik d/changed.fdb nie jest już rozpoznawany jako baza danych (5_0/bin/gstat -h); "
-                   "został zmieniony po dodaniu do listy."),
-              0);
-    EXPECT_GE(Find("Błąd konwersji (kod -1): d/changed.fdb: plik nie jest już bazą danych"), 0) << host.LogText();
+    EXPECT_GE(
+        Find("Plik d/changed.fdb nie jest już rozpoznawany jako baza danych (5_0/bin/gstat -h); "
+             "został zmieniony po dodaniu do listy."),
+        0);
+    EXPECT_GE(Find("Błąd konwersji (kod -1): d/changed.fdb: plik nie jest już bazą danych"), 0)
+        << host.LogText();
     EXPECT_FALSE(fs::exists("wynik/changed.fdb"));
 }
 
@@ -174,11 +176,15 @@ TEST_F(Conversion, OneFileUnderManyNamesIsListedOnce) {
     fs::create_hard_link("k.fdb", "inne/twarde.fdb");
     fs::create_symlink(work / "k.fdb", "inne/miekkie.fdb");
     engine->ScanProgramFolders();
-    engine->AddFiles({work / "k.fdb", work / "inne/twarde.fdb", work / "inne/miekkie.fdb", work / "inne/../k.fdb"});
+    engine->AddFiles({work / "k.fdb", work / "inne/twarde.fdb", work / "inne/miekkie.fdb",
+                      work / "inne/../k.fdb"});
     ASSERT_EQ(engine->Catalogue.Count(), 1);
     for (const char* other : {"k.fdb", "inne/twarde.fdb", "inne/miekkie.fdb"})
-        EXPECT_GE(Find("Pominięto " + work / other + ": ta sama baza co k.fdb (ten sam plik pod inną nazwą)."), 0)
-            << other << "\n" << host.LogText();
+        EXPECT_GE(Find("Pominięto " + work / other +
+                       ": ta sama baza co k.fdb (ten sam plik pod inną nazwą)."),
+                  0)
+            << other << "\n"
+            << host.LogText();
     EXPECT_TRUE(host.boxes.empty());
     engine->Catalogue.CheckAll(true);
     engine->StartConversion();
@@ -234,7 +240,8 @@ TEST_F(Conversion, CatalogueChangedDuringTheRun) {
     EXPECT_EQ(host.log[static_cast<std::size_t>(late + 1)].rfind("Pominięto:", 0), 0u);
     EXPECT_FALSE(fs::exists("three.fdb"));
     EXPECT_FALSE(fs::exists("wynik/three.fdb"));
-    EXPECT_GE(Find("Pominięto: dane/B/three.fdb: zaznaczona w trakcie konwersji"), 0) << host.LogText();
+    EXPECT_GE(Find("Pominięto: dane/B/three.fdb: zaznaczona w trakcie konwersji"), 0)
+        << host.LogText();
     // Clearing the list during the run ends the walk safely.
     host.log.clear();
     pumps = 0;
@@ -284,7 +291,8 @@ TEST_F(UserTransfer, LegacySecurityWithPassFile) {
     ASSERT_EQ(::stat("wynik/pass.txt", &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     // The kit's security database went into wynik with the accounts and was reset after.
-    EXPECT_NE(ReadFile("wynik/security4.fdb").find("users from wynik/SECURITY.FDB"), std::string::npos);
+    EXPECT_NE(ReadFile("wynik/security4.fdb").find("users from wynik/SECURITY.FDB"),
+              std::string::npos);
     EXPECT_EQ(ReadFile(kitSecurity), ReadFile(kitSecurity + ".copy"));
     EXPECT_GT(Find("Konwwersja zakończona"), at);
 }
@@ -311,7 +319,8 @@ TEST_F(UserTransfer, NewerSecurityDatabaseUsesThePlainScript) {
     engine->Settings.WritePassFile = d.WritePassFile;
     engine->StartConversion();
     EXPECT_NE(host.LogText().find("Przeniesiono konta do security4.fdb"), std::string::npos);
-    EXPECT_NE(ReadFile("wynik/security4.fdb").find("users from 4_0/bin/security4.fdb"), std::string::npos);
+    EXPECT_NE(ReadFile("wynik/security4.fdb").find("users from 4_0/bin/security4.fdb"),
+              std::string::npos);
     EXPECT_EQ(ReadFile(kitSecurity), ReadFile(kitSecurity + ".copy"));
     EXPECT_FALSE(fs::exists("wynik/pass.txt"));
 }
@@ -329,8 +338,9 @@ TEST_F(UserTransfer, FailedStepsReachTheSummary) {
     const auto n = host.log.size();
     ASSERT_GE(n, 4u);
     EXPECT_EQ(host.log[n - 4], "Przekonwertowane bazy: 1 z 1") << host.LogText();
-    EXPECT_EQ(host.log[n - 3], "Błąd kopiowania użytkowników (kod -1): 3_0/bin/copy_users_fb2.sql: baza "
-                               "SECURITY.FDB nie została przekonwertowana w tej konwersji");
+    EXPECT_EQ(host.log[n - 3],
+              "Błąd kopiowania użytkowników (kod -1): 3_0/bin/copy_users_fb2.sql: baza "
+              "SECURITY.FDB nie została przekonwertowana w tej konwersji");
     EXPECT_EQ(host.log[n - 2], "Błąd kopiowania użytkowników (kod 1): copy /Y "
                                "\"3_0/bin/security3.fdb.copy\" \"3_0/bin/security3.fdb\" ");
     EXPECT_EQ(host.log[n - 1], "Konwwersja zakończona");
@@ -380,18 +390,16 @@ TEST_F(RealFirebird3, ConvertsThroughTheRealGbakPipeline) {
     ScopedCwd cwd(work.Path());
     fs::create_directories("dane");
     const std::string db = work / "dane/klienci.fdb";
-    MakeRealFb3Database(db,
-                        "CREATE TABLE KLIENCI (ID INTEGER NOT NULL PRIMARY KEY, "
-                        "NAZWA VARCHAR(60) CHARACTER SET WIN1250);\n"
-                        "SET TERM ^;\n"
-                        "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN\n"
-                        "  WHILE (I < 3000) DO BEGIN\n"
-                        "    INSERT INTO KLIENCI VALUES (:I, 'Zażółć gęślą jaźń ' || :I);\n"
-                        "    I = I + 1; END END^\n"
-                        "SET TERM ;^\n");
-    const std::string query =
-        "SELECT COUNT(*), MIN(NAZWA), MAX(NAZWA), SUM(ID) FROM KLIENCI;\n"
-        "SELECT NAZWA FROM KLIENCI WHERE ID = 2024;";
+    MakeRealFb3Database(db, "CREATE TABLE KLIENCI (ID INTEGER NOT NULL PRIMARY KEY, "
+                            "NAZWA VARCHAR(60) CHARACTER SET WIN1250);\n"
+                            "SET TERM ^;\n"
+                            "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN\n"
+                            "  WHILE (I < 3000) DO BEGIN\n"
+                            "    INSERT INTO KLIENCI VALUES (:I, 'Zażółć gęślą jaźń ' || :I);\n"
+                            "    I = I + 1; END END^\n"
+                            "SET TERM ;^\n");
+    const std::string query = "SELECT COUNT(*), MIN(NAZWA), MAX(NAZWA), SUM(ID) FROM KLIENCI;\n"
+                              "SELECT NAZWA FROM KLIENCI WHERE ID = 2024;";
     const std::string before = RealIsqlQuery(db, query);
     ASSERT_NE(before.find("3000"), std::string::npos) << before;
 

@@ -78,7 +78,8 @@ public:
         const std::string real = std::filesystem::weakly_canonical(db).string();
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!attached_ && std::chrono::steady_clock::now() < until) {
-            for (const auto& f : platform::FilesHeldOpen(std::filesystem::path(real).parent_path().string()))
+            for (const auto& f :
+                 platform::FilesHeldOpen(std::filesystem::path(real).parent_path().string()))
                 attached_ |= f.pid == pid_ && f.path == real;
             if (!attached_)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -5,9 +5,9 @@
 #include "engine/ToolPaths.h"
 #include "support/TestSupport.h"
 
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <cstring>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,7 +46,8 @@ TEST_F(Identity, TheReportReplacesNothingItDidNotWrite) {
         int status = -1;
         const std::string out = Batch(std::string("--to 5.0 ") + c.args, &status);
         EXPECT_EQ(status, 2) << c.args << "\n" << out;
-        EXPECT_NE(out.find("refusing to write the report"), std::string::npos) << c.args << "\n" << out;
+        EXPECT_NE(out.find("refusing to write the report"), std::string::npos) << c.args << "\n"
+                                                                               << out;
         EXPECT_NE(out.find(c.says), std::string::npos) << c.args << "\n" << out;
         EXPECT_FALSE(fs::exists("wynik")) << c.args;
     }
@@ -58,7 +59,8 @@ TEST_F(Identity, TheReportReplacesNothingItDidNotWrite) {
     int status = -1;
     std::string out = Batch("--to 5.0 --report r.json dane", &status);
     ASSERT_EQ(status, 0) << out;
-    EXPECT_NE(ReadFile("r.json").find("{\"totals\":{\"converted\":1,"), std::string::npos) << ReadFile("r.json");
+    EXPECT_NE(ReadFile("r.json").find("{\"totals\":{\"converted\":1,"), std::string::npos)
+        << ReadFile("r.json");
     EXPECT_FALSE(fs::exists("r.json.w-toku"));
     out = Batch("--to 5.0 --report r.json dane", &status); // wynik is not empty: refused
     EXPECT_EQ(status, 2) << out;
@@ -76,7 +78,9 @@ TEST_F(Identity, WynikAsALinkKeepsTheLinkAndEmptiesWhereItLeads) {
     EXPECT_TRUE(fs::is_symlink("wynik"));
     EXPECT_FALSE(fs::exists("gdzie-indziej/stare"));
     EXPECT_EQ(StandInData("gdzie-indziej/a.fdb"), "a");
-    EXPECT_GE(Find("Katalog \"wynik\" jest dowiązaniem: wyniki trafią do " + work / "gdzie-indziej" + "."), 0)
+    EXPECT_GE(Find("Katalog \"wynik\" jest dowiązaniem: wyniki trafią do " +
+                   work / "gdzie-indziej" + "."),
+              0)
         << host.LogText();
     EXPECT_GE(Find("Przekonwertowane bazy: 1 z 1"), 0) << host.LogText();
 }
@@ -110,17 +114,20 @@ TEST_F(Identity, AResultHeldThroughAnotherPathIsNeverDeleted) {
     MakeStandInDatabase("a.fdb", 12, 0, "a");
     BindMount mounted(work / "dysk", work / "wynik");
     NEED_MOUNT(mounted);
-    AttachedClient client("/usr/bin/isql-fb", work / "dysk/trzymana.fdb", "INSERT INTO T VALUES (7); COMMIT;");
+    AttachedClient client("/usr/bin/isql-fb", work / "dysk/trzymana.fdb",
+                          "INSERT INTO T VALUES (7); COMMIT;");
     ASSERT_TRUE(client.Attached());
     engine->ScanProgramFolders();
     engine->StartConversion();
     ASSERT_EQ(host.boxes.size(), 1u) << host.LogText();
-    EXPECT_NE(host.boxes[0].text.find("jest otwarty przez proces " + std::to_string(client.Pid())), std::string::npos)
+    EXPECT_NE(host.boxes[0].text.find("jest otwarty przez proces " + std::to_string(client.Pid())),
+              std::string::npos)
         << host.boxes[0].text;
     EXPECT_TRUE(fs::exists("dysk/trzymana.fdb"));
     client.Detach();
-    EXPECT_NE(RealIsqlQuery(work / "dysk/trzymana.fdb", "SELECT COUNT(*) FROM T WHERE ID = 7;").find("1"),
-              std::string::npos);
+    EXPECT_NE(
+        RealIsqlQuery(work / "dysk/trzymana.fdb", "SELECT COUNT(*) FROM T WHERE ID = 7;").find("1"),
+        std::string::npos);
 }
 
 // Given by its full path, the working folder's own Firebird 2 SECURITY.FDB is that database:
@@ -130,9 +137,9 @@ TEST_F(Identity, SecurityByAnyPathAndItsResultWhereverItLies) {
     TempDir other;
     MakeStandInDatabase(other / "app.fdb", 12, 0, "app");
     int status = -1;
-    const std::string out =
-        Batch("--to 4.0 --copy-users --pass-file --report r.json '" + work / "SECURITY.FDB" + "' '" + other / "app.fdb" + "'",
-              &status);
+    const std::string out = Batch("--to 4.0 --copy-users --pass-file --report r.json '" +
+                                      work / "SECURITY.FDB" + "' '" + other / "app.fdb" + "'",
+                                  &status);
     ASSERT_EQ(status, 0) << out;
     // The results' common root is above both folders, so SECURITY.FDB's result is in a
     // folder below wynik.
@@ -151,15 +158,18 @@ TEST_F(Identity, SecurityByAnyPathAndItsResultWhereverItLies) {
 // why, in the summary, the batch's status and the report.
 TEST_F(Identity, ATransferScriptThatFailsIsAFailure) {
     MakeStandInDatabase("SECURITY.FDB", 11, 2, "legacy users");
-    WriteFile("4_0/bin/copy_users_fb2.sql", "-- OUTPUT: Statement failed, SQLSTATE = 28000\n"
-                                            "-- OUTPUT: Your user name and password are not defined\n");
+    WriteFile("4_0/bin/copy_users_fb2.sql",
+              "-- OUTPUT: Statement failed, SQLSTATE = 28000\n"
+              "-- OUTPUT: Your user name and password are not defined\n");
     int status = -1;
     const std::string out = Batch("--to 4.0 --copy-users --report r.json", &status);
     EXPECT_EQ(status, 1) << out;
     EXPECT_NE(out.find("copy-users failed: "), std::string::npos) << out;
     EXPECT_NE(out.find("Your user name and password are not defined"), std::string::npos) << out;
-    EXPECT_NE(ReadFile("r.json").find("\"copyUsers\":{\"status\":\"failed\""), std::string::npos) << ReadFile("r.json");
-    EXPECT_NE(ReadFile("wynik/odslift-batch.log").find("Błąd kopiowania użytkowników (kod 0): "), std::string::npos);
+    EXPECT_NE(ReadFile("r.json").find("\"copyUsers\":{\"status\":\"failed\""), std::string::npos)
+        << ReadFile("r.json");
+    EXPECT_NE(ReadFile("wynik/odslift-batch.log").find("Błąd kopiowania użytkowników (kod 0): "),
+              std::string::npos);
 }
 
 // A folder deeper than the system lets a path name is not passed over in silence.
@@ -205,8 +215,9 @@ TEST_F(RealIdentity, ANameTheToolsRefuseOnAnotherDiskSaysWhy) {
     engine->AddFiles({name});
     ::umount2((work / "inny").c_str(), MNT_DETACH);
     ASSERT_EQ(host.boxes.size(), 1u);
-    EXPECT_NE(host.boxes[0].text.find("nazwa nie jest w UTF-8, a narzędzia Firebird przyjmują tylko takie; plik "
-                                      "leży na innym dysku niż katalog roboczy"),
+    EXPECT_NE(host.boxes[0].text.find(
+                  "nazwa nie jest w UTF-8, a narzędzia Firebird przyjmują tylko takie; plik "
+                  "leży na innym dysku niż katalog roboczy"),
               std::string::npos)
         << host.boxes[0].text;
 }

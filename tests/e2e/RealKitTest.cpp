@@ -19,7 +19,8 @@ namespace {
 
 // Paths, dates and the database's GUID differ from run to run; everything else must not.
 std::string Masked(const std::string& text) {
-    std::string s = std::regex_replace(text, std::regex("Database \"[^\"]*\""), "Database \"<path>\"");
+    std::string s =
+        std::regex_replace(text, std::regex("Database \"[^\"]*\""), "Database \"<path>\"");
     s = std::regex_replace(s, std::regex("(execution|completion) time [^\n]*"), "$1 time <date>");
     s = std::regex_replace(s, std::regex("Creation date\t\t[^\n]*"), "Creation date\t\t<date>");
     return std::regex_replace(s, std::regex("\\{[0-9A-F-]{36}\\}"), "{<guid>}");
@@ -40,9 +41,12 @@ TEST(StandInGstat, PrintsWhatTheRealToolPrints) {
         const char* fixture;
         int status;
     } cases[] = {
-        {"a131.fdb", "ods13_1.txt", 0},     {"a130.fdb", "ods13_0.txt", 0},
-        {"a12.fdb", "ods12.txt", 1},        {"a11.fdb", "ods11.txt", 1},
-        {"text.fdb", "text-file.txt", 1},   {"empty.fdb", "empty-file.txt", 1},
+        {"a131.fdb", "ods13_1.txt", 0},
+        {"a130.fdb", "ods13_0.txt", 0},
+        {"a12.fdb", "ods12.txt", 1},
+        {"a11.fdb", "ods11.txt", 1},
+        {"text.fdb", "text-file.txt", 1},
+        {"empty.fdb", "empty-file.txt", 1},
         {"missing.fdb", "missing-file.txt", 1},
     };
     for (const auto& c : cases) {
@@ -103,8 +107,8 @@ TEST_F(RealKit, ProbeTellsEveryGeneration) {
         const char* path;
         VersionCode code;
     } cases[] = {
-        {"dane/v25.fdb", 2},   {"dane/v30.fdb", 3},    {"dane/v40.fdb", 4},
-        {"dane/v50.fdb", 5},   {"dane/text.fdb", 0},   {"dane/empty.fdb", 0},
+        {"dane/v25.fdb", 2},     {"dane/v30.fdb", 3},    {"dane/v40.fdb", 4},
+        {"dane/v50.fdb", 5},     {"dane/text.fdb", 0},   {"dane/empty.fdb", 0},
         {"dane/missing.fdb", 0}, {"dane/folder.fdb", 0},
     };
     for (const auto& c : cases)
@@ -142,7 +146,8 @@ TEST_F(RealKit, EveryUpgradePairKeepsRowsAndText) {
 
         const std::string out = "wynik/" + name + ".fdb";
         EXPECT_GE(Find("Przekonwertowane bazy: 1 z 1"), 0) << host.LogText();
-        EXPECT_NE(host.LogText().find("gbak:finishing, closing, and going home"), std::string::npos);
+        EXPECT_NE(host.LogText().find("gbak:finishing, closing, and going home"),
+                  std::string::npos);
         EXPECT_EQ(CheckLine(RealQuery(p.target, out, Check)), Expected);
         EXPECT_EQ(engine->ProbeDatabaseVersion(out), p.ods);
         EXPECT_EQ(CheckLine(RealQuery(p.from, db, Check)), Expected); // the source is intact
@@ -153,9 +158,10 @@ TEST_F(RealKit, EveryUpgradePairKeepsRowsAndText) {
 TEST_F(RealKit, StreamCutShortFailsVisibly) {
     // The source's backup tool: the real 3.0 gbak whose stream is cut after 64 KB.
     fs::remove("3_0/bin/gbak");
-    WriteFile("3_0/bin/gbak", "#!/bin/sh\n"
-                              "case \" $* \" in *\" -b \"*) /usr/bin/gbak \"$@\" | head -c 65536;;\n"
-                              "*) exec /usr/bin/gbak \"$@\";; esac\n");
+    WriteFile("3_0/bin/gbak",
+              "#!/bin/sh\n"
+              "case \" $* \" in *\" -b \"*) /usr/bin/gbak \"$@\" | head -c 65536;;\n"
+              "*) exec /usr/bin/gbak \"$@\";; esac\n");
     fs::permissions("3_0/bin/gbak", fs::perms::owner_all);
     MakeRealDatabase(3, work / "cut.fdb", Rows);
     engine->AddFiles({work / "cut.fdb"});
@@ -163,7 +169,8 @@ TEST_F(RealKit, StreamCutShortFailsVisibly) {
     EXPECT_GE(Find("Przekonwertowane bazy: 0 z 1"), 0) << host.LogText();
     bool reported = false;
     for (const auto& l : host.log)
-        reported |= l.rfind("Błąd konwersji (kod ", 0) == 0 && l.find(work / "cut.fdb") != std::string::npos &&
+        reported |= l.rfind("Błąd konwersji (kod ", 0) == 0 &&
+                    l.find(work / "cut.fdb") != std::string::npos &&
                     l.find("(kod 0)") == std::string::npos;
     EXPECT_TRUE(reported) << host.LogText();
     EXPECT_FALSE(fs::exists("wynik/cut.fdb"));
@@ -189,7 +196,9 @@ TEST_F(RealKit, KitWithoutMessageFile) {
     ASSERT_EQ(host.boxes.size(), 1u);
     int notes = 0;
     for (const auto& l : host.log)
-        if (l.rfind("Brak pliku komunikatów Firebird 5.0 (" + work / "5_0/fb/firebird.msg) w zestawie 5_0", 0) == 0)
+        if (l.rfind("Brak pliku komunikatów Firebird 5.0 (" +
+                        work / "5_0/fb/firebird.msg) w zestawie 5_0",
+                    0) == 0)
             ++notes;
     EXPECT_EQ(notes, 1) << host.LogText();
 
@@ -202,14 +211,17 @@ TEST_F(RealKit, KitWithoutMessageFile) {
     EXPECT_EQ(CheckLine(RealQuery(5, "wynik/nowa.fdb", Check)), Expected);
     const std::string log = host.LogText();
     TLineList raw;
-    engine->Runner.RunToolCommand(" /C set ISC_USER=SYSDBA&& \"5_0/bin/gbak\" -z -b -v -y suppress \"dane/nowa.fdb\" stdout| "
-                                  "\"5_0/bin/gbak\" -z -c -v stdin \"again.fdb.w-toku\"",
-                                  false, &raw);
+    engine->Runner.RunToolCommand(
+        " /C set ISC_USER=SYSDBA&& \"5_0/bin/gbak\" -z -b -v -y suppress \"dane/nowa.fdb\" stdout| "
+        "\"5_0/bin/gbak\" -z -c -v stdin \"again.fdb.w-toku\"",
+        false, &raw);
     std::size_t noisy = 0;
     for (const auto& l : raw)
-        noisy += std::regex_search(l, std::regex("can't format message 12:[0-9]{3} -- message file .* not found"));
+        noisy += std::regex_search(
+            l, std::regex("can't format message 12:[0-9]{3} -- message file .* not found"));
     EXPECT_GT(noisy, 10u) << (raw.empty() ? std::string("no output") : raw[0]);
-    EXPECT_FALSE(std::regex_search(log, std::regex("can't format message [0-9]{2}:[0-9]{3} -- message file")))
+    EXPECT_FALSE(std::regex_search(
+        log, std::regex("can't format message [0-9]{2}:[0-9]{3} -- message file")))
         << log;
 }
 
@@ -227,19 +239,22 @@ TEST_F(RealKit, TheDefaultRestoreSwitchOnWellFormedMetadata) {
                "CREATE PROCEDURE POWITANIE RETURNS (T VARCHAR(40) CHARACTER SET WIN1250) AS\n"
                "BEGIN T = 'Dzień dobry, Łódź'; SUSPEND; END^\n"
                "SET TERM ;^\n";
-    const std::string polishTextQuery = "SELECT 'META|' || RDB$DESCRIPTION || '|' FROM RDB$RELATIONS WHERE "
-                                        "RDB$RELATION_NAME = 'KLIENCI';\n"
-                                        "SELECT 'PROC|' || T || '|' FROM POWITANIE;\n"
-                                        "SELECT 'SRC|' || RDB$PROCEDURE_SOURCE || '|' FROM RDB$PROCEDURES WHERE "
-                                        "RDB$PROCEDURE_NAME = 'POWITANIE';";
-    const std::string polishName = "CREATE TABLE \"Małe\" (ID INTEGER);\nINSERT INTO \"Małe\" VALUES (7);\n";
+    const std::string polishTextQuery =
+        "SELECT 'META|' || RDB$DESCRIPTION || '|' FROM RDB$RELATIONS WHERE "
+        "RDB$RELATION_NAME = 'KLIENCI';\n"
+        "SELECT 'PROC|' || T || '|' FROM POWITANIE;\n"
+        "SELECT 'SRC|' || RDB$PROCEDURE_SOURCE || '|' FROM RDB$PROCEDURES WHERE "
+        "RDB$PROCEDURE_NAME = 'POWITANIE';";
+    const std::string polishName =
+        "CREATE TABLE \"Małe\" (ID INTEGER);\nINSERT INTO \"Małe\" VALUES (7);\n";
     const std::string polishNameQuery = "SELECT 'ID|' || ID FROM \"Małe\";";
-    const std::string mixedText = "CREATE TABLE KLIENCI (ID INTEGER);\n"
-                                  "COMMENT ON TABLE KLIENCI IS 'Zażółć gęślą jaźń / Съешь же ещё этих булок';\n"
-                                  "SET TERM ^;\n"
-                                  "CREATE PROCEDURE POWITANIE RETURNS (T VARCHAR(60) CHARACTER SET UTF8) AS\n"
-                                  "BEGIN T = 'Dzień dobry, Łódź / Привет'; SUSPEND; END^\n"
-                                  "SET TERM ;^\n";
+    const std::string mixedText =
+        "CREATE TABLE KLIENCI (ID INTEGER);\n"
+        "COMMENT ON TABLE KLIENCI IS 'Zażółć gęślą jaźń / Съешь же ещё этих булок';\n"
+        "SET TERM ^;\n"
+        "CREATE PROCEDURE POWITANIE RETURNS (T VARCHAR(60) CHARACTER SET UTF8) AS\n"
+        "BEGIN T = 'Dzień dobry, Łódź / Привет'; SUSPEND; END^\n"
+        "SET TERM ;^\n";
     const std::vector<std::pair<std::string, bool>> mixedKept = {
         {"META|Zażółć gęślą jaźń / Съешь же ещё этих булок|", true},
         {"Dzień dobry, Łódź / Привет';", true},
@@ -252,15 +267,38 @@ TEST_F(RealKit, TheDefaultRestoreSwitchOnWellFormedMetadata) {
         std::string restoreParams;
         bool converts;
         const std::string& query;
-        std::vector<std::pair<std::string, bool>> found; // text in the result, and whether it is there
+        std::vector<std::pair<std::string, bool>>
+            found; // text in the result, and whether it is there
     } cases[] = {
-        {"2.5 text, default switch", 2, polishText, defaults, true, polishTextQuery,
-         {{"META|Zażółć gęślą jaźń|", false}, {"Dzień dobry, Łódź';", false}, {"PROC|Dzień dobry, Łódź|", true}}},
-        {"2.5 text, no switch", 2, polishText, "", true, polishTextQuery,
-         {{"META|Zażółć gęślą jaźń|", true}, {"Dzień dobry, Łódź';", true}, {"PROC|Dzień dobry, Łódź|", true}}},
-        {"3.0 table name, default switch", 3, polishName, defaults, true, polishNameQuery, {{"ID|7", true}}},
-        {"3.0 Polish and Cyrillic text, default switch", 3, mixedText, defaults, true, polishTextQuery, mixedKept},
-        {"5.0 Polish and Cyrillic text, default switch", 5, mixedText, defaults, true, polishTextQuery, mixedKept},
+        {"2.5 text, default switch",
+         2,
+         polishText,
+         defaults,
+         true,
+         polishTextQuery,
+         {{"META|Zażółć gęślą jaźń|", false},
+          {"Dzień dobry, Łódź';", false},
+          {"PROC|Dzień dobry, Łódź|", true}}},
+        {"2.5 text, no switch",
+         2,
+         polishText,
+         "",
+         true,
+         polishTextQuery,
+         {{"META|Zażółć gęślą jaźń|", true},
+          {"Dzień dobry, Łódź';", true},
+          {"PROC|Dzień dobry, Łódź|", true}}},
+        {"3.0 table name, default switch",
+         3,
+         polishName,
+         defaults,
+         true,
+         polishNameQuery,
+         {{"ID|7", true}}},
+        {"3.0 Polish and Cyrillic text, default switch", 3, mixedText, defaults, true,
+         polishTextQuery, mixedKept},
+        {"5.0 Polish and Cyrillic text, default switch", 5, mixedText, defaults, true,
+         polishTextQuery, mixedKept},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -272,7 +310,8 @@ TEST_F(RealKit, TheDefaultRestoreSwitchOnWellFormedMetadata) {
         engine->Settings.Switches.RestoreParams = c.restoreParams;
         host.log.clear();
         engine->StartConversion();
-        ASSERT_GE(Find(c.converts ? "Przekonwertowane bazy: 1 z 1" : "Przekonwertowane bazy: 0 z 1"), 0)
+        ASSERT_GE(
+            Find(c.converts ? "Przekonwertowane bazy: 1 z 1" : "Przekonwertowane bazy: 0 z 1"), 0)
             << host.LogText();
         EXPECT_EQ(fs::exists(out), c.converts);
         EXPECT_EQ(fs::exists(out + ".nieudana"), !c.converts);

@@ -1,22 +1,22 @@
 // The safety of a run on the real Firebird tools: a result a client holds, the backup's own
 // reasons, offline restores, a disk that fills, read-only sources, names and a gstat that
 // does not run.
+#include "Holders.h"
 #include "engine/Engine.h"
 #include "engine/StepDiagnosis.h"
 #include "engine/ToolPaths.h"
 #include "platform/RunGuard.h"
 #include "support/TestSupport.h"
-#include "Holders.h"
 
 #include <algorithm>
 #include <chrono>
-#include <optional>
-#include <cstring>
 #include <csignal>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -39,7 +39,8 @@ protected:
     // The summary's failure line of `path`, or empty.
     std::string FailureLine(const std::string& path) const {
         for (const auto& l : host.log)
-            if (l.rfind("Błąd konwersji (kod ", 0) == 0 && l.find("): " + path) != std::string::npos)
+            if (l.rfind("Błąd konwersji (kod ", 0) == 0 &&
+                l.find("): " + path) != std::string::npos)
                 return l;
         return {};
     }
@@ -113,7 +114,8 @@ TEST_F(RealSafety, TheBackupsOwnReasonReachesTheLogAndTheSummary) {
     }();
     EXPECT_NE(FailureLine("dane/zajeta.fdb")
                   .find("dane/zajeta.fdb: baza otwarta przez proces " + holderName + " (" +
-                        std::to_string(holder.Pid()) + ") (zatrzymaj serwer, odłącz klientów albo konwertuj kopię): "
+                        std::to_string(holder.Pid()) +
+                        ") (zatrzymaj serwer, odłącz klientów albo konwertuj kopię): "
                         "I/O error during \"lock\" operation for file "),
               std::string::npos)
         << host.LogText();
@@ -145,7 +147,8 @@ TEST_F(RealSafety, OfflineRestoreIsNamedWithTheRenamedFile) {
     std::string sql = "CREATE TABLE T (ID INTEGER, S VARCHAR(400) CHARACTER SET UTF8);\n"
                       "CREATE UNIQUE INDEX IX ON T (S);\n";
     for (int i = 0; i < 5; ++i)
-        sql += "INSERT INTO T VALUES (" + std::to_string(i) + ", '" + std::string(300, char('a' + i)) + "');\n";
+        sql += "INSERT INTO T VALUES (" + std::to_string(i) + ", '" +
+               std::string(300, char('a' + i)) + "');\n";
     MakeRealDatabase(5, work / "indeks.fdb", sql);
     engine->Settings.Switches.RestoreParams = "-p 4096";
     engine->ScanProgramFolders();
@@ -154,11 +157,13 @@ TEST_F(RealSafety, OfflineRestoreIsNamedWithTheRenamedFile) {
     EXPECT_TRUE(fs::exists(failed));
     EXPECT_GE(Find("Dane zostały odtworzone, ale baza " + failed +
                    " jest w stanie offline (nie udało się aktywować indeksów). Polecenie \"gfix "
-                   "-online " + failed + "\" udostępnia ją bez nieaktywnych indeksów."),
+                   "-online " +
+                   failed + "\" udostępnia ją bez nieaktywnych indeksów."),
               0)
         << host.LogText();
     EXPECT_EQ(FailureLine("indeks.fdb"),
-              "Błąd konwersji (kod 2): indeks.fdb: dane odtworzone, baza offline: gfix -online " + failed);
+              "Błąd konwersji (kod 2): indeks.fdb: dane odtworzone, baza offline: gfix -online " +
+                  failed);
 }
 
 // A working folder on a file system of its own, small enough to run out.
@@ -190,11 +195,13 @@ TEST_F(SmallDisk, AFullDiskIsNamedAndKeepsNoSpace) {
     // Sixty empty tables: 2 MB on 4 KB pages, three times that on 16 KB ones.
     std::string tables;
     for (int i = 0; i < 60; ++i)
-        tables += "CREATE TABLE T" + std::to_string(i) + " (ID INTEGER PRIMARY KEY, S VARCHAR(20));\n";
+        tables +=
+            "CREATE TABLE T" + std::to_string(i) + " (ID INTEGER PRIMARY KEY, S VARCHAR(20));\n";
     const std::string small = sources / "mala.fdb", large = sources / "duza.fdb";
     MakeRealDatabase(5, small, tables); // made on 8 KB pages, copied on 4 KB ones below
-    Shell("cd '" + sources.Path() + "' && '" + RealTool(5, "gbak") + "' -b -g mala.fdb m.fbk && rm mala.fdb && '" +
-          RealTool(5, "gbak") + "' -c -p 4096 m.fbk mala.fdb && '" + RealTool(5, "gbak") +
+    Shell("cd '" + sources.Path() + "' && '" + RealTool(5, "gbak") +
+          "' -b -g mala.fdb m.fbk && rm mala.fdb && '" + RealTool(5, "gbak") +
+          "' -c -p 4096 m.fbk mala.fdb && '" + RealTool(5, "gbak") +
           "' -c -p 16384 m.fbk duza.fdb 2>&1");
     const long long smallSize = platform::FileSize(small), largeSize = platform::FileSize(large);
     ASSERT_GT(largeSize, 2 * smallSize);
@@ -210,17 +217,19 @@ TEST_F(SmallDisk, AFullDiskIsNamedAndKeepsNoSpace) {
                    Megabytes(freeBefore) + ", a baza źródłowa ma " + Megabytes(largeSize) + "."),
               0)
         << host.LogText();
-    EXPECT_GE(Find("Pominięto: " + large + ": za mało miejsca na dysku (wolne " + Megabytes(freeBefore) + ", baza " +
-                   Megabytes(largeSize) + ")"),
+    EXPECT_GE(Find("Pominięto: " + large + ": za mało miejsca na dysku (wolne " +
+                   Megabytes(freeBefore) + ", baza " + Megabytes(largeSize) + ")"),
               0);
     EXPECT_EQ(FailureLine(large), "");
     // Fits by its size, runs out while restored: its partial output is removed.
-    EXPECT_GE(Find("Na dysku zabrakło miejsca: częściowo odtworzony plik wynik/mala.fdb.w-toku został "
-                   "usunięty, aby zwolnić miejsce."),
-              0)
+    EXPECT_GE(
+        Find("Na dysku zabrakło miejsca: częściowo odtworzony plik wynik/mala.fdb.w-toku został "
+             "usunięty, aby zwolnić miejsce."),
+        0)
         << host.LogText();
     // The restore's exit status is its own (5.0 aborts when a write fails late).
-    EXPECT_NE(FailureLine(small).find("): " + small + ": brak miejsca na dysku (No space left on device)"),
+    EXPECT_NE(FailureLine(small).find("): " + small +
+                                      ": brak miejsca na dysku (No space left on device)"),
               std::string::npos)
         << FailureLine(small);
     EXPECT_FALSE(fs::exists("wynik/mala.fdb"));
@@ -236,10 +245,11 @@ TEST_F(SmallDisk, SideBySideJobsCountTheSpaceOfTheRunningOnes) {
     TempDir sources;
     std::string tables;
     for (int i = 0; i < 20; ++i)
-        tables += "CREATE TABLE T" + std::to_string(i) + " (ID INTEGER PRIMARY KEY, S VARCHAR(20));\n";
+        tables +=
+            "CREATE TABLE T" + std::to_string(i) + " (ID INTEGER PRIMARY KEY, S VARCHAR(20));\n";
     MakeRealDatabase(5, sources / "m.fdb", tables); // 1.5 MB once copied on 4 KB pages
-    Shell("cd '" + sources.Path() + "' && '" + RealTool(5, "gbak") + "' -b -g m.fdb m.fbk && '" + RealTool(5, "gbak") +
-          "' -c -p 4096 m.fbk a.fdb 2>&1");
+    Shell("cd '" + sources.Path() + "' && '" + RealTool(5, "gbak") + "' -b -g m.fdb m.fbk && '" +
+          RealTool(5, "gbak") + "' -c -p 4096 m.fbk a.fdb 2>&1");
     engine->Settings.Switches.RestoreParams = "-p 4096";
     fs::copy_file(sources / "a.fdb", sources / "b.fdb");
     fs::copy_file(sources / "a.fdb", sources / "c.fdb");
@@ -252,7 +262,8 @@ TEST_F(SmallDisk, SideBySideJobsCountTheSpaceOfTheRunningOnes) {
     const TRunSummary summary = engine->RunConversions(2);
     EXPECT_EQ(summary.converted, 2) << host.LogText();
     ASSERT_EQ(summary.skipped.size(), 1u) << host.LogText();
-    EXPECT_EQ(summary.skipped[0].reason.rfind("za mało miejsca na dysku (wolne ", 0), 0u) << summary.skipped[0].reason;
+    EXPECT_EQ(summary.skipped[0].reason.rfind("za mało miejsca na dysku (wolne ", 0), 0u)
+        << summary.skipped[0].reason;
     EXPECT_TRUE(summary.failures.empty()) << host.LogText();
     EXPECT_EQ(host.LogText().find("No space left on device"), std::string::npos) << host.LogText();
 }
@@ -263,12 +274,16 @@ TEST_F(RealSafety, ANameEndingInABlankSaysWhy) {
     fs::rename("spacja.fdb", "spacja.fdb ");
     engine->AddFiles({work / "spacja.fdb "});
     ASSERT_EQ(host.boxes.size(), 1u);
-    EXPECT_EQ(host.boxes[0].text, "Nie udało się rozpoznać wersji bazy: " + work / "spacja.fdb " +
-                                      " (nazwa kończy się spacją, którą narzędzia Firebird obcinają, więc "
-                                      "szukają innego pliku)");
+    EXPECT_EQ(host.boxes[0].text,
+              "Nie udało się rozpoznać wersji bazy: " + work / "spacja.fdb " +
+                  " (nazwa kończy się spacją, którą narzędzia Firebird obcinają, więc "
+                  "szukają innego pliku)");
     int status = -1;
-    const std::string out = Shell("'" + std::string(ODSLIFT_BATCH) + "' --to 5.0 --dry-run 'spacja.fdb ' 2>&1", &status);
-    EXPECT_NE(out.find("skipped " + work / "spacja.fdb : its name ends in a blank"), std::string::npos) << out;
+    const std::string out = Shell(
+        "'" + std::string(ODSLIFT_BATCH) + "' --to 5.0 --dry-run 'spacja.fdb ' 2>&1", &status);
+    EXPECT_NE(out.find("skipped " + work / "spacja.fdb : its name ends in a blank"),
+              std::string::npos)
+        << out;
 }
 
 TEST_F(RealSafety, ReadOnlySources) {
@@ -276,7 +291,8 @@ TEST_F(RealSafety, ReadOnlySources) {
     fs::create_directories("ro");
     MakeRealDatabase(3, work / "zrodla/zwykla.fdb", "CREATE TABLE T (ID INTEGER);");
     MakeRealDatabase(3, work / "zrodla/archiwum.fdb", "CREATE TABLE T (ID INTEGER);");
-    Shell("ISC_USER=SYSDBA /usr/bin/gfix -mode read_only '" + work / "zrodla/archiwum.fdb" + "' 2>&1");
+    Shell("ISC_USER=SYSDBA /usr/bin/gfix -mode read_only '" + work / "zrodla/archiwum.fdb" +
+          "' 2>&1");
     ASSERT_EQ(MarkedReadOnly(work / "zrodla/archiwum.fdb"), std::optional<bool>(true));
     BindMount readOnly(work / "zrodla", work / "ro", true);
     NEED_MOUNT(readOnly);
@@ -289,7 +305,8 @@ TEST_F(RealSafety, ReadOnlySources) {
                    "tego do backupu bazy, która nie jest oznaczona jako tylko do odczytu."),
               0)
         << host.LogText();
-    EXPECT_GE(Find("Pominięto: " + work / "ro/zwykla.fdb" + ": nie można otworzyć do zapisu (Read-only file system)"),
+    EXPECT_GE(Find("Pominięto: " + work / "ro/zwykla.fdb" +
+                   ": nie można otworzyć do zapisu (Read-only file system)"),
               0);
     EXPECT_GE(Find("Pominięte bazy: 1"), 0);
     // A database marked read-only inside Firebird converts, into a read-only result.
@@ -324,16 +341,19 @@ TEST_F(RealSafety, AGstatThatDoesNotRunIsNamedAtStart) {
         engine->ReportMissingKit();
         // The batch checks the same before it lists anything: a refused run, the tool named.
         int status = -1;
-        const std::string out = Shell("'" + std::string(ODSLIFT_BATCH) + "' --to 5.0 --dry-run 2>&1", &status);
+        const std::string out =
+            Shell("'" + std::string(ODSLIFT_BATCH) + "' --to 5.0 --dry-run 2>&1", &status);
         EXPECT_EQ(status, c.says ? 2 : 0) << out;
         if (!c.says) {
             EXPECT_TRUE(host.log.empty()) << host.LogText();
             continue;
         }
-        EXPECT_NE(out.find("odslift-batch: 5_0/bin/gstat cannot be run ("), std::string::npos) << out;
+        EXPECT_NE(out.find("odslift-batch: 5_0/bin/gstat cannot be run ("), std::string::npos)
+            << out;
         ASSERT_EQ(host.log.size(), 1u) << host.LogText();
         EXPECT_EQ(host.log[0].rfind(c.says, 0), 0u) << host.log[0];
-        EXPECT_NE(host.log[0].find("): bez niego żadna baza nie zostanie rozpoznana."), std::string::npos);
+        EXPECT_NE(host.log[0].find("): bez niego żadna baza nie zostanie rozpoznana."),
+                  std::string::npos);
     }
 }
 

@@ -1,21 +1,21 @@
 // The faults a careful administrator meets, each on a small real fixture: real folders, real
 // bind mounts (the tests run as root), real processes killed for real.
+#include "Holders.h"
 #include "engine/Engine.h"
 #include "engine/StepDiagnosis.h"
 #include "engine/ToolPaths.h"
 #include "platform/RunGuard.h"
 #include "support/TestSupport.h"
-#include "Holders.h"
 
 #include <algorithm>
 #include <chrono>
-#include <optional>
-#include <cstring>
 #include <csignal>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -47,9 +47,10 @@ TEST_F(Safety, NothingIsDeletedWithoutAKitOrASelection) {
     elsewhere.OpenFolder = [this](const std::string& f) { opened.push_back(f); };
     elsewhere.ReportMissingKit();
     ASSERT_EQ(host.log.size(), 1u);
-    EXPECT_EQ(host.log[0], "W katalogu roboczym " + home.Path() +
-                               " nie ma narzędzi Firebird: oczekiwane są katalogi 2_5, 3_0, 4_0 i "
-                               "5_0 (z 5_0/bin/gstat); uruchom program w katalogu, który je zawiera.");
+    EXPECT_EQ(host.log[0],
+              "W katalogu roboczym " + home.Path() +
+                  " nie ma narzędzi Firebird: oczekiwane są katalogi 2_5, 3_0, 4_0 i "
+                  "5_0 (z 5_0/bin/gstat); uruchom program w katalogu, który je zawiera.");
     elsewhere.AddFiles({"a.fdb"});
     elsewhere.StartConversion();
     ASSERT_EQ(host.boxes.size(), 2u); // the file was not recognised, the run was refused
@@ -121,7 +122,6 @@ TEST_F(Safety, ANameThatBeginsWithADashConverts) {
 }
 
 // ---- the program as a real process -----------------------------------------------------------
-
 
 // Starts the test program around the engine in `dir`. `closeStdin` starts it with standard
 // input closed; `comspec` unset lets it find the interpreter beside itself.
@@ -278,9 +278,11 @@ TEST_F(Safety, OneRunPerWorkingFolder) {
 
     // The batch with --clean: the same refusal, status 2.
     int status = -1;
-    const std::string out = Shell("'" + std::string(ODSLIFT_BATCH) + "' --to 5.0 --clean . 2>&1", &status);
+    const std::string out =
+        Shell("'" + std::string(ODSLIFT_BATCH) + "' --to 5.0 --clean . 2>&1", &status);
     EXPECT_EQ(status, 2) << out;
-    EXPECT_NE(out.find("trwa już konwersja (proces " + std::to_string(first)), std::string::npos) << out;
+    EXPECT_NE(out.find("trwa już konwersja (proces " + std::to_string(first)), std::string::npos)
+        << out;
     EXPECT_EQ(out.find("unfinished results"), std::string::npos) << out; // a run, not leftovers
     EXPECT_TRUE(fs::exists(working));
 
@@ -305,16 +307,18 @@ TEST_F(Safety, UnfinishedResultsOfAKilledRunAreNamedAtStart) {
     {
         // While a run holds the folder, its working names are no leftovers and are not named.
         platform::FolderLock::Refusal refusal;
-        const auto running = platform::FolderLock::TryTake(platform::FullPath(RunLockFileName), refusal);
+        const auto running =
+            platform::FolderLock::TryTake(platform::FullPath(RunLockFileName), refusal);
         ASSERT_TRUE(running);
         engine->ReportUnfinishedResults();
         EXPECT_TRUE(host.log.empty()) << host.LogText();
     }
     engine->ReportUnfinishedResults();
     ASSERT_EQ(host.log.size(), 1u) << host.LogText();
-    EXPECT_EQ(host.log[0], "Niedokończone wyniki przerwanej konwersji: wynik/A/polowa.fdb.w-toku. Nie są "
-                           "bazami gotowymi do użycia; \"Konwertuj\" usuwa je razem z katalogiem "
-                           "\"wynik\".");
+    EXPECT_EQ(host.log[0],
+              "Niedokończone wyniki przerwanej konwersji: wynik/A/polowa.fdb.w-toku. Nie są "
+              "bazami gotowymi do użycia; \"Konwertuj\" usuwa je razem z katalogiem "
+              "\"wynik\".");
     // The next run removes them as before.
     MakeStandInDatabase("nowa.fdb", 12, 0);
     engine->ScanProgramFolders();
@@ -340,4 +344,3 @@ TEST(SettingsFile, InstalledForItsOwnerOnly) {
 }
 
 } // namespace
-

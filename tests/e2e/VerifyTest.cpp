@@ -25,16 +25,28 @@ TEST(ResultCheck, ComparesTheBackupsCountsWithTheResults) {
         const char* reason;
     } cases[] = {
         {"all equal, a view and a temporary table beside",
-         {{"A", {0, 3}}, {"Małe tabele", {0, 0}}, {"GTT", {4, std::nullopt}}, {"V", {1, std::nullopt}}},
-         TCheckOutcome::Verified, ""},
-        {"a row lost", {{"A", {0, 2}}, {"Małe tabele", {0, 0}}}, TCheckOutcome::Different,
+         {{"A", {0, 3}},
+          {"Małe tabele", {0, 0}},
+          {"GTT", {4, std::nullopt}},
+          {"V", {1, std::nullopt}}},
+         TCheckOutcome::Verified,
+         ""},
+        {"a row lost",
+         {{"A", {0, 2}}, {"Małe tabele", {0, 0}}},
+         TCheckOutcome::Different,
          "table A: 3 rows in the source, 2 in the result"},
-        {"a table with rows missing", {{"Małe tabele", {0, 0}}}, TCheckOutcome::Different,
+        {"a table with rows missing",
+         {{"Małe tabele", {0, 0}}},
+         TCheckOutcome::Different,
          "table A: 3 rows in the source, missing in the result"},
-        {"a table the result could not count", {{"A", {0, 3}}, {"Małe tabele", {0, std::nullopt}}},
-         TCheckOutcome::NotVerified, "not checked: no count for table Małe tabele"},
-        {"a table the backup gave no count for", {{"A", {0, 3}}, {"Małe tabele", {0, 0}}, {"B", {0, 1}}},
-         TCheckOutcome::NotVerified, "not checked: no count for table B"},
+        {"a table the result could not count",
+         {{"A", {0, 3}}, {"Małe tabele", {0, std::nullopt}}},
+         TCheckOutcome::NotVerified,
+         "not checked: no count for table Małe tabele"},
+        {"a table the backup gave no count for",
+         {{"A", {0, 3}}, {"Małe tabele", {0, 0}}, {"B", {0, 1}}},
+         TCheckOutcome::NotVerified,
+         "not checked: no count for table B"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -61,7 +73,8 @@ TEST(ResultCheck, ReadsTheBackupsCounts) {
                     "gbak:0 records written\n");
     const auto counts = BackupRowCounts(file);
     ASSERT_TRUE(counts);
-    EXPECT_EQ(*counts, (std::map<std::string, long long>{{"select", 1}, {"Małe tabele", 25000}, {"PUSTA", 0}}));
+    EXPECT_EQ(*counts, (std::map<std::string, long long>{
+                           {"select", 1}, {"Małe tabele", 25000}, {"PUSTA", 0}}));
     WriteFile(file, "gbak:can't format message 12:170 -- message file x not found\n");
     EXPECT_FALSE(BackupRowCounts(file));
     EXPECT_FALSE(BackupRowCounts(dir / "missing.log"));
@@ -86,19 +99,20 @@ protected:
 };
 
 // Names that need quotes, an empty table, a view, a temporary table and a computed column.
-const std::string Quoted = "CREATE TABLE \"Małe tabele\" (ID INTEGER, V COMPUTED BY (ID * 2));\n"
-                           "CREATE TABLE \"select\" (ID INTEGER);\n"
-                           "CREATE TABLE \"mixedCase\" (ID INTEGER);\n"
-                           "CREATE TABLE \"z odstępem\" (ID INTEGER);\n"
-                           "CREATE TABLE PUSTA (ID INTEGER);\n"
-                           "CREATE GLOBAL TEMPORARY TABLE GTT (ID INTEGER) ON COMMIT PRESERVE ROWS;\n"
-                           "CREATE VIEW WIDOK AS SELECT ID FROM \"select\";\n"
-                           "INSERT INTO \"Małe tabele\" (ID) VALUES (1);\n"
-                           "INSERT INTO \"Małe tabele\" (ID) VALUES (2);\n"
-                           "INSERT INTO \"select\" VALUES (5);\n"
-                           "INSERT INTO \"mixedCase\" VALUES (5);\n"
-                           "INSERT INTO \"z odstępem\" VALUES (5);\n"
-                           "INSERT INTO GTT VALUES (1);\n";
+const std::string Quoted =
+    "CREATE TABLE \"Małe tabele\" (ID INTEGER, V COMPUTED BY (ID * 2));\n"
+    "CREATE TABLE \"select\" (ID INTEGER);\n"
+    "CREATE TABLE \"mixedCase\" (ID INTEGER);\n"
+    "CREATE TABLE \"z odstępem\" (ID INTEGER);\n"
+    "CREATE TABLE PUSTA (ID INTEGER);\n"
+    "CREATE GLOBAL TEMPORARY TABLE GTT (ID INTEGER) ON COMMIT PRESERVE ROWS;\n"
+    "CREATE VIEW WIDOK AS SELECT ID FROM \"select\";\n"
+    "INSERT INTO \"Małe tabele\" (ID) VALUES (1);\n"
+    "INSERT INTO \"Małe tabele\" (ID) VALUES (2);\n"
+    "INSERT INTO \"select\" VALUES (5);\n"
+    "INSERT INTO \"mixedCase\" VALUES (5);\n"
+    "INSERT INTO \"z odstępem\" VALUES (5);\n"
+    "INSERT INTO GTT VALUES (1);\n";
 
 std::string ManyTables(int n) {
     std::string sql;
@@ -110,20 +124,22 @@ std::string ManyTables(int n) {
     return sql;
 }
 
-const std::string OldToolsRelations = "CREATE TABLE T (ID INTEGER);\n"
-                                      "CREATE TABLE FORMY (ID INTEGER);\n"
-                                      "INSERT INTO T VALUES (1);\n"
-                                      "INSERT INTO FORMY VALUES (1);\n"
-                                      "INSERT INTO FORMY VALUES (2);\n"
-                                      "CREATE VIEW WIDOK AS SELECT ID FROM T;\n"
-                                      "COMMIT;\n"
-                                      "UPDATE RDB$RELATIONS SET RDB$RELATION_TYPE = NULL WHERE RDB$RELATION_NAME = 'WIDOK';\n"
-                                      "UPDATE RDB$RELATIONS SET RDB$SYSTEM_FLAG = 2 WHERE RDB$RELATION_NAME = 'FORMY';\n";
+const std::string OldToolsRelations =
+    "CREATE TABLE T (ID INTEGER);\n"
+    "CREATE TABLE FORMY (ID INTEGER);\n"
+    "INSERT INTO T VALUES (1);\n"
+    "INSERT INTO FORMY VALUES (1);\n"
+    "INSERT INTO FORMY VALUES (2);\n"
+    "CREATE VIEW WIDOK AS SELECT ID FROM T;\n"
+    "COMMIT;\n"
+    "UPDATE RDB$RELATIONS SET RDB$RELATION_TYPE = NULL WHERE RDB$RELATION_NAME = 'WIDOK';\n"
+    "UPDATE RDB$RELATIONS SET RDB$SYSTEM_FLAG = 2 WHERE RDB$RELATION_NAME = 'FORMY';\n";
 
-const std::string ProceduresOnly = "CREATE DOMAIN KWOTA AS NUMERIC(15,2);\n"
-                                   "SET TERM ^;\n"
-                                   "CREATE PROCEDURE DWA RETURNS (X INTEGER) AS BEGIN X = 2; SUSPEND; END^\n"
-                                   "SET TERM ;^\n";
+const std::string ProceduresOnly =
+    "CREATE DOMAIN KWOTA AS NUMERIC(15,2);\n"
+    "SET TERM ^;\n"
+    "CREATE PROCEDURE DWA RETURNS (X INTEGER) AS BEGIN X = 2; SUSPEND; END^\n"
+    "SET TERM ;^\n";
 
 TEST_F(RealVerify, EveryKindOfDatabaseTheToolsConvert) {
     const std::string dialectOne = "CREATE TABLE T1 (ID INTEGER, D DATE, N NUMERIC(15,2));\n"
@@ -135,24 +151,32 @@ TEST_F(RealVerify, EveryKindOfDatabaseTheToolsConvert) {
         std::string sql;
         const char* line; // the check's line in the block
     } cases[] = {
-        {"dialect 1, 2.5", 2, 1, dialectOne, "Sprawdzenie wyniku: 1 tabel, liczba wierszy każdej zgodna z backupem."},
-        {"dialect 1, 3.0", 3, 1, dialectOne, "Sprawdzenie wyniku: 1 tabel, liczba wierszy każdej zgodna z backupem."},
+        {"dialect 1, 2.5", 2, 1, dialectOne,
+         "Sprawdzenie wyniku: 1 tabel, liczba wierszy każdej zgodna z backupem."},
+        {"dialect 1, 3.0", 3, 1, dialectOne,
+         "Sprawdzenie wyniku: 1 tabel, liczba wierszy każdej zgodna z backupem."},
         {"quoted names and kinds, 3.0", 3, 3, Quoted,
-         "Sprawdzenie wyniku: 5 tabel, liczba wierszy każdej zgodna z backupem (bez wierszy do porównania: 1 "
+         "Sprawdzenie wyniku: 5 tabel, liczba wierszy każdej zgodna z backupem (bez wierszy do "
+         "porównania: 1 "
          "widoków, 1 tabel tymczasowych)."},
         {"quoted names and kinds, 5.0", 5, 3, Quoted,
-         "Sprawdzenie wyniku: 5 tabel, liczba wierszy każdej zgodna z backupem (bez wierszy do porównania: 1 "
+         "Sprawdzenie wyniku: 5 tabel, liczba wierszy każdej zgodna z backupem (bez wierszy do "
+         "porównania: 1 "
          "widoków, 1 tabel tymczasowych)."},
-        {"300 tables, 4.0", 4, 3, ManyTables(300), "Sprawdzenie wyniku: 300 tabel, liczba wierszy każdej zgodna z backupem."},
+        {"300 tables, 4.0", 4, 3, ManyTables(300),
+         "Sprawdzenie wyniku: 300 tabel, liczba wierszy każdej zgodna z backupem."},
         // As old tools left them: a view whose type says nothing, a table of their own under
         // system flag 2 (the real 2.5 tools set both).
         {"a view without its type and a table under flag 2, 2.5", 2, 3, OldToolsRelations,
-         "Sprawdzenie wyniku: 2 tabel, liczba wierszy każdej zgodna z backupem (bez wierszy do porównania: 1 "
+         "Sprawdzenie wyniku: 2 tabel, liczba wierszy każdej zgodna z backupem (bez wierszy do "
+         "porównania: 1 "
          "widoków)."},
         {"procedures only, 3.0", 3, 3, ProceduresOnly,
-         "Sprawdzenie wyniku: wersja zgodna; baza nie ma tabel, więc nie ma wierszy do porównania."},
+         "Sprawdzenie wyniku: wersja zgodna; baza nie ma tabel, więc nie ma wierszy do "
+         "porównania."},
         {"procedures only, 5.0", 5, 3, ProceduresOnly,
-         "Sprawdzenie wyniku: wersja zgodna; baza nie ma tabel, więc nie ma wierszy do porównania."},
+         "Sprawdzenie wyniku: wersja zgodna; baza nie ma tabel, więc nie ma wierszy do "
+         "porównania."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -167,7 +191,8 @@ TEST_F(RealVerify, EveryKindOfDatabaseTheToolsConvert) {
 }
 
 // The pages of two database files that differ, by number.
-std::set<std::size_t> ChangedPages(const std::string& a, const std::string& b, std::size_t pageSize) {
+std::set<std::size_t> ChangedPages(const std::string& a, const std::string& b,
+                                   std::size_t pageSize) {
     const std::string x = ReadFile(a), y = ReadFile(b);
     std::set<std::size_t> changed;
     for (std::size_t p = 0; p * pageSize < std::max(x.size(), y.size()); ++p)
@@ -182,27 +207,30 @@ std::set<std::size_t> ChangedPages(const std::string& a, const std::string& b, s
 // source would, collects the old versions and rewrites data pages.
 TEST_F(RealVerify, TheSourceStaysAsAPlainBackupLeavesIt) {
     const std::string original = work / "original.fdb";
-    MakeRealDatabase(3, original,
-                     "CREATE TABLE T (ID INTEGER, S VARCHAR(100));\n"
-                     "SET TERM ^;\nEXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 20000) DO BEGIN "
-                     "INSERT INTO T VALUES (:I, 'wiersz ' || :I); I = I + 1; END END^\nSET TERM ;^\n");
+    MakeRealDatabase(
+        3, original,
+        "CREATE TABLE T (ID INTEGER, S VARCHAR(100));\n"
+        "SET TERM ^;\nEXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 20000) DO BEGIN "
+        "INSERT INTO T VALUES (:I, 'wiersz ' || :I); I = I + 1; END END^\nSET TERM ;^\n");
     // The isql session's own snapshot stays open while an autonomous transaction commits.
-    const std::string versions = RealQuery(3, original,
-                                           "SET TRANSACTION SNAPSHOT;\n"
-                                           "SELECT COUNT(*) FROM T;\n"
-                                           "SET TERM ^;\n"
-                                           "EXECUTE BLOCK AS BEGIN IN AUTONOMOUS TRANSACTION DO BEGIN\n"
-                                           "  UPDATE T SET S = S || ' zmieniony' WHERE MOD(ID, 3) = 0;\n"
-                                           "  DELETE FROM T WHERE MOD(ID, 3) = 1; END END^\n"
-                                           "SET TERM ;^\n"
-                                           "COMMIT;\n");
+    const std::string versions =
+        RealQuery(3, original,
+                  "SET TRANSACTION SNAPSHOT;\n"
+                  "SELECT COUNT(*) FROM T;\n"
+                  "SET TERM ^;\n"
+                  "EXECUTE BLOCK AS BEGIN IN AUTONOMOUS TRANSACTION DO BEGIN\n"
+                  "  UPDATE T SET S = S || ' zmieniony' WHERE MOD(ID, 3) = 0;\n"
+                  "  DELETE FROM T WHERE MOD(ID, 3) = 1; END END^\n"
+                  "SET TERM ;^\n"
+                  "COMMIT;\n");
     ASSERT_EQ(versions.find("Statement failed"), std::string::npos) << versions;
     fs::create_directories("dane");
     for (const char* copy : {"dane/zrodlo.fdb", "plain.fdb", "counted.fdb"})
         fs::copy_file(original, copy);
 
     int status = -1;
-    Shell("ISC_USER=SYSDBA '" + RealTool(3, "gbak") + "' -z -b -g -v -y suppress plain.fdb stdout >/dev/null 2>&1",
+    Shell("ISC_USER=SYSDBA '" + RealTool(3, "gbak") +
+              "' -z -b -g -v -y suppress plain.fdb stdout >/dev/null 2>&1",
           &status);
     ASSERT_EQ(status, 0);
     const std::string log = Convert(work / "dane/zrodlo.fdb");

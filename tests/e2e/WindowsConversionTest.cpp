@@ -13,7 +13,6 @@ using namespace odslift::test;
 
 namespace {
 
-
 class WindowsConversion : public KitWorkspace {
 protected:
     bool Logged(const std::string& line) const { return Find(line) >= 0; }
@@ -57,10 +56,12 @@ TEST_F(WindowsConversion, ProbesScansConvertsAndTransfersUsers) {
     // isql.exe ran after the interpreter removed the line's outer quotes, on the converted
     // SECURITY.FDB under its own name; copy put the kit's security
     // database into wynik and reset the kit's own from its copy.
-    EXPECT_NE(ReadFile("wynik\\pass.txt").find("JAN                              Jan#2024      \r\n"),
-              std::string::npos);
+    EXPECT_NE(
+        ReadFile("wynik\\pass.txt").find("JAN                              Jan#2024      \r\n"),
+        std::string::npos);
     EXPECT_EQ(log.find("Jan#2024"), std::string::npos); // masked in the log
-    EXPECT_NE(ReadFile("wynik\\security4.fdb").find("users from wynik\\SECURITY.FDB"), std::string::npos);
+    EXPECT_NE(ReadFile("wynik\\security4.fdb").find("users from wynik\\SECURITY.FDB"),
+              std::string::npos);
     EXPECT_EQ(ReadFile("4_0\\bin\\security4.fdb"), ReadFile("4_0\\bin\\security4.fdb.copy"));
     EXPECT_EQ(host.log.back(), "Konwwersja zakończona");
     EXPECT_EQ(opened, std::vector<std::string>{work.Path() + "\\wynik"});
@@ -74,7 +75,8 @@ TEST_F(WindowsConversion, UnsafeAndVanishedPaths) {
     ASSERT_EQ(host.boxes.size(), 1u);
     fs::remove("gone.fdb");
     engine->StartConversion();
-    EXPECT_TRUE(Logged("Błąd konwersji (kod -1): " + work / "gone.fdb" + ": pliku już nie ma")) << host.LogText();
+    EXPECT_TRUE(Logged("Błąd konwersji (kod -1): " + work / "gone.fdb" + ": pliku już nie ma"))
+        << host.LogText();
 }
 
 TEST_F(WindowsConversion, BatchConvertsAFolder) {
@@ -115,8 +117,8 @@ TEST_F(WindowsConversion, StopEndsARestoreThatNeverEnds) {
 
 TEST_F(WindowsConversion, RunnerBasics) {
     TLineList capture;
-    const auto r = engine->Runner.RunToolCommand(" /C set X=1&& " + TestChildPath() + " env X", true,
-                                                 &capture, {{"ODSLIFT_ADDED", "child"}});
+    const auto r = engine->Runner.RunToolCommand(" /C set X=1&& " + TestChildPath() + " env X",
+                                                 true, &capture, {{"ODSLIFT_ADDED", "child"}});
     EXPECT_TRUE(r.started);
     EXPECT_EQ(capture, TLineList{"X=1"});
     EXPECT_FALSE(platform::GetEnv("ODSLIFT_ADDED").has_value());
@@ -124,7 +126,8 @@ TEST_F(WindowsConversion, RunnerBasics) {
     engine->Runner.RunToolCommand(" /C " + TestChildPath() + " env ODSLIFT_ADDED", false, &env,
                                   {{"ODSLIFT_ADDED", "child"}});
     EXPECT_EQ(env, TLineList{"ODSLIFT_ADDED=child"});
-    EXPECT_EQ(engine->Runner.RunToolCommand(" /C " + TestChildPath() + " exit 7", false).exitStatus, 7);
+    EXPECT_EQ(engine->Runner.RunToolCommand(" /C " + TestChildPath() + " exit 7", false).exitStatus,
+              7);
 }
 
 } // namespace

@@ -98,10 +98,17 @@ TEST(CopyUsersRule, Decisions) {
         TCopyUsersDecision d;
     } cases[] = {
         {"no security database", {"a"}, true, 0, {false, true, false, false}},
-        {"program folder's Firebird 2 one", {"a", "SECURITY.FDB"}, true, 2, {true, false, true, true}},
+        {"program folder's Firebird 2 one",
+         {"a", "SECURITY.FDB"},
+         true,
+         2,
+         {true, false, true, true}},
         {"a Firebird 3 one", {"security.fdb"}, true, 1, {true, false, false, false}},
         {"listed by a full path", {"/x/SECURITY.FDB"}, true, 1, {true, false, false, false}},
-        {"full path listed before the own one", {"/x/SECURITY.FDB", "SECURITY.FDB"}, true, 1,
+        {"full path listed before the own one",
+         {"/x/SECURITY.FDB", "SECURITY.FDB"},
+         true,
+         1,
          {true, false, false, false}},
         {"switched off", {"SECURITY.FDB"}, false, 2, {false, false, false, false}},
     };
@@ -205,8 +212,9 @@ TEST_F(Discovery, FolderTreeBelowTheProgramFolder) {
     // the log names it.
     engine->AddFiles({prog + "/dane/top.fdb"});
     EXPECT_EQ(engine->Catalogue.Count(), 2);
-    EXPECT_NE(host.LogText().find("Pominięto " + prog + "/dane/top.fdb: ta sama baza co dane/top.fdb"),
-              std::string::npos)
+    EXPECT_NE(
+        host.LogText().find("Pominięto " + prog + "/dane/top.fdb: ta sama baza co dane/top.fdb"),
+        std::string::npos)
         << host.LogText();
     // The program folder itself as a tree lists its own SECURITY.FDB.
     engine->AddFolderTree(prog);
@@ -249,8 +257,8 @@ TEST_F(Discovery, ScanProbesSideBySideAndListsInNameOrder) {
     // Made in the reverse of their names' order; listed in name order, folders' files first.
     fs::create_directories("drzewo/b");
     fs::create_directories("drzewo/a");
-    for (const char* f : {"drzewo/b/z.fdb", "drzewo/a/y.fdb", "drzewo/c.fdb", "drzewo/b.fdb",
-                          "drzewo/a.fdb"})
+    for (const char* f :
+         {"drzewo/b/z.fdb", "drzewo/a/y.fdb", "drzewo/c.fdb", "drzewo/b.fdb", "drzewo/a.fdb"})
         MakeStandInDatabase(f, 12, 0);
     // Every probe takes a while, so that side-by-side probes are seen running together.
     ScopedEnv slow("ODSLIFT_STANDIN_SLEEP_MS", std::string("400"));

@@ -30,11 +30,13 @@ struct OutputCase {
 };
 
 TEST_F(CommandRunnerTest, LogsFilteredOutputAndCapturesItRaw) {
-    const std::string noise = "can't format message 13:247 -- message file /fb/firebird.msg not found";
+    const std::string noise =
+        "can't format message 13:247 -- message file /fb/firebird.msg not found";
     const OutputCase cases[] = {
         {"nothing", "", "", {}},
         {"noise on the second of three lines",
-         "first\\ngbak: can't format message 13:247 -- message file /fb/firebird.msg not found\\nthird\\n",
+         "first\\ngbak: can't format message 13:247 -- message file /fb/firebird.msg not "
+         "found\\nthird\\n",
          "first\ngbak: \nthird\n",
          {"first", "gbak: " + noise, "third"}},
         {"one match spans two messages and the line between",
@@ -51,7 +53,9 @@ TEST_F(CommandRunnerTest, LogsFilteredOutputAndCapturesItRaw) {
         {"two line ends in a row", "a\\n\\nb\\rc", "a\n\nb\rc", {"a", "", "b", "c"}},
         {"a zero byte cuts its chunk", "ab\\0cd\\n", "ab", {"ab"}},
 #ifndef _WIN32 // a single-byte ANSI code page has no invalid bytes
-        {"invalid bytes become replacement characters", "x\\xff\\xfey", "x\xEF\xBF\xBD\xEF\xBF\xBDy",
+        {"invalid bytes become replacement characters",
+         "x\\xff\\xfey",
+         "x\xEF\xBF\xBD\xEF\xBF\xBDy",
          {"x\xEF\xBF\xBD\xEF\xBF\xBDy"}},
 #endif
     };

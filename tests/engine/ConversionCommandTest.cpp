@@ -1,6 +1,6 @@
 #include "engine/ConversionCommand.h"
-#include "engine/UserTransfer.h"
 #include "engine/ConversionSettings.h"
+#include "engine/UserTransfer.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -41,73 +41,161 @@ std::string Backup(const std::string& out) {
 TEST(ConversionCommand, WholeCommandTexts) {
     const TSwitchStrings defaults;
     const CommandCase cases[] = {
-        {"defaults, code 2 to 5.0", W, "C:\\Bazy\\KLIENT.FDB", "wynik\\A", 2, Target(3), defaults,
-         Set + "\"2_5/bin/gbak\"" + Backup("wynik/A/KLIENT.FDB") + "\"C:/Bazy/KLIENT.FDB\" stdout| \"5_0/bin/gbak\" -z -c "
-               "-fix_fss_m WIN1250 -v stdin \"wynik/A/KLIENT.FDB.w-toku\"",
-         {}},
-        {"target 2.5, code 2: no password even when entered", W, "C:\\B\\K.FDB", "wynik", 2,
-         Target(0, "tajne"), defaults,
-         Set + "\"2_5/bin/gbak\"" + Backup("wynik/K.FDB") + "\"C:/B/K.FDB\" stdout| \"2_5/bin/gbak\" -z -c "
-               "-fix_fss_m WIN1250 -v stdin \"wynik/K.FDB.w-toku\"",
-         {}},
-        {"target 2.5, code 3 with a password", W, "C:\\B\\K.FDB", "wynik", 3, Target(0, "tajne"),
+        {"defaults, code 2 to 5.0",
+         W,
+         "C:\\Bazy\\KLIENT.FDB",
+         "wynik\\A",
+         2,
+         Target(3),
          defaults,
-         Set + "\"3_0/bin/gbak\"" + Backup("wynik/K.FDB") + "\"C:/B/K.FDB\" stdout| \"2_5/bin/gbak30\" -z -c "
-               " -v stdin \"wynik/K.FDB.w-toku\"",
+         Set + "\"2_5/bin/gbak\"" + Backup("wynik/A/KLIENT.FDB") +
+             "\"C:/Bazy/KLIENT.FDB\" stdout| \"5_0/bin/gbak\" -z -c "
+             "-fix_fss_m WIN1250 -v stdin \"wynik/A/KLIENT.FDB.w-toku\"",
+         {}},
+        {"target 2.5, code 2: no password even when entered",
+         W,
+         "C:\\B\\K.FDB",
+         "wynik",
+         2,
+         Target(0, "tajne"),
+         defaults,
+         Set + "\"2_5/bin/gbak\"" + Backup("wynik/K.FDB") +
+             "\"C:/B/K.FDB\" stdout| \"2_5/bin/gbak\" -z -c "
+             "-fix_fss_m WIN1250 -v stdin \"wynik/K.FDB.w-toku\"",
+         {}},
+        {"target 2.5, code 3 with a password",
+         W,
+         "C:\\B\\K.FDB",
+         "wynik",
+         3,
+         Target(0, "tajne"),
+         defaults,
+         Set + "\"3_0/bin/gbak\"" + Backup("wynik/K.FDB") +
+             "\"C:/B/K.FDB\" stdout| \"2_5/bin/gbak30\" -z -c "
+             " -v stdin \"wynik/K.FDB.w-toku\"",
          {{"ISC_PASSWORD", "tajne"}}},
-        {"target 2.5, code 1 without a password", W, "K.FDB", "wynik", 1, Target(0), defaults,
-         Set + "\"2_5/bin/gbak\"" + Backup("wynik/K.FDB") + "\"K.FDB\" stdout| \"2_5/bin/gbak\" -z -c "
-               "-fix_fss_m WIN1250 -v stdin \"wynik/K.FDB.w-toku\"",
+        {"target 2.5, code 1 without a password",
+         W,
+         "K.FDB",
+         "wynik",
+         1,
+         Target(0),
+         defaults,
+         Set + "\"2_5/bin/gbak\"" + Backup("wynik/K.FDB") +
+             "\"K.FDB\" stdout| \"2_5/bin/gbak\" -z -c "
+             "-fix_fss_m WIN1250 -v stdin \"wynik/K.FDB.w-toku\"",
          {}},
-        {"target 2.5, a file that became code 4", W, "K.FDB", "wynik", 4, Target(0, "x"), defaults,
-         Set + "\"4_0/bin/gbak\"" + Backup("wynik/K.FDB") + "\"K.FDB\" stdout| \"2_5/bin/gbak40\" -z -c "
-               " -v stdin \"wynik/K.FDB.w-toku\"",
+        {"target 2.5, a file that became code 4",
+         W,
+         "K.FDB",
+         "wynik",
+         4,
+         Target(0, "x"),
+         defaults,
+         Set + "\"4_0/bin/gbak\"" + Backup("wynik/K.FDB") +
+             "\"K.FDB\" stdout| \"2_5/bin/gbak40\" -z -c "
+             " -v stdin \"wynik/K.FDB.w-toku\"",
          {{"ISC_PASSWORD", "x"}}},
-        {"target 3.0, code 5", W, "K.FDB", "wynik", 5, Target(1), defaults,
-         Set + "\"5_0/bin/gbak\"" + Backup("wynik/K.FDB") + "\"K.FDB\" stdout| \"3_0/bin/gbak50\" -z -c "
-               " -v stdin \"wynik/K.FDB.w-toku\"",
+        {"target 3.0, code 5",
+         W,
+         "K.FDB",
+         "wynik",
+         5,
+         Target(1),
+         defaults,
+         Set + "\"5_0/bin/gbak\"" + Backup("wynik/K.FDB") +
+             "\"K.FDB\" stdout| \"3_0/bin/gbak50\" -z -c "
+             " -v stdin \"wynik/K.FDB.w-toku\"",
          {}},
-        {"target 3.0, code 3", W, "K.FDB", "wynik", 3, Target(1, "x"), defaults,
-         Set + "\"3_0/bin/gbak\"" + Backup("wynik/K.FDB") + "\"K.FDB\" stdout| \"3_0/bin/gbak\" -z -c "
-               " -v stdin \"wynik/K.FDB.w-toku\"",
+        {"target 3.0, code 3",
+         W,
+         "K.FDB",
+         "wynik",
+         3,
+         Target(1, "x"),
+         defaults,
+         Set + "\"3_0/bin/gbak\"" + Backup("wynik/K.FDB") +
+             "\"K.FDB\" stdout| \"3_0/bin/gbak\" -z -c "
+             " -v stdin \"wynik/K.FDB.w-toku\"",
          {}},
-        {"target 4.0 from 5.0 uses the plain gbak", W, "K.FDB", "wynik", 5, Target(2), defaults,
-         Set + "\"5_0/bin/gbak\"" + Backup("wynik/K.FDB") + "\"K.FDB\" stdout| \"4_0/bin/gbak\" -z -c "
-               " -v stdin \"wynik/K.FDB.w-toku\"",
+        {"target 4.0 from 5.0 uses the plain gbak",
+         W,
+         "K.FDB",
+         "wynik",
+         5,
+         Target(2),
+         defaults,
+         Set + "\"5_0/bin/gbak\"" + Backup("wynik/K.FDB") +
+             "\"K.FDB\" stdout| \"4_0/bin/gbak\" -z -c "
+             " -v stdin \"wynik/K.FDB.w-toku\"",
          {}},
-        {"backup log", W, "D:\\x\\KLIENT.FDB", "wynik\\A\\B", 2, Target(3, "", true), defaults,
+        {"backup log",
+         W,
+         "D:\\x\\KLIENT.FDB",
+         "wynik\\A\\B",
+         2,
+         Target(3, "", true),
+         defaults,
          Set + "\"2_5/bin/gbak\" -z -b -g -v -y \"wynik/A/B/KLIENT.FDB_BACKUP.log\"  "
                "\"D:/x/KLIENT.FDB\" stdout| \"5_0/bin/gbak\" -z -c -fix_fss_m WIN1250 -v stdin "
                "\"wynik/A/B/KLIENT.FDB.w-toku\"",
          {}},
-        {"several backup switches, empty restore switches", W, "K.FDB", "wynik", 3, Target(3),
+        {"several backup switches, empty restore switches",
+         W,
+         "K.FDB",
+         "wynik",
+         3,
+         Target(3),
          TSwitchStrings{"-ig -nt", ""},
-         Set + "\"3_0/bin/gbak\" -z -b -g -v -y \"wynik/K.FDB_BACKUP.log.w-toku\" -ig -nt \"K.FDB\" stdout| "
+         Set + "\"3_0/bin/gbak\" -z -b -g -v -y \"wynik/K.FDB_BACKUP.log.w-toku\" -ig -nt "
+               "\"K.FDB\" stdout| "
                "\"5_0/bin/gbak\" -z -c  -v stdin \"wynik/K.FDB.w-toku\"",
          {}},
-        {"Linux: slashes and a backslash inside a name", P, "/data/a\\b.fdb", "wynik/data", 3,
-         Target(3), defaults,
-         Set + "\"3_0/bin/gbak\"" + Backup("wynik/data/a\\b.fdb") + "\"/data/a\\b.fdb\" stdout| \"5_0/bin/gbak\" -z -c "
-               " -v stdin \"wynik/data/a\\b.fdb.w-toku\"",
-         {}},
-        {"Linux: a percent sign is a plain character", P, "/d/100%.fdb", "wynik", 4, Target(3),
+        {"Linux: slashes and a backslash inside a name",
+         P,
+         "/data/a\\b.fdb",
+         "wynik/data",
+         3,
+         Target(3),
          defaults,
-         Set + "\"4_0/bin/gbak\"" + Backup("wynik/100%.fdb") + "\"/d/100%.fdb\" stdout| \"5_0/bin/gbak\" -z -c "
-               " -v stdin \"wynik/100%.fdb.w-toku\"",
+         Set + "\"3_0/bin/gbak\"" + Backup("wynik/data/a\\b.fdb") +
+             "\"/data/a\\b.fdb\" stdout| \"5_0/bin/gbak\" -z -c "
+             " -v stdin \"wynik/data/a\\b.fdb.w-toku\"",
+         {}},
+        {"Linux: a percent sign is a plain character",
+         P,
+         "/d/100%.fdb",
+         "wynik",
+         4,
+         Target(3),
+         defaults,
+         Set + "\"4_0/bin/gbak\"" + Backup("wynik/100%.fdb") +
+             "\"/d/100%.fdb\" stdout| \"5_0/bin/gbak\" -z -c "
+             " -v stdin \"wynik/100%.fdb.w-toku\"",
          {}},
         {"unknown target", W, "K.FDB", "wynik", 3, Target(7), defaults, "", {}},
         {"not recognised", W, "K.FDB", "wynik", 0, Target(3), defaults, "", {}},
         {"a quote in the path", P, "/d/a\"b.fdb", "wynik", 3, Target(3), defaults, "", {}},
         {"a line break in the path", P, "/d/a\nb.fdb", "wynik", 3, Target(3), defaults, "", {}},
-        {"Windows: a percent sign", W, "C:\\d\\%PATH%.fdb", "wynik", 3, Target(3), defaults, "", {}},
+        {"Windows: a percent sign",
+         W,
+         "C:\\d\\%PATH%.fdb",
+         "wynik",
+         3,
+         Target(3),
+         defaults,
+         "",
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto r = ComposeConversionCommand(c.entry, c.outDir, c.code, c.settings, c.switches, c.os);
+        const auto r =
+            ComposeConversionCommand(c.entry, c.outDir, c.code, c.settings, c.switches, c.os);
         EXPECT_EQ(r.commandText, c.command);
         EXPECT_EQ(r.environmentAdditions, c.env);
         // Generation 3 and later: the metadata repair switch of the defaults is left out.
-        EXPECT_EQ(r.leftOut, c.code >= 3 && !r.commandText.empty() && c.switches.RestoreParams == defaults.RestoreParams
+        EXPECT_EQ(r.leftOut, c.code >= 3 && !r.commandText.empty() &&
+                                     c.switches.RestoreParams == defaults.RestoreParams
                                  ? "-fix_fss_m WIN1250"
                                  : "");
     }
@@ -122,7 +210,8 @@ TEST(ConversionCommand, TheRepairSwitchesLeftOut) {
     } cases[] = {
         {"-fix_fss_m WIN1250", "", "-fix_fss_m WIN1250"},
         {" -ig -FIX_FSS_METADATA win1250  -nt", " -ig  -nt", "-FIX_FSS_METADATA win1250"},
-        {"-fix_fss_d WIN1251 -fix_fss_meta WIN1250 -v", " -v", "-fix_fss_d WIN1251 -fix_fss_meta WIN1250"},
+        {"-fix_fss_d WIN1251 -fix_fss_meta WIN1250 -v", " -v",
+         "-fix_fss_d WIN1251 -fix_fss_meta WIN1250"},
         {"-fix_fss_data\tUTF8", "", "-fix_fss_data\tUTF8"},
         {"-fix_fss WIN1250 -p 8192", "-fix_fss WIN1250 -p 8192", ""}, // too short to be either
         {"-fix_fss_mx WIN1250", "-fix_fss_mx WIN1250", ""},           // not a prefix of either
@@ -134,8 +223,6 @@ TEST(ConversionCommand, TheRepairSwitchesLeftOut) {
         EXPECT_EQ(removed, c.removed) << c.params;
     }
 }
-
-
 
 TEST(ConversionCommand, UnsafePathIsNamedAndOutputPathGiven) {
     TSwitchStrings s;
@@ -156,18 +243,23 @@ TEST(ConversionCommand, SourceTools) {
 
 TEST(UserTransferCommands, WindowsAndLinuxTexts) {
     const auto w = TransferCommands(4, W, "wynik\\Dane 2\\SECURITY.FDB");
-    EXPECT_EQ(w.plainScript, " /C \"4_0\\bin\\isql.exe\" -bail -i 4_0\\bin\\copy_users.sql -u SYSDBA -ch UTF8 "
-                             "4_0\\bin\\security4.fdb");
+    EXPECT_EQ(w.plainScript,
+              " /C \"4_0\\bin\\isql.exe\" -bail -i 4_0\\bin\\copy_users.sql -u SYSDBA -ch UTF8 "
+              "4_0\\bin\\security4.fdb");
     // The converted SECURITY.FDB wherever its result lies, quoted, the line quoted once more.
-    EXPECT_EQ(w.fb2Script, " /C \"\"4_0\\bin\\isql.exe\" -bail -i 4_0\\bin\\copy_users_fb2.sql -u SYSDBA "
-                           "\"wynik\\Dane 2\\SECURITY.FDB\"\"");
+    EXPECT_EQ(w.fb2Script,
+              " /C \"\"4_0\\bin\\isql.exe\" -bail -i 4_0\\bin\\copy_users_fb2.sql -u SYSDBA "
+              "\"wynik\\Dane 2\\SECURITY.FDB\"\"");
     EXPECT_EQ(w.copyToResults, " /C copy /Y \"4_0\\bin\\security4.fdb\" \"wynik\\\" ");
-    EXPECT_EQ(w.resetFromCopy, " /C copy /Y \"4_0\\bin\\security4.fdb.copy\" \"4_0\\bin\\security4.fdb\" ");
+    EXPECT_EQ(w.resetFromCopy,
+              " /C copy /Y \"4_0\\bin\\security4.fdb.copy\" \"4_0\\bin\\security4.fdb\" ");
     EXPECT_EQ(w.passFile, "wynik\\pass.txt");
     const auto p = TransferCommands(3, P, "wynik/security.fdb");
-    EXPECT_EQ(p.plainScript, " /C \"3_0/bin/isql\" -bail -i 3_0/bin/copy_users.sql -u SYSDBA -ch UTF8 "
-                             "3_0/bin/security3.fdb");
-    EXPECT_EQ(p.fb2Script, " /C \"\"3_0/bin/isql\" -bail -i 3_0/bin/copy_users_fb2.sql -u SYSDBA \"wynik/security.fdb\"\"");
+    EXPECT_EQ(p.plainScript,
+              " /C \"3_0/bin/isql\" -bail -i 3_0/bin/copy_users.sql -u SYSDBA -ch UTF8 "
+              "3_0/bin/security3.fdb");
+    EXPECT_EQ(p.fb2Script, " /C \"\"3_0/bin/isql\" -bail -i 3_0/bin/copy_users_fb2.sql -u SYSDBA "
+                           "\"wynik/security.fdb\"\"");
     EXPECT_EQ(p.copyToResults, " /C copy /Y \"3_0/bin/security3.fdb\" \"wynik/\" ");
 }
 
@@ -178,10 +270,12 @@ TEST(UserTransferCommands, ScriptFailureFromWhatIsqlPrinted) {
         std::string failure;
     } cases[] = {
         {{"", "USER_NAME   FIRST_NAME", "=========== ==========", "JAN         Jan", ""}, ""},
-        {{"Statement failed, SQLSTATE = 08001", "I/O error during \"open\" operation for file \"wynik/security.fdb\"",
+        {{"Statement failed, SQLSTATE = 08001",
+          "I/O error during \"open\" operation for file \"wynik/security.fdb\"",
           "-Error while trying to open file"},
          "I/O error during \"open\" operation for file \"wynik/security.fdb\""},
-        {{"Use CONNECT or CREATE DATABASE to specify a database"}, "Use CONNECT or CREATE DATABASE to specify a database"},
+        {{"Use CONNECT or CREATE DATABASE to specify a database"},
+         "Use CONNECT or CREATE DATABASE to specify a database"},
         {{"Statement failed, SQLSTATE = 42S02", "", "Dynamic SQL Error"}, "Dynamic SQL Error"},
         {{}, "isql nie wypisał niczego"},
         {{"", "  "}, "isql nie wypisał niczego"},
@@ -198,8 +292,8 @@ TEST(MaskPasswords, OnlyThePasswordColumnOfAListing) {
         TLineList in, out;
     } cases[] = {
         {"column listing",
-         {"", "UZYTKOWNIK   HASLO  ", "============ ====== ", "JAN          Jan#24 ", "ANNA         Óśka!7", "",
-          "JAN is here"},
+         {"", "UZYTKOWNIK   HASLO  ", "============ ====== ", "JAN          Jan#24 ",
+          "ANNA         Óśka!7", "", "JAN is here"},
          {"", "UZYTKOWNIK   HASLO  ", "============ ====== ", "JAN          ******** ",
           "ANNA         ********", "", "JAN is here"}},
         {"password column first, Polish heading",
@@ -208,11 +302,14 @@ TEST(MaskPasswords, OnlyThePasswordColumnOfAListing) {
         {"a value with a blank hides the whole row",
          {"USER_NAME PASSWORD", "========= ========", "JAN       a b c"},
          {"USER_NAME PASSWORD", "========= ========", "********"}},
-        {"SET LIST ON form", {"USER_NAME    JAN", "NEW_PASSWORD    Jan#2024 x"},
+        {"SET LIST ON form",
+         {"USER_NAME    JAN", "NEW_PASSWORD    Jan#2024 x"},
          {"USER_NAME    JAN", "NEW_PASSWORD    ********"}},
-        {"no password column", {"NAME  CITY", "===== =====", "JAN   Łódź"},
+        {"no password column",
+         {"NAME  CITY", "===== =====", "JAN   Łódź"},
          {"NAME  CITY", "===== =====", "JAN   Łódź"}},
-        {"the word outside a listing", {"Statement failed: PASSWORD too short"},
+        {"the word outside a listing",
+         {"Statement failed: PASSWORD too short"},
          {"Statement failed: PASSWORD too short"}},
     };
     for (const auto& c : cases)
@@ -227,7 +324,10 @@ TEST(SettingsFile, DefaultAdminPassword) {
         std::string bytes, value;
     } cases[] = {
         {"plain", "DefaultAdminPassword=lanternox\r\n", "lanternox"},
-        {"byte-order mark before the first key", "\xEF\xBB\xBF" "DefaultAdminPassword=tajne\r\n", "tajne"},
+        {"byte-order mark before the first key",
+         "\xEF\xBB\xBF"
+         "DefaultAdminPassword=tajne\r\n",
+         "tajne"},
         {"UTF-8 value", "X=1\nDefaultAdminPassword=hasło\n", "hasło"},
         // Not UTF-8: text of the system's ANSI code page (UTF-8 on Linux, so the byte that
         // cannot be decoded becomes U+FFFD; Windows decodes it as its code page does).

@@ -18,16 +18,22 @@ TEST(LogFilter, MatchingRules) {
         // the file part may be empty
         {"can't format message 13:247 -- message file  not found", ""},
         // case-sensitive
-        {"Can't format message 13:247 -- message file m not found", "Can't format message 13:247 -- message file m not found"},
-        {"can't format message 13:247 -- message file m NOT FOUND", "can't format message 13:247 -- message file m NOT FOUND"},
+        {"Can't format message 13:247 -- message file m not found",
+         "Can't format message 13:247 -- message file m not found"},
+        {"can't format message 13:247 -- message file m NOT FOUND",
+         "can't format message 13:247 -- message file m NOT FOUND"},
         // two digits, a colon, three digits
-        {"can't format message 1:247 -- message file m not found", "can't format message 1:247 -- message file m not found"},
-        {"can't format message 13:2477 -- message file m not found", "can't format message 13:2477 -- message file m not found"},
+        {"can't format message 1:247 -- message file m not found",
+         "can't format message 1:247 -- message file m not found"},
+        {"can't format message 13:2477 -- message file m not found",
+         "can't format message 13:2477 -- message file m not found"},
         // an incomplete first prefix does not hide a complete later one
-        {"can't format message xx:247 -- and can't format message 13:247 -- message file m not found.",
+        {"can't format message xx:247 -- and can't format message 13:247 -- message file m not "
+         "found.",
          "can't format message xx:247 -- and ."},
         // the " not found" must come after the prefix
-        {" not found can't format message 13:247 -- message file m", " not found can't format message 13:247 -- message file m"},
+        {" not found can't format message 13:247 -- message file m",
+         " not found can't format message 13:247 -- message file m"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(RemoveMissingMessageNoise(c.in), c.out) << c.in;

@@ -49,8 +49,8 @@ TEST(ClassifyGstatOutput, Rules) {
           "\tOldest transaction\t1", "\tOldest active\t\t2", "\tOldest snapshot\t\t2"},
          5},
         {"real listing, 4.0 database",
-         {"", "Database \"/d/a.fdb\"", "", "Database header page information:",
-          "\tODS version\t\t13.0"},
+         {"", "Database \"/d/a.fdb\"", "",
+          "Database header page information:", "\tODS version\t\t13.0"},
          4},
         // Without its message file the listing starts with the tool's numbered messages.
         {"real listing without firebird.msg",
@@ -60,7 +60,8 @@ TEST(ClassifyGstatOutput, Rules) {
           "\tSystem Change Number\t0", "\tPage size\t\t8192", "\tODS version\t\t13.1"},
          5},
         {"a path holding the words cannot pass for the line",
-         {"", "Database \"/d/ODS version 13.0/a.fdb\"", "Unexpected end of database file."}, 0},
+         {"", "Database \"/d/ODS version 13.0/a.fdb\"", "Unexpected end of database file."},
+         0},
         {"the label must begin the line", {"", "\tNo ODS version\t\t13.0"}, 0},
         {"value with trailing blanks", {"", "  ODS version \t13.0 \t"}, 4},
         {"encountered on a later line is ignored",
@@ -70,11 +71,13 @@ TEST(ClassifyGstatOutput, Rules) {
              return l;
          }(),
          0},
-        {"line 1 wins over line 13", [] {
+        {"line 1 wins over line 13",
+         [] {
              auto l = Listing("\tODS version\t\t13.1");
              l[0] = "encountered 12";
              return l;
-         }(), 3},
+         }(),
+         3},
         {"case-sensitive", {"ENCOUNTERED 11"}, 0},
     };
     for (const auto& c : cases)
@@ -93,7 +96,8 @@ TEST(ProbeCommandText, PlatformSpelling) {
     // A name that begins with a dash would be read as a switch.
     EXPECT_EQ(ProbeCommandText("-kopia.fdb", OsType::Windows),
               " /c 5_0\\bin\\gstat -h \".\\-kopia.fdb\"");
-    EXPECT_EQ(ProbeCommandText("-kopia.fdb", OsType::Posix), " /c 5_0/bin/gstat -h \"./-kopia.fdb\"");
+    EXPECT_EQ(ProbeCommandText("-kopia.fdb", OsType::Posix),
+              " /c 5_0/bin/gstat -h \"./-kopia.fdb\"");
 }
 
 TEST(MissingMessageFile, NamesTheFileFromTheToolsLine) {
@@ -126,19 +130,17 @@ TEST_F(ProbeOnKit, StandInGstatOnFiles) {
     MakeStandInDatabase("-kopia.fdb", 12, 0); // not a switch
 #ifndef _WIN32
     MakeStandInDatabase("quote\".fdb", 11, 2); // a name Windows does not allow
-    ASSERT_EQ(::mkfifo("fifo.fdb", 0600), 0);   // gstat would wait on it for ever
+    ASSERT_EQ(::mkfifo("fifo.fdb", 0600), 0);  // gstat would wait on it for ever
 #endif
     const struct {
         std::string path;
         VersionCode code;
     } cases[] = {
-        {"ods10.fdb", 1},           {"ods11.fdb", 2},
-        {"ods12.fdb", 3},           {"ods130.fdb", 4},
-        {"ods131.fdb", 5},          {dir / "name with blanks ó.fdb", 2},
-        {"text.fdb", 0},            {"empty.fdb", 0},
-        {"missing.fdb", 0},         {"quote\".fdb", 0}, // cannot be quoted: never run
-        {"line\nbreak.fdb", 0},    {"-kopia.fdb", 3},
-        {"fifo.fdb", 0},
+        {"ods10.fdb", 1},       {"ods11.fdb", 2},  {"ods12.fdb", 3},
+        {"ods130.fdb", 4},      {"ods131.fdb", 5}, {dir / "name with blanks ó.fdb", 2},
+        {"text.fdb", 0},        {"empty.fdb", 0},  {"missing.fdb", 0},
+        {"quote\".fdb", 0}, // cannot be quoted: never run
+        {"line\nbreak.fdb", 0}, {"-kopia.fdb", 3}, {"fifo.fdb", 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ProbeDatabaseVersion(runner, c.path), c.code) << c.path;

@@ -5,9 +5,9 @@
 #include "support/TestSupport.h"
 
 #include <algorithm>
-#include <gtest/gtest.h>
 #include <csignal>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <map>
 
 using namespace odslift;
@@ -104,7 +104,8 @@ protected:
         MakeStandInDatabase("klienci.fdb", 12, 0, "klienci");
         MakeStandInDatabase(work / "4_0/magazyn.fdb", 13, 0, "magazyn");
         WriteFile("odslift.ini", "DefaultAdminPassword=geheim\r\n");
-        form = std::make_unique<TMainFormLogic>(view, work.Path() + std::string(1, PathSeparator(HostOs)));
+        form = std::make_unique<TMainFormLogic>(view, work.Path() +
+                                                          std::string(1, PathSeparator(HostOs)));
         form->Engine().OpenFolder = [](const std::string&) {};
         form->FormCreate();
     }
@@ -220,7 +221,8 @@ TEST_F(Form, TerminationStopsTheRunAndClosesWithoutAsking) {
     form->BitBtnExecuteClick();
     EXPECT_TRUE(told);
     EXPECT_EQ(view.closes, 1);
-    EXPECT_NE(std::find(view.log.begin(), view.log.end(), "Konwersja przerwana przez użytkownika."), view.log.end());
+    EXPECT_NE(std::find(view.log.begin(), view.log.end(), "Konwersja przerwana przez użytkownika."),
+              view.log.end());
     EXPECT_EQ(view.log.back(), "Konwwersja zakończona");
     // Without a conversion the window closes at once.
     form->Terminate();

@@ -2,8 +2,8 @@
 // and the table itself.
 #include "form/Layout.h"
 
-#include <gtest/gtest.h>
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <set>
 #include <string>
 
@@ -19,14 +19,24 @@ TEST(Layout, ReanchorFollowsTheAnchoredEdges) {
         TRect expected;
     } cases[] = {
         {"left and top stay", AnchorLeft | AnchorTop, 100, 50, {8, 456, 349, 141}},
-        {"left and right stretch", AnchorLeft | AnchorTop | AnchorRight, 100, 50, {8, 456, 449, 141}},
+        {"left and right stretch",
+         AnchorLeft | AnchorTop | AnchorRight,
+         100,
+         50,
+         {8, 456, 449, 141}},
         {"right alone moves", AnchorTop | AnchorRight, 100, 50, {108, 456, 349, 141}},
         {"bottom alone moves", AnchorLeft | AnchorBottom, 100, 50, {8, 506, 349, 141}},
-        {"all four stretch both ways", AnchorLeft | AnchorTop | AnchorRight | AnchorBottom, 100, 50,
+        {"all four stretch both ways",
+         AnchorLeft | AnchorTop | AnchorRight | AnchorBottom,
+         100,
+         50,
          {8, 456, 449, 191}},
         {"no anchor stays", 0, 100, 50, {8, 456, 349, 141}},
-        {"shrunk below nothing stays at nothing", AnchorLeft | AnchorRight | AnchorTop | AnchorBottom, -500,
-         -500, {8, 456, 0, 0}},
+        {"shrunk below nothing stays at nothing",
+         AnchorLeft | AnchorRight | AnchorTop | AnchorBottom,
+         -500,
+         -500,
+         {8, 456, 0, 0}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Reanchor(design, c.anchors, c.dw, c.dh), c.expected) << c.name;
@@ -34,7 +44,8 @@ TEST(Layout, ReanchorFollowsTheAnchoredEdges) {
 
 TEST(Layout, TheMainWindowsAnchorsByName) {
     const auto anchors = [](std::string_view name) {
-        return MainWindowLayout.controls[static_cast<std::size_t>(IndexOf(MainWindowLayout, name))].anchors;
+        return MainWindowLayout.controls[static_cast<std::size_t>(IndexOf(MainWindowLayout, name))]
+            .anchors;
     };
     EXPECT_EQ(anchors("MemoInfo"), AnchorLeft | AnchorTop | AnchorRight | AnchorBottom);
     EXPECT_EQ(anchors("CheckListBoxFiles"), AnchorLeft | AnchorTop | AnchorRight);
@@ -53,13 +64,15 @@ TEST(Layout, EveryWindowIsWhole) {
         for (const TControl& c : w->controls) {
             EXPECT_TRUE(names.insert(c.name).second) << c.name;
             const TRect r = ClientRect(*w, c);
-            EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.left + r.width <= w->width && r.top + r.height <= w->height)
+            EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.left + r.width <= w->width &&
+                        r.top + r.height <= w->height)
                 << c.name;
             if (!c.parent.empty()) {
                 const int p = IndexOf(*w, c.parent);
                 ASSERT_GE(p, 0) << c.name;
                 const TRect& box = w->controls[static_cast<std::size_t>(p)].rect;
-                EXPECT_TRUE(c.rect.left + c.rect.width <= box.width && c.rect.top + c.rect.height <= box.height)
+                EXPECT_TRUE(c.rect.left + c.rect.width <= box.width &&
+                            c.rect.top + c.rect.height <= box.height)
                     << c.name;
             }
         }
@@ -76,7 +89,8 @@ TEST(Layout, EveryWindowIsWhole) {
     for (int t = 0; t < 4; ++t) {
         const int i = IndexOf(MainWindowLayout, "RadioDestVer" + std::to_string(t));
         ASSERT_GE(i, 0);
-        EXPECT_EQ(TargetOfCommand(MainWindowLayout.controls[static_cast<std::size_t>(i)].command), t);
+        EXPECT_EQ(TargetOfCommand(MainWindowLayout.controls[static_cast<std::size_t>(i)].command),
+                  t);
     }
 }
 
@@ -95,7 +109,8 @@ TEST(Layout, TheMenuGivesEveryCommandOnce) {
         EXPECT_TRUE(seen.insert(m.command).second) << m.name;
     }
     EXPECT_EQ(popups, 1);
-    for (int c = static_cast<int>(TCommand::AddFiles); c <= static_cast<int>(TCommand::Information); ++c)
+    for (int c = static_cast<int>(TCommand::AddFiles); c <= static_cast<int>(TCommand::Information);
+         ++c)
         EXPECT_TRUE(seen.count(static_cast<TCommand>(c))) << c;
 }
 

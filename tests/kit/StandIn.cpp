@@ -23,12 +23,12 @@
 #include "StandInDatabase.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
-#include <ctime>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -184,8 +184,7 @@ int Gstat(const std::vector<std::string>& args) {
         return GstatError("Unexpected end of database file.");
     const int major = Get16(page + 18) & 0x7FFF;
     if (major != 13)
-        return GstatError("Wrong ODS version, expected 13, encountered " +
-                          std::to_string(major));
+        return GstatError("Wrong ODS version, expected 13, encountered " + std::to_string(major));
     const int minor = Get16(page + 64);
     const std::time_t now = std::time(nullptr);
     char created[64];
@@ -259,8 +258,8 @@ GbakArgs ParseGbak(const std::vector<std::string>& args) {
         } else if (a == "-y") {
             g.logFile = value();
         } else if (a == "-fix_fss_m" || a == "-fix_fss_d" || a == "-se" || a == "-user" ||
-                   a == "-pas" || a == "-role" || a == "-p" || a == "-page_size" ||
-                   a == "-bu" || a == "-buffers") {
+                   a == "-pas" || a == "-role" || a == "-p" || a == "-page_size" || a == "-bu" ||
+                   a == "-buffers") {
             value();
         } else if (a == "-z") {
             // the version line is printed by the caller
@@ -358,9 +357,10 @@ int Backup(int kit, const GbakArgs& g) {
     if (backupMessages) {
         std::fprintf(backupMessages, "gbak:readied database %s for backup\n", src.c_str());
         // As the real tool writes a table's data in verbose mode.
-        std::fprintf(backupMessages, "gbak:    writing data for table DATA\ngbak:%lld records written\n", rows);
-        std::fprintf(backupMessages, "gbak:closing file, committing, and finishing. %lld bytes written\n",
-                     written);
+        std::fprintf(backupMessages,
+                     "gbak:    writing data for table DATA\ngbak:%lld records written\n", rows);
+        std::fprintf(backupMessages,
+                     "gbak:closing file, committing, and finishing. %lld bytes written\n", written);
         std::fclose(backupMessages);
         backupMessages = nullptr;
     }
@@ -459,8 +459,8 @@ int Restore(int kit, const std::string& tool, const GbakArgs& g) {
         std::ifstream back(target, std::ios::binary);
         std::string all((std::istreambuf_iterator<char>(back)), std::istreambuf_iterator<char>());
         back.close();
-        const auto end = all.size() > header.size() + 1 ? all.rfind('\n', all.size() - 2)
-                                                        : std::string::npos;
+        const auto end =
+            all.size() > header.size() + 1 ? all.rfind('\n', all.size() - 2) : std::string::npos;
         if (end != std::string::npos && end >= header.size())
             fs::resize_file(target, end + 1, ec);
     }
@@ -537,9 +537,10 @@ int Isql(const std::vector<std::string>& args) {
             const auto rows = all.size() > StandInPageSize
                                   ? std::count(all.begin() + StandInPageSize, all.end(), '\n')
                                   : 0;
-            std::printf("\nT                               DATA\nK                               0\n"
-                        "N                               %lld\n\n",
-                        static_cast<long long>(rows));
+            std::printf(
+                "\nT                               DATA\nK                               0\n"
+                "N                               %lld\n\n",
+                static_cast<long long>(rows));
             return 0;
         }
         if (line.rfind("-- OUTPUT: ", 0) == 0) {
@@ -573,12 +574,13 @@ int WriteWrapper(const fs::path& dest, const std::string& tool, const std::strin
 
 int Layout(const fs::path& self, const std::vector<std::string>& args) {
     if (args.empty()) {
-        std::fprintf(stderr, "usage: fbstandin layout <folder> [--real-fb3] [--real-kits <dir>]\n"
-                             "  --real-fb3        3_0's gbak and isql run Debian's Firebird 3.0\n"
-                             "  --real-kits <dir> gbak, gstat and isql of every version are the\n"
-                             "                    real ones: <dir>/<n>_0/bin for 2.5, 4.0 and 5.0,\n"
-                             "                    Debian's for 3.0; the downgrade builds stay\n"
-                             "                    stand-ins\n");
+        std::fprintf(stderr,
+                     "usage: fbstandin layout <folder> [--real-fb3] [--real-kits <dir>]\n"
+                     "  --real-fb3        3_0's gbak and isql run Debian's Firebird 3.0\n"
+                     "  --real-kits <dir> gbak, gstat and isql of every version are the\n"
+                     "                    real ones: <dir>/<n>_0/bin for 2.5, 4.0 and 5.0,\n"
+                     "                    Debian's for 3.0; the downgrade builds stay\n"
+                     "                    stand-ins\n");
         return 2;
     }
     const fs::path root = args[0];
@@ -647,10 +649,12 @@ int Layout(const fs::path& self, const std::vector<std::string>& args) {
             WriteStandInDatabase((bin / sec).string(), OdsOfKitVersion(n), "security database\n");
             WriteStandInDatabase((bin / (sec + ".copy")).string(), OdsOfKitVersion(n),
                                  "security database\n");
-            rc |= WriteFile(bin / "copy_users.sql",
-                            "-- test stand-in transfer script\n"
-                            "-- OUTPUT: Przeniesiono konta do " + sec + "\n"
-                            "-- APPEND-TO: " + kitSec + "\n");
+            rc |= WriteFile(bin / "copy_users.sql", "-- test stand-in transfer script\n"
+                                                    "-- OUTPUT: Przeniesiono konta do " +
+                                                        sec +
+                                                        "\n"
+                                                        "-- APPEND-TO: " +
+                                                        kitSec + "\n");
             rc |= WriteFile(bin / "copy_users_fb2.sql",
                             "-- test stand-in transfer script for a Firebird 2 security database;\n"
                             "-- it prints the listing that the real isql prints for the accounts\n"
@@ -660,7 +664,8 @@ int Layout(const fs::path& self, const std::vector<std::string>& args) {
                             "-- OUTPUT: JAN                              Jan#2024      \n"
                             "-- OUTPUT: ANNA                             Óśka!7        \n"
                             "-- OUTPUT: \n"
-                            "-- APPEND-TO: " + kitSec + "\n");
+                            "-- APPEND-TO: " +
+                                kitSec + "\n");
         }
     }
     return rc;

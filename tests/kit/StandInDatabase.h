@@ -32,8 +32,7 @@ inline std::string MakeHeaderPage(OdsVersion ods, std::uint16_t pageSize = Stand
 }
 
 // Writes a stand-in database file; returns false when the file cannot be written.
-inline bool WriteStandInDatabase(const std::string& path, OdsVersion ods,
-                                 const std::string& data) {
+inline bool WriteStandInDatabase(const std::string& path, OdsVersion ods, const std::string& data) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << MakeHeaderPage(ods) << data;
     return static_cast<bool>(out.flush());

@@ -77,8 +77,8 @@ void RecordingHost::KeepAlive(const TRunProgress& progress) {
     const auto now = std::chrono::steady_clock::now();
     // A gap spans two calls within one run.
     if (keepAliveCalls > 0 && progress.runSeconds > 0.1)
-        longestKeepAliveGap =
-            std::max(longestKeepAliveGap, std::chrono::duration<double>(now - lastKeepAlive).count());
+        longestKeepAliveGap = std::max(longestKeepAliveGap,
+                                       std::chrono::duration<double>(now - lastKeepAlive).count());
     lastKeepAlive = now;
     ++keepAliveCalls;
     lastProgress = progress;
@@ -96,10 +96,10 @@ TempDir::TempDir() {
 #ifdef _WIN32
     static int counter = 0;
     for (;;) {
-        path_ = (fs::temp_directory_path() /
-                 ("odslift-test-" + std::to_string(GetCurrentProcessId()) + "-" +
-                  std::to_string(++counter)))
-                    .string();
+        path_ =
+            (fs::temp_directory_path() / ("odslift-test-" + std::to_string(GetCurrentProcessId()) +
+                                          "-" + std::to_string(++counter)))
+                .string();
         if (fs::create_directory(path_))
             break;
     }
@@ -134,15 +134,23 @@ ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value)
     : name_(std::move(name)), old_(platform::GetEnv(name_)) {
     platform::SetEnv(name_, value);
 }
-ScopedEnv::~ScopedEnv() { platform::SetEnv(name_, old_); }
+ScopedEnv::~ScopedEnv() {
+    platform::SetEnv(name_, old_);
+}
 
 ScopedCwd::ScopedCwd(const std::string& dir) : old_(fs::current_path().string()) {
     fs::current_path(dir);
 }
-ScopedCwd::~ScopedCwd() { fs::current_path(old_); }
+ScopedCwd::~ScopedCwd() {
+    fs::current_path(old_);
+}
 
-std::string StandInPath() { return ODSLIFT_STANDIN; }
-std::string TestChildPath() { return ODSLIFT_TESTCHILD; }
+std::string StandInPath() {
+    return ODSLIFT_STANDIN;
+}
+std::string TestChildPath() {
+    return ODSLIFT_TESTCHILD;
+}
 std::string InterpreterPath() {
 #ifdef ODSLIFT_CMD
     return ODSLIFT_CMD;
@@ -288,12 +296,14 @@ std::string RealKitsMissingText() {
            "firebird3.0-utils";
 }
 
-bool RealKitsRequired() { return platform::GetEnv("ODSLIFT_REQUIRE_REAL_KITS") == "1"; }
+bool RealKitsRequired() {
+    return platform::GetEnv("ODSLIFT_REQUIRE_REAL_KITS") == "1";
+}
 
 void LayOutRealKit(const std::string& dir) {
     int status = 0;
-    const std::string out = Shell("\"" + StandInPath() + "\" layout \"" + dir + "\" --real-kits \"" +
-                                      RealKitsFolder() + "\" 2>&1",
+    const std::string out = Shell("\"" + StandInPath() + "\" layout \"" + dir +
+                                      "\" --real-kits \"" + RealKitsFolder() + "\" 2>&1",
                                   &status);
     if (status != 0)
         throw std::runtime_error("real kit layout failed: " + out);
@@ -301,7 +311,9 @@ void LayOutRealKit(const std::string& dir) {
 
 std::string RealTool(int version, const std::string& tool) {
     if (version == 3)
-        return tool == "isql" ? "/usr/bin/isql-fb" : tool == "gstat" ? "/usr/bin/fbstat" : "/usr/bin/" + tool;
+        return tool == "isql"    ? "/usr/bin/isql-fb"
+               : tool == "gstat" ? "/usr/bin/fbstat"
+                                 : "/usr/bin/" + tool;
     return (fs::path(RealKitsFolder()) / (version == 2 ? "2_5" : std::to_string(version) + "_0") /
             "bin" / tool)
         .string();
@@ -319,10 +331,9 @@ std::string RunIsql(const std::string& isql, const std::string& script, const st
 void CreateWith(const std::string& isql, const std::string& path, const std::string& sql,
                 bool namedUser, int dialect = 3) {
     const std::string script = path + ".create.sql";
-    WriteFile(script, "SET SQL DIALECT " + std::to_string(dialect) + ";\nCREATE DATABASE '" + path + "'" +
-                          (namedUser ? " USER 'SYSDBA'" : "") +
-                          " PAGE_SIZE 8192 DEFAULT CHARACTER SET WIN1250;\n" + sql +
-                          "\nCOMMIT;\n");
+    WriteFile(script, "SET SQL DIALECT " + std::to_string(dialect) + ";\nCREATE DATABASE '" + path +
+                          "'" + (namedUser ? " USER 'SYSDBA'" : "") +
+                          " PAGE_SIZE 8192 DEFAULT CHARACTER SET WIN1250;\n" + sql + "\nCOMMIT;\n");
     int status = 0;
     const std::string out = RunIsql(isql, script, "", &status);
     fs::remove(script);
@@ -362,7 +373,9 @@ int OdsMajorOf(const std::string& path) {
     return (static_cast<unsigned char>(b[18]) | (static_cast<unsigned char>(b[19]) << 8)) & 0x7FFF;
 }
 
-void KitWorkspace::LayOut() { LayOutKit(work.Path()); }
+void KitWorkspace::LayOut() {
+    LayOutKit(work.Path());
+}
 
 void KitWorkspace::SetUp() {
     LayOut();

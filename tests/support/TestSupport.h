@@ -126,18 +126,19 @@ void LayOutRealKit(const std::string& dir);
 std::string RealTool(int version, const std::string& tool);
 // Creates a real database with that version's own isql (default character set WIN1250, the
 // script read as UTF-8), running `sql` after the CREATE DATABASE, in SQL dialect `dialect`.
-void MakeRealDatabase(int version, const std::string& path, const std::string& sql, int dialect = 3);
+void MakeRealDatabase(int version, const std::string& path, const std::string& sql,
+                      int dialect = 3);
 // Runs a script with that version's real isql (-ch UTF8) and returns what it printed.
 std::string RealQuery(int version, const std::string& path, const std::string& sql);
 
 // At the start of a test that needs the real kits.
-#define ODSLIFT_NEED_REAL_KITS()                                                                  \
-    do {                                                                                          \
-        if (::odslift::test::RealKitsFolder().empty()) {                                          \
-            if (::odslift::test::RealKitsRequired())                                              \
-                FAIL() << ::odslift::test::RealKitsMissingText();                                 \
-            GTEST_SKIP() << ::odslift::test::RealKitsMissingText();                               \
-        }                                                                                         \
+#define ODSLIFT_NEED_REAL_KITS()                                                                   \
+    do {                                                                                           \
+        if (::odslift::test::RealKitsFolder().empty()) {                                           \
+            if (::odslift::test::RealKitsRequired())                                               \
+                FAIL() << ::odslift::test::RealKitsMissingText();                                  \
+            GTEST_SKIP() << ::odslift::test::RealKitsMissingText();                                \
+        }                                                                                          \
     } while (0)
 
 // The ODS major version in a database file's header page, or -1.

@@ -17,8 +17,8 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QTimer>
-#include <chrono>
 #include <QtTest>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 
@@ -138,7 +138,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(form.StartupDone(), 60000);
         QCOMPARE(Find<QListWidget>(form, "CheckListBoxFiles")->count(), 3);
         QVERIFY(!rows.isEmpty());
-        QVERIFY2(rows.front().startsWith(QStringLiteral("Szukanie baz: ")), qPrintable(rows.front()));
+        QVERIFY2(rows.front().startsWith(QStringLiteral("Szukanie baz: ")),
+                 qPrintable(rows.front()));
         QVERIFY(row->text().isEmpty());
     }
 
@@ -157,7 +158,8 @@ private slots:
         Idle();
         QCOMPARE(Find<QLabel>(*form, "LabelChecked")->text(), QStringLiteral("3"));
         QVERIFY(Find<QLabel>(*form, "LabelChecked")->font().bold());
-        QVERIFY(Find<QLabel>(*form, "LabelCopyUsers")->font().pixelSize() < form->font().pixelSize());
+        QVERIFY(Find<QLabel>(*form, "LabelCopyUsers")->font().pixelSize() <
+                form->font().pixelSize());
         QCOMPARE(form->windowTitle(), QStringLiteral("OdsLift"));
         // The layout's 365 x 632 and the progress row below it, empty when nothing runs.
         QCOMPARE(Find<QWidget>(*form, "ClientArea")->size(), QSize(365, 650));
@@ -218,13 +220,15 @@ private slots:
         });
         Find<QRadioButton>(*form, "RadioDestVer0")->click();
         QCOMPARE(engine.Settings.FPassword25, std::string("typed"));
-        QCOMPARE(prompt, QStringLiteral("Downgrade do wersji 2_5|Downgrade do wersji 2_5 musi być "
-                                        "wykonywany przy uruchomionym serwerze Firebird2.5.\nJeśli "
-                                        "serwer jest uruchomiony wprowadź hasło do użytkownika SYSDBA:"));
+        QCOMPARE(prompt,
+                 QStringLiteral("Downgrade do wersji 2_5|Downgrade do wersji 2_5 musi być "
+                                "wykonywany przy uruchomionym serwerze Firebird2.5.\nJeśli "
+                                "serwer jest uruchomiony wprowadź hasło do użytkownika SYSDBA:"));
         Find<QRadioButton>(*form, "RadioDestVer2")->click();
         QCOMPARE(engine.Settings.Target, 2);
         QCOMPARE(Find<QCheckBox>(*form, "CheckBoxCopyUsers")->text(),
-                 QStringLiteral("Utwórz plik z security4.fdb i kopiuj użytkowników z bazy security.fdb"));
+                 QStringLiteral(
+                     "Utwórz plik z security4.fdb i kopiuj użytkowników z bazy security.fdb"));
 
         trigger("MenuItemClear");
         QCOMPARE(Find<QListWidget>(*form, "CheckListBoxFiles")->count(), 0);
@@ -252,9 +256,10 @@ private slots:
         Find<QCheckBox>(*form, "CheckBoxCopyUsers")->click();
         QTest::qWait(200);
         QCOMPARE(boxes, 1);
-        QCOMPARE(text, QStringLiteral("Informacja|Opcja niedostępna w przypadku braku pliku SECURITY.FDB.\n"
-                                      "Plik z użytkownikami generowany jest z pliku SECURITY.FDB "
-                                      "znajdującego się w głównym katalogu programu ODSLIFT."));
+        QCOMPARE(text, QStringLiteral(
+                           "Informacja|Opcja niedostępna w przypadku braku pliku SECURITY.FDB.\n"
+                           "Plik z użytkownikami generowany jest z pliku SECURITY.FDB "
+                           "znajdującego się w głównym katalogu programu ODSLIFT."));
         QVERIFY(!Find<QCheckBox>(*form, "CheckBoxCopyUsers")->isChecked());
         for (QTimer* t : pendingWatchers)
             delete t;
@@ -296,7 +301,8 @@ private slots:
         const int v2 = 1 - v5;
         auto clickBox = [&](int row) {
             const QRect r = list->visualItemRect(list->item(row));
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 10, r.center().y()));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              QPoint(r.left() + 10, r.center().y()));
         };
         QVERIFY(!form->Engine().Catalogue.Entry(v5).Checked);
         clickBox(v5);
@@ -400,7 +406,8 @@ private slots:
         QCOMPARE(button->text(), QStringLiteral("Konwertuj"));
         // The log shows every line the form sent, below its first, empty one.
         const QString log = Find<QPlainTextEdit>(*form, "MemoInfo")->toPlainText();
-        QVERIFY2(log.startsWith(QStringLiteral("\nUsuwanie plików z katalogu \"wynik\"\n")), qPrintable(log));
+        QVERIFY2(log.startsWith(QStringLiteral("\nUsuwanie plików z katalogu \"wynik\"\n")),
+                 qPrintable(log));
         QVERIFY(log.endsWith(QStringLiteral("Konwwersja zakończona")));
         QVERIFY(form->close()); // no longer busy
     }
@@ -453,7 +460,8 @@ private slots:
         QVERIFY2(rowMeanwhile.startsWith(QStringLiteral("1 z 3  ")), qPrintable(rowMeanwhile));
         QVERIFY(row->text().isEmpty());
         const QString log = Find<QPlainTextEdit>(*form, "MemoInfo")->toPlainText();
-        QVERIFY(log.contains(QStringLiteral("Konwersja przerwana przez użytkownika.\nPrzekonwertowane bazy: 0 z 1\n")));
+        QVERIFY(log.contains(QStringLiteral(
+            "Konwersja przerwana przez użytkownika.\nPrzekonwertowane bazy: 0 z 1\n")));
         QVERIFY(log.endsWith(QStringLiteral("Konwwersja zakończona")));
         QCOMPARE(log.count(QString(38, QLatin1Char('='))), 1); // the others never started
         QCOMPARE(form->isVisible(), !byClosing);
@@ -498,7 +506,8 @@ private slots:
         QVERIFY(warning->heightForWidth(warning->width()) <= warning->height());
         // Red while it applies, greyed when it does not.
         QVERIFY(!warning->isEnabled());
-        QVERIFY(warning->palette().color(QPalette::Disabled, QPalette::WindowText) != QColor(Qt::red));
+        QVERIFY(warning->palette().color(QPalette::Disabled, QPalette::WindowText) !=
+                QColor(Qt::red));
         QCOMPARE(warning->palette().color(QPalette::Active, QPalette::WindowText), QColor(Qt::red));
         delete params;
     }

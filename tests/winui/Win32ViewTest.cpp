@@ -5,8 +5,8 @@
 
 #include <chrono>
 #include <filesystem>
-#include <initializer_list>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <thread>
 #include <windows.h>
 
@@ -30,18 +30,20 @@ template <class F> bool WaitFor(F done, int seconds = 30) {
 // The top-level window of that class and title once it is shown with every control asked for.
 // FindWindowW alone also finds a window that is still hidden while its controls are made, so
 // the controls are looked up inside the wait, never once after a first sighting.
-HWND WaitForShownWindow(const wchar_t* cls, const wchar_t* title, std::initializer_list<int> controls,
-                        int seconds = 30) {
+HWND WaitForShownWindow(const wchar_t* cls, const wchar_t* title,
+                        std::initializer_list<int> controls, int seconds = 30) {
     HWND found = nullptr;
-    const bool shown = WaitFor([&] {
-        found = FindWindowW(cls, title);
-        if (!found || !IsWindowVisible(found))
-            return false;
-        for (int id : controls)
-            if (!GetDlgItem(found, id))
+    const bool shown = WaitFor(
+        [&] {
+            found = FindWindowW(cls, title);
+            if (!found || !IsWindowVisible(found))
                 return false;
-        return true;
-    }, seconds);
+            for (int id : controls)
+                if (!GetDlgItem(found, id))
+                    return false;
+            return true;
+        },
+        seconds);
     return shown ? found : nullptr;
 }
 
@@ -72,7 +74,8 @@ protected:
                                    W(work.Path()).c_str(), &si, &pi));
         // A fresh wine prefix makes the first start slow.
         main = WaitForShownWindow(L"OdsLiftMain", L"OdsLift",
-                                  {ControlId("CheckListBoxFiles"), ControlId("LabelChecked"), ControlId("BitBtnExecute"), ControlId("MemoInfo")},
+                                  {ControlId("CheckListBoxFiles"), ControlId("LabelChecked"),
+                                   ControlId("BitBtnExecute"), ControlId("MemoInfo")},
                                   120);
         ASSERT_NE(main, nullptr);
     }
@@ -113,12 +116,16 @@ TEST_F(Win32View, ListsConvertsAndOpensItsDialogs) {
 
     // "Parametry": a switch typed into the restore field, OK.
     PostMessageW(main, WM_COMMAND, MenuId("Parametry1"), 0);
-    HWND params = WaitForShownWindow(L"#32770", L"Parametry",
-                                     {DialogControlId(form::ParamsDialogLayout, "LabeledEditBackup"), DialogControlId(form::ParamsDialogLayout, "LabeledEditRestore")});
+    HWND params =
+        WaitForShownWindow(L"#32770", L"Parametry",
+                           {DialogControlId(form::ParamsDialogLayout, "LabeledEditBackup"),
+                            DialogControlId(form::ParamsDialogLayout, "LabeledEditRestore")});
     ASSERT_NE(params, nullptr);
-    EXPECT_EQ(TextOf(GetDlgItem(params, DialogControlId(form::ParamsDialogLayout, "LabeledEditRestore"))), L"-fix_fss_m WIN1250");
-    SendMessageW(GetDlgItem(params, DialogControlId(form::ParamsDialogLayout, "LabeledEditBackup")), WM_SETTEXT, 0,
-                 reinterpret_cast<LPARAM>(L"-ig"));
+    EXPECT_EQ(
+        TextOf(GetDlgItem(params, DialogControlId(form::ParamsDialogLayout, "LabeledEditRestore"))),
+        L"-fix_fss_m WIN1250");
+    SendMessageW(GetDlgItem(params, DialogControlId(form::ParamsDialogLayout, "LabeledEditBackup")),
+                 WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"-ig"));
     // The result check's box toggles itself; checked, every result is checked after its restore.
     HWND verify = GetDlgItem(params, DialogControlId(form::ParamsDialogLayout, "CheckBoxVerify"));
     EXPECT_EQ(SendMessageW(verify, BM_GETCHECK, 0, 0), BST_UNCHECKED);
@@ -130,10 +137,13 @@ TEST_F(Win32View, ListsConvertsAndOpensItsDialogs) {
     // "Konwertuj": the log fills and ends with the summary; wynik holds the results.
     PostMessageW(Item(ControlId("BitBtnExecute")), BM_CLICK, 0, 0);
     std::wstring log;
-    ASSERT_TRUE(WaitFor([&] {
-        log = TextOf(Item(ControlId("MemoInfo")));
-        return log.find(L"Konwwersja zako") != std::wstring::npos;
-    }, 60)) << std::string(log.begin(), log.end());
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            log = TextOf(Item(ControlId("MemoInfo")));
+            return log.find(L"Konwwersja zako") != std::wstring::npos;
+        },
+        60))
+        << std::string(log.begin(), log.end());
     EXPECT_NE(log.find(L"Przekonwertowane bazy: 3 z 3"), std::wstring::npos);
     EXPECT_NE(log.find(L"Sprawdzone wyniki: 3 z 3"), std::wstring::npos);
     EXPECT_NE(ReadFile("odslift.ini").find("SprawdzajWyniki=1"), std::string::npos);
