@@ -5,11 +5,15 @@
 #include "engine/ToolPaths.h"
 #include "support/TestSupport.h"
 
+#include <chrono>
+#include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -192,6 +196,35 @@ TEST_F(Identity, AFolderTooDeepToReadIsNamed) {
                  l.find("(File name too long); jego bazy nie zostały dodane.") != std::string::npos;
     EXPECT_TRUE(named) << host.LogText();
     Shell("rm -rf '" + work / "tief" + "'");
+}
+
+// A source that another process holds open for writing while its backup runs converts, and the
+// block says who held it and that the result holds the data of the backup's start.
+TEST_F(Identity, ASourceHeldOpenMeanwhileIsNamed) {
+    MakeStandInDatabase("a.fdb", 12, 0, "a");
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        const int fd = ::open("a.fdb", O_RDWR);
+        (void)fd;
+        ::pause();
+        ::_exit(0);
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (platform::HoldersOf("a.fdb").empty() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_FALSE(platform::HoldersOf("a.fdb").empty());
+    const std::string name = platform::HoldersOf("a.fdb").front().program;
+    engine->ScanProgramFolders();
+    engine->StartConversion();
+    ::kill(holder, SIGKILL);
+    WaitFor(holder);
+    EXPECT_GE(
+        Find("Baza była otwarta przez proces " + name + " (" + std::to_string(holder) +
+             ") w trakcie backupu: wynik zawiera jej dane z chwili rozpoczęcia backupu, bez zmian "
+             "zapisanych później."),
+        0)
+        << host.LogText();
+    EXPECT_GE(Find("Przekonwertowane bazy: 1 z 1"), 0) << host.LogText();
 }
 
 class RealIdentity : public KitWorkspace {
