@@ -12,11 +12,16 @@ namespace {
 // and what it does to the options. `apply` returns an error message, or nothing.
 using Apply = std::function<std::optional<std::string>(Options&, const std::string&)>;
 
+// An option that ends the parse at once and prints its text (--help, --version), status 0.
+using Print = std::function<std::string()>;
+
 struct Spec {
     const char* name;
-    const char* argument;
-    std::string help; // lines after the first start with "\n"
+    const char* argument; // its word in the help; null for a switch
+    std::string help;     // lines after the first start with "\n"
     Apply apply;
+    Print print = nullptr;
+    const char* needs = "an argument"; // what a missing argument is called
 };
 
 // A switch that turns a field on, and an option whose argument a field takes as it stands.
@@ -42,7 +47,8 @@ const std::vector<Spec>& Table() {
                  return std::nullopt;
              }
              return "'" + v + "' is not a target: " + TargetList();
-         }},
+         },
+         nullptr, "a version"},
         {"--backup-params", "TEXT", "extra gbak switches for the backup (default: none)",
          Text(&Options::backupParams)},
         {"--restore-params", "TEXT",
@@ -84,7 +90,8 @@ const std::vector<Spec>& Table() {
                  return "'" + v + "' is not a number of jobs from 1 to 64";
              o.jobs = static_cast<int>(n);
              return std::nullopt;
-         }},
+         },
+         nullptr, "a number"},
         {"--verify", nullptr,
          "check each result: its generation must be the target's, and\n"
          "every table must hold as many rows as the backup wrote (the\n"
@@ -95,8 +102,9 @@ const std::vector<Spec>& Table() {
          "totals",
          Text(&Options::report)},
         {"--verbose", nullptr, "the tools' output on standard output too", Flag(&Options::verbose)},
-        {"--help", nullptr, "this text", nullptr},
-        {"--version", nullptr, "the program's version", nullptr},
+        {"--help", nullptr, "this text", nullptr, [] { return HelpText(); }},
+        {"--version", nullptr, "the program's version", nullptr,
+         [] { return std::string(Version) + "\n"; }},
     };
     return table;
 }
@@ -124,11 +132,15 @@ const char* const Tail =
 ParseOutcome Usage(const std::string& message) {
     ParseOutcome r;
     r.exitStatus = ExitUsage;
-    r.err = "odslift-batch: " + message + "\nTry 'odslift-batch --help' for more information.\n";
+    r.err = UsageText(message);
     return r;
 }
 
 } // namespace
+
+std::string UsageText(const std::string& message) {
+    return "odslift-batch: " + message + "\nTry 'odslift-batch --help' for more information.\n";
+}
 
 std::string HelpText() {
     constexpr std::size_t Column = 25; // where the help of every option starts
@@ -169,25 +181,16 @@ ParseOutcome ParseOptions(const std::vector<std::string>& args, Options& o) {
                 spec = &s;
         if (!spec)
             return Usage("unknown option '" + a + "'");
-        if (a == "--help") {
+        if (spec->print) {
             ParseOutcome r;
             r.exitStatus = ExitConverted;
-            r.out = HelpText();
-            return r;
-        }
-        if (a == "--version") {
-            ParseOutcome r;
-            r.exitStatus = ExitConverted;
-            r.out = std::string(Version) + "\n";
+            r.out = spec->print();
             return r;
         }
         if (spec->argument) {
             if (!hasValue) {
                 if (i + 1 >= args.size())
-                    return Usage("option '" + a + "' requires " +
-                                 (a == "--to"     ? "a version"
-                                  : a == "--jobs" ? "a number"
-                                                  : "an argument"));
+                    return Usage("option '" + a + "' requires " + spec->needs);
                 value = args[++i];
             }
         } else if (hasValue) {

@@ -33,5 +33,7 @@ ParseOutcome ParseOptions(const std::vector<std::string>& args, Options& options
 
 // The text of --help, made from the same table.
 std::string HelpText();
+// "odslift-batch: <message>" and the hint to --help, each ended by a line break.
+std::string UsageText(const std::string& message);
 
 } // namespace odslift::batch

@@ -78,8 +78,7 @@ std::string WhyNotRecognised(const std::string& path, const std::string& otherwi
 } // namespace
 
 int Usage(const std::string& message) {
-    std::fprintf(stderr, "odslift-batch: %s\nTry 'odslift-batch --help' for more information.\n",
-                 message.c_str());
+    std::fputs(UsageText(message).c_str(), stderr);
     return ExitUsage;
 }
 
