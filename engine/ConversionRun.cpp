@@ -3,6 +3,7 @@
 // threads, and the run's last lines. Every front end takes this path.
 #include "Engine.h"
 #include "ResultCheck.h"
+#include "ScopeExit.h"
 
 #include "StepDiagnosis.h"
 #include "ToolPaths.h"
@@ -40,10 +41,7 @@ TEngine::PrepareRun(std::unique_ptr<platform::FolderLock>& lock,
 void TEngine::StartConversion() {
     // A stop asked for ends this run only: the tools that run after it run to their end.
     Runner.ResetStop();
-    struct StopReset {
-        TCommandRunner& runner;
-        ~StopReset() { runner.ResetStop(); }
-    } stopReset{Runner};
+    const TScopeExit stopReset([this] { Runner.ResetStop(); });
     std::unique_ptr<platform::FolderLock> lock;
     if (const auto refusal = PrepareRun(lock)) {
         host_.ShowMessageBox(refusal->caption, refusal->text, MessageIcon::Warning);
@@ -106,10 +104,7 @@ TRunSummary TEngine::RunConversions(int jobs) {
     summary.checked = Settings.VerifyResults;
     if (Settings.VerifyResults)
         check_ = std::make_unique<TResultCheck>(*this);
-    struct Done {
-        std::unique_ptr<TResultCheck>& check;
-        ~Done() { check.reset(); }
-    } done{check_};
+    const TScopeExit done([this] { check_.reset(); });
     if (jobs > 1)
         RunSideBySide(jobs, summary);
     else
@@ -275,14 +270,7 @@ void TEngine::RunSideBySide(int jobs, TRunSummary& summary) {
     std::vector<std::thread> pool;
     for (int t = 0; t < jobs; ++t)
         pool.emplace_back(worker);
-    struct Join {
-        std::vector<std::thread>& pool;
-        ~Join() {
-            for (auto& t : pool)
-                if (t.joinable())
-                    t.join();
-        }
-    } join{pool};
+    const TScopeExit join([&pool] { JoinAll(pool); });
 
     // On this thread: the starts as they happen, what runs, and the blocks in list order.
     auto tell = [&](std::unique_lock<std::mutex>& lock) {
@@ -349,8 +337,7 @@ void TEngine::RunSideBySide(int jobs, TRunSummary& summary) {
         if (run.stopped)
             summary.stopped = true;
     }
-    for (auto& t : pool)
-        t.join();
+    JoinAll(pool);
     summary.stopped |= Runner.StopRequested();
 }
 

@@ -4,6 +4,7 @@
 #include "EngineDetail.h"
 
 #include "NameBridge.h"
+#include "ScopeExit.h"
 #include "ToolPaths.h"
 #include "VersionProbe.h"
 #include "Versions.h"
@@ -73,11 +74,8 @@ std::vector<AddOutcome> TEngine::Offer(const std::vector<std::string>& paths) {
     std::vector<TSideBySideProbe> probes;
     {
         // Probed side by side; the window paints and shows how far the probes have got.
-        struct Busy {
-            IEngineHost& host;
-            explicit Busy(IEngineHost& h) : host(h) { host.SetBusy(true); }
-            ~Busy() { host.SetBusy(false); }
-        } busy(host_);
+        host_.SetBusy(true);
+        const TScopeExit busy([this] { host_.SetBusy(false); });
         const int total = static_cast<int>(paths.size());
         host_.ScanProgress(0, total);
         std::vector<std::optional<platform::FileStamp>> stamps;

@@ -1,4 +1,5 @@
 #include "VersionProbe.h"
+#include "ScopeExit.h"
 
 #include "NameBridge.h"
 
@@ -120,13 +121,7 @@ std::vector<TSideBySideProbe> ProbeSideBySide(const std::vector<std::string>& pa
     std::vector<std::thread> pool;
     for (std::size_t t = 0; t < std::min(cores, paths.size()); ++t)
         pool.emplace_back(worker);
-    struct Join {
-        std::vector<std::thread>& pool;
-        ~Join() {
-            for (auto& t : pool)
-                t.join();
-        }
-    } join{pool};
+    const TScopeExit join([&pool] { JoinAll(pool); });
     std::unique_lock<std::mutex> lock(m);
     while (done < static_cast<int>(paths.size())) {
         cv.wait_for(lock, std::chrono::milliseconds(30));
