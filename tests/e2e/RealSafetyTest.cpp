@@ -166,11 +166,12 @@ TEST_F(RealSafety, OfflineRestoreIsNamedWithTheRenamedFile) {
                   failed);
 }
 
-// A working folder on a file system of its own, small enough to run out.
+// A working folder on a file system of its own, small enough to run out (the kit's three
+// stand-in downgrade builds are copies of the stand-in executable and take their share).
 class SmallDisk : public RealSafety {
 protected:
     void LayOut() override {
-        mounted_ = ::mount("tmpfs", work.Path().c_str(), "tmpfs", 0, "size=12m") == 0;
+        mounted_ = ::mount("tmpfs", work.Path().c_str(), "tmpfs", 0, "size=24m") == 0;
         if (mounted_)
             RealSafety::LayOut();
     }

@@ -1,0 +1,148 @@
+// fbstandin layout: a kit of stand-ins, or of the real tools where they exist.
+#include "StandInTools.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#else
+#include <csignal>
+#include <unistd.h>
+#endif
+
+namespace odslift::kit::standin {
+
+// ---- layout --------------------------------------------------------------------------------
+
+int WriteFile(const fs::path& p, const std::string& text) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << text;
+    return out ? 0 : 1;
+}
+
+// A two-line script that runs a tool installed elsewhere.
+int WriteWrapper(const fs::path& dest, const std::string& tool, const std::string& what) {
+    const int rc = WriteFile(dest, "#!/bin/sh\n# " + what + "\nexec \"" + tool + "\" \"$@\"\n");
+    std::error_code ec;
+    fs::permissions(dest,
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                        fs::perms::others_read | fs::perms::others_exec,
+                    ec);
+    return rc | (ec ? 1 : 0);
+}
+
+int Layout(const fs::path& self, const std::vector<std::string>& args) {
+    if (args.empty()) {
+        std::fprintf(stderr,
+                     "usage: fbstandin layout <folder> [--real-fb3] [--real-kits <dir>]\n"
+                     "  --real-fb3        3_0's gbak and isql run Debian's Firebird 3.0\n"
+                     "  --real-kits <dir> gbak, gstat and isql of every version are the\n"
+                     "                    real ones: <dir>/<n>_0/bin for 2.5, 4.0 and 5.0,\n"
+                     "                    Debian's for 3.0; the downgrade builds stay\n"
+                     "                    stand-ins\n");
+        return 2;
+    }
+    const fs::path root = args[0];
+    bool realFb3 = false;
+    fs::path realKits;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--real-fb3") {
+            realFb3 = true;
+        } else if (args[i] == "--real-kits" && i + 1 < args.size()) {
+            realKits = fs::absolute(args[++i]);
+            realFb3 = true;
+        } else {
+            std::fprintf(stderr, "fbstandin layout: unknown argument %s\n", args[i].c_str());
+            return 2;
+        }
+    }
+#ifdef _WIN32
+    const std::string exe = ".exe";
+#else
+    const std::string exe;
+#endif
+    int rc = 0;
+    for (int n = 2; n <= 5; ++n) {
+        const std::string folder = std::to_string(n) + (n == 2 ? "_5" : "_0");
+        const fs::path bin = root / folder / "bin";
+        fs::create_directories(bin);
+        std::vector<std::string> tools{"gstat", "gbak", "isql"};
+        if (n == 2)
+            tools.push_back("gbak30");
+        if (n == 3) {
+            tools.push_back("gbak40");
+            tools.push_back("gbak50");
+        }
+        for (const auto& t : tools) {
+            const fs::path dest = bin / (t + exe);
+            std::error_code ec;
+            fs::remove(dest, ec);
+            const bool plainTool = t == "gbak" || t == "isql" || t == "gstat";
+            if (n == 3 && plainTool && (realFb3 && (t != "gstat" || !realKits.empty()))) {
+                const char* real = t == "gbak"   ? "/usr/bin/gbak"
+                                   : t == "isql" ? "/usr/bin/isql-fb"
+                                                 : "/usr/bin/fbstat";
+                rc |= WriteWrapper(dest, real, "Debian's real Firebird 3.0 tool");
+                continue;
+            }
+            if (n != 3 && plainTool && !realKits.empty()) {
+                // The kits' own wrappers find their Firebird root through the link.
+                fs::create_symlink(realKits / folder / "bin" / t, dest, ec);
+                if (ec) {
+                    std::fprintf(stderr, "cannot link %s: %s\n", dest.string().c_str(),
+                                 ec.message().c_str());
+                    rc = 1;
+                }
+                continue;
+            }
+            fs::copy_file(self, dest, fs::copy_options::overwrite_existing, ec);
+            if (ec) {
+                std::fprintf(stderr, "cannot copy %s: %s\n", dest.string().c_str(),
+                             ec.message().c_str());
+                rc = 1;
+            }
+        }
+        if (n >= 3) {
+            const std::string sec = "security" + std::to_string(n) + ".fdb";
+            const std::string kitSec = (fs::path(folder) / "bin" / sec).string();
+            WriteStandInDatabase((bin / sec).string(), OdsOfKitVersion(n), "security database\n");
+            WriteStandInDatabase((bin / (sec + ".copy")).string(), OdsOfKitVersion(n),
+                                 "security database\n");
+            rc |= WriteFile(bin / "copy_users.sql", "-- test stand-in transfer script\n"
+                                                    "-- OUTPUT: Przeniesiono konta do " +
+                                                        sec +
+                                                        "\n"
+                                                        "-- APPEND-TO: " +
+                                                        kitSec + "\n");
+            rc |= WriteFile(bin / "copy_users_fb2.sql",
+                            "-- test stand-in transfer script for a Firebird 2 security database;\n"
+                            "-- it prints the listing that the real isql prints for the accounts\n"
+                            "-- OUTPUT: \n"
+                            "-- OUTPUT: UZYTKOWNIK                       HASLO         \n"
+                            "-- OUTPUT: =============================== ============= \n"
+                            "-- OUTPUT: JAN                              Jan#2024      \n"
+                            "-- OUTPUT: ANNA                             Óśka!7        \n"
+                            "-- OUTPUT: \n"
+                            "-- APPEND-TO: " +
+                                kitSec + "\n");
+        }
+    }
+    return rc;
+}
+
+} // namespace odslift::kit::standin
