@@ -68,15 +68,19 @@ std::string ReportLine(const Record& r, TargetVersion target) {
         o["reason"] = r.reason;
     if (r.checks.run)
         o["checks"] = Json{{"generation", r.checks.ods}, {"rows", r.checks.rows}};
+    if (!r.warnings.empty())
+        o["warnings"] = r.warnings;
     return Dump(o);
 }
 
-std::string TotalsLine(int converted, int failed, std::size_t skipped, bool interrupted) {
+std::string TotalsLine(int converted, int failed, std::size_t skipped, bool interrupted,
+                       int warned) {
     Json totals;
     totals["converted"] = converted;
     totals["failed"] = failed;
     totals["skipped"] = skipped;
     totals["interrupted"] = interrupted;
+    totals["warnings"] = warned;
     return Dump(Json{{"totals", totals}});
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace odslift::batch {
 
@@ -16,6 +17,7 @@ struct Record {
     double seconds = 0;
     long long bytes = 0;
     TResultChecks checks;
+    std::vector<std::string> warnings; // what the target does differently, in the report's words
 };
 
 Record Skipped(const std::string& path, const std::string& reason);
@@ -24,7 +26,9 @@ Record Skipped(const std::string& path, const std::string& reason);
 // its invalid bytes replaced (for people) and, beside it, its bytes in hexadecimal
 // ("sourceHex", "outputHex"), from which the name is recovered exactly.
 std::string ReportLine(const Record& r, TargetVersion target);
-std::string TotalsLine(int converted, int failed, std::size_t skipped, bool interrupted);
+// `warned`: the converted databases that have warnings.
+std::string TotalsLine(int converted, int failed, std::size_t skipped, bool interrupted,
+                       int warned = 0);
 // The transfer of the accounts that failed, and why: {"copyUsers": {"status": "failed", ...}}.
 std::string TransferLine(const std::string& reason);
 // The report of a run that was refused before it began: {"refused": reason}.

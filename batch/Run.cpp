@@ -311,6 +311,8 @@ int TBatchRun::Convert() {
             r.reason = outcome.checks.ods != "ok" ? outcome.checks.ods : outcome.checks.rows;
         else if (!outcome.converted)
             r.reason = outcome.reason;
+        for (const auto& f : outcome.findings)
+            r.warnings.push_back(FindingReportText(f, o_.target));
         std::string line = counted(records_.size() + 1);
         line += r.status;
         line += ' ';
@@ -318,15 +320,19 @@ int TBatchRun::Convert() {
         if (!r.reason.empty())
             line += ": " + r.reason;
         host_.PrintLine(line);
+        for (const auto& w : r.warnings)
+            host_.PrintLine("    warning: " + OneLine(w));
         records_.push_back(std::move(r));
     };
     const TRunSummary summary = engine_.RunConversions(o_.jobs);
 
     // The report and the totals. A database the run took but did not start counts as skipped;
     // like a failed one it keeps the status from 0.
-    int converted = 0, failed = 0, notStarted = 0;
-    for (const auto& r : records_)
+    int converted = 0, failed = 0, notStarted = 0, warned = 0;
+    for (const auto& r : records_) {
         (r.status == "converted" ? converted : r.status == "skipped" ? notStarted : failed)++;
+        warned += r.status == "converted" && !r.warnings.empty() ? 1 : 0;
+    }
     std::string transfer;
     for (const auto& f : summary.transferFailures)
         transfer +=
@@ -341,16 +347,18 @@ int TBatchRun::Convert() {
             text += ReportLine(r, o_.target) + "\n";
         if (!transfer.empty())
             text += TransferLine(transfer) + "\n";
-        text += TotalsLine(converted, failed,
-                           skipped_.size() + static_cast<std::size_t>(notStarted), interrupted) +
-                "\n";
+        text +=
+            TotalsLine(converted, failed, skipped_.size() + static_cast<std::size_t>(notStarted),
+                       interrupted, warned) +
+            "\n";
         if (const auto ec = WriteReport(reportFile_, text)) {
             std::fprintf(stderr, "odslift-batch: cannot write the report %s: %s\n",
                          reportFile_.c_str(), platform::SystemErrorText(ec).c_str());
             failed++;
         }
     }
-    std::printf("converted %d of %zu, failed %d, skipped %zu%s\n", converted, records_.size(),
+    std::printf("converted %d of %zu%s, failed %d, skipped %zu%s\n", converted, records_.size(),
+                warned > 0 ? (" (" + std::to_string(warned) + " with warnings)").c_str() : "",
                 failed, skipped_.size() + static_cast<std::size_t>(notStarted),
                 interrupted ? ", interrupted" : "");
     if (interrupted)

@@ -1,4 +1,5 @@
 #include "CommandRunner.h"
+#include "Findings.h"
 
 #include "LogFilter.h"
 
@@ -81,6 +82,7 @@ ToolRunResult TCommandRunner::ReportRun(platform::ProcessResult run, bool logOut
     result.tail = output.size() > TailBytes ? output.substr(output.size() - TailBytes) : output;
     if (capture)
         *capture = SplitLines(output);
+    result.warnings = RestoreWarningLines(output);
     if (logOutput) {
         host_.AppendLog(RemoveMissingMessageNoise(std::move(output)));
         host_.ProcessPendingEvents();

@@ -7,6 +7,7 @@
 
 #include "StepDiagnosis.h"
 #include "ToolPaths.h"
+#include "Versions.h"
 
 #include <algorithm>
 #include <chrono>
@@ -86,6 +87,8 @@ void TEngine::SettleStep(const TConversionStep& step, TStepOutcome& outcome, TRu
         if (IsLegacySecurityPath(step.path))
             legacyResult_ = outcome.output;
         ++summary.converted;
+        if (!outcome.findings.empty())
+            summary.warned.push_back({step.path, outcome.findings});
         if (outcome.verified)
             ++summary.verified;
         else if (outcome.checks.run)
@@ -104,7 +107,12 @@ TRunSummary TEngine::RunConversions(int jobs) {
     summary.checked = Settings.VerifyResults;
     if (Settings.VerifyResults)
         check_ = std::make_unique<TResultCheck>(*this);
-    const TScopeExit done([this] { check_.reset(); });
+    if (IsTarget(Settings.Target))
+        findings_ = std::make_unique<TFindingsQuery>(Runner, Settings.Target);
+    const TScopeExit done([this] {
+        check_.reset();
+        findings_.reset();
+    });
     if (jobs > 1)
         RunSideBySide(jobs, summary);
     else

@@ -286,6 +286,14 @@ TStepOutcome TEngine::FinishStep(const TConversionStep& step, const ToolRunResul
             CheckResult(step, outcome);
         if (!step.command.backupLogAsked)
             platform::RemoveFile(status);
+        if (outcome.converted && findings_) {
+            outcome.findings = findings_->Ask(working, run.warnings);
+            if (!outcome.findings.empty()) {
+                outcome.notes.push_back(std::string("Baza ") + ConvertedWithWarnings + ":");
+                for (const auto& f : outcome.findings)
+                    outcome.notes.push_back("  " + FindingText(f, Settings.Target));
+            }
+        }
         if (outcome.converted) {
             if (!step.holders.empty())
                 outcome.notes.push_back(

@@ -7,6 +7,7 @@
 #include "ConversionCommand.h"
 #include "ConversionSettings.h"
 #include "DatabaseCatalogue.h"
+#include "Findings.h"
 #include "IEngineHost.h"
 #include "OutputPlan.h"
 #include "UserTransfer.h"
@@ -57,6 +58,8 @@ struct TStepOutcome {
     std::string reason;             // why it failed, in one line; empty when it is not known
     double seconds = 0;             // how long its pipeline ran
     std::string output;             // where the result (or its ".nieudana") now is
+    // What the target will do differently with a converted database; it stays converted.
+    std::vector<TFinding> findings;
 };
 
 // Why a run does not start, for a front end to show in its own way (a box; a message and an
@@ -77,6 +80,11 @@ struct TNotVerified {
     std::string path, reason;
 };
 
+struct TWarned {
+    std::string path;
+    std::vector<TFinding> findings;
+};
+
 // What the run's last lines say.
 struct TRunSummary {
     int converted = 0, taken = 0;
@@ -86,6 +94,7 @@ struct TRunSummary {
     std::vector<TConversionFailure> failures;
     std::vector<TNotVerified> skipped; // taken, but not started, and why
     std::vector<TTransferFailure> transferFailures;
+    std::vector<TWarned> warned; // converted with findings, in list order
     bool stopped = false;
 };
 
@@ -245,7 +254,8 @@ private:
                           const std::optional<platform::FileStamp>& stamp) const;
     void Remember(const std::string& path, const std::optional<platform::FileStamp>& before,
                   VersionCode code);
-    std::unique_ptr<TResultCheck> check_; // while a run checks its results
+    std::unique_ptr<TResultCheck> check_;      // while a run checks its results
+    std::unique_ptr<TFindingsQuery> findings_; // while a run asks its results
     // Where this run's conversion of the program folder's SECURITY.FDB lies, once it converted.
     std::string legacyResult_;
     void CheckResult(const TConversionStep& step, TStepOutcome& outcome);

@@ -29,6 +29,16 @@ void TEngine::WriteSummary(const TRunSummary& summary) {
     for (const auto& f : summary.transferFailures)
         host_.AppendLog("Błąd kopiowania użytkowników (kod " + std::to_string(f.code) +
                         "): " + f.step + (f.reason.empty() ? "" : ": " + f.reason));
+    if (!summary.warned.empty()) {
+        host_.AppendLog("Bazy z ostrzeżeniami: " + std::to_string(summary.warned.size()) + " z " +
+                        std::to_string(summary.converted));
+        for (const auto& w : summary.warned) {
+            std::string line = "Z ostrzeżeniami: " + platform::SanitizeUtf8(w.path) + ": ";
+            for (std::size_t i = 0; i < w.findings.size(); ++i)
+                line += (i > 0 ? "; " : "") + FindingSummaryText(w.findings[i]);
+            host_.AppendLog(line);
+        }
+    }
     host_.AppendLog("Konwwersja zakończona");
 }
 

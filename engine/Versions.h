@@ -62,6 +62,10 @@ struct TTargetRow {
     // The security database of the new kind that the user transfer fills; empty: the target
     // keeps accounts as 2.x does, and there is no transfer.
     std::string_view securityDatabase;
+    // What a converted database meets there: external functions (UDFs) that the server does not
+    // call by default (UdfAccess = None), and dialect 1 kept for compatibility only.
+    bool udfOffByDefault;
+    bool dialect1ForCompatibility;
 };
 
 inline constexpr std::array<TTargetRow, 4> Targets = {{
@@ -71,10 +75,12 @@ inline constexpr std::array<TTargetRow, 4> Targets = {{
      {"", "", "30", "40", "50"},
      {false, false, false, true, true},
      {true, false, true, true, true},
-     ""},
-    {1, Kit::Fb30, 3, {"", "", "", "40", "50"}, {}, {}, "security3.fdb"},
-    {2, Kit::Fb40, 4, {"", "", "", "", ""}, {}, {}, "security4.fdb"},
-    {3, Kit::Fb50, 5, {"", "", "", "", ""}, {}, {}, "security5.fdb"},
+     "",
+     false,
+     false},
+    {1, Kit::Fb30, 3, {"", "", "", "40", "50"}, {}, {}, "security3.fdb", false, false},
+    {2, Kit::Fb40, 4, {"", "", "", "", ""}, {}, {}, "security4.fdb", true, true},
+    {3, Kit::Fb50, 5, {"", "", "", "", ""}, {}, {}, "security5.fdb", true, true},
 }};
 
 inline constexpr int TargetCount = static_cast<int>(Targets.size());

@@ -87,8 +87,9 @@ TEST(BatchReport, EveryFileNameGivesValidJson) {
         EXPECT_EQ(recovered("output"), "wynik/" + name);
         EXPECT_EQ(j["target"], "5.0");
     }
-    EXPECT_EQ(nlohmann::json::parse(TotalsLine(1, 2, 3, true)).dump(),
-              R"({"totals":{"converted":1,"failed":2,"interrupted":true,"skipped":3}})");
+    EXPECT_EQ(
+        nlohmann::json::parse(TotalsLine(1, 2, 3, true)).dump(),
+        R"({"totals":{"converted":1,"failed":2,"interrupted":true,"skipped":3,"warnings":0}})");
 }
 
 } // namespace

@@ -1,0 +1,328 @@
+#include "Findings.h"
+
+#include "EngineDetail.h"
+#include "ToolPaths.h"
+#include "Versions.h"
+#include "platform/TextUtil.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <stdexcept>
+
+namespace odslift {
+namespace {
+
+// One row per line of isql's list output, "R    KIND|name|more", in every dialect (single quotes
+// are strings in both). The engine's own objects are left out.
+constexpr const char* BaseScript =
+    "-- odslift: findings\n"
+    "SET LIST ON;\n"
+    "SELECT 'BADP|' || TRIM(RDB$PROCEDURE_NAME) AS R FROM RDB$PROCEDURES\n"
+    "  WHERE RDB$VALID_BLR = 0 AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1;\n"
+    "SELECT 'BADT|' || TRIM(RDB$TRIGGER_NAME) AS R FROM RDB$TRIGGERS\n"
+    "  WHERE RDB$VALID_BLR = 0 AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1;\n"
+    "SELECT 'IDX|' || TRIM(I.RDB$INDEX_NAME) || '|' || TRIM(I.RDB$RELATION_NAME) AS R\n"
+    "  FROM RDB$INDICES I JOIN RDB$RELATIONS T ON T.RDB$RELATION_NAME = I.RDB$RELATION_NAME\n"
+    "  WHERE COALESCE(I.RDB$INDEX_INACTIVE, 0) <> 0 AND COALESCE(T.RDB$SYSTEM_FLAG, 0) <> 1\n"
+    "  ORDER BY 1;\n"
+    "SELECT 'DIALECT|' || CAST(MON$SQL_DIALECT AS VARCHAR(2)) AS R FROM MON$DATABASE;\n";
+
+// Since 3.0 functions have an engine (a UDR or PSQL) or none (a UDF), and PSQL functions have
+// BLR of their own.
+constexpr const char* FunctionsScript =
+    "SELECT 'UDF|' || TRIM(RDB$FUNCTION_NAME) || '|' || TRIM(RDB$MODULE_NAME) AS R\n"
+    "  FROM RDB$FUNCTIONS WHERE RDB$MODULE_NAME IS NOT NULL AND RDB$ENGINE_NAME IS NULL\n"
+    "  AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1;\n"
+    "SELECT DISTINCT 'USE|' || CAST(D.RDB$DEPENDENT_TYPE AS VARCHAR(4)) || '|' ||\n"
+    "  TRIM(D.RDB$DEPENDENT_NAME) AS R FROM RDB$DEPENDENCIES D JOIN RDB$FUNCTIONS F\n"
+    "  ON F.RDB$FUNCTION_NAME = D.RDB$DEPENDED_ON_NAME AND F.RDB$PACKAGE_NAME IS NULL\n"
+    "  WHERE D.RDB$DEPENDED_ON_TYPE = 15 AND F.RDB$MODULE_NAME IS NOT NULL\n"
+    "  AND F.RDB$ENGINE_NAME IS NULL AND COALESCE(F.RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1;\n"
+    "SELECT 'BADF|' || TRIM(RDB$FUNCTION_NAME) AS R FROM RDB$FUNCTIONS\n"
+    "  WHERE RDB$VALID_BLR = 0 AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1;\n";
+
+constexpr std::size_t FirstFew = 5;
+
+std::vector<std::string> Split(const std::string& text) {
+    std::vector<std::string> parts;
+    std::size_t from = 0;
+    for (;;) {
+        const auto bar = text.find('|', from);
+        parts.push_back(text.substr(from, bar == std::string::npos ? bar : bar - from));
+        if (bar == std::string::npos)
+            return parts;
+        from = bar + 1;
+    }
+}
+
+// "A, B, C" of the first few, and ", …" when there are more.
+std::string Listed(const std::vector<std::string>& names, int count) {
+    std::string text;
+    for (const auto& n : names) {
+        if (!text.empty())
+            text += ", ";
+        text += n;
+    }
+    if (count > static_cast<int>(names.size()))
+        text += ", …";
+    return text;
+}
+
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t';
+}
+
+} // namespace
+
+std::vector<std::string> RestoreWarningLines(const std::string& output) {
+    std::vector<std::string> found;
+    if (output.find("ARNING") == std::string::npos && output.find("arning") == std::string::npos)
+        return found;
+    for (const auto& line : SplitLines(output)) {
+        std::string_view text(line);
+        if (text.rfind("gbak:", 0) != 0)
+            continue;
+        text.remove_prefix(5);
+        while (!text.empty() && IsSpace(text.front()))
+            text.remove_prefix(1);
+        if (text.size() < 7 || !detail::EqualsAsciiIgnoreCase(text.substr(0, 7), "warning"))
+            continue;
+        // "gbak: WARNING:    module name ..." continues the warning above it.
+        std::string_view rest = text.substr(7);
+        if (!rest.empty() && rest.front() == ':') {
+            rest.remove_prefix(1);
+            if (rest.empty() || IsSpace(rest.front()))
+                continue;
+        }
+        found.push_back(line);
+    }
+    return found;
+}
+
+std::vector<TFinding> ReadFindings(const TLineList& lines, TargetVersion target) {
+    using Type = TNamedObject::Type;
+    TFinding udf{TFinding::Kind::ExternalFunctions, {}, {}, {}, 0, {}};
+    TFinding invalid{TFinding::Kind::InvalidObjects, {}, {}, {}, 0, {}};
+    TFinding indices{TFinding::Kind::InactiveIndices, {}, {}, {}, 0, {}};
+    bool dialect1 = false;
+    for (const auto& line : lines) {
+        if (line.rfind("R ", 0) != 0)
+            continue;
+        const auto at = line.find_first_not_of(' ', 1);
+        if (at == std::string::npos)
+            continue;
+        const auto parts = Split(line.substr(at));
+        const std::string& kind = parts[0];
+        const std::string name = parts.size() > 1 ? parts[1] : std::string();
+        const std::string more = parts.size() > 2 ? parts[2] : std::string();
+        if (kind == "UDF") {
+            if (++udf.count <= static_cast<int>(FirstFew))
+                udf.names.push_back(name);
+            if (std::find(udf.modules.begin(), udf.modules.end(), more) == udf.modules.end())
+                udf.modules.push_back(more);
+        } else if (kind == "USE") {
+            // RDB$DEPENDENT_TYPE: 2 a trigger, 5 a procedure, 15 a function.
+            udf.objects.push_back({name == "2"   ? Type::Trigger
+                                   : name == "5" ? Type::Procedure
+                                                 : Type::Function,
+                                   more,
+                                   {}});
+        } else if (kind == "BADP" || kind == "BADT" || kind == "BADF") {
+            ++invalid.count;
+            invalid.objects.push_back({kind == "BADP"   ? Type::Procedure
+                                       : kind == "BADT" ? Type::Trigger
+                                                        : Type::Function,
+                                       name,
+                                       {}});
+        } else if (kind == "IDX") {
+            ++indices.count;
+            indices.objects.push_back({Type::Index, name, more});
+        } else if (kind == "DIALECT") {
+            dialect1 = name == "1";
+        }
+    }
+    const TTargetRow& row = Targets[static_cast<std::size_t>(target)];
+    std::vector<TFinding> findings;
+    if (udf.count > 0 && row.udfOffByDefault)
+        findings.push_back(std::move(udf));
+    if (invalid.count > 0)
+        findings.push_back(std::move(invalid));
+    if (indices.count > 0)
+        findings.push_back(std::move(indices));
+    if (dialect1 && row.dialect1ForCompatibility)
+        findings.push_back({TFinding::Kind::Dialect1, {}, {}, {}, 1, {}});
+    return findings;
+}
+
+namespace {
+
+// The words of one language for what findings name.
+struct TWords {
+    const char* procedure;
+    const char* trigger;
+    const char* function;
+    const char* table; // "%s (table T)"
+};
+constexpr TWords Polish{"procedura ", "wyzwalacz ", "funkcja ", "tabela "};
+constexpr TWords English{"procedure ", "trigger ", "function ", "table "};
+
+std::vector<std::string> ObjectNames(const std::vector<TNamedObject>& objects, const TWords& w) {
+    std::vector<std::string> names;
+    for (const auto& o : objects) {
+        switch (o.type) {
+        case TNamedObject::Type::Procedure:
+            names.push_back(w.procedure + o.name);
+            break;
+        case TNamedObject::Type::Trigger:
+            names.push_back(w.trigger + o.name);
+            break;
+        case TNamedObject::Type::Function:
+            names.push_back(w.function + o.name);
+            break;
+        case TNamedObject::Type::Index:
+            names.push_back(o.name + " (" + w.table + o.table + ")");
+            break;
+        }
+    }
+    return names;
+}
+
+std::string Joined(const std::vector<std::string>& parts) {
+    return Listed(parts, static_cast<int>(parts.size()));
+}
+
+} // namespace
+
+std::string FindingText(const TFinding& f, TargetVersion target) {
+    const std::string version = TargetDisplayName(target);
+    switch (f.kind) {
+    case TFinding::Kind::ExternalFunctions: {
+        std::string text =
+            "Funkcje zewnętrzne (UDF): " + std::to_string(f.count) + " (" +
+            (f.modules.size() == 1 ? "moduł " : "moduły ") + Joined(f.modules) +
+            "): " + Listed(f.names, f.count) + ". " + version +
+            " domyślnie ich nie wywołuje (UdfAccess = None w firebird.conf): każde zapytanie, "
+            "które "
+            "ich użyje, zakończy się błędem. Wyjścia: funkcje wbudowane zamiast funkcji z ib_udf i "
+            "fbudf (skrypt misc/upgrade/v4.0/udf_replace.sql z Firebird 4.0) albo UdfAccess = "
+            "Restrict UDF w firebird.conf i biblioteka w katalogu UDF serwera.";
+        if (!f.objects.empty())
+            text += " Używają ich: " + Joined(ObjectNames(f.objects, Polish)) + ".";
+        return text;
+    }
+    case TFinding::Kind::InvalidObjects:
+        return "Obiekty, które " + version + " oznaczył jako nieważne (RDB$VALID_BLR = 0): " +
+               Joined(ObjectNames(f.objects, Polish)) + ". Trzeba je poprawić i utworzyć ponownie.";
+    case TFinding::Kind::InactiveIndices:
+        return "Nieaktywne indeksy: " + Joined(ObjectNames(f.objects, Polish)) +
+               ". Zapytania z nich nie korzystają; ALTER INDEX nazwa ACTIVE je przebudowuje.";
+    case TFinding::Kind::RestoreWarnings:
+        return "Ostrzeżenia restore: " + std::to_string(f.count) +
+               (f.names.empty() ? std::string() : "; pierwsze: " + f.names.front());
+    case TFinding::Kind::Dialect1:
+        return "Baza ma dialekt 1, który " + version + " zachowuje tylko dla zgodności.";
+    case TFinding::Kind::NotQueried:
+        return "Nie sprawdzono, co " + version + " zrobi z tą bazą inaczej: " + f.detail + ".";
+    }
+    return {};
+}
+
+std::string FindingSummaryText(const TFinding& f) {
+    switch (f.kind) {
+    case TFinding::Kind::ExternalFunctions:
+        return "funkcje zewnętrzne (UDF): " + std::to_string(f.count);
+    case TFinding::Kind::InvalidObjects:
+        return "obiekty nieważne: " + std::to_string(f.count);
+    case TFinding::Kind::InactiveIndices:
+        return "nieaktywne indeksy: " + std::to_string(f.count);
+    case TFinding::Kind::RestoreWarnings:
+        return "ostrzeżenia restore: " + std::to_string(f.count) +
+               (f.names.empty() ? std::string() : " (pierwsze: " + f.names.front() + ")");
+    case TFinding::Kind::Dialect1:
+        return "dialekt 1";
+    case TFinding::Kind::NotQueried:
+        return "nie sprawdzono wyniku (" + f.detail + ")";
+    }
+    return {};
+}
+
+std::string FindingReportText(const TFinding& f, TargetVersion target) {
+    const std::string version = TargetDisplayName(target);
+    switch (f.kind) {
+    case TFinding::Kind::ExternalFunctions: {
+        std::string text = "external functions (UDF): " + std::to_string(f.count) + " (" +
+                           (f.modules.size() == 1 ? "module " : "modules ") + Joined(f.modules) +
+                           ": " + Listed(f.names, f.count) + "), not called by " + version +
+                           " by default (UdfAccess = None)";
+        if (!f.objects.empty())
+            text += "; used by " + Joined(ObjectNames(f.objects, English));
+        return text;
+    }
+    case TFinding::Kind::InvalidObjects:
+        return "marked invalid by " + version + ": " + Joined(ObjectNames(f.objects, English));
+    case TFinding::Kind::InactiveIndices:
+        return "inactive indices: " + Joined(ObjectNames(f.objects, English));
+    case TFinding::Kind::RestoreWarnings:
+        return "restore warnings: " + std::to_string(f.count) +
+               (f.names.empty() ? std::string() : ", first: " + f.names.front());
+    case TFinding::Kind::Dialect1:
+        return "dialect 1, which " + version + " keeps for compatibility only";
+    case TFinding::Kind::NotQueried:
+        return "not established what " + version + " does differently";
+    }
+    return {};
+}
+
+TFindingsQuery::TFindingsQuery(TCommandRunner& runner, TargetVersion target)
+    : runner_(runner), target_(target) {
+    namespace fs = std::filesystem;
+    script_ = (fs::temp_directory_path() /
+               ("odslift-findings-" +
+                std::to_string(static_cast<long long>(
+                    std::chrono::system_clock::now().time_since_epoch().count())) +
+                ".sql"))
+                  .string();
+    std::string text = BaseScript;
+    if (KitFolderOfTarget(target) >= static_cast<int>(Kit::Fb30))
+        text += FunctionsScript;
+    if (const auto ec = platform::WriteWholeFile(script_, text, true))
+        throw std::runtime_error("Nie można zapisać pliku " + script_ + ": " +
+                                 platform::SystemErrorText(ec));
+}
+
+TFindingsQuery::~TFindingsQuery() {
+    platform::RemoveFile(script_);
+}
+
+std::vector<TFinding> TFindingsQuery::Ask(const std::string& database,
+                                          const std::vector<std::string>& restoreWarnings) {
+    TLineList lines;
+    const ToolRunResult r = runner_.RunToolCommand(
+        " /C set ISC_USER=SYSDBA&& \"" + IsqlPath(KitFolderOfTarget(target_)) +
+            "\" -q -ch UTF8 -i \"" + script_ + "\" \"" + PathForCommand(database) + "\"",
+        false, &lines);
+    std::vector<TFinding> findings;
+    if (!r.started || r.exitStatus != 0) {
+        TFinding f{TFinding::Kind::NotQueried, {}, {}, {}, 0, {}};
+        f.detail = !r.started ? "isql nie uruchomił się"
+                              : "isql zakończył się kodem " + std::to_string(r.exitStatus);
+        for (const auto& l : lines)
+            if (!l.empty() && l.rfind("R ", 0) != 0) {
+                f.detail += " (" + platform::SanitizeUtf8(l) + ")";
+                break;
+            }
+        findings.push_back(std::move(f));
+    } else {
+        findings = ReadFindings(lines, target_);
+    }
+    if (!restoreWarnings.empty()) {
+        TFinding w{TFinding::Kind::RestoreWarnings, {}, {}, {}, 0, {}};
+        w.count = static_cast<int>(restoreWarnings.size());
+        w.names.push_back(restoreWarnings.front());
+        findings.push_back(std::move(w));
+    }
+    return findings;
+}
+
+} // namespace odslift

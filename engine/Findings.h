@@ -1,0 +1,76 @@
+// What the target Firebird will do differently with a converted database: read once from the
+// result by the target's own isql (never from the source) after a restore that ended well, and
+// from the restore's own warnings. Each finding is a warning: the database stays converted.
+// The findings carry their data; each front end words them (the log in Polish, the batch's
+// report in English).
+#pragma once
+
+#include "CommandRunner.h"
+#include "Types.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace odslift {
+
+// A named object of the result: what it is, and for an index its table.
+struct TNamedObject {
+    enum class Type { Procedure, Trigger, Function, Index } type;
+    std::string name;
+    std::string table; // an index's
+};
+
+struct TFinding {
+    enum class Kind {
+        ExternalFunctions, // UDFs, which the target does not call by default
+        InvalidObjects,    // procedures, triggers, functions whose BLR the target marks invalid
+        InactiveIndices,   // indices of user tables left inactive
+        RestoreWarnings,   // the restore's own "warning" lines
+        Dialect1,          // a dialect 1 database on a target that keeps it for compatibility only
+        NotQueried         // the result could not be asked: nothing above is established
+    };
+    Kind kind;
+    std::vector<std::string> names;    // external functions (the first few), warning lines
+    std::vector<std::string> modules;  // external functions: their libraries
+    std::vector<TNamedObject> objects; // invalid objects, inactive indices, a UDF's callers
+    int count = 0;                     // how many in all (names may hold only the first few)
+    std::string detail;                // NotQueried: why
+};
+
+// The restore's own warning lines in its output ("gbak: WARNING:...", "gbak: warning -- ..."):
+// one line for each warning, its continuation lines left out.
+std::vector<std::string> RestoreWarningLines(const std::string& output);
+
+// The query of a run's results for one target. Writes its script to a temporary file of its own,
+// removed with this object.
+class TFindingsQuery {
+public:
+    TFindingsQuery(TCommandRunner& runner, TargetVersion target);
+    TFindingsQuery(const TFindingsQuery&) = delete;
+    TFindingsQuery& operator=(const TFindingsQuery&) = delete;
+    ~TFindingsQuery();
+
+    // Asks the result at `database` (the restore's file) and adds what the restore printed.
+    std::vector<TFinding> Ask(const std::string& database,
+                              const std::vector<std::string>& restoreWarnings);
+
+private:
+    TCommandRunner& runner_;
+    TargetVersion target_;
+    std::string script_;
+};
+
+// What the script's output says, for `target` (the part without tools).
+std::vector<TFinding> ReadFindings(const TLineList& lines, TargetVersion target);
+
+// The log's words: one line per finding.
+std::string FindingText(const TFinding& f, TargetVersion target);
+// The summary's words: short, one for each finding of a database's line.
+std::string FindingSummaryText(const TFinding& f);
+// A report's words (English): one line per finding.
+std::string FindingReportText(const TFinding& f, TargetVersion target);
+// The first line of the block's findings and the summary's words for a database that has some.
+inline constexpr const char* ConvertedWithWarnings = "przekonwertowana z ostrzeżeniami";
+
+} // namespace odslift

@@ -1,0 +1,189 @@
+// What the target does differently with a converted database, named after the conversion: read
+// from the result by the real tools of every target, the restore's own warnings, and how the
+// log, the summary and the batch's report carry them.
+#include "engine/Findings.h"
+#include "engine/Engine.h"
+#include "support/TestSupport.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace fs = std::filesystem;
+using namespace odslift;
+using namespace odslift::test;
+
+namespace {
+
+TEST(Findings, RestoreWarningLinesOnePerWarning) {
+    const std::string output = "gbak:restoring data for table WARNINGS\n"
+                               "gbak: WARNING:function ABS is not defined\r\n"
+                               "gbak: WARNING:    module name or entrypoint could not be found\n"
+                               "gbak:    restoring index WARNING_IDX\n"
+                               "gbak: warning -- record could not be restored\n"
+                               "something else: warning\n";
+    EXPECT_EQ(RestoreWarningLines(output),
+              (std::vector<std::string>{"gbak: WARNING:function ABS is not defined",
+                                        "gbak: warning -- record could not be restored"}));
+    EXPECT_TRUE(RestoreWarningLines("gbak:finishing, closing, and going home\n").empty());
+}
+
+// The query's list output, read for each target: external functions matter only where the
+// server does not call them by default, dialect 1 only where it is kept for compatibility.
+TEST(Findings, ReadPerTarget) {
+    const TLineList lines = {
+        "",
+        "R                               UDF|ABS|ib_udf",
+        "R                               UDF|INVL|fbudf",
+        "R                               USE|5|P_ABS",
+        "R                               USE|2|T_BI",
+        "R                               BADP|STARA",
+        "R                               IDX|T_S|T",
+        "R                               DIALECT|1",
+    };
+    using K = TFinding::Kind;
+    const struct {
+        TargetVersion target;
+        std::vector<K> kinds;
+    } cases[] = {
+        {0, {K::InvalidObjects, K::InactiveIndices}},
+        {1, {K::InvalidObjects, K::InactiveIndices}},
+        {2, {K::ExternalFunctions, K::InvalidObjects, K::InactiveIndices, K::Dialect1}},
+        {3, {K::ExternalFunctions, K::InvalidObjects, K::InactiveIndices, K::Dialect1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        std::vector<K> kinds;
+        for (const auto& f : ReadFindings(lines, c.target))
+            kinds.push_back(f.kind);
+        EXPECT_EQ(kinds, c.kinds);
+    }
+    const auto five = ReadFindings(lines, 3);
+    EXPECT_EQ(FindingReportText(five[0], 3),
+              "external functions (UDF): 2 (modules ib_udf, fbudf: ABS, INVL), not called by "
+              "Firebird 5.0 by default (UdfAccess = None); used by procedure P_ABS, trigger T_BI");
+    EXPECT_EQ(FindingReportText(five[2], 3), "inactive indices: T_S (table T)");
+    EXPECT_TRUE(ReadFindings({"", "R                               DIALECT|3"}, 3).empty());
+}
+
+// A 2.5 database of the kind that converts with status 0 and fails in production on 4.0 and
+// 5.0: external functions from ib_udf and fbudf, a procedure and a trigger that call one, and an
+// index left inactive.
+const std::string WithUdfs =
+    "DECLARE EXTERNAL FUNCTION ABS DOUBLE PRECISION RETURNS DOUBLE PRECISION BY VALUE\n"
+    "  ENTRY_POINT 'IB_UDF_abs' MODULE_NAME 'ib_udf';\n"
+    "DECLARE EXTERNAL FUNCTION STRLEN CSTRING(32767) RETURNS INTEGER BY VALUE\n"
+    "  ENTRY_POINT 'IB_UDF_strlen' MODULE_NAME 'ib_udf';\n"
+    "DECLARE EXTERNAL FUNCTION INVL INTEGER RETURNS INTEGER BY VALUE\n"
+    "  ENTRY_POINT 'invl' MODULE_NAME 'fbudf';\n"
+    "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, V DOUBLE PRECISION, S VARCHAR(20));\n"
+    "COMMIT;\n"
+    "INSERT INTO T VALUES (1, -2.5, 'ab');\n"
+    "COMMIT;\n"
+    "CREATE INDEX T_S ON T (S);\n"
+    "COMMIT;\n"
+    "ALTER INDEX T_S INACTIVE;\n"
+    "SET TERM ^;\n"
+    "CREATE PROCEDURE P_ABS (X DOUBLE PRECISION) RETURNS (Y DOUBLE PRECISION) AS\n"
+    "  BEGIN Y = ABS(X); SUSPEND; END^\n"
+    "CREATE TRIGGER T_BI FOR T BEFORE INSERT AS BEGIN NEW.V = ABS(NEW.V); END^\n"
+    "SET TERM ;^\n";
+
+const std::string Clean = "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, S VARCHAR(20));\n"
+                          "CREATE INDEX T_S ON T (S);\n"
+                          "COMMIT;\n"
+                          "INSERT INTO T VALUES (1, 'a');\n";
+
+class RealFindings : public KitWorkspace {
+protected:
+    void SetUp() override {
+        ODSLIFT_NEED_REAL_KITS();
+        KitWorkspace::SetUp();
+    }
+    void LayOut() override { LayOutRealKit(work.Path()); }
+    std::string Convert(const std::string& db) {
+        engine->Catalogue.Clear();
+        engine->AddFiles({db});
+        host.log.clear();
+        engine->StartConversion();
+        return host.LogText();
+    }
+    bool Has(const std::string& log, const std::string& text) {
+        return log.find(text) != std::string::npos;
+    }
+};
+
+TEST_F(RealFindings, EachTargetNamesWhatItDoesDifferently) {
+    MakeRealDatabase(2, work / "udf.fdb", WithUdfs);
+    MakeRealDatabase(2, work / "d1.fdb", "CREATE TABLE X (D DATE);\n", 1);
+    MakeRealDatabase(2, work / "clean.fdb", Clean);
+    const std::string udfLine =
+        "  Funkcje zewnętrzne (UDF): 3 (moduły ib_udf, fbudf): ABS, INVL, STRLEN. Firebird ";
+    for (TargetVersion target = 0; target < TargetCount; ++target) {
+        SCOPED_TRACE(TargetDisplayName(target));
+        SetTarget(target);
+        std::string log = Convert(work / "udf.fdb");
+        EXPECT_TRUE(Has(log, "Przekonwertowane bazy: 1 z 1")) << log;
+        EXPECT_TRUE(Has(log, "Baza przekonwertowana z ostrzeżeniami:")) << log;
+        EXPECT_TRUE(Has(log, "  Nieaktywne indeksy: T_S (tabela T).")) << log;
+        EXPECT_TRUE(Has(log, "Bazy z ostrzeżeniami: 1 z 1")) << log;
+        EXPECT_TRUE(Has(log, "Z ostrzeżeniami: " + (work / "udf.fdb") + ": ")) << log;
+        // The server of 4.0 and 5.0 does not call them; 2.5 and 3.0 do.
+        EXPECT_EQ(Has(log, udfLine), target >= 2) << log;
+        if (target >= 2) {
+            EXPECT_TRUE(Has(log, " Używają ich: wyzwalacz T_BI, procedura P_ABS.")) << log;
+            // The restore itself says that it could not find the library.
+            EXPECT_TRUE(Has(log, "Ostrzeżenia restore: 2; pierwsze: gbak: WARNING:function ABS "
+                                 "is not defined"))
+                << log;
+        }
+        // The result is the converted database, with its rows.
+        EXPECT_TRUE(fs::exists("wynik/udf.fdb")) << log;
+
+        log = Convert(work / "d1.fdb");
+        EXPECT_EQ(Has(log, "  Baza ma dialekt 1, który " + TargetDisplayName(target) +
+                               " zachowuje tylko dla zgodności."),
+                  target >= 2)
+            << log;
+
+        log = Convert(work / "clean.fdb");
+        EXPECT_TRUE(Has(log, "Przekonwertowane bazy: 1 z 1")) << log;
+        EXPECT_FALSE(Has(log, "ostrzeżeniami")) << log;
+    }
+}
+
+// The batch: a "warnings" array on the database's report line, none on a clean one, and the
+// totals' count of databases that have some.
+TEST_F(RealFindings, TheReportCarriesThemInItsOwnWords) {
+    fs::create_directories("dane");
+    MakeRealDatabase(2, "dane/udf.fdb", WithUdfs);
+    MakeRealDatabase(2, "dane/clean.fdb", Clean);
+    int status = -1;
+    const std::string out =
+        Shell("'" + std::string(ODSLIFT_BATCH) + "' --to 5.0 --jobs 2 --report r.json dane 2>&1",
+              &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_TRUE(Has(out, "converted 2 of 2 (1 with warnings), failed 0")) << out;
+    EXPECT_TRUE(Has(out, "    warning: inactive indices: T_S (table T)")) << out;
+    std::map<std::string, nlohmann::json> lines;
+    std::istringstream report(ReadFile("r.json"));
+    for (std::string l; std::getline(report, l);) {
+        const auto j = nlohmann::json::parse(l);
+        lines[j.contains("source") ? fs::path(j["source"].get<std::string>()).filename().string()
+                                   : "totals"] = j;
+    }
+    ASSERT_EQ(lines.size(), 3u) << ReadFile("r.json");
+    EXPECT_FALSE(lines["clean.fdb"].contains("warnings"));
+    const auto warnings = lines["udf.fdb"]["warnings"];
+    ASSERT_EQ(warnings.size(), 3u) << warnings.dump();
+    EXPECT_EQ(warnings[0].get<std::string>().rfind("external functions (UDF): 3 (modules ib_udf, "
+                                                   "fbudf: ABS, INVL, STRLEN), not called by "
+                                                   "Firebird 5.0 by default",
+                                                   0),
+              0u);
+    EXPECT_EQ(warnings[1], "inactive indices: T_S (table T)");
+    EXPECT_EQ(lines["udf.fdb"]["status"], "converted");
+    EXPECT_EQ(lines["totals"]["totals"]["warnings"], 1);
+}
+
+} // namespace
