@@ -21,7 +21,8 @@ std::string Elapsed(Clock::time_point since) {
 } // namespace
 
 void BatchHost::AppendLog(const std::string& text) {
-    pending_ += text + "\n";
+    if (!noLogFile)
+        pending_ += text + "\n";
     if (verbose)
         std::fwrite((text + "\n").data(), 1, text.size() + 1, stdout);
     Flush();

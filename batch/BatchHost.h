@@ -18,6 +18,8 @@ public:
     bool terminal = false;
     // Set once wynik is the run's own (emptied or new): the log file goes there from then on.
     bool resultsReady = false;
+    // A trial writes nothing into wynik: its log goes to standard output with --verbose only.
+    bool noLogFile = false;
 
     void AppendLog(const std::string& text) override;
     void ProcessPendingEvents() override {}

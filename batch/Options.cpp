@@ -97,6 +97,14 @@ const std::vector<Spec>& Table() {
          "every table must hold as many rows as the backup wrote (the\n"
          "source itself is never attached to)",
          Flag(&Options::verify)},
+        {"--check", nullptr,
+         "convert nothing: a trial of the metadata only (gbak -m) into the\n"
+         "target's restore in a scratch folder, which is removed; names what\n"
+         "the target does differently with each database (external\n"
+         "functions, names it reserves, ...). wynik is not touched. Status 0\n"
+         "when every database was checked (warnings included), 1 when a\n"
+         "metadata restore failed",
+         Flag(&Options::check)},
         {"--report", "FILE",
          "one JSON object per line and database, and a last one with the\n"
          "totals",

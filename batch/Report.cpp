@@ -73,10 +73,10 @@ std::string ReportLine(const Record& r, TargetVersion target) {
     return Dump(o);
 }
 
-std::string TotalsLine(int converted, int failed, std::size_t skipped, bool interrupted,
-                       int warned) {
+std::string TotalsLine(int converted, int failed, std::size_t skipped, bool interrupted, int warned,
+                       bool checked) {
     Json totals;
-    totals["converted"] = converted;
+    totals[checked ? "checked" : "converted"] = converted;
     totals["failed"] = failed;
     totals["skipped"] = skipped;
     totals["interrupted"] = interrupted;

@@ -27,8 +27,9 @@ Record Skipped(const std::string& path, const std::string& reason);
 // ("sourceHex", "outputHex"), from which the name is recovered exactly.
 std::string ReportLine(const Record& r, TargetVersion target);
 // `warned`: the converted databases that have warnings.
+// `checked`: a trial's totals, whose databases were checked rather than converted.
 std::string TotalsLine(int converted, int failed, std::size_t skipped, bool interrupted,
-                       int warned = 0);
+                       int warned = 0, bool checked = false);
 // The transfer of the accounts that failed, and why: {"copyUsers": {"status": "failed", ...}}.
 std::string TransferLine(const std::string& reason);
 // The report of a run that was refused before it began: {"refused": reason}.

@@ -254,20 +254,25 @@ int TBatchRun::DryRun() {
 int TBatchRun::Convert() {
     // One run per working folder, held to the end; nothing is emptied without --clean.
     std::unique_ptr<platform::FolderLock> runLock;
-    const auto refusal = engine_.PrepareRun(runLock, [&]() -> std::optional<TRefusal> {
-        std::error_code ec;
-        if (!o_.clean && fs::is_directory(fs::path(results_), ec) &&
-            !fs::is_empty(fs::path(results_), ec))
-            return TRefusal{
-                platform::FullPath(results_) +
-                    " is not empty; give --clean to empty it first (nothing was written)",
-                ""};
-        return std::nullopt;
-    });
+    // A trial touches nothing of wynik: it needs neither --clean nor an empty folder.
+    const auto refusal =
+        o_.check
+            ? engine_.PrepareTrial(runLock)
+            : engine_.PrepareRun(runLock, [&]() -> std::optional<TRefusal> {
+                  std::error_code ec;
+                  if (!o_.clean && fs::is_directory(fs::path(results_), ec) &&
+                      !fs::is_empty(fs::path(results_), ec))
+                      return TRefusal{
+                          platform::FullPath(results_) +
+                              " is not empty; give --clean to empty it first (nothing was written)",
+                          ""};
+                  return std::nullopt;
+              });
     if (refusal)
         return Refuse(refusal->caption.empty() ? refusal->text
                                                : refusal->caption + ": " + refusal->text);
-    host_.resultsReady = true;
+    host_.noLogFile = o_.check;
+    host_.resultsReady = !o_.check;
     host_.Flush();
 
     runnerToStop = &engine_.Runner;
@@ -278,7 +283,9 @@ int TBatchRun::Convert() {
     std::signal(SIGHUP, OnInterrupt);
 #endif
 
-    engine_.Settings.VerifyResults = o_.verify;
+    engine_.Settings.VerifyResults = o_.verify && !o_.check;
+    // The word of a database that went through: converted, or checked by the trial.
+    const std::string done = o_.check ? "checked" : "converted";
     const int total = engine_.Catalogue.SelectedCount();
     int started = 0;
     // "[k/n] " in front of a database's lines (built up in place: GCC 12 warns falsely on a
@@ -298,11 +305,14 @@ int TBatchRun::Convert() {
         Record r;
         r.source = step.path;
         r.code = step.code;
-        r.output = outcome.output.empty() ? step.command.outputPath : outcome.output;
+        // A trial's results go with its scratch folder.
+        r.output = o_.check                 ? std::string()
+                   : outcome.output.empty() ? step.command.outputPath
+                                            : outcome.output;
         r.exitStatus = outcome.code;
         r.seconds = outcome.seconds;
-        r.bytes = outcome.converted ? std::max(0LL, platform::FileSize(r.output)) : 0;
-        r.status = outcome.converted      ? "converted"
+        r.bytes = outcome.converted && !o_.check ? std::max(0LL, platform::FileSize(r.output)) : 0;
+        r.status = outcome.converted      ? done
                    : outcome.verifyFailed ? "verify-failed"
                    : outcome.skipped      ? "skipped"
                                           : "failed";
@@ -324,14 +334,18 @@ int TBatchRun::Convert() {
             host_.PrintLine("    warning: " + OneLine(w));
         records_.push_back(std::move(r));
     };
-    const TRunSummary summary = engine_.RunConversions(o_.jobs);
+    if (o_.check && !Targets[static_cast<std::size_t>(o_.target)].listsKeywords)
+        host_.PrintLine("note: " + TargetDisplayName(o_.target) +
+                        " has no list of the words it reserves (RDB$KEYWORDS is 5.0's): names "
+                        "were not checked against them");
+    const TRunSummary summary = o_.check ? engine_.RunTrial() : engine_.RunConversions(o_.jobs);
 
     // The report and the totals. A database the run took but did not start counts as skipped;
     // like a failed one it keeps the status from 0.
     int converted = 0, failed = 0, notStarted = 0, warned = 0;
     for (const auto& r : records_) {
-        (r.status == "converted" ? converted : r.status == "skipped" ? notStarted : failed)++;
-        warned += r.status == "converted" && !r.warnings.empty() ? 1 : 0;
+        (r.status == done ? converted : r.status == "skipped" ? notStarted : failed)++;
+        warned += r.status == done && !r.warnings.empty() ? 1 : 0;
     }
     std::string transfer;
     for (const auto& f : summary.transferFailures)
@@ -349,7 +363,7 @@ int TBatchRun::Convert() {
             text += TransferLine(transfer) + "\n";
         text +=
             TotalsLine(converted, failed, skipped_.size() + static_cast<std::size_t>(notStarted),
-                       interrupted, warned) +
+                       interrupted, warned, o_.check) +
             "\n";
         if (const auto ec = WriteReport(reportFile_, text)) {
             std::fprintf(stderr, "odslift-batch: cannot write the report %s: %s\n",
@@ -357,10 +371,10 @@ int TBatchRun::Convert() {
             failed++;
         }
     }
-    std::printf("converted %d of %zu%s, failed %d, skipped %zu%s\n", converted, records_.size(),
-                warned > 0 ? (" (" + std::to_string(warned) + " with warnings)").c_str() : "",
-                failed, skipped_.size() + static_cast<std::size_t>(notStarted),
-                interrupted ? ", interrupted" : "");
+    std::printf(
+        "%s %d of %zu%s, failed %d, skipped %zu%s\n", done.c_str(), converted, records_.size(),
+        warned > 0 ? (" (" + std::to_string(warned) + " with warnings)").c_str() : "", failed,
+        skipped_.size() + static_cast<std::size_t>(notStarted), interrupted ? ", interrupted" : "");
     if (interrupted)
         return ExitInterrupted;
     return failed == 0 && notStarted == 0 && transfer.empty() ? ExitConverted : ExitFailed;

@@ -62,7 +62,7 @@ TConversionCommand ComposeConversionCommand(const std::string& entryPath,
     std::string& t = result.commandText;
     t = "set ISC_USER=SYSDBA&& ";
     t += "\"" + SourceGbakPath(code) + "\"";
-    t += " -z -b -g -v ";
+    t += settings.MetadataOnly ? " -z -b -g -m -v " : " -z -b -g -v ";
     // The backup's messages always go to a file: without them a failed backup leaves nothing
     // in the log but the restore's complaint about a stream that ended.
     const std::string logSuffix = settings.WriteBackupLog

@@ -149,7 +149,10 @@ void TEngine::RunOneByOne(TRunSummary& summary) {
         progress.sourceBytes = std::max(0LL, platform::FileSize(path));
         progress.databaseStart = Clock::now();
         // The head before the probe, so it shows while the probe runs.
-        for (const auto& l : BlockHead(path))
+        std::vector<std::string> head = BlockHead(path);
+        if (trial_)
+            head.back() = "Próba metadanych: " + path;
+        for (const auto& l : head)
             host_.AppendLog(l);
         TConversionStep step = BeginStep(path);
         for (const auto& l : step.notes)

@@ -30,6 +30,8 @@ struct TConversionSettings {
     // Each converted database is checked after its restore: the generation of the result and
     // every table's rows against the backup's counts.
     bool VerifyResults = false;
+    // A trial: the backup writes the metadata only (gbak -m).
+    bool MetadataOnly = false;
     // Held for as long as the engine lives: the dialog that edits them comes and goes.
     TSwitchStrings Switches;
 };

@@ -257,6 +257,8 @@ TStepOutcome TEngine::FinishStep(const TConversionStep& step, const ToolRunResul
             if (outcome.reason.empty())
                 outcome.reason = errors.front();
         }
+        if (trial_ && !run.stopped && run.tail.find("ERROR:") != std::string::npos)
+            outcome.reason = TrialFailure(run);
         if (run.stopped && outcome.reason.empty())
             outcome.reason = "przerwana przez użytkownika";
         // A source that another process holds (a running server, its clients): the tools' own
@@ -276,7 +278,8 @@ TStepOutcome TEngine::FinishStep(const TConversionStep& step, const ToolRunResul
                                  (outcome.reason.empty() ? "" : ": " + outcome.reason);
             }
         }
-        KeepBackupMessages(step, outcome);
+        if (!trial_)
+            KeepBackupMessages(step, outcome);
     } else {
         outcome.converted = true;
         outcome.code = 0;
@@ -293,6 +296,10 @@ TStepOutcome TEngine::FinishStep(const TConversionStep& step, const ToolRunResul
                 for (const auto& f : outcome.findings)
                     outcome.notes.push_back("  " + FindingText(f, Settings.Target));
             }
+            if (trial_ && !Targets[static_cast<std::size_t>(Settings.Target)].listsKeywords)
+                outcome.notes.push_back("Nazw będących słowami zastrzeżonymi nie sprawdzono: " +
+                                        TargetDisplayName(Settings.Target) +
+                                        " nie podaje ich listy (RDB$KEYWORDS ma Firebird 5.0).");
         }
         if (outcome.converted) {
             if (!step.holders.empty())

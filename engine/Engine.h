@@ -96,6 +96,7 @@ struct TRunSummary {
     std::vector<TTransferFailure> transferFailures;
     std::vector<TWarned> warned; // converted with findings, in list order
     bool stopped = false;
+    bool trial = false; // a trial of the metadata only: nothing was converted
 };
 
 class TResultCheck;
@@ -212,6 +213,16 @@ public:
     // --dry-run, and the first half of every step.
     TConversionStep PlanStep(const std::string& path, const TOutputPlan& plan);
     TStepOutcome FinishStep(const TConversionStep& step, const ToolRunResult& run);
+
+    // The trial of the metadata only ("Sprawdź zaznaczone bazy", --check): the lock and the
+    // checks of a run, and a scratch folder of its own on the working folder's disk; the results
+    // folder is never touched. RunTrial backs up every selected database without its data into
+    // the target's restore there, asks each result what the target does differently, and
+    // removes the scratch folder.
+    std::optional<TRefusal> PrepareTrial(std::unique_ptr<platform::FolderLock>& lock);
+    TRunSummary RunTrial();
+    // The window's command: PrepareTrial (a refusal in a box), then the trial.
+    void StartTrial();
     void WriteSummary(const TRunSummary& summary);
     // The first lines of a database's log block: the separator and "Konwersja: " path.
     static std::vector<std::string> BlockHead(const std::string& path);
@@ -256,6 +267,9 @@ private:
                   VersionCode code);
     std::unique_ptr<TResultCheck> check_;      // while a run checks its results
     std::unique_ptr<TFindingsQuery> findings_; // while a run asks its results
+    bool trial_ = false;                       // while RunTrial runs
+    std::string scratch_;                      // the trial's folder
+    std::string TrialFailure(const ToolRunResult& run) const;
     // Where this run's conversion of the program folder's SECURITY.FDB lies, once it converted.
     std::string legacyResult_;
     void CheckResult(const TConversionStep& step, TStepOutcome& outcome);

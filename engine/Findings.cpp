@@ -42,6 +42,26 @@ constexpr const char* FunctionsScript =
     "SELECT 'BADF|' || TRIM(RDB$FUNCTION_NAME) AS R FROM RDB$FUNCTIONS\n"
     "  WHERE RDB$VALID_BLR = 0 AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1;\n";
 
+// Since 5.0 the server lists the words it reserves.
+constexpr const char* KeywordsScript =
+    "SELECT 'KW|T|' || TRIM(R.RDB$RELATION_NAME) AS R FROM RDB$RELATIONS R\n"
+    "  JOIN RDB$KEYWORDS K ON K.RDB$KEYWORD_NAME = R.RDB$RELATION_NAME AND K.RDB$KEYWORD_RESERVED\n"
+    "  WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1;\n"
+    "SELECT 'KW|C|' || TRIM(F.RDB$FIELD_NAME) || '|' || TRIM(F.RDB$RELATION_NAME) AS R\n"
+    "  FROM RDB$RELATION_FIELDS F JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = "
+    "F.RDB$RELATION_NAME\n"
+    "  JOIN RDB$KEYWORDS K ON K.RDB$KEYWORD_NAME = F.RDB$FIELD_NAME AND K.RDB$KEYWORD_RESERVED\n"
+    "  WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1;\n"
+    "SELECT 'KW|P|' || TRIM(P.RDB$PROCEDURE_NAME) AS R FROM RDB$PROCEDURES P\n"
+    "  JOIN RDB$KEYWORDS K ON K.RDB$KEYWORD_NAME = P.RDB$PROCEDURE_NAME AND "
+    "K.RDB$KEYWORD_RESERVED\n"
+    "  WHERE COALESCE(P.RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1;\n"
+    "SELECT 'KW|A|' || TRIM(A.RDB$PARAMETER_NAME) || '|' || TRIM(A.RDB$PROCEDURE_NAME) AS R\n"
+    "  FROM RDB$PROCEDURE_PARAMETERS A\n"
+    "  JOIN RDB$KEYWORDS K ON K.RDB$KEYWORD_NAME = A.RDB$PARAMETER_NAME AND "
+    "K.RDB$KEYWORD_RESERVED\n"
+    "  WHERE COALESCE(A.RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1;\n";
+
 constexpr std::size_t FirstFew = 5;
 
 std::vector<std::string> Split(const std::string& text) {
@@ -105,6 +125,7 @@ std::vector<TFinding> ReadFindings(const TLineList& lines, TargetVersion target)
     TFinding udf{TFinding::Kind::ExternalFunctions, {}, {}, {}, 0, {}};
     TFinding invalid{TFinding::Kind::InvalidObjects, {}, {}, {}, 0, {}};
     TFinding indices{TFinding::Kind::InactiveIndices, {}, {}, {}, 0, {}};
+    TFinding reserved{TFinding::Kind::ReservedNames, {}, {}, {}, 0, {}};
     bool dialect1 = false;
     for (const auto& line : lines) {
         if (line.rfind("R ", 0) != 0)
@@ -138,6 +159,14 @@ std::vector<TFinding> ReadFindings(const TLineList& lines, TargetVersion target)
         } else if (kind == "IDX") {
             ++indices.count;
             indices.objects.push_back({Type::Index, name, more});
+        } else if (kind == "KW" && parts.size() > 2) {
+            ++reserved.count;
+            const std::string of = parts.size() > 3 ? parts[3] : std::string();
+            reserved.objects.push_back({name == "T"   ? Type::Table
+                                        : name == "C" ? Type::Column
+                                        : name == "P" ? Type::Procedure
+                                                      : Type::Parameter,
+                                        more, of});
         } else if (kind == "DIALECT") {
             dialect1 = name == "1";
         }
@@ -150,6 +179,8 @@ std::vector<TFinding> ReadFindings(const TLineList& lines, TargetVersion target)
         findings.push_back(std::move(invalid));
     if (indices.count > 0)
         findings.push_back(std::move(indices));
+    if (reserved.count > 0)
+        findings.push_back(std::move(reserved));
     if (dialect1 && row.dialect1ForCompatibility)
         findings.push_back({TFinding::Kind::Dialect1, {}, {}, {}, 1, {}});
     return findings;
@@ -162,10 +193,12 @@ struct TWords {
     const char* procedure;
     const char* trigger;
     const char* function;
-    const char* table; // "%s (table T)"
+    const char* table;     // "I (table T)"
+    const char* column;    // "column C (table T)"
+    const char* parameter; // "parameter A (procedure P)"
 };
-constexpr TWords Polish{"procedura ", "wyzwalacz ", "funkcja ", "tabela "};
-constexpr TWords English{"procedure ", "trigger ", "function ", "table "};
+constexpr TWords Polish{"procedura ", "wyzwalacz ", "funkcja ", "tabela ", "kolumna ", "parametr "};
+constexpr TWords English{"procedure ", "trigger ", "function ", "table ", "column ", "parameter "};
 
 std::vector<std::string> ObjectNames(const std::vector<TNamedObject>& objects, const TWords& w) {
     std::vector<std::string> names;
@@ -182,6 +215,15 @@ std::vector<std::string> ObjectNames(const std::vector<TNamedObject>& objects, c
             break;
         case TNamedObject::Type::Index:
             names.push_back(o.name + " (" + w.table + o.table + ")");
+            break;
+        case TNamedObject::Type::Table:
+            names.push_back(w.table + o.name);
+            break;
+        case TNamedObject::Type::Column:
+            names.push_back(w.column + o.name + " (" + w.table + o.table + ")");
+            break;
+        case TNamedObject::Type::Parameter:
+            names.push_back(w.parameter + o.name + " (" + w.procedure + o.table + ")");
             break;
         }
     }
@@ -220,6 +262,11 @@ std::string FindingText(const TFinding& f, TargetVersion target) {
     case TFinding::Kind::RestoreWarnings:
         return "Ostrzeżenia restore: " + std::to_string(f.count) +
                (f.names.empty() ? std::string() : "; pierwsze: " + f.names.front());
+    case TFinding::Kind::ReservedNames:
+        return "Nazwy, które " + version +
+               " zastrzega jako słowa kluczowe: " + Joined(ObjectNames(f.objects, Polish)) +
+               ". Polecenia SQL muszą je podawać w cudzysłowie (wielkimi literami) albo trzeba je "
+               "przemianować.";
     case TFinding::Kind::Dialect1:
         return "Baza ma dialekt 1, który " + version + " zachowuje tylko dla zgodności.";
     case TFinding::Kind::NotQueried:
@@ -239,6 +286,8 @@ std::string FindingSummaryText(const TFinding& f) {
     case TFinding::Kind::RestoreWarnings:
         return "ostrzeżenia restore: " + std::to_string(f.count) +
                (f.names.empty() ? std::string() : " (pierwsze: " + f.names.front() + ")");
+    case TFinding::Kind::ReservedNames:
+        return "nazwy zastrzeżone: " + std::to_string(f.count);
     case TFinding::Kind::Dialect1:
         return "dialekt 1";
     case TFinding::Kind::NotQueried:
@@ -266,6 +315,8 @@ std::string FindingReportText(const TFinding& f, TargetVersion target) {
     case TFinding::Kind::RestoreWarnings:
         return "restore warnings: " + std::to_string(f.count) +
                (f.names.empty() ? std::string() : ", first: " + f.names.front());
+    case TFinding::Kind::ReservedNames:
+        return "names reserved by " + version + ": " + Joined(ObjectNames(f.objects, English));
     case TFinding::Kind::Dialect1:
         return "dialect 1, which " + version + " keeps for compatibility only";
     case TFinding::Kind::NotQueried:
@@ -286,6 +337,8 @@ TFindingsQuery::TFindingsQuery(TCommandRunner& runner, TargetVersion target)
     std::string text = BaseScript;
     if (KitFolderOfTarget(target) >= static_cast<int>(Kit::Fb30))
         text += FunctionsScript;
+    if (Targets[static_cast<std::size_t>(target)].listsKeywords)
+        text += KeywordsScript;
     if (const auto ec = platform::WriteWholeFile(script_, text, true))
         throw std::runtime_error("Nie można zapisać pliku " + script_ + ": " +
                                  platform::SystemErrorText(ec));

@@ -16,9 +16,9 @@ namespace odslift {
 
 // A named object of the result: what it is, and for an index its table.
 struct TNamedObject {
-    enum class Type { Procedure, Trigger, Function, Index } type;
+    enum class Type { Procedure, Trigger, Function, Index, Table, Column, Parameter } type;
     std::string name;
-    std::string table; // an index's
+    std::string table; // an index's or a column's table, a parameter's procedure
 };
 
 struct TFinding {
@@ -28,6 +28,7 @@ struct TFinding {
         InactiveIndices,   // indices of user tables left inactive
         RestoreWarnings,   // the restore's own "warning" lines
         Dialect1,          // a dialect 1 database on a target that keeps it for compatibility only
+        ReservedNames,     // tables, columns, procedures, parameters named with a reserved word
         NotQueried         // the result could not be asked: nothing above is established
     };
     Kind kind;

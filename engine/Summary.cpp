@@ -9,8 +9,9 @@ namespace odslift {
 void TEngine::WriteSummary(const TRunSummary& summary) {
     if (summary.stopped)
         host_.AppendLog("Konwersja przerwana przez użytkownika.");
-    host_.AppendLog("Przekonwertowane bazy: " + std::to_string(summary.converted) + " z " +
-                    std::to_string(summary.taken));
+    host_.AppendLog(
+        (summary.trial ? "Sprawdzone bazy (próba metadanych): " : "Przekonwertowane bazy: ") +
+        std::to_string(summary.converted) + " z " + std::to_string(summary.taken));
     if (summary.checked) {
         host_.AppendLog("Sprawdzone wyniki: " + std::to_string(summary.verified) + " z " +
                         std::to_string(summary.converted));
@@ -24,7 +25,9 @@ void TEngine::WriteSummary(const TRunSummary& summary) {
                         (k.reason.empty() ? "" : ": " + k.reason));
     for (const auto& f : summary.failures)
         host_.AppendLog((f.byCheck ? std::string("Błąd sprawdzenia wyniku: ")
-                                   : "Błąd konwersji (kod " + std::to_string(f.code) + "): ") +
+                         : summary.trial
+                             ? "Błąd próby (kod " + std::to_string(f.code) + "): "
+                             : "Błąd konwersji (kod " + std::to_string(f.code) + "): ") +
                         f.path + (f.reason.empty() ? "" : ": " + f.reason));
     for (const auto& f : summary.transferFailures)
         host_.AppendLog("Błąd kopiowania użytkowników (kod " + std::to_string(f.code) +
@@ -39,7 +42,7 @@ void TEngine::WriteSummary(const TRunSummary& summary) {
             host_.AppendLog(line);
         }
     }
-    host_.AppendLog("Konwwersja zakończona");
+    host_.AppendLog(summary.trial ? "Sprawdzenie zakończone" : "Konwwersja zakończona");
 }
 
 } // namespace odslift

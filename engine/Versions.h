@@ -66,6 +66,9 @@ struct TTargetRow {
     // call by default (UdfAccess = None), and dialect 1 kept for compatibility only.
     bool udfOffByDefault;
     bool dialect1ForCompatibility;
+    // Whether the target lists the words it reserves (RDB$KEYWORDS), so that names of the
+    // result that are such words can be found.
+    bool listsKeywords;
 };
 
 inline constexpr std::array<TTargetRow, 4> Targets = {{
@@ -77,10 +80,11 @@ inline constexpr std::array<TTargetRow, 4> Targets = {{
      {true, false, true, true, true},
      "",
      false,
+     false,
      false},
-    {1, Kit::Fb30, 3, {"", "", "", "40", "50"}, {}, {}, "security3.fdb", false, false},
-    {2, Kit::Fb40, 4, {"", "", "", "", ""}, {}, {}, "security4.fdb", true, true},
-    {3, Kit::Fb50, 5, {"", "", "", "", ""}, {}, {}, "security5.fdb", true, true},
+    {1, Kit::Fb30, 3, {"", "", "", "40", "50"}, {}, {}, "security3.fdb", false, false, false},
+    {2, Kit::Fb40, 4, {"", "", "", "", ""}, {}, {}, "security4.fdb", true, true, false},
+    {3, Kit::Fb50, 5, {"", "", "", "", ""}, {}, {}, "security5.fdb", true, true, true},
 }};
 
 inline constexpr int TargetCount = static_cast<int>(Targets.size());

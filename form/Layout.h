@@ -34,6 +34,7 @@ enum class TCommand {
     Check50,
     UncheckAll,
     ClearList,
+    CheckSelected, // the trial of the metadata only
     Parameters,
     Information,
     Execute,
@@ -262,6 +263,8 @@ inline constexpr TMenuItem MainMenu[] = {
     {"MenuItemCheck40", "Zaznacz bazy 4.0", 1, TCommand::Check40},
     {"MenuItemCheck50", "Zaznacz bazy 5.0", 1, TCommand::Check50},
     {"MenuItemUncheckAll", "Odznacz wszystko", 1, TCommand::UncheckAll},
+    {"N4", "", 1},
+    {"MenuItemTrial", "Sprawdź zaznaczone bazy (bez konwersji)", 1, TCommand::CheckSelected},
     {"N1", "", 1},
     {"MenuItemClear", "Wyczyść liste", 1, TCommand::ClearList},
     {"Parametry1", "Parametry", 0, TCommand::Parameters},

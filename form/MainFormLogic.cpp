@@ -118,6 +118,16 @@ void TMainFormLogic::BitBtnExecuteClick() {
         RequestStop();
         return;
     }
+    RunWithStopButton([this] { engine_.StartConversion(); });
+}
+
+void TMainFormLogic::CheckSelectedClick() {
+    if (converting_)
+        return; // one run at a time; the button stops the one that runs
+    RunWithStopButton([this] { engine_.StartTrial(); });
+}
+
+void TMainFormLogic::RunWithStopButton(const std::function<void()>& run) {
     struct Converting {
         TMainFormLogic& form;
         explicit Converting(TMainFormLogic& f) : form(f) {
@@ -135,7 +145,7 @@ void TMainFormLogic::BitBtnExecuteClick() {
     };
     {
         Converting scope(*this);
-        engine_.StartConversion();
+        run();
     }
     if (closeAfterStop_) {
         closeAfterStop_ = false;
@@ -291,6 +301,9 @@ void TMainFormLogic::Command(TCommand command) {
         break;
     case TCommand::ClearList:
         handler = &TMainFormLogic::MenuItemClearClick;
+        break;
+    case TCommand::CheckSelected:
+        handler = &TMainFormLogic::CheckSelectedClick;
         break;
     case TCommand::Parameters:
         handler = &TMainFormLogic::ParametersClick;

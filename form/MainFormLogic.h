@@ -34,6 +34,8 @@ public:
     void Terminate();
     void FormDestroy();
     void BitBtnExecuteClick();
+    // "Sprawdź zaznaczone bazy (bez konwersji)": the trial of the metadata only.
+    void CheckSelectedClick();
     void CheckListBoxFilesMouseDown(bool rightButton);
     // The user toggled the check mark of the entry at `row`.
     void CheckListBoxFilesItemChanged(int row, bool checked);
@@ -83,6 +85,8 @@ private:
     TEngine engine_;
     int busyCount_ = 0;
     int targetIndex_ = 3;
+    // Runs a conversion or a trial with "Konwertuj" turned into "Przerwij" for its length.
+    void RunWithStopButton(const std::function<void()>& run);
     bool converting_ = false;     // "Konwertuj" has started a run that has not ended
     bool closeAfterStop_ = false; // the user asked to close during that run
     bool stopping_ = false;       // a stop of that run was asked for

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <set>
 
 namespace fs = std::filesystem;
 using namespace odslift;
@@ -184,6 +185,111 @@ TEST_F(RealFindings, TheReportCarriesThemInItsOwnWords) {
     EXPECT_EQ(warnings[1], "inactive indices: T_S (table T)");
     EXPECT_EQ(lines["udf.fdb"]["status"], "converted");
     EXPECT_EQ(lines["totals"]["totals"]["warnings"], 1);
+}
+
+// A procedure that calls another whose output was changed under it: the 2.5 engine keeps it,
+// the metadata of 5.0 cannot take it.
+const std::string BrokenProcedure =
+    "SET TERM ^;\n"
+    "CREATE PROCEDURE P_INNER RETURNS (Y INTEGER) AS BEGIN Y = 1; SUSPEND; END^\n"
+    "CREATE PROCEDURE P_OUTER RETURNS (Z INTEGER) AS BEGIN SELECT Y FROM P_INNER INTO :Z; "
+    "SUSPEND; END^\n"
+    "COMMIT^\n"
+    "ALTER PROCEDURE P_INNER RETURNS (Q VARCHAR(10)) AS BEGIN Q = 'a'; SUSPEND; END^\n"
+    "SET TERM ;^\n";
+
+// Names that 5.0 reserves and 2.5 did not.
+const std::string ReservedNames =
+    "CREATE TABLE WINDOW (ID INTEGER, LOCAL INTEGER);\n"
+    "SET TERM ^;\n"
+    "CREATE PROCEDURE PUBLICATION (OVER INTEGER) RETURNS (Y INTEGER) AS BEGIN Y = 1; SUSPEND; "
+    "END^\n"
+    "SET TERM ;^\n";
+
+// The pages of two database files that differ, by number.
+std::set<std::size_t> ChangedPages(const std::string& a, const std::string& b) {
+    constexpr std::size_t pageSize = 8192;
+    const std::string x = ReadFile(a), y = ReadFile(b);
+    std::set<std::size_t> changed;
+    for (std::size_t p = 0; p * pageSize < std::max(x.size(), y.size()); ++p)
+        if (x.compare(p * pageSize, pageSize, y, p * pageSize, pageSize) != 0)
+            changed.insert(p);
+    return changed;
+}
+
+// The trial: the metadata of each database restored by the target in a scratch folder that
+// goes afterwards; wynik untouched; each source as the backup of its metadata leaves it.
+TEST_F(RealFindings, TheTrialNamesEachFindingAndWritesNothing) {
+    fs::create_directories("dane");
+    MakeRealDatabase(2, "dane/udf.fdb", WithUdfs);
+    MakeRealDatabase(2, "dane/slowa.fdb", ReservedNames);
+    MakeRealDatabase(2, "dane/zepsuta.fdb", BrokenProcedure);
+    fs::create_directories("wynik");
+    WriteFile("wynik/earlier.txt", "kept");
+    fs::copy_file("dane/udf.fdb", "original.fdb");
+    fs::copy_file("dane/udf.fdb", "plain.fdb");
+    int status = -1;
+    Shell("'" + RealTool(2, "gbak") + "' -z -b -g -m -v -y suppress plain.fdb stdout >/dev/null",
+          &status);
+    ASSERT_EQ(status, 0);
+
+    SetTarget(3);
+    engine->AddFiles({"dane/udf.fdb", "dane/slowa.fdb", "dane/zepsuta.fdb"});
+    host.log.clear();
+    engine->StartTrial();
+    const std::string log = host.LogText();
+    EXPECT_TRUE(Has(log, "Próba metadanych: dane/udf.fdb\n")) << log;
+    EXPECT_TRUE(Has(log, "  Funkcje zewnętrzne (UDF): 3 (moduły ib_udf, fbudf): ABS, INVL, "
+                         "STRLEN. Firebird 5.0 domyślnie ich nie wywołuje"))
+        << log;
+    EXPECT_TRUE(Has(log, "  Nazwy, które Firebird 5.0 zastrzega jako słowa kluczowe: tabela "
+                         "WINDOW, kolumna LOCAL (tabela WINDOW), procedura PUBLICATION, parametr "
+                         "OVER (procedura PUBLICATION)."))
+        << log;
+    EXPECT_TRUE(Has(log, "Błąd próby (kod 1): dane/zepsuta.fdb: metadane nie dadzą się odtworzyć "
+                         "w Firebird 5.0: invalid request BLR at offset "))
+        << log;
+    EXPECT_TRUE(Has(log, "Sprawdzone bazy (próba metadanych): 2 z 3")) << log;
+    EXPECT_TRUE(Has(log, "Bazy z ostrzeżeniami: 2 z 2")) << log;
+    EXPECT_TRUE(Has(log, "Sprawdzenie zakończone")) << log;
+
+    EXPECT_EQ(ReadFile("wynik/earlier.txt"), "kept");
+    EXPECT_EQ(std::distance(fs::directory_iterator("wynik"), fs::directory_iterator()), 1);
+    for (const auto& e : fs::directory_iterator(work.Path()))
+        EXPECT_NE(e.path().filename().string().rfind(".odslift-proba", 0), 0u) << e.path();
+    EXPECT_EQ(ChangedPages("original.fdb", "dane/udf.fdb"),
+              ChangedPages("original.fdb", "plain.fdb"));
+
+    // A target without a list of its reserved words says that names were not checked.
+    SetTarget(2);
+    engine->Catalogue.Clear();
+    engine->AddFiles({"dane/slowa.fdb"});
+    host.log.clear();
+    engine->StartTrial();
+    EXPECT_TRUE(Has(host.LogText(), "Nazw będących słowami zastrzeżonymi nie sprawdzono: Firebird "
+                                    "4.0 nie podaje ich listy"))
+        << host.LogText();
+}
+
+// The batch's trial: status 0 when every database was checked, warnings included, and 1 when a
+// metadata restore failed; no wynik is made.
+TEST_F(RealFindings, TheBatchTrialsStatus) {
+    fs::create_directories("dane");
+    MakeRealDatabase(2, "dane/udf.fdb", WithUdfs);
+    MakeRealDatabase(2, "zepsuta.fdb", BrokenProcedure);
+    const std::string batch = "'" + std::string(ODSLIFT_BATCH) + "' --to 4.0 --check ";
+    int status = -1;
+    std::string out = Shell(batch + "--report r.json dane 2>&1", &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_TRUE(Has(out, "checked 1 of 1 (1 with warnings), failed 0")) << out;
+    EXPECT_TRUE(Has(out, "note: Firebird 4.0 has no list of the words it reserves")) << out;
+    EXPECT_TRUE(Has(ReadFile("r.json"), R"({"totals":{"checked":1,"failed":0,)")) << out;
+    out = Shell(batch + "dane zepsuta.fdb 2>&1", &status);
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_TRUE(Has(
+        out, "zepsuta.fdb: metadane nie dadzą się odtworzyć w Firebird 4.0: invalid request BLR"))
+        << out;
+    EXPECT_FALSE(fs::exists("wynik"));
 }
 
 } // namespace

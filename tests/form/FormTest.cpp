@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <map>
 
+namespace fs = std::filesystem;
 using namespace odslift;
 using namespace odslift::form;
 using namespace odslift::test;
@@ -26,6 +27,12 @@ public:
     std::string executeCaption;
     bool executeEnabled = true;
     std::vector<std::string> log, boxes, errors;
+    std::string LogText() const {
+        std::string all;
+        for (const auto& l : log)
+            all += l + "\n";
+        return all;
+    }
     // The dialogs' answers.
     std::optional<std::string> password;
     int passwordPrompts = 0;
@@ -269,6 +276,33 @@ TEST_F(Form, TheResultCheckIsKeptAndRuns) {
     EXPECT_TRUE(has("Przekonwertowane bazy: 3 z 3"));
     EXPECT_TRUE(has("Sprawdzone wyniki: 3 z 3"));
     EXPECT_TRUE(has("Sprawdzenie wyniku: 1 tabel, liczba wierszy każdej zgodna z backupem."));
+}
+
+// The menu's trial checks the selected databases and touches neither wynik nor the list; the
+// button stops it as it stops a conversion.
+TEST_F(Form, TheTrialFromTheMenuWritesNothingIntoWynik) {
+    fs::create_directories("wynik");
+    WriteFile("wynik/earlier.fdb", "an earlier result");
+    const int listed = form->Engine().Catalogue.Count();
+    view.log.clear();
+    form->Command(TCommand::CheckSelected);
+    const auto has = [this](const std::string& line) {
+        return std::find(view.log.begin(), view.log.end(), line) != view.log.end();
+    };
+    EXPECT_TRUE(has("Próba metadanych: klienci.fdb")) << view.LogText();
+    EXPECT_TRUE(has("Sprawdzone bazy (próba metadanych): 3 z 3")) << view.LogText();
+    EXPECT_TRUE(has("Sprawdzenie zakończone")) << view.LogText();
+    EXPECT_FALSE(has("Konwwersja zakończona"));
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(work.Path()))
+        if (e.path().filename().string().rfind(".odslift-proba", 0) == 0)
+            left.push_back(e.path().string());
+    EXPECT_TRUE(left.empty()) << left.size();
+    EXPECT_EQ(ReadFile("wynik/earlier.fdb"), "an earlier result");
+    EXPECT_EQ(std::distance(fs::directory_iterator("wynik"), fs::directory_iterator()), 1);
+    EXPECT_EQ(form->Engine().Catalogue.Count(), listed);
+    EXPECT_FALSE(form->Converting());
+    EXPECT_TRUE(view.errors.empty());
 }
 
 // The layout's commands reach their handlers: what each one changes, from the same state.
