@@ -35,13 +35,15 @@ void BatchHost::ShowMessageBox(const std::string& caption, const std::string& te
 void BatchHost::KeepAlive(const TRunProgress& p) {
     if (p.database == 0)
         return;
-    ShowStatus(p.path + " " + Megabytes(p.outputBytes) + " " + Elapsed(p.databaseStart));
+    ShowStatus(p.path + " " + (p.phase.empty() ? "" : p.phase + " ") + Megabytes(p.outputBytes) +
+               " " + Elapsed(p.databaseStart));
 }
 
 void BatchHost::JobsRunning(const std::vector<TRunProgress>& running) {
     std::string line;
     for (const auto& p : running)
-        line += p.path + " " + Megabytes(p.outputBytes) + " " + Elapsed(p.databaseStart) + "  ";
+        line += p.path + " " + (p.phase.empty() ? "" : p.phase + " ") + Megabytes(p.outputBytes) +
+                " " + Elapsed(p.databaseStart) + "  ";
     ShowStatus(line);
 }
 

@@ -1,4 +1,5 @@
 #include "CommandRunner.h"
+#include "BackupProgress.h"
 #include "Findings.h"
 
 #include "LogFilter.h"
@@ -98,6 +99,7 @@ ToolRunResult TCommandRunner::RunToolCommand(const std::string& commandText, boo
     const auto started = std::chrono::steady_clock::now();
     auto lastSize = started - std::chrono::seconds(1);
     TRunProgress own;
+    TBackupProgress backup(ProgressBackupLogPath);
     platform::RunControl control;
     control.keepAlive = [&] {
         const auto now = std::chrono::steady_clock::now();
@@ -107,6 +109,8 @@ ToolRunResult TCommandRunner::RunToolCommand(const std::string& commandText, boo
         if (!ProgressOutputPath.empty() && now - lastSize > std::chrono::milliseconds(200)) {
             lastSize = now;
             p.outputBytes = std::max(0LL, platform::FileSize(ProgressOutputPath));
+            backup.Update();
+            p.phase = backup.Text();
         }
         host_.KeepAlive(p);
     };

@@ -51,6 +51,8 @@ public:
     // the run's own time and the output file's size. Null outside a conversion.
     TRunProgress* Progress = nullptr;
     std::string ProgressOutputPath; // the file whose size is reported
+    // The backup's message file, whose lines tell the table it is at (none: no phase).
+    std::string ProgressBackupLogPath;
 
 private:
     IEngineHost& host_;

@@ -1,6 +1,7 @@
 // The whole run behind "Konwertuj" and odslift-batch: what is checked and prepared before
 // anything is written, the databases one by one (the window's way) or side by side on a pool of
 // threads, and the run's last lines. Every front end takes this path.
+#include "BackupProgress.h"
 #include "Engine.h"
 #include "ResultCheck.h"
 #include "ScopeExit.h"
@@ -66,6 +67,7 @@ public:
     ~ProgressScope() {
         runner_.Progress = nullptr;
         runner_.ProgressOutputPath.clear();
+        runner_.ProgressBackupLogPath.clear();
     }
 
 private:
@@ -164,9 +166,12 @@ void TEngine::RunOneByOne(TRunSummary& summary) {
         const auto started = Clock::now();
         if (step.run) {
             Runner.ProgressOutputPath = step.command.workingPath;
+            Runner.ProgressBackupLogPath = step.command.backupLogPath;
+            progress.phase.clear();
             run = Runner.RunToolCommand(" /C " + step.command.commandText, true, nullptr,
                                         step.command.environmentAdditions);
             Runner.ProgressOutputPath.clear();
+            Runner.ProgressBackupLogPath.clear();
         }
         TStepOutcome outcome = FinishStep(step, run);
         outcome.seconds = SecondsSince(started);
@@ -182,15 +187,21 @@ void TEngine::RunSideBySide(int jobs, TRunSummary& summary) {
     struct Job {
         TConversionStep step;
         platform::ProcessResult result;
+        TBackupProgress backup;
         bool started = false, announced = false, done = false;
         Clock::time_point start, end;
     };
     // Every step prepared in list order on this thread (probe, command), the pipelines
     // on the pool, the blocks written in list order as their pipelines end.
     std::vector<Job> list;
-    for (int i = 0; i < Catalogue.Count(); ++i)
-        if (Catalogue.Entry(i).Selected())
-            list.push_back({BeginStep(Catalogue.Entry(i).Path()), {}, false, false, false, {}, {}});
+    for (int i = 0; i < Catalogue.Count(); ++i) {
+        if (Catalogue.Entry(i).Selected()) {
+            Job job;
+            job.step = BeginStep(Catalogue.Entry(i).Path());
+            job.backup = TBackupProgress(job.step.command.backupLogPath);
+            list.push_back(std::move(job));
+        }
+    }
     // The pipelines are fed largest source first, so that a set of unequal databases does not
     // end with one long job alone; equal sizes keep list order.
     std::vector<std::size_t> order(list.size());
@@ -300,6 +311,8 @@ void TEngine::RunSideBySide(int jobs, TRunSummary& summary) {
                 p.path = j.step.path;
                 p.databaseStart = j.start;
                 p.outputBytes = std::max(0LL, platform::FileSize(j.step.command.workingPath));
+                j.backup.Update();
+                p.phase = j.backup.Text();
                 running.push_back(std::move(p));
             }
         }

@@ -18,6 +18,7 @@ struct TRunProgress {
     std::string path;          // the database being converted
     long long outputBytes = 0; // written to its output file so far
     long long sourceBytes = 0; // the source file's size
+    std::string phase;         // "tabela 12 z 40: KLIENCI", "indeksy", or empty
     std::chrono::steady_clock::time_point databaseStart, runStart;
 };
 

@@ -32,7 +32,12 @@ std::optional<TRefusal> TEngine::PrepareTrial(std::unique_ptr<platform::FolderLo
     // else) is left alone.
     scratch_.clear();
     for (int n = 1; n < 100 && scratch_.empty(); ++n) {
-        const std::string name = n == 1 ? ScratchName : ScratchName + ("-" + std::to_string(n));
+        // Built up in place: GCC 12 warns falsely on a literal added to a temporary string here.
+        std::string name = ScratchName;
+        if (n > 1) {
+            name += '-';
+            name += std::to_string(n);
+        }
         std::error_code ec;
         if (fs::create_directory(fs::path(name), ec) && !ec)
             scratch_ = name;

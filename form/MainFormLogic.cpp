@@ -409,8 +409,8 @@ void TMainFormLogic::ShowProgress(const TRunProgress& p) {
     std::snprintf(mb, sizeof mb, "%.1f MB", static_cast<double>(p.outputBytes) / (1 << 20));
     view_.SetProgress(true, std::min(share, 0.99),
                       std::to_string(p.database) + " z " + std::to_string(p.databases) + "  " +
-                          p.path + "  " + mb + "  " + Duration(p.databaseStart) + " / " +
-                          Duration(p.runStart));
+                          p.path + "  " + (p.phase.empty() ? "" : p.phase + "  ") + mb + "  " +
+                          Duration(p.databaseStart) + " / " + Duration(p.runStart));
 }
 
 // ---- IEngineHost ------------------------------------------------------------------------------

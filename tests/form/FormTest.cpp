@@ -305,6 +305,24 @@ TEST_F(Form, TheTrialFromTheMenuWritesNothingIntoWynik) {
     EXPECT_TRUE(view.errors.empty());
 }
 
+// The progress row names the table the backup is at, beside the megabytes and the times.
+TEST_F(Form, TheProgressRowNamesTheTable) {
+    ScopedEnv stall("ODSLIFT_STANDIN_STALL_BACKUP", std::string("1"));
+    form->Engine().Catalogue.CheckAll(false);
+    for (int i = 0; i < form->Engine().Catalogue.Count(); ++i)
+        if (form->Engine().Catalogue.Entry(i).Path() == "klienci.fdb")
+            form->Engine().Catalogue.SetChecked(i, true);
+    std::string row;
+    view.onEvents = [&] {
+        if (row.empty() && view.progressText.find("tabela 1 z 1: DATA") != std::string::npos) {
+            row = view.progressText;
+            form->BitBtnExecuteClick(); // stops the run
+        }
+    };
+    form->BitBtnExecuteClick();
+    EXPECT_EQ(row.rfind("1 z 1  klienci.fdb  tabela 1 z 1: DATA  0.", 0), 0u) << row;
+}
+
 // The layout's commands reach their handlers: what each one changes, from the same state.
 TEST_F(Form, TheLayoutsCommandsReachTheirHandlers) {
     const auto checkedCodes = [this] {

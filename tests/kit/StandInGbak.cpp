@@ -137,6 +137,15 @@ int Backup(int kit, const GbakArgs& g) {
     std::fwrite(head.data(), 1, head.size(), stdout);
     long long written = static_cast<long long>(head.size());
     long long rows = 0; // a stand-in database's one table, DATA, has a row for every line
+    if (backupMessages && !GetEnv("ODSLIFT_STANDIN_STALL_BACKUP").empty()) {
+        // A backup that never gets past its one table's data, as a long one is seen meanwhile.
+        std::fprintf(backupMessages, "gbak:    writing table DATA\n"
+                                     "gbak:    writing data for table DATA\n");
+        std::fflush(backupMessages);
+        std::fflush(stdout);
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
     std::vector<char> buf(1 << 16);
     while (in) {
         in.read(buf.data(), static_cast<std::streamsize>(buf.size()));

@@ -31,6 +31,10 @@ public:
     void ShowMessageBox(const std::string& caption, const std::string& text,
                         MessageIcon icon) override;
     void KeepAlive(const TRunProgress& progress) override;
+    void JobsRunning(const std::vector<TRunProgress>& running) override {
+        if (onJobsRunning)
+            onJobsRunning(running);
+    }
     void ScanProgress(int done, int total) override;
 
     // The log as the window would show it: every appended text followed by a line break.
@@ -49,6 +53,7 @@ public:
     double longestKeepAliveGap = 0;
     TRunProgress lastProgress;
     std::function<void(const TRunProgress&)> onKeepAlive;
+    std::function<void(const std::vector<TRunProgress>&)> onJobsRunning;
     std::function<void(int done, int total)> onScanProgress;
     std::chrono::steady_clock::time_point lastKeepAlive;
 };
