@@ -223,6 +223,7 @@ public:
     TRunSummary RunTrial();
     // The window's command: PrepareTrial (a refusal in a box), then the trial.
     void StartTrial();
+    bool InTrial() const { return trial_; }
     void WriteSummary(const TRunSummary& summary);
     // The first lines of a database's log block: the separator and "Konwersja: " path.
     static std::vector<std::string> BlockHead(const std::string& path);

@@ -14,10 +14,12 @@ struct TListItem {
     std::string text; // the entry text, its tab handed to the list as it is
     bool checked = false;
     bool enabled = true;
+    std::string
+        tip; // after a run: why it failed or what it warns of (a tooltip where there is one)
 };
 
 enum class TCheckBox { CopyUsers, PassTxt, BackupLog };
-enum class TLabel { Checked, CopyUsersWarning };
+enum class TLabel { Checked, CopyUsersWarning, Outcome };
 
 // What the parameters dialog edits; on OK the view gives back what the user left there, as typed.
 struct TParameters {

@@ -1,5 +1,7 @@
 #include "MainFormLogic.h"
 
+#include "engine/Findings.h"
+
 #include "LayoutVersions.h"
 #include "engine/Versions.h"
 
@@ -56,6 +58,45 @@ TMainFormLogic::TMainFormLogic(IMainView& view, std::string programFolder)
         ReadDefaultAdminPassword(engine_.ProgramFolder() + SettingsFileName);
     engine_.Settings.VerifyResults = ReadVerifyResults(engine_.ProgramFolder() + SettingsFileName);
     engine_.Catalogue.OnChanged = [this] { RedrawCheckList(); };
+    engine_.OnStepDone = [this](const TConversionStep& step, TStepOutcome& outcome) {
+        RecordOutcome(step, outcome);
+    };
+}
+
+void TMainFormLogic::RecordOutcome(const TConversionStep& step, const TStepOutcome& outcome) {
+    const bool trial = engine_.InTrial();
+    TOutcome o;
+    if (outcome.converted) {
+        o.label = trial ? "sprawdzona" : "przekonwertowana";
+        if (!outcome.findings.empty()) {
+            o.label += " z ostrzeżeniami";
+            for (const auto& f : outcome.findings)
+                o.why += (o.why.empty() ? "" : "; ") + FindingSummaryText(f);
+        }
+    } else {
+        o.label = outcome.skipped ? "pominięta" : trial ? "błąd próby" : "błąd";
+        o.why = outcome.reason;
+    }
+    outcomes_[step.path] = std::move(o);
+    RedrawCheckList();
+}
+
+void TMainFormLogic::ClearOutcomes() {
+    if (outcomes_.empty())
+        return;
+    outcomes_.clear();
+    RedrawCheckList();
+}
+
+void TMainFormLogic::CheckListBoxFilesSelected(int row) {
+    selectedRow_ = row;
+    std::string line;
+    if (row >= 0 && row < engine_.Catalogue.Count()) {
+        const auto o = outcomes_.find(engine_.Catalogue.Entry(row).Path());
+        if (o != outcomes_.end())
+            line = o->second.why.empty() ? o->second.label : o->second.label + ": " + o->second.why;
+    }
+    view_.SetLabel(TLabel::Outcome, line, true);
 }
 
 void TMainFormLogic::Handle(const std::function<void()>& handler) {
@@ -145,6 +186,7 @@ void TMainFormLogic::RunWithStopButton(const std::function<void()>& run) {
     };
     {
         Converting scope(*this);
+        ClearOutcomes();
         run();
     }
     if (closeAfterStop_) {
@@ -170,6 +212,7 @@ void TMainFormLogic::RadioGroupDestVerClick(int t) {
     if (t == targetIndex_)
         return;
     targetIndex_ = t;
+    outcomes_.clear(); // the list is redrawn below
     if (AsksServerPassword(t)) {
         const std::string& initial = engine_.Settings.DefaultAdminPassword;
         // OK gives what was typed; Cancel, Esc and closing the box give the initial text.
@@ -220,16 +263,21 @@ void TMainFormLogic::CheckBoxPassTxtClick() {
 
 void TMainFormLogic::AddFilesClick() {
     const std::vector<std::string> paths = view_.PickFiles();
-    if (!paths.empty())
+    if (!paths.empty()) {
+        ClearOutcomes();
         engine_.AddFiles(paths);
+    }
 }
 
 void TMainFormLogic::AddFolderTreeClick() {
-    if (const auto folder = view_.PickFolder())
+    if (const auto folder = view_.PickFolder()) {
+        ClearOutcomes();
         engine_.AddFolderTree(*folder);
+    }
 }
 
 void TMainFormLogic::AddProgramFoldersClick() {
+    ClearOutcomes();
     engine_.ScanProgramFolders();
 }
 
@@ -246,6 +294,7 @@ void TMainFormLogic::MenuItemUncheckAllClick() {
 }
 
 void TMainFormLogic::MenuItemClearClick() {
+    ClearOutcomes();
     engine_.Catalogue.Clear();
 }
 
@@ -341,9 +390,14 @@ void TMainFormLogic::RedrawCheckList() {
     items.reserve(static_cast<std::size_t>(engine_.Catalogue.Count()));
     for (int i = 0; i < engine_.Catalogue.Count(); ++i) {
         const TCatalogueEntry& e = engine_.Catalogue.Entry(i);
-        items.push_back({e.Text, e.Checked, e.Enabled});
+        const auto o = outcomes_.find(e.Path());
+        if (o == outcomes_.end())
+            items.push_back({e.Text, e.Checked, e.Enabled, {}});
+        else
+            items.push_back({e.Text + "  " + o->second.label, e.Checked, e.Enabled, o->second.why});
     }
     view_.SetItems(items);
+    CheckListBoxFilesSelected(selectedRow_);
 }
 
 void TMainFormLogic::UpdateExecuteButton() {

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <string>
 
 namespace odslift::form {
@@ -59,6 +60,8 @@ public:
     void Command(TCommand command);
     // When the application becomes idle: the checked-count label.
     void UpdateCheckedCount();
+    // The selected row of the list changed: its outcome, when it has one, on the line below it.
+    void CheckListBoxFilesSelected(int row);
 
     // Runs a handler; a failure that leaves it is shown in an error box, as the
     // application's default handler does, and the window stays open.
@@ -77,6 +80,15 @@ public:
 
 private:
     void RedrawCheckList();
+    // After a run each database's outcome, by path, until the list is read again or the target
+    // changes.
+    struct TOutcome {
+        std::string label, why;
+    };
+    std::map<std::string, TOutcome> outcomes_;
+    int selectedRow_ = -1;
+    void RecordOutcome(const TConversionStep& step, const TStepOutcome& outcome);
+    void ClearOutcomes();
     void UpdateExecuteButton();
     void ShowProgress(const TRunProgress& progress);
     void RequestStop();

@@ -65,6 +65,7 @@ TMainForm::TMainForm(std::string programFolder, QWidget* parent) : QMainWindow(p
     memo_ = Get<QPlainTextEdit>(made, "MemoInfo");
     labelChecked_ = Get<QLabel>(made, "LabelChecked");
     labelCopyUsers_ = Get<QLabel>(made, "LabelCopyUsers");
+    labelOutcome_ = Get<QLabel>(made, "LabelOutcome");
     copyUsers_ = Get<QCheckBox>(made, "CheckBoxCopyUsers");
     passTxt_ = Get<QCheckBox>(made, "CheckBoxPassTxt");
     backupLog_ = Get<QCheckBox>(made, "CheckBoxBackupLog");
@@ -130,6 +131,10 @@ TMainForm::TMainForm(std::string programFolder, QWidget* parent) : QMainWindow(p
         const int row = list_->row(item);
         const bool checked = item->checkState() == Qt::Checked;
         f.Handle([&f, row, checked] { f.CheckListBoxFilesItemChanged(row, checked); });
+    });
+    connect(list_, &QListWidget::currentRowChanged, this, [this, &f](int row) {
+        if (!redrawing_)
+            f.Handle([&f, row] { f.CheckListBoxFilesSelected(row); });
     });
     // The checked-count label is refreshed whenever the application becomes idle.
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
@@ -207,6 +212,8 @@ void TMainForm::SetItems(const std::vector<form::TListItem>& items) {
             flags |= Qt::ItemIsEnabled;
         item->setFlags(flags);
         item->setCheckState(e.checked ? Qt::Checked : Qt::Unchecked);
+        if (item->toolTip() != Q(e.tip))
+            item->setToolTip(Q(e.tip));
     }
     redrawing_ = false;
 }
@@ -236,7 +243,9 @@ void TMainForm::SetCaption(form::TCheckBox box, const std::string& caption) {
 }
 
 void TMainForm::SetLabel(form::TLabel label, const std::string& text, bool enabled) {
-    QLabel* l = label == form::TLabel::Checked ? labelChecked_ : labelCopyUsers_;
+    QLabel* l = label == form::TLabel::Checked            ? labelChecked_
+                : label == form::TLabel::CopyUsersWarning ? labelCopyUsers_
+                                                          : labelOutcome_;
     if (l->text() != Q(text)) {
         l->setText(Q(text));
         if (label == form::TLabel::Checked)

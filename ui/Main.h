@@ -68,7 +68,7 @@ private:
     std::unique_ptr<form::TMainFormLogic> logic_;
     QListWidget* list_ = nullptr;
     QPlainTextEdit* memo_ = nullptr;
-    QLabel *labelChecked_ = nullptr, *labelCopyUsers_ = nullptr;
+    QLabel *labelChecked_ = nullptr, *labelCopyUsers_ = nullptr, *labelOutcome_ = nullptr;
     QCheckBox *copyUsers_ = nullptr, *passTxt_ = nullptr, *backupLog_ = nullptr;
     QRadioButton* radios_[TargetCount] = {};
     QPushButton* execute_ = nullptr;

@@ -186,6 +186,10 @@ void TMainWindow::Command(int id, int code) {
     const int menu = id - FirstMenuId, control = id - FirstControlId;
     if (menu >= 0 && menu < static_cast<int>(form::MainMenuLayout.size())) {
         command = form::MainMenuLayout[static_cast<std::size_t>(menu)].command;
+    } else if (id == ControlId("CheckListBoxFiles") && code == LBN_SELCHANGE) {
+        const int row = static_cast<int>(SendMessageW(Item(id), LB_GETCURSEL, 0, 0));
+        logic_->Handle([this, row] { logic_->CheckListBoxFilesSelected(row); });
+        return;
     } else if (control >= 0 && control < static_cast<int>(Layout.controls.size()) &&
                code == BN_CLICKED) {
         const form::TControl& c = Layout.controls[static_cast<std::size_t>(control)];
@@ -240,7 +244,9 @@ void TMainWindow::SetCaption(form::TCheckBox box, const std::string& caption) {
 }
 
 void TMainWindow::SetLabel(form::TLabel label, const std::string& text, bool enabled) {
-    HWND l = Item(ControlId(label == form::TLabel::Checked ? "LabelChecked" : "LabelCopyUsers"));
+    HWND l = Item(ControlId(label == form::TLabel::Checked            ? "LabelChecked"
+                            : label == form::TLabel::CopyUsersWarning ? "LabelCopyUsers"
+                                                                      : "LabelOutcome"));
     const std::wstring t = Widen(text);
     if (TextOf(l) != t)
         SetWindowTextW(l, t.c_str());

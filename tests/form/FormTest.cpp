@@ -305,6 +305,35 @@ TEST_F(Form, TheTrialFromTheMenuWritesNothingIntoWynik) {
     EXPECT_TRUE(view.errors.empty());
 }
 
+// After a run each database shows its outcome beside its tag, and a failed one's reason is on
+// the line under the list while it is selected; the outcomes go with a change of the target.
+TEST_F(Form, OutcomesInTheList) {
+    const auto row = [this](const std::string& path) {
+        for (std::size_t i = 0; i < view.items.size(); ++i)
+            if (view.items[i].text.rfind(path + "\t", 0) == 0)
+                return static_cast<int>(i);
+        return -1;
+    };
+    std::filesystem::remove("klienci.fdb"); // listed, then gone before the run
+    form->BitBtnExecuteClick();
+    const int gone = row("klienci.fdb"), converted = row("SECURITY.FDB");
+    ASSERT_GE(gone, 0);
+    ASSERT_GE(converted, 0);
+    const std::string tag = form->Engine().Catalogue.Entry(gone).Text;
+    EXPECT_EQ(view.items[static_cast<std::size_t>(gone)].text, tag + "  błąd");
+    EXPECT_EQ(view.items[static_cast<std::size_t>(gone)].tip, "pliku już nie ma");
+    EXPECT_EQ(view.items[static_cast<std::size_t>(converted)].text,
+              form->Engine().Catalogue.Entry(converted).Text + "  przekonwertowana");
+    EXPECT_EQ(view.items[static_cast<std::size_t>(converted)].tip, "");
+    form->CheckListBoxFilesSelected(gone);
+    EXPECT_EQ(view.labels[TLabel::Outcome].first, "błąd: pliku już nie ma");
+    form->CheckListBoxFilesSelected(converted);
+    EXPECT_EQ(view.labels[TLabel::Outcome].first, "przekonwertowana");
+    form->Command(TCommand::Target40);
+    EXPECT_EQ(view.items[static_cast<std::size_t>(gone)].text, tag);
+    EXPECT_EQ(view.labels[TLabel::Outcome].first, "");
+}
+
 // The progress row names the table the backup is at, beside the megabytes and the times.
 TEST_F(Form, TheProgressRowNamesTheTable) {
     ScopedEnv stall("ODSLIFT_STANDIN_STALL_BACKUP", std::string("1"));

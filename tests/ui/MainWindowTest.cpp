@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -410,6 +411,29 @@ private slots:
                  qPrintable(log));
         QVERIFY(log.endsWith(QStringLiteral("Konwwersja zakończona")));
         QVERIFY(form->close()); // no longer busy
+    }
+
+    // After the run: each row's outcome beside its tag, a failed one's reason in its tooltip and,
+    // while it is selected, on the line under the list.
+    void outcomesInTheList() {
+        DemoFolder();
+        auto form = Start();
+        auto* list = Find<QListWidget>(*form, "CheckListBoxFiles");
+        QVERIFY(list->count() > 1);
+        const QString gone = list->item(0)->text().section(QLatin1Char('\t'), 0, 0);
+        QVERIFY(QFile::remove(gone));
+        QTest::mouseClick(Find<QPushButton>(*form, "BitBtnExecute"), Qt::LeftButton);
+        QVERIFY2(list->item(0)->text().endsWith(QStringLiteral("  błąd")),
+                 qPrintable(list->item(0)->text()));
+        QCOMPARE(list->item(0)->toolTip(), QStringLiteral("pliku już nie ma"));
+        QVERIFY2(list->item(1)->text().endsWith(QStringLiteral("  przekonwertowana")),
+                 qPrintable(list->item(1)->text()));
+        list->setCurrentRow(0);
+        auto* line = Find<QLabel>(*form, "LabelOutcome");
+        QCOMPARE(line->text(), QStringLiteral("błąd: pliku już nie ma"));
+        QVERIFY(line->isVisible());
+        list->setCurrentRow(1);
+        QCOMPARE(line->text(), QStringLiteral("przekonwertowana"));
     }
 
     // A long run: the event loop goes on, the row shows progress, and "Przerwij" or the close

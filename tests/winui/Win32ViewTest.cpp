@@ -152,6 +152,18 @@ TEST_F(Win32View, ListsConvertsAndOpensItsDialogs) {
     EXPECT_EQ(StandInData("wynik\\4_0\\magazyn.fdb"), "magazyn\n");
     ASSERT_TRUE(WaitFor([&] { return TextOf(Item(ControlId("BitBtnExecute"))) == L"Konwertuj"; }));
 
+    // Each row shows its outcome; the selected one's is on the line under the list.
+    wchar_t row[512] = {};
+    ASSERT_LT(SendMessageW(list, LB_GETTEXTLEN, 0, 0), 512);
+    SendMessageW(list, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(row));
+    const std::wstring first(row);
+    EXPECT_EQ(first.size() > 18 ? first.substr(first.size() - 18) : first, L"  przekonwertowana");
+    SendMessageW(list, LB_SETCURSEL, 0, 0);
+    PostMessageW(main, WM_COMMAND, MAKEWPARAM(ControlId("CheckListBoxFiles"), LBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(list));
+    EXPECT_TRUE(
+        WaitFor([&] { return TextOf(Item(ControlId("LabelOutcome"))) == L"przekonwertowana"; }));
+
     // Closing ends the program.
     PostMessageW(main, WM_CLOSE, 0, 0);
     EXPECT_EQ(WaitForSingleObject(pi.hProcess, 10000), WAIT_OBJECT_0);
