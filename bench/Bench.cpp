@@ -17,6 +17,9 @@
 //                                  through xargs -P2 in bash; then one of 200 MB and five of 20 MB
 //                                  (the large one last in list order) against xargs -P2 in list
 //                                  order
+//   odslift-bench check [MB]       with the real kits: the trial of a 3.0 database of MB
+//                                  (odslift-batch --check, its metadata only) against its
+//                                  full conversion to 5.0
 //   odslift-bench real [MB]        with the real kits: a 3.0 database converted to 5.0 through
 //                                  the program versus the same real gbak pipe in bash, "-par 2"
 //                                  on the 5.0 restore, and the probe (gstat -h) of the result
@@ -486,6 +489,28 @@ void SideBySideBench(int megabytes) {
         mixedBash, mixed, mixed / mixedBash);
 }
 
+void CheckBench(int megabytes) {
+    if (!RealKitsThere("check"))
+        return;
+    RealWorkspace work;
+    fs::create_directories("duza");
+    MakeRealFb3Database(work.dir / "duza/big.fdb", BigFb3Sql(megabytes));
+    const std::string batch = ODSLIFT_BATCH;
+    auto run = [&](const std::string& args) {
+        fs::remove_all("wynik");
+        return RunTimed(
+            {"/bin/sh", "-c", "'" + batch + "' --to 5.0 " + args + " duza > /dev/null 2>&1"});
+    };
+    double full = 1e9, check = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        full = std::min(full, run(""));
+        check = std::min(check, run("--check"));
+    }
+    std::printf("check: %d MB  --check %.2f s against the conversion %.2f s  ratio %.3f (goal <= "
+                "0.15)\n",
+                megabytes, check, full, check / full);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -501,6 +526,10 @@ int main(int argc, char** argv) {
         Scan(arg > 0 ? static_cast<int>(arg) : 2000);
     if (what == "batch") {
         BatchBench(arg > 0 ? static_cast<int>(arg) : 30);
+        return 0;
+    }
+    if (what == "check") {
+        CheckBench(arg > 0 ? static_cast<int>(arg) : 200);
         return 0;
     }
     if (what == "sidebyside") {
@@ -526,7 +555,8 @@ int main(int argc, char** argv) {
         if (std::system(("'" + self + "' output 300").c_str()) != 0 ||
             std::system(("'" + self + "' real 200").c_str()) != 0 ||
             std::system(("'" + self + "' batch 30").c_str()) != 0 ||
-            std::system(("'" + self + "' sidebyside 40").c_str()) != 0)
+            std::system(("'" + self + "' sidebyside 40").c_str()) != 0 ||
+            std::system(("'" + self + "' check 200").c_str()) != 0)
             return 1;
     }
     return 0;
