@@ -97,6 +97,11 @@ const std::vector<Spec>& Table() {
          "every table must hold as many rows as the backup wrote (the\n"
          "source itself is never attached to)",
          Flag(&Options::verify)},
+        {"--fast-upgrade", nullptr,
+         "databases of ODS 13.0 (4.0) to 5.0: a copy of the file and 5.0's\n"
+         "own gfix -upgrade of the copy (5_0/bin/gfix), no rebuild; only\n"
+         "where no other process holds the source, else the pipe",
+         Flag(&Options::fastUpgrade)},
         {"--check", nullptr,
          "convert nothing: a trial of the metadata only (gbak -m) into the\n"
          "target's restore in a scratch folder, which is removed; names what\n"

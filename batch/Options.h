@@ -17,7 +17,7 @@ struct Options {
     TargetVersion target = -1;
     std::string backupParams, restoreParams = DefaultRestoreParams;
     bool backupLog = false, copyUsers = false, passFile = false, clean = false, dryRun = false;
-    bool verify = false, verbose = false, check = false;
+    bool verify = false, verbose = false, check = false, fastUpgrade = false;
     std::string passwordEnv, kit, report;
     int jobs = 1;
     std::vector<std::string> paths;

@@ -90,6 +90,7 @@ TBatchRun::TBatchRun(const Options& options, std::string reportFile)
     engine_.OpenFolder = [](const std::string&) {};
     engine_.SetTarget(o_.target);
     engine_.Settings.WriteBackupLog = o_.backupLog;
+    engine_.Settings.FastUpgrade = o_.fastUpgrade;
     engine_.Settings.Switches.BackupParams = o_.backupParams;
     engine_.Settings.Switches.RestoreParams = o_.restoreParams;
 }
@@ -244,8 +245,15 @@ int TBatchRun::DryRun() {
             continue;
         const TConversionStep step = engine_.PlanStep(e.Path(), layout.plan);
         const std::string& out = step.command.outputPath;
-        std::printf("%s  FB%d  %s  /C %s\n", e.Path().c_str(), step.code,
-                    out.empty() ? "-" : out.c_str(), step.command.commandText.c_str());
+        // The fast way: the program's own copy, then the upgrade (the pipe where the source
+        // turns out to be held when the run reaches it).
+        if (step.fast)
+            std::printf("%s  FB%d  %s  copy \"%s\" \"%s\" && /C %s\n", e.Path().c_str(), step.code,
+                        out.c_str(), e.Path().c_str(), step.command.workingPath.c_str(),
+                        step.upgradeCommand.c_str());
+        else
+            std::printf("%s  FB%d  %s  /C %s\n", e.Path().c_str(), step.code,
+                        out.empty() ? "-" : out.c_str(), step.command.commandText.c_str());
     }
     host_.Discard();
     return ExitConverted;

@@ -20,6 +20,9 @@
 //   odslift-bench check [MB]       with the real kits: the trial of a 3.0 database of MB
 //                                  (odslift-batch --check, its metadata only) against its
 //                                  full conversion to 5.0
+//   odslift-bench fast [MB]        with the real kits: a 4.0 database of MB to 5.0 by
+//                                  odslift-batch --fast-upgrade (copy and gfix -upgrade) against
+//                                  bash's cp and gfix -upgrade, and against the pipe
 //   odslift-bench real [MB]        with the real kits: a 3.0 database converted to 5.0 through
 //                                  the program versus the same real gbak pipe in bash, "-par 2"
 //                                  on the 5.0 restore, and the probe (gstat -h) of the result
@@ -489,6 +492,38 @@ void SideBySideBench(int megabytes) {
         mixedBash, mixed, mixed / mixedBash);
 }
 
+void FastBench(int megabytes) {
+    if (!RealKitsThere("fast"))
+        return;
+    RealWorkspace work;
+    fs::create_directories("duza");
+    MakeRealDatabase(4, work.dir / "duza/big.fdb", BigFb3Sql(megabytes));
+    const std::string batch = ODSLIFT_BATCH;
+    auto run = [&](const std::string& args) {
+        fs::remove_all("wynik");
+        return RunTimed(
+            {"/bin/sh", "-c", "'" + batch + "' --to 5.0 " + args + " duza > /dev/null 2>&1"});
+    };
+    auto shell = [&](bool sync) {
+        fs::remove("new.fdb");
+        return RunTimed({"/bin/bash", "-c",
+                         std::string("cp duza/big.fdb new.fdb && ") +
+                             (sync ? "sync new.fdb && " : "") +
+                             "ISC_USER=SYSDBA 5_0/bin/gfix -upgrade new.fdb"});
+    };
+    double fast = 1e9, pipe = 1e9, cp = 1e9, cpSync = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        cp = std::min(cp, shell(false));
+        cpSync = std::min(cpSync, shell(true));
+        fast = std::min(fast, run("--fast-upgrade"));
+        pipe = std::min(pipe, run(""));
+    }
+    std::printf("fast: %d MB 4.0 to 5.0  --fast-upgrade %.2f s  bash cp + gfix -upgrade %.2f s  "
+                "ratio %.3f (goal <= 1.2)  (cp, sync + gfix %.2f s: ratio %.3f)  the pipe %.2f s: "
+                "ratio %.3f\n",
+                megabytes, fast, cp, fast / cp, cpSync, fast / cpSync, pipe, fast / pipe);
+}
+
 void CheckBench(int megabytes) {
     if (!RealKitsThere("check"))
         return;
@@ -528,6 +563,10 @@ int main(int argc, char** argv) {
         BatchBench(arg > 0 ? static_cast<int>(arg) : 30);
         return 0;
     }
+    if (what == "fast") {
+        FastBench(arg > 0 ? static_cast<int>(arg) : 240);
+        return 0;
+    }
     if (what == "check") {
         CheckBench(arg > 0 ? static_cast<int>(arg) : 200);
         return 0;
@@ -556,7 +595,8 @@ int main(int argc, char** argv) {
             std::system(("'" + self + "' real 200").c_str()) != 0 ||
             std::system(("'" + self + "' batch 30").c_str()) != 0 ||
             std::system(("'" + self + "' sidebyside 40").c_str()) != 0 ||
-            std::system(("'" + self + "' check 200").c_str()) != 0)
+            std::system(("'" + self + "' check 200").c_str()) != 0 ||
+            std::system(("'" + self + "' fast 240").c_str()) != 0)
             return 1;
     }
     return 0;

@@ -94,8 +94,18 @@ ToolRunResult TCommandRunner::ReportRun(platform::ProcessResult run, bool logOut
 ToolRunResult TCommandRunner::RunToolCommand(const std::string& commandText, bool logOutput,
                                              TLineList* capture,
                                              const EnvironmentAdditions& environmentAdditions) {
-    BusyScope busy(host_);
     const std::string commandLine = platform::GetEnv("COMSPEC").value_or("") + commandText;
+    return RunOperation(
+        [&](const platform::RunControl& control) {
+            return platform::RunCommandLine(commandLine, environmentAdditions, &control);
+        },
+        logOutput, capture);
+}
+
+ToolRunResult TCommandRunner::RunOperation(
+    const std::function<platform::ProcessResult(const platform::RunControl&)>& operation,
+    bool logOutput, TLineList* capture) {
+    BusyScope busy(host_);
     const auto started = std::chrono::steady_clock::now();
     auto lastSize = started - std::chrono::seconds(1);
     TRunProgress own;
@@ -121,9 +131,7 @@ ToolRunResult TCommandRunner::RunToolCommand(const std::string& commandText, boo
                         "; czekam dalej na ich koniec.");
         host_.StopOverdue(stillRunning);
     };
-    platform::ProcessResult run =
-        platform::RunCommandLine(commandLine, environmentAdditions, &control);
-    ToolRunResult result = ReportRun(std::move(run), logOutput, capture);
+    ToolRunResult result = ReportRun(operation(control), logOutput, capture);
     busy.End();
     return result;
 }

@@ -4,6 +4,7 @@
 #include "Types.h"
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,12 @@ public:
     ToolRunResult RunToolCommand(const std::string& commandText, bool logOutput,
                                  TLineList* capture = nullptr,
                                  const EnvironmentAdditions& environmentAdditions = {});
+
+    // As RunToolCommand, for a step of several parts that `operation` runs itself under the
+    // control it is given (the keep-alive calls, the stop, the overdue stop).
+    ToolRunResult RunOperation(
+        const std::function<platform::ProcessResult(const platform::RunControl&)>& operation,
+        bool logOutput, TLineList* capture = nullptr);
 
     // What RunToolCommand does with a run that has ended: the error line of a pipe that
     // could not be made, the decoded output into `capture` and, with `logOutput`, cleaned

@@ -85,6 +85,15 @@ TConversionCommand ComposeConversionCommand(const std::string& entryPath,
     return result;
 }
 
+std::string ComposeUpgradeCommand(int kitFolder, const std::string& workingPath, OsType os) {
+    std::string path = PathForCommand(workingPath, os);
+    if (os == OsType::Windows)
+        for (auto& c : path)
+            if (c == '\\')
+                c = '/';
+    return "set ISC_USER=SYSDBA&& \"" + GfixPath(kitFolder, os) + "\" -upgrade \"" + path + "\"";
+}
+
 std::string WithoutFssFixes(const std::string& params, std::string& removed) {
     removed.clear();
     auto isSpace = [](char c) { return c == ' ' || c == '\t'; };

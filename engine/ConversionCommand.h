@@ -34,6 +34,11 @@ std::string SourceGbakPath(VersionCode code);
 // The gbak that restores a `code` backup for `target`; empty for an unknown target.
 std::string RestoreGbakPath(TargetVersion target, VersionCode code);
 
+// The minor upgrade in place of a copy at `workingPath` by the gfix of the kit `kitFolder`
+// (without the leading " /C ").
+std::string ComposeUpgradeCommand(int kitFolder, const std::string& workingPath,
+                                  OsType os = HostOs);
+
 // The whole backup-and-restore pipe for one database whose generation is already known.
 TConversionCommand ComposeConversionCommand(const std::string& entryPath,
                                             const std::string& outputDir, VersionCode code,

@@ -168,8 +168,17 @@ void TEngine::RunOneByOne(TRunSummary& summary) {
             Runner.ProgressOutputPath = step.command.workingPath;
             Runner.ProgressBackupLogPath = step.command.backupLogPath;
             progress.phase.clear();
-            run = Runner.RunToolCommand(" /C " + step.command.commandText, true, nullptr,
-                                        step.command.environmentAdditions);
+            if (step.fast) {
+                const std::string comspec = platform::GetEnv("COMSPEC").value_or("");
+                run = Runner.RunOperation(
+                    [&](const platform::RunControl& control) {
+                        return RunFastUpgrade(step, comspec, control);
+                    },
+                    true);
+            } else {
+                run = Runner.RunToolCommand(" /C " + step.command.commandText, true, nullptr,
+                                            step.command.environmentAdditions);
+            }
             Runner.ProgressOutputPath.clear();
             Runner.ProgressBackupLogPath.clear();
         }
@@ -280,8 +289,10 @@ void TEngine::RunSideBySide(int jobs, TRunSummary& summary) {
                 cv.notify_all();
             }
             auto result =
-                platform::RunCommandLine(comspec + " /C " + list[k].step.command.commandText,
-                                         list[k].step.command.environmentAdditions, &control);
+                list[k].step.fast
+                    ? RunFastUpgrade(list[k].step, comspec, control)
+                    : platform::RunCommandLine(comspec + " /C " + list[k].step.command.commandText,
+                                               list[k].step.command.environmentAdditions, &control);
             const std::lock_guard<std::mutex> lock(m);
             list[k].result = std::move(result);
             list[k].end = Clock::now();

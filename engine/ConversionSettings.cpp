@@ -50,6 +50,10 @@ bool ReadVerifyResults(const std::string& settingsFile) {
     return ReadSetting(settingsFile, VerifyResultsKey).value_or("0") == "1";
 }
 
+bool ReadFastUpgrade(const std::string& settingsFile) {
+    return ReadSetting(settingsFile, FastUpgradeKey).value_or("0") == "1";
+}
+
 std::string WriteSetting(const std::string& settingsFile, const std::string& key,
                          const std::string& value) {
     std::string text;

@@ -32,6 +32,9 @@ struct TConversionSettings {
     bool VerifyResults = false;
     // A trial: the backup writes the metadata only (gbak -m).
     bool MetadataOnly = false;
+    // Databases of ODS 13.0 (4.0) to 5.0: a copy of the file and 5.0's own gfix -upgrade of the
+    // copy, where no other process holds the source; every other pair goes through the pipe.
+    bool FastUpgrade = false;
     // Held for as long as the engine lives: the dialog that edits them comes and goes.
     TSwitchStrings Switches;
 };
@@ -45,6 +48,9 @@ std::string ReadDefaultAdminPassword(const std::string& settingsFile);
 // The window's result check: "SprawdzajWyniki=1" in the settings file; off without it.
 inline constexpr const char* VerifyResultsKey = "SprawdzajWyniki";
 bool ReadVerifyResults(const std::string& settingsFile);
+// The window's fast way for 4.0 databases to 5.0: "KopiaIGfix=1"; off without it.
+inline constexpr const char* FastUpgradeKey = "KopiaIGfix";
+bool ReadFastUpgrade(const std::string& settingsFile);
 // Sets "key=value" in the settings file, every other line kept as it is: the line of the key
 // replaced, or a line added; the file written beside and moved over the old one. The system's
 // reason when it cannot be written.

@@ -37,6 +37,14 @@ std::string HoldersText(const std::string& path) {
     return text;
 }
 
+// The restore switches that a source of the UTF8 generations goes without.
+std::string LeftOutNote(const TConversionStep& step) {
+    return "Pominięto przełącznik restore \"" + step.command.leftOut + "\": baza " +
+           EntryTag(step.code) +
+           " przechowuje metadane w UTF8, więc nie ma w niej czego naprawiać, a przełącznik "
+           "odczytałby je jako inny zestaw znaków i zepsuł.";
+}
+
 } // namespace
 
 std::vector<std::string> TEngine::BlockHead(const std::string& path) {
@@ -87,6 +95,16 @@ TConversionStep TEngine::PlanStep(const std::string& path, const TOutputPlan& pl
         step.command = BuildConversionCommand(path, planned->second);
     }
     step.code = step.command.code;
+    // 5.0 raises a 4.0 database in place: a copy and gfix -upgrade, where the option is on.
+    if (IsTarget(Settings.Target) && Settings.FastUpgrade && !Settings.MetadataOnly &&
+        !step.command.commandText.empty() && step.bridge.empty()) {
+        const TTargetRow& row = Targets[static_cast<std::size_t>(Settings.Target)];
+        if (row.upgradesInPlace != 0 && step.code == row.upgradesInPlace) {
+            step.fast = true;
+            step.upgradeCommand =
+                ComposeUpgradeCommand(static_cast<int>(row.kit), step.command.workingPath);
+        }
+    }
     if (step.command.commandText.empty() && step.command.refusal.empty() && step.code == 0) {
         // Listed, then moved away or replaced before the run reached it.
         const bool gone = !platform::StampOf(path);
@@ -100,11 +118,8 @@ TConversionStep TEngine::PlanStep(const std::string& path, const TOutputPlan& pl
     }
     if (!step.command.refusal.empty())
         step.notes.push_back(UnsafePathText + step.command.refusal);
-    if (!step.command.leftOut.empty())
-        step.notes.push_back("Pominięto przełącznik restore \"" + step.command.leftOut +
-                             "\": baza " + EntryTag(step.code) +
-                             " przechowuje metadane w UTF8, więc nie ma w niej czego naprawiać, a "
-                             "przełącznik odczytałby je jako inny zestaw znaków i zepsuł.");
+    if (!step.command.leftOut.empty() && !step.fast)
+        step.notes.push_back(LeftOutNote(step));
     return step;
 }
 
@@ -117,6 +132,26 @@ TConversionStep TEngine::BeginStep(const std::string& path) {
     if (step.command.commandText.empty())
         return step;
     step.holders = HoldersText(step.path);
+    if (step.fast) {
+        // A copy of a file that another process has open may be torn; a backup is a snapshot.
+        const std::string gfix = GfixFile(KitFolderOfTarget(Settings.Target));
+        if (!step.holders.empty()) {
+            step.fast = false;
+            step.fellBack = "baza jest otwarta przez proces " + step.holders +
+                            ", a kopia otwartego pliku mogłaby być niespójna";
+        } else if (!platform::FileExists(gfix)) {
+            step.fast = false;
+            step.fellBack = "w zestawie narzędzi nie ma " + gfix;
+        }
+        if (!step.fast && !step.command.leftOut.empty())
+            step.notes.push_back(LeftOutNote(step));
+        step.notes.push_back(
+            step.fast ? "Kopia pliku i gfix -upgrade: " + platform::SanitizeUtf8(step.path) +
+                            " -> " + platform::SanitizeUtf8(step.command.workingPath) + ", potem " +
+                            step.upgradeCommand
+                      : "Zamiast kopii pliku i gfix -upgrade: backup i restore, bo " +
+                            step.fellBack + ".");
+    }
     // The restore never writes over a file, and the result never takes a name that is taken.
     const std::string& final = step.bridge.empty() ? step.command.outputPath : step.finalOutput;
     for (const std::string& taken : {final, step.command.workingPath}) {
@@ -208,6 +243,11 @@ std::string TEngine::MarkFailed(const TConversionStep& step, TStepOutcome& outco
 
 TStepOutcome TEngine::FinishStep(const TConversionStep& step, const ToolRunResult& run) {
     TStepOutcome outcome;
+    // Said once the run has ended: the copy turned out not to be one to trust.
+    if (step.run && !step.fellBack.empty() && run.started &&
+        (step.notes.empty() || step.notes.back().find(step.fellBack) == std::string::npos))
+        outcome.notes.push_back("Zamiast kopii pliku i gfix -upgrade: backup i restore, bo " +
+                                step.fellBack + ".");
     const std::string& working = step.command.workingPath;
     const std::string& status = step.command.backupLogPath;
     const std::string& final = step.bridge.empty() ? step.command.outputPath : step.finalOutput;
@@ -259,6 +299,8 @@ TStepOutcome TEngine::FinishStep(const TConversionStep& step, const ToolRunResul
         }
         if (trial_ && !run.stopped && run.tail.find("ERROR:") != std::string::npos)
             outcome.reason = TrialFailure(run);
+        if (step.fast && !step.fastFailure.empty() && !run.stopped)
+            outcome.reason = step.fastFailure;
         if (run.stopped && outcome.reason.empty())
             outcome.reason = "przerwana przez użytkownika";
         // A source that another process holds (a running server, its clients): the tools' own

@@ -38,6 +38,16 @@ struct TConversionStep {
     // and the result's place, to which the restored file is moved from the tools' working name
     // when the outcome is known.
     std::string bridge, finalOutput;
+    // With the fast way on, a database that the target's gfix -upgrade raises in place: the
+    // program copies the source to the command's working name and `upgradeCommand` (without
+    // " /C ") upgrades the copy. `fellBack`: why the pipe ran instead (the source held by
+    // another process, changed during the copy, no gfix). With the result check, the copy's
+    // rows counted before the upgrade, or why they could not be.
+    bool fast = false;
+    std::string upgradeCommand, fellBack;
+    std::string fastFailure; // why the copy or the upgrade failed, for the summary
+    std::optional<std::map<std::string, long long>> copyCounts;
+    std::string copyCountsFailure;
 };
 
 // What the result check found, for a report: "ok", what differs, or "not checked: " and why.
@@ -271,6 +281,10 @@ private:
     bool trial_ = false;                       // while RunTrial runs
     std::string scratch_;                      // the trial's folder
     std::string TrialFailure(const ToolRunResult& run) const;
+    // The fast way's run of a step (its copy, the count with the check, the upgrade), or the
+    // pipe when the copy cannot be trusted; on the host's thread or a job's.
+    platform::ProcessResult RunFastUpgrade(TConversionStep& step, const std::string& comspec,
+                                           const platform::RunControl& control);
     // Where this run's conversion of the program folder's SECURITY.FDB lies, once it converted.
     std::string legacyResult_;
     void CheckResult(const TConversionStep& step, TStepOutcome& outcome);

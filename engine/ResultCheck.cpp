@@ -49,18 +49,18 @@ std::string ListValue(const std::string& line) {
     return at == std::string::npos ? std::string() : line.substr(at);
 }
 
-std::optional<std::map<std::string, TResultRelation>> CountRows(TCommandRunner& runner, int folder,
-                                                                const std::string& script,
-                                                                const std::string& db,
-                                                                std::string& failure) {
-    TLineList lines;
-    const ToolRunResult r = runner.RunToolCommand(" /C set ISC_USER=SYSDBA&& \"" +
-                                                      IsqlPath(folder) + "\" -q -ch UTF8 -i \"" +
-                                                      script + "\" \"" + PathForCommand(db) + "\"",
-                                                  false, &lines);
-    if (!r.started || r.exitStatus != 0) {
-        failure = !r.started ? "isql did not start"
-                             : "isql ended with status " + std::to_string(r.exitStatus);
+std::string CountCommandText(int folder, const std::string& script, const std::string& db) {
+    return " /C set ISC_USER=SYSDBA&& \"" + IsqlPath(folder) + "\" -q -ch UTF8 -i \"" + script +
+           "\" \"" + PathForCommand(db) + "\"";
+}
+
+// What the counting script printed: every relation with its kind and rows; nothing, with the
+// reason, when isql failed.
+std::optional<std::map<std::string, TResultRelation>>
+ReadCounts(const TLineList& lines, bool started, int exitStatus, std::string& failure) {
+    if (!started || exitStatus != 0) {
+        failure = !started ? "isql did not start"
+                           : "isql ended with status " + std::to_string(exitStatus);
         for (const auto& l : lines)
             if (!l.empty() && l.rfind("T ", 0) != 0 && l.rfind("K ", 0) != 0 &&
                 l.rfind("N ", 0) != 0) {
@@ -84,6 +84,16 @@ std::optional<std::map<std::string, TResultRelation>> CountRows(TCommandRunner& 
         }
     }
     return relations;
+}
+
+std::optional<std::map<std::string, TResultRelation>> CountRows(TCommandRunner& runner, int folder,
+                                                                const std::string& script,
+                                                                const std::string& db,
+                                                                std::string& failure) {
+    TLineList lines;
+    const ToolRunResult r =
+        runner.RunToolCommand(CountCommandText(folder, script, db), false, &lines);
+    return ReadCounts(lines, r.started, r.exitStatus, failure);
 }
 
 std::string Rows(long long n) {
@@ -237,6 +247,28 @@ TResultCheck::~TResultCheck() {
     platform::RemoveFile(script_);
 }
 
+std::string TResultCheck::CountCommand(int kitFolder, const std::string& db) const {
+    return CountCommandText(kitFolder, script_, db);
+}
+
+std::optional<std::map<std::string, long long>>
+TResultCheck::CopyCounts(const TLineList& lines, int exitStatus, std::string& failure) {
+    const auto relations = ReadCounts(lines, true, exitStatus, failure);
+    if (!relations)
+        return std::nullopt;
+    std::map<std::string, long long> counts;
+    for (const auto& [name, r] : *relations) {
+        if (r.kind != 0)
+            continue;
+        if (!r.rows) {
+            failure = "no count for table " + name;
+            return std::nullopt;
+        }
+        counts[name] = *r.rows;
+    }
+    return counts;
+}
+
 TCheckOutcome TResultCheck::Check(const TConversionStep& step, TargetVersion target) {
     TCheckOutcome o;
     o.checks.run = true;
@@ -254,9 +286,22 @@ TCheckOutcome TResultCheck::Check(const TConversionStep& step, TargetVersion tar
         return o;
     }
     o.checks.ods = "ok";
-    const auto backup = BackupRowCounts(step.command.backupLogPath);
+    // A copy upgraded in place: its rows were counted before the upgrade, as a backup's would be.
+    const bool copied = !step.copyCountsFailure.empty() || step.copyCounts.has_value();
+    const auto backup = copied ? step.copyCounts : BackupRowCounts(step.command.backupLogPath);
     std::string failure;
     const auto result = CountRows(engine_.Runner, KitFolderOfTarget(target), script_, out, failure);
+    if (copied && !backup) {
+        o.verdict = TCheckOutcome::NotVerified;
+        o.reason = "not checked: the copy's rows could not be counted before the upgrade (" +
+                   step.copyCountsFailure + ")";
+        o.why =
+            "nie można policzyć wierszy kopii przed gfix -upgrade (" + step.copyCountsFailure + ")";
+        o.lines.push_back(
+            "Sprawdzenie wyniku: wersja zgodna; nie sprawdzono liczby wierszy: " + o.why + ".");
+        o.checks.rows = o.reason;
+        return o;
+    }
     if (!backup && result && std::none_of(result->begin(), result->end(), [](const auto& r) {
             return r.second.kind == 0;
         })) {
@@ -285,6 +330,10 @@ TCheckOutcome TResultCheck::Check(const TConversionStep& step, TargetVersion tar
         return o;
     }
     TCheckOutcome rows = CompareCounts(*backup, *result);
+    if (copied)
+        for (auto& l : rows.lines)
+            if (const auto at = l.find("z backupem"); at != std::string::npos)
+                l.replace(at, 10, "z kopią policzoną przed gfix -upgrade");
     rows.checks = o.checks;
     rows.checks.rows = rows.verdict == TCheckOutcome::Verified ? "ok" : rows.reason;
     return rows;

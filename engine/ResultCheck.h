@@ -40,8 +40,16 @@ public:
     TResultCheck& operator=(const TResultCheck&) = delete;
     ~TResultCheck();
 
-    // Checks a converted step's result against its backup's counts.
+    // Checks a converted step's result against its backup's counts (a copy upgraded in place:
+    // against the copy's own, counted before the upgrade).
     TCheckOutcome Check(const TConversionStep& step, TargetVersion target);
+    // The counting command for `db` with the isql of the kit `kitFolder`, as RunToolCommand
+    // takes it.
+    std::string CountCommand(int kitFolder, const std::string& db) const;
+    // The tables' rows from that command's output; nothing, with why, when a table has no count
+    // or isql failed.
+    static std::optional<std::map<std::string, long long>>
+    CopyCounts(const TLineList& lines, int exitStatus, std::string& failure);
 
 private:
     TEngine& engine_;

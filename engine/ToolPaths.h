@@ -50,6 +50,15 @@ inline std::string IsqlPath(int folderNumber, OsType os = HostOs) {
     return KitPath(folderNumber, os == OsType::Windows ? "isql.exe" : "isql", os);
 }
 
+// "5_0/bin/gfix" as a command names it; the file ("5_0\bin\gfix.exe" on Windows) for a check
+// that it is there.
+inline std::string GfixPath(int folderNumber, OsType os = HostOs) {
+    return KitPath(folderNumber, "gfix", os);
+}
+inline std::string GfixFile(int folderNumber, OsType os = HostOs) {
+    return KitPath(folderNumber, os == OsType::Windows ? "gfix.exe" : "gfix", os);
+}
+
 // "wynik\pass.txt" (Windows) or "wynik/pass.txt"; "wynik\" for an empty name.
 inline std::string ResultsPath(std::string_view name, OsType os = HostOs) {
     return std::string(ResultsFolderName) + PathSeparator(os) + std::string(name);

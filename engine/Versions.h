@@ -69,6 +69,9 @@ struct TTargetRow {
     // Whether the target lists the words it reserves (RDB$KEYWORDS), so that names of the
     // result that are such words can be found.
     bool listsKeywords;
+    // The generation whose databases the target's gfix -upgrade raises in place (a copy of the
+    // file and its minor upgrade, where a rebuild is not needed); 0 for none.
+    VersionCode upgradesInPlace;
 };
 
 inline constexpr std::array<TTargetRow, 4> Targets = {{
@@ -81,10 +84,11 @@ inline constexpr std::array<TTargetRow, 4> Targets = {{
      "",
      false,
      false,
-     false},
-    {1, Kit::Fb30, 3, {"", "", "", "40", "50"}, {}, {}, "security3.fdb", false, false, false},
-    {2, Kit::Fb40, 4, {"", "", "", "", ""}, {}, {}, "security4.fdb", true, true, false},
-    {3, Kit::Fb50, 5, {"", "", "", "", ""}, {}, {}, "security5.fdb", true, true, true},
+     false,
+     0},
+    {1, Kit::Fb30, 3, {"", "", "", "40", "50"}, {}, {}, "security3.fdb", false, false, false, 0},
+    {2, Kit::Fb40, 4, {"", "", "", "", ""}, {}, {}, "security4.fdb", true, true, false, 0},
+    {3, Kit::Fb50, 5, {"", "", "", "", ""}, {}, {}, "security5.fdb", true, true, true, 4},
 }};
 
 inline constexpr int TargetCount = static_cast<int>(Targets.size());

@@ -25,6 +25,7 @@ enum class TLabel { Checked, CopyUsersWarning, Outcome };
 struct TParameters {
     std::string backup, restore;
     bool verify = false;
+    bool fastUpgrade = false;
 };
 
 class IMainView {

@@ -288,10 +288,14 @@ inline constexpr TControl ParamsControls[] = {
      TKind::CheckBox,
      "Sprawdzaj wyniki (wersja i liczba wierszy)",
      {8, 100, 593, 17}},
+    {"CheckBoxFastUpgrade",
+     TKind::CheckBox,
+     "Bazy 4.0 do 5.0: kopia pliku i gfix -upgrade (szybko, bez przebudowy)",
+     {8, 122, 593, 17}},
     {"BitBtn1",
      TKind::Button,
      "OK",
-     {8, 124, 75, 25},
+     {8, 146, 75, 25},
      {},
      AnchorDefault,
      TFace::Normal,
@@ -302,7 +306,7 @@ inline constexpr TControl ParamsControls[] = {
     {"BitBtn2",
      TKind::Button,
      "Anuluj",
-     {526, 124, 75, 25},
+     {526, 146, 75, 25},
      {},
      AnchorDefault,
      TFace::Normal,
@@ -357,7 +361,7 @@ inline constexpr TFileFilter DatabaseFilters[] = {
 } // namespace layout
 
 inline constexpr TWindow MainWindowLayout{"MainForm", "OdsLift", 365, 650, layout::MainControls};
-inline constexpr TWindow ParamsDialogLayout{"FormParams", "Parametry", 608, 155,
+inline constexpr TWindow ParamsDialogLayout{"FormParams", "Parametry", 608, 177,
                                             layout::ParamsControls};
 inline constexpr TWindow PasswordDialogLayout{"PasswordBox", "", 360, 110,
                                               layout::PasswordControls};

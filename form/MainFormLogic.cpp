@@ -57,6 +57,7 @@ TMainFormLogic::TMainFormLogic(IMainView& view, std::string programFolder)
     engine_.Settings.DefaultAdminPassword =
         ReadDefaultAdminPassword(engine_.ProgramFolder() + SettingsFileName);
     engine_.Settings.VerifyResults = ReadVerifyResults(engine_.ProgramFolder() + SettingsFileName);
+    engine_.Settings.FastUpgrade = ReadFastUpgrade(engine_.ProgramFolder() + SettingsFileName);
     engine_.Catalogue.OnChanged = [this] { RedrawCheckList(); };
     engine_.OnStepDone = [this](const TConversionStep& step, TStepOutcome& outcome) {
         RecordOutcome(step, outcome);
@@ -301,20 +302,23 @@ void TMainFormLogic::MenuItemClearClick() {
 void TMainFormLogic::ParametersClick() {
     // The dialog shows the two program-wide strings and stores both on OK only, as typed.
     TParameters p{engine_.Settings.Switches.BackupParams, engine_.Settings.Switches.RestoreParams,
-                  engine_.Settings.VerifyResults};
+                  engine_.Settings.VerifyResults, engine_.Settings.FastUpgrade};
     if (!view_.EditParameters(p))
         return;
     engine_.Settings.Switches.BackupParams = p.backup;
     engine_.Settings.Switches.RestoreParams = p.restore;
-    // The check box outlives the program: it is kept in the settings file.
-    if (p.verify != engine_.Settings.VerifyResults) {
-        engine_.Settings.VerifyResults = p.verify;
+    // The check boxes outlive the program: they are kept in the settings file.
+    const auto keep = [this](bool& setting, bool value, const char* key) {
+        if (value == setting)
+            return;
+        setting = value;
         const std::string file = engine_.ProgramFolder() + SettingsFileName;
-        if (const std::string why = WriteSetting(file, VerifyResultsKey, p.verify ? "1" : "0");
-            !why.empty())
+        if (const std::string why = WriteSetting(file, key, value ? "1" : "0"); !why.empty())
             view_.ShowError("Nie można zapisać ustawienia w pliku " + file + ": " + why +
                             ". Do końca pracy programu obowiązuje wybrana wartość.");
-    }
+    };
+    keep(engine_.Settings.VerifyResults, p.verify, VerifyResultsKey);
+    keep(engine_.Settings.FastUpgrade, p.fastUpgrade, FastUpgradeKey);
 }
 
 void TMainFormLogic::InformationClick() {

@@ -4,6 +4,7 @@
 
 #include "Os.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +50,14 @@ std::optional<FileStamp> StampOf(const std::string& path);
 // read. The file is opened for reading only and shared with every other user of it.
 std::optional<std::string> ReadFilePart(const std::string& path, long long offset,
                                         std::size_t bytes);
+// A copy of `from` as the new file `to` (never over an existing one: errc::file_exists), with
+// large sequential reads and writes, flushed to disk before it returns. `between` is called
+// after every chunk; false from it stops the copy (errc::operation_canceled), and the partial
+// copy is removed on every failure. Windows: `from` is opened with read sharing only and held so
+// for the whole copy, which fails (a sharing violation) while another process has it open for
+// writing; POSIX has no such lock, the caller looks for holders itself.
+std::error_code CopyFileFlushed(const std::string& from, const std::string& to,
+                                const std::function<bool()>& between);
 // Replaces the file's content. POSIX: `ownerOnly` creates it with mode 0600.
 std::error_code WriteWholeFile(const std::string& path, std::string_view bytes, bool ownerOnly);
 

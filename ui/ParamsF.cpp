@@ -29,9 +29,11 @@ TFormParams::TFormParams(QWidget* owner, form::TParameters parameters)
     backupEdit_ = qobject_cast<QLineEdit*>(made.value(QStringLiteral("LabeledEditBackup")));
     restoreEdit_ = qobject_cast<QLineEdit*>(made.value(QStringLiteral("LabeledEditRestore")));
     verify_ = qobject_cast<QCheckBox*>(made.value(QStringLiteral("CheckBoxVerify")));
+    fastUpgrade_ = qobject_cast<QCheckBox*>(made.value(QStringLiteral("CheckBoxFastUpgrade")));
     backupEdit_->setText(QString::fromStdString(parameters_.backup));
     restoreEdit_->setText(QString::fromStdString(parameters_.restore));
     verify_->setChecked(parameters_.verify);
+    fastUpgrade_->setChecked(parameters_.fastUpgrade);
 }
 
 void TFormParams::FormClose(int result) {
@@ -41,6 +43,7 @@ void TFormParams::FormClose(int result) {
     parameters_.backup = backupEdit_->text().toStdString();
     parameters_.restore = restoreEdit_->text().toStdString();
     parameters_.verify = verify_->isChecked();
+    parameters_.fastUpgrade = fastUpgrade_->isChecked();
 }
 
 void TFormParams::done(int result) {

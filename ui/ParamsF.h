@@ -25,6 +25,7 @@ private:
     void FormClose(int result);
     QLineEdit *backupEdit_ = nullptr, *restoreEdit_ = nullptr;
     QCheckBox* verify_ = nullptr;
+    QCheckBox* fastUpgrade_ = nullptr;
     form::TParameters parameters_;
 };
 

@@ -130,19 +130,21 @@ std::optional<std::string> TMainWindow::InputPassword(const std::string& caption
 }
 
 bool TMainWindow::EditParameters(form::TParameters& parameters) {
-    TDialogRun run{&form::ParamsDialogLayout,
-                   Widen(form::ParamsDialogLayout.title),
-                   {{"LabeledEditBackup", Widen(parameters.backup)},
-                    {"LabeledEditRestore", Widen(parameters.restore)}},
-                   {{"CheckBoxVerify", parameters.verify}},
-                   faces_,
-                   scale_};
+    TDialogRun run{
+        &form::ParamsDialogLayout,
+        Widen(form::ParamsDialogLayout.title),
+        {{"LabeledEditBackup", Widen(parameters.backup)},
+         {"LabeledEditRestore", Widen(parameters.restore)}},
+        {{"CheckBoxVerify", parameters.verify}, {"CheckBoxFastUpgrade", parameters.fastUpgrade}},
+        faces_,
+        scale_};
     if (!RunDialog(hwnd_, run))
         return false;
     // Kept as typed: no trimming, no checks.
     parameters.backup = Narrow(run.texts["LabeledEditBackup"]);
     parameters.restore = Narrow(run.texts["LabeledEditRestore"]);
     parameters.verify = run.checks["CheckBoxVerify"];
+    parameters.fastUpgrade = run.checks["CheckBoxFastUpgrade"];
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace odslift::platform {
 
@@ -157,6 +158,56 @@ std::optional<std::string> ReadFilePart(const std::string& path, long long offse
     ::close(fd);
     data.resize(done);
     return data;
+}
+
+std::error_code CopyFileFlushed(const std::string& from, const std::string& to,
+                                const std::function<bool()>& between) {
+    const auto lastError = [] { return std::error_code(errno, std::generic_category()); };
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return lastError();
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0660);
+    if (out < 0) {
+        const auto ec = lastError();
+        ::close(in);
+        return ec;
+    }
+    ::posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
+    std::error_code ec;
+    std::vector<char> buffer(8 << 20);
+    for (;;) {
+        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            ec = lastError();
+            break;
+        }
+        if (got == 0)
+            break;
+        for (ssize_t done = 0; done < got && !ec;) {
+            const ssize_t n =
+                ::write(out, buffer.data() + done, static_cast<std::size_t>(got - done));
+            if (n < 0 && errno != EINTR)
+                ec = lastError();
+            else if (n > 0)
+                done += n;
+        }
+        if (ec)
+            break;
+        if (between && !between()) {
+            ec = std::make_error_code(std::errc::operation_canceled);
+            break;
+        }
+    }
+    if (!ec && ::fsync(out) != 0)
+        ec = lastError();
+    if (::close(out) != 0 && !ec)
+        ec = lastError();
+    ::close(in);
+    if (ec)
+        ::unlink(to.c_str());
+    return ec;
 }
 
 std::error_code WriteWholeFile(const std::string& path, std::string_view bytes, bool ownerOnly) {

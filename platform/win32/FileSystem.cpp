@@ -2,6 +2,7 @@
 #include "Wide.h"
 
 #include <shellapi.h>
+#include <vector>
 
 namespace odslift::platform {
 
@@ -139,6 +140,57 @@ std::optional<std::string> ReadFilePart(const std::string& path, long long offse
     }
     data.resize(done);
     return data;
+}
+
+std::error_code CopyFileFlushed(const std::string& from, const std::string& to,
+                                const std::function<bool()>& between) {
+    const auto lastError = [] {
+        return std::error_code(static_cast<int>(GetLastError()), std::system_category());
+    };
+    // Read sharing only, held to the end: a server that has the file open for writing makes
+    // this fail, and none can open it for writing while the copy is read.
+    ScopedHandle in(CreateFileW(Widen(from).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (in.Get() == INVALID_HANDLE_VALUE)
+        return lastError();
+    std::error_code ec;
+    {
+        ScopedHandle out(CreateFileW(Widen(to).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+        if (out.Get() == INVALID_HANDLE_VALUE)
+            return lastError();
+        std::vector<char> buffer(8 << 20);
+        for (;;) {
+            DWORD got = 0;
+            if (!ReadFile(in.Get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got,
+                          nullptr)) {
+                ec = lastError();
+                break;
+            }
+            if (got == 0)
+                break;
+            DWORD done = 0;
+            while (done < got) {
+                DWORD n = 0;
+                if (!WriteFile(out.Get(), buffer.data() + done, got - done, &n, nullptr)) {
+                    ec = lastError();
+                    break;
+                }
+                done += n;
+            }
+            if (ec)
+                break;
+            if (between && !between()) {
+                ec = std::make_error_code(std::errc::operation_canceled);
+                break;
+            }
+        }
+        if (!ec && !FlushFileBuffers(out.Get()))
+            ec = lastError();
+    }
+    if (ec)
+        DeleteFileW(Widen(to).c_str());
+    return ec;
 }
 
 std::error_code WriteWholeFile(const std::string& path, std::string_view bytes, bool) {

@@ -65,13 +65,15 @@ public:
     }
     std::vector<std::string> PickFiles() override { return {}; }
     std::optional<std::string> PickFolder() override { return std::nullopt; }
-    bool newVerify = false, shownVerify = false;
+    bool newVerify = false, shownVerify = false, newFastUpgrade = false, shownFastUpgrade = false;
     bool EditParameters(TParameters& p) override {
         shownVerify = p.verify;
+        shownFastUpgrade = p.fastUpgrade;
         if (parametersOk) {
             p.backup = newBackup;
             p.restore = newRestore;
             p.verify = newVerify;
+            p.fastUpgrade = newFastUpgrade;
         }
         return parametersOk;
     }
@@ -257,17 +259,21 @@ TEST_F(Form, TheResultCheckIsKeptAndRuns) {
     view.parametersOk = true;
     view.newRestore = "-fix_fss_m WIN1250";
     view.newVerify = true;
+    view.newFastUpgrade = true;
     form->ParametersClick();
     EXPECT_FALSE(view.shownVerify);
-    EXPECT_EQ(ReadFile("odslift.ini"), "DefaultAdminPassword=geheim\r\nSprawdzajWyniki=1\r\n");
+    EXPECT_EQ(ReadFile("odslift.ini"),
+              "DefaultAdminPassword=geheim\r\nSprawdzajWyniki=1\r\nKopiaIGfix=1\r\n");
     TMainFormLogic again(view, work.Path() + std::string(1, PathSeparator(HostOs)));
     again.Engine().OpenFolder = [](const std::string&) {};
     again.FormCreate();
     EXPECT_TRUE(again.Engine().Settings.VerifyResults);
+    EXPECT_TRUE(again.Engine().Settings.FastUpgrade);
     EXPECT_EQ(again.Engine().Settings.DefaultAdminPassword, "geheim");
     view.parametersOk = false;
     again.ParametersClick();
     EXPECT_TRUE(view.shownVerify);
+    EXPECT_TRUE(view.shownFastUpgrade);
     view.log.clear();
     again.BitBtnExecuteClick();
     const auto has = [this](const std::string& line) {

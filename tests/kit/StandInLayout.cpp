@@ -48,13 +48,14 @@ int WriteWrapper(const fs::path& dest, const std::string& tool, const std::strin
 
 int Layout(const fs::path& self, const std::vector<std::string>& args) {
     if (args.empty()) {
-        std::fprintf(stderr,
-                     "usage: fbstandin layout <folder> [--real-fb3] [--real-kits <dir>]\n"
-                     "  --real-fb3        3_0's gbak and isql run Debian's Firebird 3.0\n"
-                     "  --real-kits <dir> gbak, gstat and isql of every version are the\n"
-                     "                    real ones: <dir>/<n>_0/bin for 2.5, 4.0 and 5.0,\n"
-                     "                    Debian's for 3.0; the downgrade builds stay\n"
-                     "                    stand-ins\n");
+        std::fprintf(
+            stderr,
+            "usage: fbstandin layout <folder> [--real-fb3] [--real-kits <dir>]\n"
+            "  --real-fb3        3_0's gbak and isql run Debian's Firebird 3.0\n"
+            "  --real-kits <dir> gbak, gstat, isql, gfix and nbackup of every version are the\n"
+            "                    real ones: <dir>/<n>_0/bin for 2.5, 4.0 and 5.0,\n"
+            "                    Debian's for 3.0; the downgrade builds stay\n"
+            "                    stand-ins\n");
         return 2;
     }
     const fs::path root = args[0];
@@ -88,11 +89,17 @@ int Layout(const fs::path& self, const std::vector<std::string>& args) {
             tools.push_back("gbak40");
             tools.push_back("gbak50");
         }
+        // The real kits' gfix and nbackup beside their other tools; the stand-in kit has none.
+        if (n != 3 && !realKits.empty()) {
+            tools.push_back("gfix");
+            tools.push_back("nbackup");
+        }
         for (const auto& t : tools) {
             const fs::path dest = bin / (t + exe);
             std::error_code ec;
             fs::remove(dest, ec);
-            const bool plainTool = t == "gbak" || t == "isql" || t == "gstat";
+            const bool plainTool =
+                t == "gbak" || t == "isql" || t == "gstat" || t == "gfix" || t == "nbackup";
             if (n == 3 && plainTool && (realFb3 && (t != "gstat" || !realKits.empty()))) {
                 const char* real = t == "gbak"   ? "/usr/bin/gbak"
                                    : t == "isql" ? "/usr/bin/isql-fb"

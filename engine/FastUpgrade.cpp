@@ -1,0 +1,102 @@
+// The fast way of a database that the target raises in place: a copy of the file under the
+// result's working name, made by the program (the source read, never attached to nor written),
+// and the target's own gfix -upgrade of the copy. The copy is trusted only when nothing else
+// held the source and the source did not change while it was read; otherwise the database
+// goes through the pipe, which reads a consistent snapshot whatever else has it open.
+#include "Engine.h"
+#include "ResultCheck.h"
+
+#include "StepDiagnosis.h"
+#include "ToolPaths.h"
+#include "Versions.h"
+#include "platform/TextUtil.h"
+
+namespace odslift {
+
+namespace {
+
+// The first line of a tool's output that says something.
+std::string FirstLine(const std::string& output) {
+    for (const auto& l : SplitLines(output))
+        if (l.find_first_not_of(" \t") != std::string::npos)
+            return l;
+    return {};
+}
+
+} // namespace
+
+platform::ProcessResult TEngine::RunFastUpgrade(TConversionStep& step, const std::string& comspec,
+                                                const platform::RunControl& control) {
+    const std::string& source = step.path;
+    const std::string& copy = step.command.workingPath;
+    auto pipe = [&](std::string why) {
+        step.fast = false;
+        step.fellBack = std::move(why);
+        return platform::RunCommandLine(comspec + " /C " + step.command.commandText,
+                                        step.command.environmentAdditions, &control);
+    };
+    auto stopped = [&] { return control.stopRequested && control.stopRequested(); };
+    const auto before = platform::StampOf(source);
+    const std::error_code ec = platform::CopyFileFlushed(source, copy, [&] {
+        if (control.keepAlive)
+            control.keepAlive();
+        return !stopped();
+    });
+    platform::ProcessResult result;
+    if (ec == std::errc::operation_canceled) {
+        result.stopped = true;
+        result.exitStatus = 1;
+        return result;
+    }
+#ifdef _WIN32
+    // ERROR_SHARING_VIOLATION: a server or a client has the database open for writing.
+    if (ec.value() == 32 && ec.category() == std::system_category())
+        return pipe("inny proces ma ją otwartą do zapisu (" + platform::SystemErrorText(ec) + ")");
+#endif
+    if (ec) {
+        result.exitStatus = 1;
+        step.fastFailure = "kopia pliku nie powiodła się: " + platform::SystemErrorText(ec);
+        result.output = "Kopia pliku " + source + " do " + copy +
+                        " nie powiodła się: " + platform::SystemErrorText(ec) + "\n";
+        return result;
+    }
+    // Another process that opened it meanwhile, or a write, would have torn the copy.
+    const auto holders = platform::HoldersOf(source);
+    if (!holders.empty() || !before || platform::StampOf(source) != before) {
+        platform::RemoveFile(copy);
+        return pipe(holders.empty()
+                        ? std::string("baza zmieniła się w trakcie kopii")
+                        : "proces " + holders.front().program + " (" +
+                              std::to_string(holders.front().pid) +
+                              ") otworzył ją w trakcie kopii, a kopia mogłaby być niespójna");
+    }
+    std::string text = "Kopia pliku: " + platform::SanitizeUtf8(source) + " -> " + copy + " (" +
+                       Megabytes(platform::FileSize(copy)) + ")\n";
+    if (check_) {
+        // The rows as the copy holds them, counted by the source's own version before the upgrade.
+        platform::ProcessResult count = platform::RunCommandLine(
+            comspec + check_->CountCommand(KitFolderOfCode(step.code), copy), {}, &control);
+        if (count.stopped) {
+            count.exitStatus = 1;
+            return count;
+        }
+        platform::DecodeAnsiInPlace(count.output);
+        step.copyCounts = TResultCheck::CopyCounts(
+            SplitLines(count.output),
+            count.failure == platform::ProcessResult::Failure::None ? count.exitStatus : -1,
+            step.copyCountsFailure);
+        if (!step.copyCounts && step.copyCountsFailure.empty())
+            step.copyCountsFailure = "isql";
+    }
+    result = platform::RunCommandLine(comspec + " /C " + step.upgradeCommand, {}, &control);
+    if (result.failure == platform::ProcessResult::Failure::None && result.exitStatus != 0 &&
+        !result.stopped) {
+        const std::string first = FirstLine(result.output);
+        step.fastFailure = "gfix -upgrade zakończył się kodem " +
+                           std::to_string(result.exitStatus) + (first.empty() ? "" : ": " + first);
+    }
+    result.output = text + result.output;
+    return result;
+}
+
+} // namespace odslift

@@ -1,0 +1,138 @@
+// The fast way from 4.0 to 5.0 on the real kits: a copy of the file and 5.0's own gfix -upgrade
+// give the rows and texts that the pipe gives, the source stays byte for byte what it was, a
+// source that another process holds goes through the pipe, and a failed upgrade fails the
+// database as a failed restore does.
+#include "Holders.h"
+#include "engine/Engine.h"
+#include "support/TestSupport.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using namespace odslift;
+using namespace odslift::test;
+
+namespace {
+
+const std::string Sample =
+    "CREATE TABLE KLIENCI (ID INTEGER NOT NULL PRIMARY KEY, NAZWA VARCHAR(40));\n"
+    "CREATE TABLE \"Małe tabele\" (ID INTEGER);\n"
+    "COMMIT;\n"
+    "INSERT INTO KLIENCI VALUES (1, 'Zażółć gęślą jaźń');\n"
+    "INSERT INTO KLIENCI VALUES (2, 'Łódź');\n"
+    "INSERT INTO \"Małe tabele\" VALUES (7);\n";
+
+const std::string Dump = "SELECT ID, NAZWA FROM KLIENCI ORDER BY ID;\n"
+                         "SELECT ID FROM \"Małe tabele\";\n";
+
+class RealFast : public KitWorkspace {
+protected:
+    void SetUp() override {
+        ODSLIFT_NEED_REAL_KITS();
+        KitWorkspace::SetUp();
+        SetTarget(3);
+        engine->Settings.FastUpgrade = true;
+        engine->Settings.VerifyResults = true;
+    }
+    void LayOut() override { LayOutRealKit(work.Path()); }
+    std::string Convert(const std::string& db) {
+        engine->Catalogue.Clear();
+        engine->AddFiles({db});
+        host.log.clear();
+        engine->StartConversion();
+        return host.LogText();
+    }
+    static bool Has(const std::string& log, const std::string& text) {
+        return log.find(text) != std::string::npos;
+    }
+};
+
+TEST_F(RealFast, TheCopyAndUpgradeGiveWhatThePipeGivesAndLeaveTheSourceAsItWas) {
+    fs::create_directories("dane");
+    MakeRealDatabase(4, "dane/a.fdb", Sample);
+    const std::string before = ReadFile("dane/a.fdb");
+    std::string log = Convert("dane/a.fdb");
+    EXPECT_TRUE(Has(log, "Kopia pliku i gfix -upgrade: dane/a.fdb -> wynik/a.fdb.w-toku, "
+                         "potem set ISC_USER=SYSDBA&& \"5_0/bin/gfix\" -upgrade"))
+        << log;
+    EXPECT_FALSE(Has(log, "Pominięto przełącznik restore")) << log;
+    EXPECT_TRUE(Has(log, "Sprawdzenie wyniku: 2 tabel, liczba wierszy każdej zgodna z kopią "
+                         "policzoną przed gfix -upgrade."))
+        << log;
+    EXPECT_TRUE(Has(log, "Sprawdzone wyniki: 1 z 1")) << log;
+    EXPECT_EQ(ReadFile("dane/a.fdb"), before); // never attached to: not even its header moved
+    EXPECT_EQ(engine->ProbeDatabaseVersion("wynik/a.fdb"), 5) << log;
+    fs::rename("wynik/a.fdb", "fast.fdb");
+
+    engine->Settings.FastUpgrade = false;
+    log = Convert("dane/a.fdb");
+    EXPECT_FALSE(Has(log, "Kopia pliku")) << log;
+    ASSERT_TRUE(Has(log, "Sprawdzone wyniki: 1 z 1")) << log;
+    const std::string viaPipe = RealQuery(5, "wynik/a.fdb", Dump);
+    EXPECT_TRUE(Has(viaPipe, "Zażółć gęślą jaźń")) << viaPipe;
+    EXPECT_EQ(RealQuery(5, "fast.fdb", Dump), viaPipe);
+}
+
+// A source that a real 4.0 client holds goes through the pipe, with the reason (the embedded
+// client holds it exclusively, so the backup then fails and names it, where a server would let
+// the backup through); 3.0 and 5.0 sources ignore the option (the batch's plan shows the copy
+// for the 4.0 one only).
+TEST_F(RealFast, AHeldSourceGoesThroughThePipeAndOtherGenerationsIgnoreTheOption) {
+    fs::create_directories("dane");
+    MakeRealDatabase(4, "dane/a.fdb", Sample);
+    MakeRealDatabase(3, "dane/c.fdb", Sample);
+    MakeRealDatabase(5, "dane/e.fdb", Sample);
+    {
+        AttachedClient client(RealTool(4, "isql"), "dane/a.fdb");
+        ASSERT_TRUE(client.Attached());
+        const std::string log = Convert("dane/a.fdb");
+        EXPECT_TRUE(Has(log, "Zamiast kopii pliku i gfix -upgrade: backup i restore, bo baza jest "
+                             "otwarta przez proces "))
+            << log;
+        EXPECT_FALSE(Has(log, "Kopia pliku:")) << log;
+        EXPECT_TRUE(
+            Has(log, "Błąd konwersji (kod 1): dane/a.fdb: baza otwarta przez proces isql (" +
+                         std::to_string(client.Pid()) + ")"))
+            << log;
+    }
+    for (const char* db : {"dane/c.fdb", "dane/e.fdb"}) {
+        const std::string log = Convert(db);
+        EXPECT_FALSE(Has(log, "Kopia pliku")) << log;
+        EXPECT_TRUE(Has(log, "Przekonwertowane bazy: 1 z 1")) << log;
+    }
+    int status = -1;
+    const std::string plan =
+        Shell("'" + std::string(ODSLIFT_BATCH) + "' --to 5.0 --fast-upgrade --dry-run dane 2>&1",
+              &status);
+    EXPECT_EQ(status, 0) << plan;
+    EXPECT_TRUE(Has(plan, "dane/a.fdb  FB4  wynik/a.fdb  copy \"dane/a.fdb\" "
+                          "\"wynik/a.fdb.w-toku\" && /C set ISC_USER=SYSDBA&& \"5_0/bin/gfix\" "
+                          "-upgrade \"wynik/a.fdb.w-toku\""))
+        << plan;
+    EXPECT_TRUE(
+        Has(plan, "dane/c.fdb  FB3  wynik/c.fdb  /C set ISC_USER=SYSDBA&& \"3_0/bin/gbak\""))
+        << plan;
+}
+
+// An upgrade that fails (the real gfix on a copy cut short under it) fails the database: the
+// copy is kept as ".nieudana" and gfix's status and first line are the reason.
+TEST_F(RealFast, AFailedUpgradeFailsTheDatabase) {
+    fs::create_directories("dane");
+    MakeRealDatabase(4, "dane/a.fdb", Sample);
+    engine->Settings.VerifyResults = false;
+    const std::string gfix = "5_0/bin/gfix";
+    fs::remove(gfix);
+    WriteFile(gfix,
+              "#!/bin/sh\ntruncate -s 1000 \"$2\"\nexec '" + RealTool(5, "gfix") + "' \"$@\"\n");
+    fs::permissions(gfix, fs::perms::owner_all);
+    const std::string log = Convert("dane/a.fdb");
+    EXPECT_TRUE(Has(log, "Przekonwertowane bazy: 0 z 1")) << log;
+    EXPECT_TRUE(Has(log, "Błąd konwersji (kod 1): dane/a.fdb: gfix -upgrade zakończył się kodem "
+                         "1: I/O error during \"read\" operation for file "))
+        << log;
+    EXPECT_TRUE(fs::exists("wynik/a.fdb.nieudana")) << log;
+    EXPECT_FALSE(fs::exists("wynik/a.fdb"));
+}
+
+} // namespace
