@@ -11,6 +11,10 @@ namespace odslift::detail {
 // A name compared with the letters A to Z in either case, and nothing else folded.
 bool EqualsAsciiIgnoreCase(std::string_view a, std::string_view b);
 
+// Writes `text` to a new file of the system's temporary folder named `<prefix><time>.sql` and
+// returns its path; throws, with the system's reason, when it cannot be written.
+std::string WriteTemporaryScript(const std::string& prefix, const std::string& text);
+
 // A failed result's suffix.
 inline constexpr const char* FailedSuffix = ".nieudana";
 // The longest suffix the program gives a result's own files ("_BACKUP.log.w-toku"), and the

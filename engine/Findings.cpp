@@ -327,21 +327,12 @@ std::string FindingReportText(const TFinding& f, TargetVersion target) {
 
 TFindingsQuery::TFindingsQuery(TCommandRunner& runner, TargetVersion target)
     : runner_(runner), target_(target) {
-    namespace fs = std::filesystem;
-    script_ = (fs::temp_directory_path() /
-               ("odslift-findings-" +
-                std::to_string(static_cast<long long>(
-                    std::chrono::system_clock::now().time_since_epoch().count())) +
-                ".sql"))
-                  .string();
     std::string text = BaseScript;
     if (KitFolderOfTarget(target) >= static_cast<int>(Kit::Fb30))
         text += FunctionsScript;
     if (Targets[static_cast<std::size_t>(target)].listsKeywords)
         text += KeywordsScript;
-    if (const auto ec = platform::WriteWholeFile(script_, text, true))
-        throw std::runtime_error("Nie można zapisać pliku " + script_ + ": " +
-                                 platform::SystemErrorText(ec));
+    script_ = detail::WriteTemporaryScript("odslift-findings-", text);
 }
 
 TFindingsQuery::~TFindingsQuery() {

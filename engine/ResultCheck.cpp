@@ -1,5 +1,6 @@
 #include "ResultCheck.h"
 
+#include "EngineDetail.h"
 #include "ToolPaths.h"
 #include "Versions.h"
 
@@ -230,18 +231,8 @@ TCheckOutcome CompareCounts(const std::map<std::string, long long>& backup,
     return o;
 }
 
-TResultCheck::TResultCheck(TEngine& engine) : engine_(engine) {
-    namespace fs = std::filesystem;
-    script_ = (fs::temp_directory_path() /
-               ("odslift-verify-" +
-                std::to_string(static_cast<long long>(
-                    std::chrono::system_clock::now().time_since_epoch().count())) +
-                ".sql"))
-                  .string();
-    if (const auto ec = platform::WriteWholeFile(script_, RowCountScript, true))
-        throw std::runtime_error("Nie można zapisać pliku " + script_ + ": " +
-                                 platform::SystemErrorText(ec));
-}
+TResultCheck::TResultCheck(TEngine& engine)
+    : engine_(engine), script_(detail::WriteTemporaryScript("odslift-verify-", RowCountScript)) {}
 
 TResultCheck::~TResultCheck() {
     platform::RemoveFile(script_);

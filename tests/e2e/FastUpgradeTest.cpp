@@ -36,13 +36,7 @@ protected:
         engine->Settings.VerifyResults = true;
     }
     void LayOut() override { LayOutRealKit(work.Path()); }
-    std::string Convert(const std::string& db) {
-        engine->Catalogue.Clear();
-        engine->AddFiles({db});
-        host.log.clear();
-        engine->StartConversion();
-        return host.LogText();
-    }
+    std::string Convert(const std::string& db) { return ConvertOnly(db); }
     static bool Has(const std::string& log, const std::string& text) {
         return log.find(text) != std::string::npos;
     }

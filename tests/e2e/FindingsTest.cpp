@@ -102,13 +102,7 @@ protected:
         KitWorkspace::SetUp();
     }
     void LayOut() override { LayOutRealKit(work.Path()); }
-    std::string Convert(const std::string& db) {
-        engine->Catalogue.Clear();
-        engine->AddFiles({db});
-        host.log.clear();
-        engine->StartConversion();
-        return host.LogText();
-    }
+    std::string Convert(const std::string& db) { return ConvertOnly(db); }
     bool Has(const std::string& log, const std::string& text) {
         return log.find(text) != std::string::npos;
     }
@@ -205,17 +199,6 @@ const std::string ReservedNames =
     "CREATE PROCEDURE PUBLICATION (OVER INTEGER) RETURNS (Y INTEGER) AS BEGIN Y = 1; SUSPEND; "
     "END^\n"
     "SET TERM ;^\n";
-
-// The pages of two database files that differ, by number.
-std::set<std::size_t> ChangedPages(const std::string& a, const std::string& b) {
-    constexpr std::size_t pageSize = 8192;
-    const std::string x = ReadFile(a), y = ReadFile(b);
-    std::set<std::size_t> changed;
-    for (std::size_t p = 0; p * pageSize < std::max(x.size(), y.size()); ++p)
-        if (x.compare(p * pageSize, pageSize, y, p * pageSize, pageSize) != 0)
-            changed.insert(p);
-    return changed;
-}
 
 // The trial: the metadata of each database restored by the target in a scratch folder that
 // goes afterwards; wynik untouched; each source as the backup of its metadata leaves it.

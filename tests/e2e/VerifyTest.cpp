@@ -89,13 +89,7 @@ protected:
         SetTarget(3);
     }
     void LayOut() override { LayOutRealKit(work.Path()); }
-    std::string Convert(const std::string& db) {
-        engine->Catalogue.Clear();
-        engine->AddFiles({db});
-        host.log.clear();
-        engine->StartConversion();
-        return host.LogText();
-    }
+    std::string Convert(const std::string& db) { return ConvertOnly(db); }
 };
 
 // Names that need quotes, an empty table, a view, a temporary table and a computed column.
@@ -188,17 +182,6 @@ TEST_F(RealVerify, EveryKindOfDatabaseTheToolsConvert) {
         EXPECT_GE(Find("Sprawdzone wyniki: 1 z 1"), 0) << log;
         EXPECT_EQ(log.find("Błąd"), std::string::npos) << log;
     }
-}
-
-// The pages of two database files that differ, by number.
-std::set<std::size_t> ChangedPages(const std::string& a, const std::string& b,
-                                   std::size_t pageSize) {
-    const std::string x = ReadFile(a), y = ReadFile(b);
-    std::set<std::size_t> changed;
-    for (std::size_t p = 0; p * pageSize < std::max(x.size(), y.size()); ++p)
-        if (x.compare(p * pageSize, pageSize, y, p * pageSize, pageSize) != 0)
-            changed.insert(p);
-    return changed;
 }
 
 // A source that holds old record versions (rows updated and deleted while an older snapshot

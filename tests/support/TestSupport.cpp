@@ -393,4 +393,22 @@ void KitWorkspace::SetTarget(int t) {
     engine->SetTarget(t);
 }
 
+std::string KitWorkspace::ConvertOnly(const std::string& db) {
+    engine->Catalogue.Clear();
+    engine->AddFiles({db});
+    host.log.clear();
+    engine->StartConversion();
+    return host.LogText();
+}
+
+std::set<std::size_t> ChangedPages(const std::string& a, const std::string& b,
+                                   std::size_t pageSize) {
+    const std::string x = ReadFile(a), y = ReadFile(b);
+    std::set<std::size_t> changed;
+    for (std::size_t p = 0; p * pageSize < std::max(x.size(), y.size()); ++p)
+        if (x.compare(p * pageSize, pageSize, y, p * pageSize, pageSize) != 0)
+            changed.insert(p);
+    return changed;
+}
+
 } // namespace odslift::test

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,12 @@ protected:
     // Index of a log line, or -1.
     int Find(const std::string& line) const;
     void SetTarget(int t);
+    // The catalogue holding `db` only, converted as "Konwertuj" does; the log of that run.
+    std::string ConvertOnly(const std::string& db);
 };
+
+// The pages of two database files that differ, by number.
+std::set<std::size_t> ChangedPages(const std::string& a, const std::string& b,
+                                   std::size_t pageSize = 8192);
 
 } // namespace odslift::test
