@@ -160,50 +160,90 @@ std::optional<std::string> ReadFilePart(const std::string& path, long long offse
     return data;
 }
 
+namespace {
+
+std::error_code LastError() {
+    return std::error_code(errno, std::generic_category());
+}
+
+// The copy through this process's memory, from both files' current offsets.
+std::error_code CopyByReadAndWrite(int in, int out, std::size_t chunk,
+                                   const std::function<bool()>& between) {
+    std::vector<char> buffer(chunk);
+    for (;;) {
+        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return LastError();
+        if (got == 0)
+            return {};
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t n =
+                ::write(out, buffer.data() + done, static_cast<std::size_t>(got - done));
+            if (n < 0 && errno != EINTR)
+                return LastError();
+            if (n > 0)
+                done += n;
+        }
+        if (between && !between())
+            return std::make_error_code(std::errc::operation_canceled);
+    }
+}
+
+} // namespace
+
 std::error_code CopyFileFlushed(const std::string& from, const std::string& to,
                                 const std::function<bool()>& between) {
-    const auto lastError = [] { return std::error_code(errno, std::generic_category()); };
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
-        return lastError();
+        return LastError();
     const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0660);
     if (out < 0) {
-        const auto ec = lastError();
+        const auto ec = LastError();
         ::close(in);
         return ec;
     }
     ::posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
+    constexpr std::size_t Chunk = 8 << 20;
     std::error_code ec;
-    std::vector<char> buffer(8 << 20);
+    bool copied = false;
+#ifdef __linux__
+    // The kernel copies the chunks itself where the file systems let it, without a trip through
+    // this process's memory; where they do not, the reads and writes below do it from the start.
     for (;;) {
-        const ssize_t got = ::read(in, buffer.data(), buffer.size());
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            ec = lastError();
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, Chunk, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) {
+                ec = LastError();
+                copied = true;
+            }
             break;
         }
-        if (got == 0)
+        if (n == 0) {
+            copied = true;
             break;
-        for (ssize_t done = 0; done < got && !ec;) {
-            const ssize_t n =
-                ::write(out, buffer.data() + done, static_cast<std::size_t>(got - done));
-            if (n < 0 && errno != EINTR)
-                ec = lastError();
-            else if (n > 0)
-                done += n;
         }
-        if (ec)
-            break;
         if (between && !between()) {
             ec = std::make_error_code(std::errc::operation_canceled);
+            copied = true;
             break;
         }
     }
+    if (!copied && (::lseek(in, 0, SEEK_SET) != 0 || ::ftruncate(out, 0) != 0 ||
+                    ::lseek(out, 0, SEEK_SET) != 0)) {
+        ec = LastError();
+        copied = true;
+    }
+#endif
+    if (!copied)
+        ec = CopyByReadAndWrite(in, out, Chunk, between);
     if (!ec && ::fsync(out) != 0)
-        ec = lastError();
+        ec = LastError();
     if (::close(out) != 0 && !ec)
-        ec = lastError();
+        ec = LastError();
     ::close(in);
     if (ec)
         ::unlink(to.c_str());
