@@ -95,6 +95,13 @@ std::vector<AddOutcome> TEngine::Offer(const std::vector<std::string>& paths) {
                             std::to_string(ProbeTimeLimitSeconds) +
                             " s i został zatrzymany; plik pominięto.");
         ReportMissingMessageFile(probe.result.missingMessageFile);
+        // Said where the name's own problem does not already say it.
+        if (probe.result.code == 0 && !probe.result.bridgeError.empty() &&
+            WhyNotRecognised(paths[i]) == NameProblem::None)
+            host_.AppendLog("Nie rozpoznano " + platform::SanitizeUtf8(paths[i]) +
+                            ": jej nazwa nie jest w UTF-8, a drugiej nazwy dla narzędzi Firebird "
+                            "nie można utworzyć (" +
+                            probe.result.bridgeError + ").");
         outcomes.push_back(Catalogue.AddProbed(paths[i], probe.result.code));
         if (outcomes.back() == AddOutcome::AlreadyListed && !Catalogue.SameAs().empty())
             host_.AppendLog("Pominięto " + platform::SanitizeUtf8(paths[i]) + ": ta sama baza co " +

@@ -73,6 +73,7 @@ TProbeResult ProbeDatabase(TCommandRunner& runner, const std::string& path) {
     runner.RunToolCommand(ProbeCommandText(name.Path()), false, &lines);
     result.code = ClassifyGstatOutput(lines);
     result.missingMessageFile = MissingMessageFile(lines);
+    result.bridgeError = name.Error();
     return result;
 }
 
@@ -101,6 +102,7 @@ std::vector<TSideBySideProbe> ProbeSideBySide(const std::vector<std::string>& pa
         if (!run.stopped)
             results[i].result.code = ClassifyGstatOutput(lines);
         results[i].result.missingMessageFile = MissingMessageFile(lines);
+        results[i].result.bridgeError = name.Error();
     };
     auto worker = [&] {
         for (;;) {

@@ -27,6 +27,9 @@ std::string ProbeCommandText(const std::string& path, OsType os = HostOs);
 struct TProbeResult {
     VersionCode code = 0;
     std::string missingMessageFile; // see MissingMessageFile
+    // A name that the tools cannot take whose second name could not be made: the system's
+    // reason (the probe then ran on the name as it is, which the tools refuse).
+    std::string bridgeError;
 };
 
 // Probes with the Firebird 5.0 gstat of the kit. A path that cannot be quoted safely, or that

@@ -5,6 +5,7 @@
 #include "engine/Engine.h"
 #include "engine/VersionProbe.h"
 #include "kit/StandInDatabase.h"
+#include "platform/TextUtil.h"
 #include "support/TestSupport.h"
 
 #include <filesystem>
@@ -366,6 +367,19 @@ TEST_F(RealKit, NamesThatAreNotUtf8) {
     EXPECT_FALSE(fs::exists(".odslift-nazwy"));
     EXPECT_FALSE(fs::exists("wynik/.odslift-nazwy"));
     EXPECT_NE(host.LogText().find("nie jest w UTF-8"), std::string::npos);
+
+    // Where the second name cannot be made (its folder's name taken by a file), the log says
+    // why the file was not recognised.
+    WriteFile(".odslift-nazwy", "not a folder");
+    engine->Catalogue.Clear();
+    host.log.clear();
+    engine->AddFolderTree("dane");
+    EXPECT_EQ(engine->Catalogue.Count(), 0);
+    EXPECT_NE(host.LogText().find("Nie rozpoznano " + platform::SanitizeUtf8(file) +
+                                  ": jej nazwa nie jest w UTF-8, a drugiej nazwy dla narzędzi "
+                                  "Firebird nie można utworzyć ("),
+              std::string::npos)
+        << host.LogText();
 }
 #endif
 
