@@ -499,13 +499,17 @@ void FastBench(int megabytes) {
     fs::create_directories("duza");
     MakeRealDatabase(4, work.dir / "duza/big.fdb", BigFb3Sql(megabytes));
     const std::string batch = ODSLIFT_BATCH;
+    // Each way starts with nothing of the others' still to be written back: the flush of the
+    // program's copy would otherwise wait for what the way before it left in the page cache.
     auto run = [&](const std::string& args) {
         fs::remove_all("wynik");
+        ::sync();
         return RunTimed(
             {"/bin/sh", "-c", "'" + batch + "' --to 5.0 " + args + " duza > /dev/null 2>&1"});
     };
     auto shell = [&](bool sync) {
         fs::remove("new.fdb");
+        ::sync();
         return RunTimed({"/bin/bash", "-c",
                          std::string("cp duza/big.fdb new.fdb && ") +
                              (sync ? "sync new.fdb && " : "") +
