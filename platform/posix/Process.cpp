@@ -1,5 +1,8 @@
 #include "../Platform.h"
 #include "../TextUtil.h"
+#include "OpenDescriptors.h"
+
+#include <algorithm>
 
 #include <cerrno>
 #include <climits>
@@ -81,25 +84,18 @@ ProcessResult Failed(ProcessResult::Failure failure, int err) {
 
 } // namespace
 
-ProcessResult RunCommandLine(std::string_view commandLine, const EnvironmentAdditions& additions,
-                             const RunControl* control) {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
-        return Failed(ProcessResult::Failure::PipeFailed, errno);
-    Fd readEnd(fds[0]), writeEnd(fds[1]);
+namespace {
 
-    auto [program, rest] = SplitCommandLine(commandLine);
-    if (program.empty())
-        return Failed(ProcessResult::Failure::StartFailed, ENOENT);
-
+// Starts `program` (with `rest` as its one argument) in a session of its own, without a
+// controlling terminal (a restore that meets a cut-short stream asks for the next volume on
+// /dev/tty and would otherwise wait there for ever), its standard output and error on `output`,
+// standard input the program's own, the signals the tools expect at their defaults. The
+// system's error when it cannot.
+int SpawnInOwnSession(std::string program, std::string rest, const EnvironmentAdditions& additions,
+                      int output, pid_t& pid) {
     SpawnAttributes sa;
-    // Both standard output and standard error go into the pipe; standard input stays the
-    // program's own.
-    posix_spawn_file_actions_adddup2(&sa.actions_, writeEnd.Get(), STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&sa.actions_, writeEnd.Get(), STDERR_FILENO);
-    // A new session has no controlling terminal: a restore that meets a cut-short stream asks
-    // for the next volume on /dev/tty and would otherwise wait there for ever. Signal
-    // dispositions are reset so the tools see SIGPIPE as they expect.
+    posix_spawn_file_actions_adddup2(&sa.actions_, output, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&sa.actions_, output, STDERR_FILENO);
     sigset_t all;
     sigemptyset(&all);
     posix_spawnattr_setsigmask(&sa.attr_, &all);
@@ -122,16 +118,58 @@ ProcessResult RunCommandLine(std::string_view commandLine, const EnvironmentAddi
     if (!rest.empty())
         argv.push_back(rest.data());
     argv.push_back(nullptr);
+    return program.find('/') != std::string::npos
+               ? posix_spawn(&pid, program.c_str(), &sa.actions_, &sa.attr_, argv.data(),
+                             envp.data())
+               : posix_spawnp(&pid, program.c_str(), &sa.actions_, &sa.attr_, argv.data(),
+                              envp.data());
+}
 
+// "gbak (4711), odslift-cmd (4710)": every process but this one that holds the pipe whose read
+// end is `readEnd`.
+std::string HoldersOfPipe(int readEnd) {
+    struct stat pipeStat {};
+    if (::fstat(readEnd, &pipeStat) != 0)
+        return {};
+    std::string names;
+    std::vector<int> seen;
+    for (const auto& h : posix::DescriptorsOf({{pipeStat.st_dev, pipeStat.st_ino}}, false)) {
+        if (std::find(seen.begin(), seen.end(), h.pid) != seen.end())
+            continue;
+        seen.push_back(h.pid);
+        names += (names.empty() ? "" : ", ") + h.program + " (" + std::to_string(h.pid) + ")";
+    }
+    return names;
+}
+
+// Waits for `pid` to end: its exit status, or 128 + the signal that ended it.
+int WaitForExit(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
+    return 0;
+}
+
+} // namespace
+
+ProcessResult RunCommandLine(std::string_view commandLine, const EnvironmentAdditions& additions,
+                             const RunControl* control) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return Failed(ProcessResult::Failure::PipeFailed, errno);
+    Fd readEnd(fds[0]), writeEnd(fds[1]);
+
+    auto [program, rest] = SplitCommandLine(commandLine);
+    if (program.empty())
+        return Failed(ProcessResult::Failure::StartFailed, ENOENT);
     pid_t pid = -1;
-    const int err =
-        program.find('/') != std::string::npos
-            ? posix_spawn(&pid, program.c_str(), &sa.actions_, &sa.attr_, argv.data(), envp.data())
-            : posix_spawnp(&pid, program.c_str(), &sa.actions_, &sa.attr_, argv.data(),
-                           envp.data());
-    if (err != 0)
+    if (const int err =
+            SpawnInOwnSession(std::move(program), std::move(rest), additions, writeEnd.Get(), pid))
         return Failed(ProcessResult::Failure::StartFailed, err);
-
     // Our copy of the write end must go, or the pipe never reports its end.
     writeEnd.Close();
 
@@ -151,66 +189,16 @@ ProcessResult RunCommandLine(std::string_view commandLine, const EnvironmentAddi
     // The child leads a session, and so a process group, of its own: the interpreter and
     // every tool it starts.
     auto terminate = [pid](bool force) { ::kill(-pid, force ? SIGKILL : SIGTERM); };
-    // What the run still waits for: every process but this one that holds the pipe's write end.
-    auto stillRunning = [&readEnd] {
-        struct stat pipeStat {};
-        if (::fstat(readEnd.Get(), &pipeStat) != 0)
-            return std::string();
-        const std::string wanted = "pipe:[" + std::to_string(pipeStat.st_ino) + "]";
-        std::string names;
-        DIR* proc = ::opendir("/proc");
-        if (!proc)
-            return names;
-        while (const dirent* p = ::readdir(proc)) {
-            const std::string id = p->d_name;
-            if (id.find_first_not_of("0123456789") != std::string::npos ||
-                std::stoi(id) == ::getpid())
-                continue;
-            DIR* held = ::opendir(("/proc/" + id + "/fd").c_str());
-            if (!held)
-                continue;
-            bool holds = false;
-            while (const dirent* f = ::readdir(held)) {
-                char target[64];
-                const ssize_t n = ::readlink(("/proc/" + id + "/fd/" + f->d_name).c_str(), target,
-                                             sizeof target - 1);
-                holds |= n > 0 && std::string(target, static_cast<std::size_t>(n)) == wanted;
-            }
-            ::closedir(held);
-            if (!holds)
-                continue;
-            std::string name;
-            if (FILE* comm = std::fopen(("/proc/" + id + "/comm").c_str(), "r")) {
-                char buf[64] = "";
-                if (std::fgets(buf, sizeof buf, comm))
-                    name = buf;
-                std::fclose(comm);
-            }
-            while (!name.empty() && name.back() == '\n')
-                name.pop_back();
-            names += (names.empty() ? "" : ", ") + name + " (" + id + ")";
-        }
-        ::closedir(proc);
-        return names;
-    };
+    auto stillRunning = [&readEnd] { return HoldersOfPipe(readEnd.Get()); };
     try {
         result.stopped = SuperviseRun(readToEnd, control, terminate, stillRunning);
     } catch (...) {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        WaitForExit(pid);
         throw;
     }
     readEnd.Close();
     result.output = output.Take();
-
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(status))
-        result.exitStatus = WEXITSTATUS(status);
-    else if (WIFSIGNALED(status))
-        result.exitStatus = 128 + WTERMSIG(status);
+    result.exitStatus = WaitForExit(pid);
     return result;
 }
 

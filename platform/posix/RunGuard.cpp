@@ -1,4 +1,5 @@
 #include "../RunGuard.h"
+#include "OpenDescriptors.h"
 
 #include <cerrno>
 #include <climits>
@@ -76,46 +77,7 @@ FolderLock::~FolderLock() {
 
 namespace {
 
-using IdentitySet = std::set<std::pair<dev_t, ino_t>>;
-
-// Every open descriptor of every other process whose /proc entries this one may read (all of the
-// user's; all, as root) that leads to a file of `files`, by device and inode: the text of a
-// descriptor's link says nothing of a file reached through a bind mount or another link.
-std::vector<HeldFile> Holders(const IdentitySet& files) {
-    std::vector<HeldFile> held;
-    if (files.empty())
-        return held;
-    DIR* proc = ::opendir("/proc");
-    if (!proc)
-        return held;
-    const int self = ::getpid();
-    while (const dirent* p = ::readdir(proc)) {
-        char* end = nullptr;
-        const long pid = std::strtol(p->d_name, &end, 10);
-        if (*end != '\0' || pid <= 0 || pid == self)
-            continue;
-        const std::string fds = "/proc/" + std::string(p->d_name) + "/fd";
-        DIR* dir = ::opendir(fds.c_str());
-        if (!dir)
-            continue; // gone, or another user's
-        while (const dirent* f = ::readdir(dir)) {
-            if (f->d_name[0] == '.')
-                continue;
-            const std::string fd = fds + "/" + f->d_name;
-            struct stat st {};
-            if (::stat(fd.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-                !files.count({st.st_dev, st.st_ino}))
-                continue;
-            char target[PATH_MAX];
-            const ssize_t n = ::readlink(fd.c_str(), target, sizeof target - 1);
-            held.push_back({n > 0 ? std::string(target, static_cast<std::size_t>(n)) : fd,
-                            static_cast<int>(pid), ProgramOf(static_cast<int>(pid))});
-        }
-        ::closedir(dir);
-    }
-    ::closedir(proc);
-    return held;
-}
+using posix::IdentitySet;
 
 // The plain files below `folder` (links inside it are not followed: emptying it removes the
 // link, not what it leads to).
@@ -144,14 +106,14 @@ void CollectFiles(const std::string& folder, IdentitySet& files) {
 std::vector<HeldFile> FilesHeldOpen(const std::string& folder) {
     IdentitySet files;
     CollectFiles(folder, files);
-    return Holders(files);
+    return posix::DescriptorsOf(files, true);
 }
 
 std::vector<HeldFile> HoldersOf(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return {};
-    return Holders({{st.st_dev, st.st_ino}});
+    return posix::DescriptorsOf({{st.st_dev, st.st_ino}}, true);
 }
 
 std::optional<long long> FreeSpace(const std::string& path) {
@@ -168,5 +130,45 @@ std::error_code CheckOpensForWriting(const std::string& path) {
     ::close(fd);
     return {};
 }
+
+namespace posix {
+
+std::vector<HeldFile> DescriptorsOf(const IdentitySet& identities, bool plainFilesOnly) {
+    std::vector<HeldFile> held;
+    if (identities.empty())
+        return held;
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        return held;
+    const int self = ::getpid();
+    while (const dirent* p = ::readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(p->d_name, &end, 10);
+        if (*end != '\0' || pid <= 0 || pid == self)
+            continue;
+        const std::string fds = "/proc/" + std::string(p->d_name) + "/fd";
+        DIR* dir = ::opendir(fds.c_str());
+        if (!dir)
+            continue; // gone, or another user's
+        while (const dirent* f = ::readdir(dir)) {
+            if (f->d_name[0] == '.')
+                continue;
+            const std::string fd = fds + "/" + f->d_name;
+            struct stat st {};
+            if (::stat(fd.c_str(), &st) != 0 || (plainFilesOnly && !S_ISREG(st.st_mode)) ||
+                !identities.count({st.st_dev, st.st_ino}))
+                continue;
+            char target[PATH_MAX];
+            const ssize_t n = ::readlink(fd.c_str(), target, sizeof target - 1);
+            held.push_back({n > 0 ? std::string(target, static_cast<std::size_t>(n)) : fd,
+                            static_cast<int>(pid), ProgramOf(static_cast<int>(pid))});
+        }
+        ::closedir(dir);
+    }
+    ::closedir(proc);
+    return held;
+}
+
+} // namespace posix
 
 } // namespace odslift::platform
