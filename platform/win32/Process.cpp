@@ -45,6 +45,95 @@ private:
 
 } // namespace
 
+namespace {
+
+// A job that ends every process in it when its last handle closes: ours, at the end of the run
+// or when the program itself ends, killed or not. Null where the program runs in a job that
+// forbids it; the tools then run as before.
+HANDLE NewKillOnCloseJob() {
+    HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    if (job) {
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    }
+    return job;
+}
+
+// Starts the line with a hidden window, standard input the program's own, standard output and
+// error on `output` (inheritable only for the start, under the start lock: a child that another
+// thread starts meanwhile would otherwise hold it too, and this run's output would not end
+// before that child does), suspended until it is in `job`. The system's error when it cannot.
+DWORD StartInJob(std::string_view commandLine, const EnvironmentAdditions& additions, HANDLE output,
+                 HANDLE job, PROCESS_INFORMATION& pi) {
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
+    si.wShowWindow = SW_HIDE;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    si.hStdOutput = output;
+    si.hStdError = output;
+    std::wstring line = Widen(commandLine); // CreateProcessW may write into its buffer
+    line.push_back(L'\0');
+    BOOL started = FALSE;
+    DWORD startError = 0;
+    {
+        // The additions live in the program's own environment for the start: one start at a
+        // time, when runs go side by side on threads of their own.
+        static std::mutex startMutex;
+        const std::lock_guard<std::mutex> one(startMutex);
+        EnvironmentOverride environment(additions);
+        SetHandleInformation(output, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+        // No application name: the line's first token names the program. A new process
+        // group, so that a console break meant for the program does not reach the tools.
+        // Suspended, so that it is in the job before it can start anything of its own.
+        // No environment block and no directory: the child inherits ours.
+        started =
+            CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
+                           CREATE_NEW_PROCESS_GROUP | NORMAL_PRIORITY_CLASS | CREATE_SUSPENDED,
+                           nullptr, nullptr, &si, &pi);
+        startError = GetLastError();
+        SetHandleInformation(output, HANDLE_FLAG_INHERIT, 0);
+    }
+    if (!started)
+        return startError ? startError : ERROR_GEN_FAILURE;
+    if (job)
+        AssignProcessToJobObject(job, pi.hProcess);
+    ResumeThread(pi.hThread);
+    return 0;
+}
+
+// "gbak.exe (4711), cmd.exe (4710)": the processes of the job.
+std::string ProcessesOfJob(HANDLE job) {
+    std::string names;
+    if (!job)
+        return names;
+    struct {
+        JOBOBJECT_BASIC_PROCESS_ID_LIST head;
+        ULONG_PTR more[63];
+    } list{};
+    list.head.NumberOfAssignedProcesses = 64;
+    if (!QueryInformationJobObject(job, JobObjectBasicProcessIdList, &list, sizeof list, nullptr))
+        return names;
+    for (DWORD i = 0; i < list.head.NumberOfProcessIdsInList; ++i) {
+        const auto id = static_cast<DWORD>(list.head.ProcessIdList[i]);
+        std::string name = "?";
+        if (HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id)) {
+            wchar_t path[MAX_PATH];
+            DWORD size = MAX_PATH;
+            if (QueryFullProcessImageNameW(h, 0, path, &size)) {
+                std::wstring w(path, size);
+                name = Narrow(w.substr(w.find_last_of(L"\\/") + 1));
+            }
+            CloseHandle(h);
+        }
+        names += (names.empty() ? "" : ", ") + name + " (" + std::to_string(id) + ")";
+    }
+    return names;
+}
+
+} // namespace
+
 ProcessResult RunCommandLine(std::string_view commandLine, const EnvironmentAdditions& additions,
                              const RunControl* control) {
     // Inheritable handles: no security descriptor, the inherit flag set, default size.
@@ -56,62 +145,16 @@ ProcessResult RunCommandLine(std::string_view commandLine, const EnvironmentAddi
     if (!CreatePipe(&rd, &wr, &sa, 0))
         return Failed(ProcessResult::Failure::PipeFailed, GetLastError());
     ScopedHandle readEnd(rd), writeEnd(wr);
-    // The child must not hold the read end, or the pipe could never report its end. The write
-    // end is inheritable only for the start below, under the start lock: a child that another
-    // thread starts meanwhile would otherwise hold it too, and this run's output would not end
-    // before that child does.
+    // The child must not hold the read end, or the pipe could never report its end; the write
+    // end is made inheritable for the start only.
     SetHandleInformation(rd, HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(wr, HANDLE_FLAG_INHERIT, 0);
 
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    // A hidden window and explicit standard handles.
-    si.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
-    si.wShowWindow = SW_HIDE;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    si.hStdOutput = wr;
-    si.hStdError = wr;
+    ScopedHandle job(NewKillOnCloseJob());
     PROCESS_INFORMATION pi{};
-    std::wstring line = Widen(commandLine); // CreateProcessW may write into its buffer
-    line.push_back(L'\0');
-
-    // The run's processes live in a job that ends them all when its last handle closes: ours,
-    // at the end of the run or when the program itself ends, killed or not. Without a job
-    // (the program may already run in one that forbids it) the tools run as before.
-    ScopedHandle job(CreateJobObjectW(nullptr, nullptr));
-    if (job.Get()) {
-        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-        SetInformationJobObject(job.Get(), JobObjectExtendedLimitInformation, &limits,
-                                sizeof limits);
-    }
-
-    BOOL started = FALSE;
-    DWORD startError = 0;
-    {
-        // The additions live in the program's own environment for the start: one start at a
-        // time, when runs go side by side on threads of their own.
-        static std::mutex startMutex;
-        const std::lock_guard<std::mutex> one(startMutex);
-        EnvironmentOverride environment(additions);
-        SetHandleInformation(wr, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
-        // No application name: the line's first token names the program. A new process
-        // group, so that a console break meant for the program does not reach the tools.
-        // Suspended, so that it is in the job before it can start anything of its own.
-        // No environment block and no directory: the child inherits ours.
-        started =
-            CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
-                           CREATE_NEW_PROCESS_GROUP | NORMAL_PRIORITY_CLASS | CREATE_SUSPENDED,
-                           nullptr, nullptr, &si, &pi);
-        startError = GetLastError();
-        SetHandleInformation(wr, HANDLE_FLAG_INHERIT, 0);
-    }
-    if (!started)
-        return Failed(ProcessResult::Failure::StartFailed, startError);
+    if (const DWORD error = StartInJob(commandLine, additions, wr, job.Get(), pi))
+        return Failed(ProcessResult::Failure::StartFailed, error);
     ScopedHandle process(pi.hProcess), thread(pi.hThread);
-    if (job.Get())
-        AssignProcessToJobObject(job.Get(), pi.hProcess);
-    ResumeThread(pi.hThread);
     writeEnd.Close();
 
     ProcessResult result;
@@ -127,35 +170,7 @@ ProcessResult RunCommandLine(std::string_view commandLine, const EnvironmentAddi
         if (!job.Get() || !TerminateJobObject(job.Get(), 1))
             TerminateProcess(pi.hProcess, 1);
     };
-    // What the run still waits for: the processes of its job.
-    auto stillRunning = [&] {
-        std::string names;
-        if (!job.Get())
-            return names;
-        struct {
-            JOBOBJECT_BASIC_PROCESS_ID_LIST head;
-            ULONG_PTR more[63];
-        } list{};
-        list.head.NumberOfAssignedProcesses = 64;
-        if (!QueryInformationJobObject(job.Get(), JobObjectBasicProcessIdList, &list, sizeof list,
-                                       nullptr))
-            return names;
-        for (DWORD i = 0; i < list.head.NumberOfProcessIdsInList; ++i) {
-            const auto id = static_cast<DWORD>(list.head.ProcessIdList[i]);
-            std::string name = "?";
-            if (HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id)) {
-                wchar_t path[MAX_PATH];
-                DWORD size = MAX_PATH;
-                if (QueryFullProcessImageNameW(h, 0, path, &size)) {
-                    std::wstring w(path, size);
-                    name = Narrow(w.substr(w.find_last_of(L"\\/") + 1));
-                }
-                CloseHandle(h);
-            }
-            names += (names.empty() ? "" : ", ") + name + " (" + std::to_string(id) + ")";
-        }
-        return names;
-    };
+    auto stillRunning = [&] { return ProcessesOfJob(job.Get()); };
     try {
         result.stopped = SuperviseRun(readToEnd, control, terminate, stillRunning);
     } catch (...) {
