@@ -20,13 +20,20 @@ namespace odslift {
 
 using Clock = std::chrono::steady_clock;
 
-std::optional<TRefusal>
-TEngine::PrepareRun(std::unique_ptr<platform::FolderLock>& lock,
-                    const std::function<std::optional<TRefusal>()>& beforeEmptying) {
+std::optional<TRefusal> TEngine::LockAndCheck(std::unique_ptr<platform::FolderLock>& lock) {
     std::optional<TRefusal> refusal;
     lock = TakeRunLock(refusal);
     if (!refusal)
         refusal = CheckRunAllowed();
+    if (refusal)
+        lock.reset();
+    return refusal;
+}
+
+std::optional<TRefusal>
+TEngine::PrepareRun(std::unique_ptr<platform::FolderLock>& lock,
+                    const std::function<std::optional<TRefusal>()>& beforeEmptying) {
+    std::optional<TRefusal> refusal = LockAndCheck(lock);
     if (!refusal && beforeEmptying)
         refusal = beforeEmptying();
     if (!refusal)

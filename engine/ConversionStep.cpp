@@ -244,10 +244,9 @@ std::string TEngine::MarkFailed(const TConversionStep& step, TStepOutcome& outco
 TStepOutcome TEngine::FinishStep(const TConversionStep& step, const ToolRunResult& run) {
     TStepOutcome outcome;
     // Said once the run has ended: the copy turned out not to be one to trust.
-    if (step.run && !step.fellBack.empty() && run.started &&
-        (step.notes.empty() || step.notes.back().find(step.fellBack) == std::string::npos))
+    if (!step.fellBackDuringRun.empty())
         outcome.notes.push_back("Zamiast kopii pliku i gfix -upgrade: backup i restore, bo " +
-                                step.fellBack + ".");
+                                step.fellBackDuringRun + ".");
     const std::string& working = step.command.workingPath;
     const std::string& status = step.command.backupLogPath;
     const std::string& final = step.bridge.empty() ? step.command.outputPath : step.finalOutput;

@@ -40,11 +40,12 @@ struct TConversionStep {
     std::string bridge, finalOutput;
     // With the fast way on, a database that the target's gfix -upgrade raises in place: the
     // program copies the source to the command's working name and `upgradeCommand` (without
-    // " /C ") upgrades the copy. `fellBack`: why the pipe ran instead (the source held by
-    // another process, changed during the copy, no gfix). With the result check, the copy's
-    // rows counted before the upgrade, or why they could not be.
+    // " /C ") upgrades the copy. `fellBack`: why the pipe runs instead, known as the step
+    // begins (the source held by another process, no gfix); `fellBackDuringRun`: why it ran
+    // instead, found by the run (the source opened or changed during the copy). With the result
+    // check, the copy's rows counted before the upgrade, or why they could not be.
     bool fast = false;
-    std::string upgradeCommand, fellBack;
+    std::string upgradeCommand, fellBack, fellBackDuringRun;
     std::string fastFailure; // why the copy or the upgrade failed, for the summary
     std::optional<std::map<std::string, long long>> copyCounts;
     std::string copyCountsFailure;
@@ -199,6 +200,9 @@ public:
     // Every check before anything is deleted: a kit, a selection, no source inside the results
     // folder.
     std::optional<TRefusal> CheckRunAllowed() const;
+    // The lock (held in `lock`) and CheckRunAllowed, which a run and a trial both begin with;
+    // the lock is let go again with a refusal.
+    std::optional<TRefusal> LockAndCheck(std::unique_ptr<platform::FolderLock>& lock);
     // Everything before the first database, in order: the folder's lock (held in `lock` for the
     // run), the checks, `beforeEmptying` (a front end's own rule), the emptied results folder
     // and the output plan. A refusal, with nothing deleted, when the run cannot go on.

@@ -31,7 +31,7 @@ platform::ProcessResult TEngine::RunFastUpgrade(TConversionStep& step, const std
     const std::string& copy = step.command.workingPath;
     auto pipe = [&](std::string why) {
         step.fast = false;
-        step.fellBack = std::move(why);
+        step.fellBackDuringRun = std::move(why);
         return platform::RunCommandLine(comspec + " /C " + step.command.commandText,
                                         step.command.environmentAdditions, &control);
     };

@@ -145,7 +145,8 @@ std::optional<std::map<std::string, long long>> BackupRowCounts(const std::strin
 }
 
 TCheckOutcome CompareCounts(const std::map<std::string, long long>& backup,
-                            const std::map<std::string, TResultRelation>& result) {
+                            const std::map<std::string, TResultRelation>& result,
+                            const std::string& source) {
     TCheckOutcome o;
     int tables = 0, views = 0, external = 0, temporary = 0;
     std::vector<std::string> undecided;
@@ -225,8 +226,8 @@ TCheckOutcome CompareCounts(const std::map<std::string, long long>& backup,
     }
     o.verdict = TCheckOutcome::Verified;
     o.lines.push_back(
-        "Sprawdzenie wyniku: " + std::to_string(tables) +
-        " tabel, liczba wierszy każdej zgodna z backupem" +
+        "Sprawdzenie wyniku: " + std::to_string(tables) + " tabel, liczba wierszy każdej zgodna " +
+        source +
         (skipped.empty() ? std::string() : " (bez wierszy do porównania: " + skipped + ")") + ".");
     return o;
 }
@@ -320,11 +321,8 @@ TCheckOutcome TResultCheck::Check(const TConversionStep& step, TargetVersion tar
         o.checks.rows = o.reason;
         return o;
     }
-    TCheckOutcome rows = CompareCounts(*backup, *result);
-    if (copied)
-        for (auto& l : rows.lines)
-            if (const auto at = l.find("z backupem"); at != std::string::npos)
-                l.replace(at, 10, "z kopią policzoną przed gfix -upgrade");
+    TCheckOutcome rows = CompareCounts(
+        *backup, *result, copied ? "z kopią policzoną przed gfix -upgrade" : "z backupem");
     rows.checks = o.checks;
     rows.checks.rows = rows.verdict == TCheckOutcome::Verified ? "ok" : rows.reason;
     return rows;

@@ -56,8 +56,10 @@ private:
     std::string script_;
 };
 
-// What the check decides from the two sides' counts (the part without tools).
+// What the check decides from the two sides' counts (the part without tools). `source` words
+// where the source's counts came from, for the log.
 TCheckOutcome CompareCounts(const std::map<std::string, long long>& backup,
-                            const std::map<std::string, TResultRelation>& result);
+                            const std::map<std::string, TResultRelation>& result,
+                            const std::string& source = "z backupem");
 
 } // namespace odslift

@@ -20,14 +20,8 @@ constexpr const char* ScratchName = ".odslift-proba";
 }
 
 std::optional<TRefusal> TEngine::PrepareTrial(std::unique_ptr<platform::FolderLock>& lock) {
-    std::optional<TRefusal> refusal;
-    lock = TakeRunLock(refusal);
-    if (!refusal)
-        refusal = CheckRunAllowed();
-    if (refusal) {
-        lock.reset();
+    if (auto refusal = LockAndCheck(lock))
         return refusal;
-    }
     // A folder of this trial's own: a name that is taken (a trial that was killed, anything
     // else) is left alone.
     scratch_.clear();

@@ -36,7 +36,6 @@ protected:
         engine->Settings.VerifyResults = true;
     }
     void LayOut() override { LayOutRealKit(work.Path()); }
-    std::string Convert(const std::string& db) { return ConvertOnly(db); }
     static bool Has(const std::string& log, const std::string& text) {
         return log.find(text) != std::string::npos;
     }
@@ -46,7 +45,7 @@ TEST_F(RealFast, TheCopyAndUpgradeGiveWhatThePipeGivesAndLeaveTheSourceAsItWas) 
     fs::create_directories("dane");
     MakeRealDatabase(4, "dane/a.fdb", Sample);
     const std::string before = ReadFile("dane/a.fdb");
-    std::string log = Convert("dane/a.fdb");
+    std::string log = ConvertOnly("dane/a.fdb");
     EXPECT_TRUE(Has(log, "Kopia pliku i gfix -upgrade: dane/a.fdb -> wynik/a.fdb.w-toku, "
                          "potem set ISC_USER=SYSDBA&& \"5_0/bin/gfix\" -upgrade"))
         << log;
@@ -60,7 +59,7 @@ TEST_F(RealFast, TheCopyAndUpgradeGiveWhatThePipeGivesAndLeaveTheSourceAsItWas) 
     fs::rename("wynik/a.fdb", "fast.fdb");
 
     engine->Settings.FastUpgrade = false;
-    log = Convert("dane/a.fdb");
+    log = ConvertOnly("dane/a.fdb");
     EXPECT_FALSE(Has(log, "Kopia pliku")) << log;
     ASSERT_TRUE(Has(log, "Sprawdzone wyniki: 1 z 1")) << log;
     const std::string viaPipe = RealQuery(5, "wynik/a.fdb", Dump);
@@ -80,7 +79,7 @@ TEST_F(RealFast, AHeldSourceGoesThroughThePipeAndOtherGenerationsIgnoreTheOption
     {
         AttachedClient client(RealTool(4, "isql"), "dane/a.fdb");
         ASSERT_TRUE(client.Attached());
-        const std::string log = Convert("dane/a.fdb");
+        const std::string log = ConvertOnly("dane/a.fdb");
         EXPECT_TRUE(Has(log, "Zamiast kopii pliku i gfix -upgrade: backup i restore, bo baza jest "
                              "otwarta przez proces "))
             << log;
@@ -91,7 +90,7 @@ TEST_F(RealFast, AHeldSourceGoesThroughThePipeAndOtherGenerationsIgnoreTheOption
             << log;
     }
     for (const char* db : {"dane/c.fdb", "dane/e.fdb"}) {
-        const std::string log = Convert(db);
+        const std::string log = ConvertOnly(db);
         EXPECT_FALSE(Has(log, "Kopia pliku")) << log;
         EXPECT_TRUE(Has(log, "Przekonwertowane bazy: 1 z 1")) << log;
     }
@@ -120,7 +119,7 @@ TEST_F(RealFast, AFailedUpgradeFailsTheDatabase) {
     WriteFile(gfix,
               "#!/bin/sh\ntruncate -s 1000 \"$2\"\nexec '" + RealTool(5, "gfix") + "' \"$@\"\n");
     fs::permissions(gfix, fs::perms::owner_all);
-    const std::string log = Convert("dane/a.fdb");
+    const std::string log = ConvertOnly("dane/a.fdb");
     EXPECT_TRUE(Has(log, "Przekonwertowane bazy: 0 z 1")) << log;
     EXPECT_TRUE(Has(log, "Błąd konwersji (kod 1): dane/a.fdb: gfix -upgrade zakończył się kodem "
                          "1: I/O error during \"read\" operation for file "))

@@ -102,7 +102,6 @@ protected:
         KitWorkspace::SetUp();
     }
     void LayOut() override { LayOutRealKit(work.Path()); }
-    std::string Convert(const std::string& db) { return ConvertOnly(db); }
     bool Has(const std::string& log, const std::string& text) {
         return log.find(text) != std::string::npos;
     }
@@ -117,7 +116,7 @@ TEST_F(RealFindings, EachTargetNamesWhatItDoesDifferently) {
     for (TargetVersion target = 0; target < TargetCount; ++target) {
         SCOPED_TRACE(TargetDisplayName(target));
         SetTarget(target);
-        std::string log = Convert(work / "udf.fdb");
+        std::string log = ConvertOnly(work / "udf.fdb");
         EXPECT_TRUE(Has(log, "Przekonwertowane bazy: 1 z 1")) << log;
         EXPECT_TRUE(Has(log, "Baza przekonwertowana z ostrzeżeniami:")) << log;
         EXPECT_TRUE(Has(log, "  Nieaktywne indeksy: T_S (tabela T).")) << log;
@@ -135,13 +134,13 @@ TEST_F(RealFindings, EachTargetNamesWhatItDoesDifferently) {
         // The result is the converted database, with its rows.
         EXPECT_TRUE(fs::exists("wynik/udf.fdb")) << log;
 
-        log = Convert(work / "d1.fdb");
+        log = ConvertOnly(work / "d1.fdb");
         EXPECT_EQ(Has(log, "  Baza ma dialekt 1, który " + TargetDisplayName(target) +
                                " zachowuje tylko dla zgodności."),
                   target >= 2)
             << log;
 
-        log = Convert(work / "clean.fdb");
+        log = ConvertOnly(work / "clean.fdb");
         EXPECT_TRUE(Has(log, "Przekonwertowane bazy: 1 z 1")) << log;
         EXPECT_FALSE(Has(log, "ostrzeżeniami")) << log;
     }

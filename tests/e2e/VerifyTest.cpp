@@ -89,7 +89,6 @@ protected:
         SetTarget(3);
     }
     void LayOut() override { LayOutRealKit(work.Path()); }
-    std::string Convert(const std::string& db) { return ConvertOnly(db); }
 };
 
 // Names that need quotes, an empty table, a view, a temporary table and a computed column.
@@ -176,7 +175,7 @@ TEST_F(RealVerify, EveryKindOfDatabaseTheToolsConvert) {
         SCOPED_TRACE(c.name);
         const std::string db = work / ("v" + std::to_string(&c - cases) + ".fdb");
         MakeRealDatabase(c.generation, db, c.sql, c.dialect);
-        const std::string log = Convert(db);
+        const std::string log = ConvertOnly(db);
         EXPECT_GE(Find(c.line), 0) << log;
         EXPECT_GE(Find("Przekonwertowane bazy: 1 z 1"), 0) << log;
         EXPECT_GE(Find("Sprawdzone wyniki: 1 z 1"), 0) << log;
@@ -216,7 +215,7 @@ TEST_F(RealVerify, TheSourceStaysAsAPlainBackupLeavesIt) {
               "' -z -b -g -v -y suppress plain.fdb stdout >/dev/null 2>&1",
           &status);
     ASSERT_EQ(status, 0);
-    const std::string log = Convert(work / "dane/zrodlo.fdb");
+    const std::string log = ConvertOnly(work / "dane/zrodlo.fdb");
     ASSERT_GE(Find("Sprawdzone wyniki: 1 z 1"), 0) << log;
     RealQuery(3, "counted.fdb", "SELECT COUNT(*) FROM T;");
 
