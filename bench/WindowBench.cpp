@@ -64,13 +64,25 @@ void Startup(QApplication& app, int n) {
         loop += " " + f;
     loop += "; do 5_0/bin/gstat -h \"$f\" >/dev/null 2>&1; done\n";
     WriteFile("loop.sh", loop);
-    double bash = 1e9, painted = 1e9, listed = 1e9;
+    // The same calls two at a time, as many as the machine has cores here: the limit of side by
+    // side on 2 cores.
+    std::string list;
+    for (const auto& f : files)
+        list += f + "\n";
+    WriteFile("files.txt", list);
+    const std::string xargs = "xargs -d '\\n' -P2 -n1 5_0/bin/gstat -h < files.txt >/dev/null 2>&1";
+    double bash = 1e9, sideBySide = 1e9, painted = 1e9, listed = 1e9;
     int count = 0;
     for (int round = 0; round < 3; ++round) {
         const auto a = Clock::now();
         if (std::system("bash loop.sh") != 0)
             std::printf("startup: the bash loop failed\n");
         bash = std::min(bash, std::chrono::duration<double>(Clock::now() - a).count());
+        const auto b = Clock::now();
+        // gstat ends with a status of its own for the older generations: not a failure here.
+        if (std::system(xargs.c_str()) == -1)
+            std::printf("startup: xargs could not be started\n");
+        sideBySide = std::min(sideBySide, std::chrono::duration<double>(Clock::now() - b).count());
 
         const auto start = Clock::now();
         ui::TMainForm form(dir.Path() + "/");
@@ -86,8 +98,9 @@ void Startup(QApplication& app, int n) {
         count = form.Engine().Catalogue.Count();
     }
     std::printf("startup: %d real databases, %d listed  first paint %.3f s (goal <= 0.5)  list "
-                "complete %.2f s  bash gstat -h loop %.2f s  ratio %.3f (goal <= 0.6 on 2 cores)\n",
-                n, count, painted, listed, bash, listed / bash);
+                "complete %.2f s  bash gstat -h loop %.2f s  ratio %.3f (goal <= 0.6 on 2 cores)  "
+                "xargs -P2 %.2f s  ratio %.3f (goal <= 1.1)\n",
+                n, count, painted, listed, bash, listed / bash, sideBySide, listed / sideBySide);
 }
 
 } // namespace

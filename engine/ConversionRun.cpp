@@ -114,8 +114,10 @@ TRunSummary TEngine::RunConversions(int jobs) {
     TRunSummary summary;
     legacyResult_.clear();
     summary.checked = Settings.VerifyResults;
+    // The findings' rows come with the check's count when there is a check: one isql a result.
     if (Settings.VerifyResults)
-        check_ = std::make_unique<TResultCheck>(*this);
+        check_ = std::make_unique<TResultCheck>(
+            *this, IsTarget(Settings.Target) ? FindingsScriptText(Settings.Target) : std::string());
     if (IsTarget(Settings.Target))
         findings_ = std::make_unique<TFindingsQuery>(Runner, Settings.Target);
     const TScopeExit done([this] {

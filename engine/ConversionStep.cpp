@@ -326,12 +326,14 @@ TStepOutcome TEngine::FinishStep(const TConversionStep& step, const ToolRunResul
         outcome.code = 0;
         // The check reads the backup's counts from its message file, so it runs first; it
         // reads the result under its working name.
+        std::optional<TIsqlAnswer> asked;
         if (check_)
-            CheckResult(step, outcome);
+            asked = CheckResult(step, outcome);
         if (!step.command.backupLogAsked)
             platform::RemoveFile(status);
         if (outcome.converted && findings_) {
-            outcome.findings = findings_->Ask(working, run.warnings);
+            outcome.findings = asked ? findings_->Read(*asked, run.warnings)
+                                     : findings_->Ask(working, run.warnings);
             if (!outcome.findings.empty()) {
                 outcome.notes.push_back(std::string("Baza ") + ConvertedWithWarnings + ":");
                 for (const auto& f : outcome.findings)
@@ -390,7 +392,8 @@ void TEngine::RemoveBridge(const TConversionStep& step) {
     std::filesystem::remove(std::filesystem::path(BridgeFolderName), ec);
 }
 
-void TEngine::CheckResult(const TConversionStep& step, TStepOutcome& outcome) {
+std::optional<TIsqlAnswer> TEngine::CheckResult(const TConversionStep& step,
+                                                TStepOutcome& outcome) {
     TCheckOutcome c = check_->Check(step, Settings.Target);
     outcome.checks = c.checks;
     for (auto& l : c.lines)
@@ -409,6 +412,7 @@ void TEngine::CheckResult(const TConversionStep& step, TStepOutcome& outcome) {
         outcome.reason = c.why;
         break;
     }
+    return std::move(c.alsoAsked);
 }
 
 } // namespace odslift

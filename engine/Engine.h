@@ -291,7 +291,9 @@ private:
                                            const platform::RunControl& control);
     // Where this run's conversion of the program folder's SECURITY.FDB lies, once it converted.
     std::string legacyResult_;
-    void CheckResult(const TConversionStep& step, TStepOutcome& outcome);
+    // The check's verdict into the outcome; the isql run's output when it asked more than the
+    // check (the findings), so that they need no run of their own.
+    std::optional<TIsqlAnswer> CheckResult(const TConversionStep& step, TStepOutcome& outcome);
     std::string MoveResult(const std::string& from, const std::string& to, TStepOutcome& outcome);
     std::string MarkFailed(const TConversionStep& step, TStepOutcome& outcome);
     void KeepBackupMessages(const TConversionStep& step, TStepOutcome& outcome);

@@ -325,15 +325,25 @@ std::string FindingReportText(const TFinding& f, TargetVersion target) {
     return {};
 }
 
-TFindingsQuery::TFindingsQuery(TCommandRunner& runner, TargetVersion target)
-    : runner_(runner), target_(target) {
+std::string FirstMessageLine(const TLineList& lines) {
+    for (const auto& l : lines)
+        if (!l.empty() && !(l.size() >= 2 && l[0] >= 'A' && l[0] <= 'Z' && l[1] == ' '))
+            return l;
+    return {};
+}
+
+std::string FindingsScriptText(TargetVersion target) {
     std::string text = BaseScript;
     if (KitFolderOfTarget(target) >= static_cast<int>(Kit::Fb30))
         text += FunctionsScript;
     if (Targets[static_cast<std::size_t>(target)].listsKeywords)
         text += KeywordsScript;
-    script_ = detail::WriteTemporaryScript("odslift-findings-", text);
+    return text;
 }
+
+TFindingsQuery::TFindingsQuery(TCommandRunner& runner, TargetVersion target)
+    : runner_(runner), target_(target),
+      script_(detail::WriteTemporaryScript("odslift-findings-", FindingsScriptText(target))) {}
 
 TFindingsQuery::~TFindingsQuery() {
     platform::RemoveFile(script_);
@@ -341,24 +351,29 @@ TFindingsQuery::~TFindingsQuery() {
 
 std::vector<TFinding> TFindingsQuery::Ask(const std::string& database,
                                           const std::vector<std::string>& restoreWarnings) {
-    TLineList lines;
+    TIsqlAnswer answer;
     const ToolRunResult r = runner_.RunToolCommand(
         " /C set ISC_USER=SYSDBA&& \"" + IsqlPath(KitFolderOfTarget(target_)) +
             "\" -q -ch UTF8 -i \"" + script_ + "\" \"" + PathForCommand(database) + "\"",
-        false, &lines);
+        false, &answer.lines);
+    answer.started = r.started;
+    answer.exitStatus = r.exitStatus;
+    return Read(answer, restoreWarnings);
+}
+
+std::vector<TFinding> TFindingsQuery::Read(const TIsqlAnswer& answer,
+                                           const std::vector<std::string>& restoreWarnings) const {
     std::vector<TFinding> findings;
-    if (!r.started || r.exitStatus != 0) {
+    if (!answer.started || answer.exitStatus != 0) {
         TFinding f{TFinding::Kind::NotQueried, {}, {}, {}, 0, {}};
-        f.detail = !r.started ? "isql nie uruchomił się"
-                              : "isql zakończył się kodem " + std::to_string(r.exitStatus);
-        for (const auto& l : lines)
-            if (!l.empty() && l.rfind("R ", 0) != 0) {
-                f.detail += " (" + platform::SanitizeUtf8(l) + ")";
-                break;
-            }
+        f.detail = !answer.started
+                       ? "isql nie uruchomił się"
+                       : "isql zakończył się kodem " + std::to_string(answer.exitStatus);
+        if (const std::string first = FirstMessageLine(answer.lines); !first.empty())
+            f.detail += " (" + platform::SanitizeUtf8(first) + ")";
         findings.push_back(std::move(f));
     } else {
-        findings = ReadFindings(lines, target_);
+        findings = ReadFindings(answer.lines, target_);
     }
     if (!restoreWarnings.empty()) {
         TFinding w{TFinding::Kind::RestoreWarnings, {}, {}, {}, 0, {}};

@@ -43,6 +43,21 @@ struct TFinding {
 // one line for each warning, its continuation lines left out.
 std::vector<std::string> RestoreWarningLines(const std::string& output);
 
+// What one isql run on a result printed, for the parts of a script that read their own rows.
+struct TIsqlAnswer {
+    bool started = false;
+    int exitStatus = 0;
+    TLineList lines;
+};
+
+// The first line of isql's own in `lines` (an error, a warning): every row of the program's
+// scripts is a one-letter name, a blank and its value.
+std::string FirstMessageLine(const TLineList& lines);
+
+// The findings' script for `target`: its rows are "R" lines, so it can run in one isql with
+// other scripts whose rows are named otherwise.
+std::string FindingsScriptText(TargetVersion target);
+
 // The query of a run's results for one target. Writes its script to a temporary file of its own,
 // removed with this object.
 class TFindingsQuery {
@@ -55,6 +70,9 @@ public:
     // Asks the result at `database` (the restore's file) and adds what the restore printed.
     std::vector<TFinding> Ask(const std::string& database,
                               const std::vector<std::string>& restoreWarnings);
+    // The same from an isql run that held the findings' script among others.
+    std::vector<TFinding> Read(const TIsqlAnswer& answer,
+                               const std::vector<std::string>& restoreWarnings) const;
 
 private:
     TCommandRunner& runner_;

@@ -42,7 +42,9 @@ const char* const RowCountScript =
     "    SUSPEND;\n"
     "  END\n"
     "END^\n"
-    "SET TERM ;^\n";
+    "SET TERM ;^\n"
+    "SELECT CAST(MON$ODS_MAJOR AS VARCHAR(6)) || '.' || CAST(MON$ODS_MINOR AS VARCHAR(6)) AS O\n"
+    "  FROM MON$DATABASE;\n";
 
 // The value of a line "X    value" of isql's list output.
 std::string ListValue(const std::string& line) {
@@ -62,12 +64,8 @@ ReadCounts(const TLineList& lines, bool started, int exitStatus, std::string& fa
     if (!started || exitStatus != 0) {
         failure = !started ? "isql did not start"
                            : "isql ended with status " + std::to_string(exitStatus);
-        for (const auto& l : lines)
-            if (!l.empty() && l.rfind("T ", 0) != 0 && l.rfind("K ", 0) != 0 &&
-                l.rfind("N ", 0) != 0) {
-                failure += ": " + l;
-                break;
-            }
+        if (const std::string first = FirstMessageLine(lines); !first.empty())
+            failure += ": " + first;
         return std::nullopt;
     }
     std::map<std::string, TResultRelation> relations;
@@ -87,14 +85,18 @@ ReadCounts(const TLineList& lines, bool started, int exitStatus, std::string& fa
     return relations;
 }
 
-std::optional<std::map<std::string, TResultRelation>> CountRows(TCommandRunner& runner, int folder,
-                                                                const std::string& script,
-                                                                const std::string& db,
-                                                                std::string& failure) {
-    TLineList lines;
-    const ToolRunResult r =
-        runner.RunToolCommand(CountCommandText(folder, script, db), false, &lines);
-    return ReadCounts(lines, r.started, r.exitStatus, failure);
+// The generation of the result as its own isql read it ("O    13.1"); 0 when it did not say.
+VersionCode GenerationOf(const TLineList& lines) {
+    for (const auto& l : lines) {
+        if (l.rfind("O ", 0) != 0)
+            continue;
+        const std::string ods = ListValue(l);
+        const int major = std::atoi(ods.c_str());
+        if (major == 13)
+            return ods == "13.0" ? 4 : 5;
+        return major >= 10 && major <= 12 ? major - 9 : 0;
+    }
+    return 0;
 }
 
 std::string Rows(long long n) {
@@ -232,11 +234,16 @@ TCheckOutcome CompareCounts(const std::map<std::string, long long>& backup,
     return o;
 }
 
-TResultCheck::TResultCheck(TEngine& engine)
-    : engine_(engine), script_(detail::WriteTemporaryScript("odslift-verify-", RowCountScript)) {}
+TResultCheck::TResultCheck(TEngine& engine, const std::string& alsoAsk)
+    : engine_(engine), script_(detail::WriteTemporaryScript("odslift-verify-", RowCountScript)),
+      asked_(alsoAsk.empty()
+                 ? std::string()
+                 : detail::WriteTemporaryScript("odslift-verify-", RowCountScript + alsoAsk)) {}
 
 TResultCheck::~TResultCheck() {
     platform::RemoveFile(script_);
+    if (!asked_.empty())
+        platform::RemoveFile(asked_);
 }
 
 std::string TResultCheck::CountCommand(int kitFolder, const std::string& db) const {
@@ -265,7 +272,20 @@ TCheckOutcome TResultCheck::Check(const TConversionStep& step, TargetVersion tar
     TCheckOutcome o;
     o.checks.run = true;
     const std::string& out = step.command.workingPath;
-    const VersionCode got = engine_.ProbeDatabaseVersion(out);
+    // One isql run gives the generation, the rows and what the run asks of the result with them.
+    TIsqlAnswer answer;
+    const ToolRunResult run = engine_.Runner.RunToolCommand(
+        CountCommandText(KitFolderOfTarget(target), asked_.empty() ? script_ : asked_, out), false,
+        &answer.lines);
+    answer.started = run.started;
+    answer.exitStatus = run.exitStatus;
+    if (!asked_.empty())
+        o.alsoAsked = answer;
+    VersionCode got = GenerationOf(answer.lines);
+    // The target's isql could not say (it cannot open a database of another generation): the
+    // probe tells what the file is.
+    if (got != CodeOfTarget(target))
+        got = engine_.ProbeDatabaseVersion(out);
     if (got != CodeOfTarget(target)) {
         o.verdict = TCheckOutcome::Different;
         o.checks.ods = "the result probes as FB" + std::to_string(got) + ", not FB" +
@@ -282,7 +302,7 @@ TCheckOutcome TResultCheck::Check(const TConversionStep& step, TargetVersion tar
     const bool copied = !step.copyCountsFailure.empty() || step.copyCounts.has_value();
     const auto backup = copied ? step.copyCounts : BackupRowCounts(step.command.backupLogPath);
     std::string failure;
-    const auto result = CountRows(engine_.Runner, KitFolderOfTarget(target), script_, out, failure);
+    const auto result = ReadCounts(answer.lines, answer.started, answer.exitStatus, failure);
     if (copied && !backup) {
         o.verdict = TCheckOutcome::NotVerified;
         o.reason = "not checked: the copy's rows could not be counted before the upgrade (" +
@@ -324,6 +344,7 @@ TCheckOutcome TResultCheck::Check(const TConversionStep& step, TargetVersion tar
     TCheckOutcome rows = CompareCounts(
         *backup, *result, copied ? "z kopią policzoną przed gfix -upgrade" : "z backupem");
     rows.checks = o.checks;
+    rows.alsoAsked = std::move(o.alsoAsked);
     rows.checks.rows = rows.verdict == TCheckOutcome::Verified ? "ok" : rows.reason;
     return rows;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Engine.h"
+#include "Findings.h"
 
 #include <map>
 #include <optional>
@@ -30,12 +31,15 @@ struct TCheckOutcome {
     std::string why;                // the same in the log's words
     std::vector<std::string> lines; // for the log block
     TResultChecks checks;           // for a report
+    std::optional<TIsqlAnswer> alsoAsked; // the run's output, for the script given beside the check
 };
 
 class TResultCheck {
 public:
     // Writes the counting script to a temporary file of its own, removed with this object.
-    explicit TResultCheck(TEngine& engine);
+    // `alsoAsk` (a script whose rows are named otherwise, as the findings') runs in the same
+    // isql as the check's count, so a checked result costs one start of isql, not two.
+    explicit TResultCheck(TEngine& engine, const std::string& alsoAsk = {});
     TResultCheck(const TResultCheck&) = delete;
     TResultCheck& operator=(const TResultCheck&) = delete;
     ~TResultCheck();
@@ -54,6 +58,7 @@ public:
 private:
     TEngine& engine_;
     std::string script_;
+    std::string asked_; // the counting script and `alsoAsk`, when given
 };
 
 // What the check decides from the two sides' counts (the part without tools). `source` words

@@ -107,43 +107,68 @@ protected:
     }
 };
 
+// Each kit's isql behind a wrapper that notes its starts in `starts`.
+void NoteIsqlStarts(const std::string& work, const std::string& starts) {
+    for (const char* kit : {"2_5", "3_0", "4_0", "5_0"}) {
+        const fs::path isql = fs::path(work) / kit / "bin" / "isql";
+        const fs::path real = isql.string() + "-noted";
+        fs::rename(isql, real);
+        WriteFile(isql.string(),
+                  "#!/bin/sh\necho >> '" + starts + "'\nexec '" + real.string() + "' \"$@\"\n");
+        fs::permissions(isql, fs::perms::owner_all, fs::perm_options::add);
+    }
+}
+
 TEST_F(RealFindings, EachTargetNamesWhatItDoesDifferently) {
+    const std::string starts = work / "isql-starts";
+    NoteIsqlStarts(work.Path(), starts);
     MakeRealDatabase(2, work / "udf.fdb", WithUdfs);
     MakeRealDatabase(2, work / "d1.fdb", "CREATE TABLE X (D DATE);\n", 1);
     MakeRealDatabase(2, work / "clean.fdb", Clean);
     const std::string udfLine =
         "  Funkcje zewnętrzne (UDF): 3 (moduły ib_udf, fbudf): ABS, INVL, STRLEN. Firebird ";
-    for (TargetVersion target = 0; target < TargetCount; ++target) {
-        SCOPED_TRACE(TargetDisplayName(target));
-        SetTarget(target);
-        std::string log = ConvertOnly(work / "udf.fdb");
-        EXPECT_TRUE(Has(log, "Przekonwertowane bazy: 1 z 1")) << log;
-        EXPECT_TRUE(Has(log, "Baza przekonwertowana z ostrzeżeniami:")) << log;
-        EXPECT_TRUE(Has(log, "  Nieaktywne indeksy: T_S (tabela T).")) << log;
-        EXPECT_TRUE(Has(log, "Bazy z ostrzeżeniami: 1 z 1")) << log;
-        EXPECT_TRUE(Has(log, "Z ostrzeżeniami: " + (work / "udf.fdb") + ": ")) << log;
-        // The server of 4.0 and 5.0 does not call them; 2.5 and 3.0 do.
-        EXPECT_EQ(Has(log, udfLine), target >= 2) << log;
-        if (target >= 2) {
-            EXPECT_TRUE(Has(log, " Używają ich: wyzwalacz T_BI, procedura P_ABS.")) << log;
-            // The restore itself says that it could not find the library.
-            EXPECT_TRUE(Has(log, "Ostrzeżenia restore: 2; pierwsze: gbak: WARNING:function ABS "
-                                 "is not defined"))
+    // With the result check the findings come from the check's own isql run: the same findings.
+    for (const bool verify : {false, true})
+        for (TargetVersion target = 0; target < TargetCount; ++target) {
+            SCOPED_TRACE(TargetDisplayName(target) + (verify ? ", checked" : ""));
+            SetTarget(target);
+            engine->Settings.VerifyResults = verify;
+            fs::remove(starts);
+            std::string log = ConvertOnly(work / "udf.fdb");
+            // One run of isql asks the result: for the findings, and with the check for its
+            // counts.
+            EXPECT_EQ(ReadFile(starts), "\n") << log;
+            EXPECT_TRUE(Has(log, "Przekonwertowane bazy: 1 z 1")) << log;
+            EXPECT_EQ(Has(log, "Sprawdzone wyniki: 1 z 1"), verify) << log;
+            EXPECT_TRUE(Has(log, "Baza przekonwertowana z ostrzeżeniami:")) << log;
+            EXPECT_TRUE(Has(log, "  Nieaktywne indeksy: T_S (tabela T).")) << log;
+            EXPECT_TRUE(Has(log, "Bazy z ostrzeżeniami: 1 z 1")) << log;
+            EXPECT_TRUE(Has(log, "Z ostrzeżeniami: " + (work / "udf.fdb") + ": ")) << log;
+            // The server of 4.0 and 5.0 does not call them; 2.5 and 3.0 do.
+            EXPECT_EQ(Has(log, udfLine), target >= 2) << log;
+            if (target >= 2) {
+                EXPECT_TRUE(Has(log, " Używają ich: wyzwalacz T_BI, procedura P_ABS.")) << log;
+                // The restore itself says that it could not find the library.
+                EXPECT_TRUE(Has(log, "Ostrzeżenia restore: 2; pierwsze: gbak: WARNING:function ABS "
+                                     "is not defined"))
+                    << log;
+            }
+            // The result is the converted database, with its rows.
+            EXPECT_TRUE(fs::exists("wynik/udf.fdb")) << log;
+
+            log = ConvertOnly(work / "d1.fdb");
+            EXPECT_EQ(Has(log, "  Baza ma dialekt 1, który " + TargetDisplayName(target) +
+                                   " zachowuje tylko dla zgodności."),
+                      target >= 2)
                 << log;
+
+            EXPECT_EQ(Has(log, "Sprawdzone wyniki: 1 z 1"), verify) << log;
+
+            log = ConvertOnly(work / "clean.fdb");
+            EXPECT_TRUE(Has(log, "Przekonwertowane bazy: 1 z 1")) << log;
+            EXPECT_FALSE(Has(log, "ostrzeżeniami")) << log;
+            EXPECT_EQ(Has(log, "Sprawdzone wyniki: 1 z 1"), verify) << log;
         }
-        // The result is the converted database, with its rows.
-        EXPECT_TRUE(fs::exists("wynik/udf.fdb")) << log;
-
-        log = ConvertOnly(work / "d1.fdb");
-        EXPECT_EQ(Has(log, "  Baza ma dialekt 1, który " + TargetDisplayName(target) +
-                               " zachowuje tylko dla zgodności."),
-                  target >= 2)
-            << log;
-
-        log = ConvertOnly(work / "clean.fdb");
-        EXPECT_TRUE(Has(log, "Przekonwertowane bazy: 1 z 1")) << log;
-        EXPECT_FALSE(Has(log, "ostrzeżeniami")) << log;
-    }
 }
 
 // The batch: a "warnings" array on the database's report line, none on a clean one, and the
