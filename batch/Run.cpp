@@ -112,7 +112,14 @@ std::optional<int> TBatchRun::CheckKit() {
                      platform::FullPath(".").c_str(), ProbeToolPath().c_str());
         return ExitUsage;
     }
+    return std::nullopt;
+}
+
+std::optional<int> TBatchRun::CheckKitRuns() {
     // Present is not enough: a gstat that does not run would make every file "not recognised".
+    // A database it recognised shows that it runs, so only a run that recognised none asks.
+    if (engine_.Catalogue.Count() > 0)
+        return std::nullopt;
     if (const auto problem = engine_.KitProblem()) {
         std::fprintf(stderr,
                      "odslift-batch: %s cannot be run (%s): without it no database is recognised\n",
@@ -155,6 +162,9 @@ void TBatchRun::Discover() {
             skipped_.push_back(Skipped(e.Path(), "a " + GenerationDisplayName(e.Code) +
                                                      " database cannot be converted to 2.5"));
     }
+}
+
+void TBatchRun::PrintSkipped() {
     for (const auto& s : skipped_)
         host_.PrintLine("skipped " + OneLine(s.source) + ": " + s.reason);
 }
@@ -392,6 +402,9 @@ int TBatchRun::Run() {
     if (const auto end = CheckKit())
         return *end;
     Discover();
+    if (const auto end = CheckKitRuns())
+        return *end;
+    PrintSkipped();
     if (const auto end = CheckReportName())
         return *end;
     if (const auto end = ApplyRules())

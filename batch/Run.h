@@ -26,8 +26,10 @@ public:
 
 private:
     // Each step gives a status to end with, or goes on.
-    std::optional<int> CheckKit();
-    void Discover();
+    std::optional<int> CheckKit();     // the probe's gstat is there
+    void Discover();                   // lists the databases, collects what is skipped
+    std::optional<int> CheckKitRuns(); // the probe's gstat runs
+    void PrintSkipped();
     std::optional<int> CheckReportName();
     std::optional<int> ApplyRules(); // the 2.5 server's password, the copy-users rule
     int DryRun();

@@ -372,17 +372,24 @@ void BatchBench(int megabytes) {
         MakeRealFb3Database(dir / ("dane/b" + std::to_string(i) + ".fdb"), BigFb3Sql(megabytes));
     MakeRealFb3Database(dir / "duza/big.fdb", BigFb3Sql(200));
     const std::string batch = ODSLIFT_BATCH;
+    // Every way starts with the page cache written back, so that one way does not pay for the
+    // write-back of what the way before it wrote.
     auto run = [&](const std::string& args) {
         fs::remove_all("wynik");
+        ::sync();
         return RunTimed(
             {"/bin/sh", "-c", "'" + batch + "' --to 5.0 " + args + " > /dev/null 2>&1"});
     };
     auto window = [&] {
         fs::remove_all("wynik");
+        ::sync();
         NullHost host;
         TEngine engine(host, dir.Path() + "/");
         engine.OpenFolder = [](const std::string&) {};
         const auto a = Clock::now();
+        // A batch run is a start and a run: the window checks its kit at its start as the batch
+        // does, so both ways pay for it.
+        engine.ReportMissingKit();
         engine.AddFolderTree(dir / "dane");
         engine.Catalogue.CheckAll(true);
         engine.StartConversion();
@@ -395,9 +402,8 @@ void BatchBench(int megabytes) {
                static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
     };
     double one = 1e9, two = 1e9, engineWay = 1e9, plain = 1e9, verified = 1e9, busy = 0;
-    for (int round = 0; round < 4; ++round) {
-        // Each way first in every other round: what the one before left to the disk's
-        // write-back weighs on the one after.
+    for (int round = 0; round < 6; ++round) {
+        // The two ways of a pair take turns in going first.
         if (round % 2 == 0)
             engineWay = std::min(engineWay, window());
         const double cpu = cpuOfChildren();
@@ -407,8 +413,11 @@ void BatchBench(int megabytes) {
         if (round % 2 == 1)
             engineWay = std::min(engineWay, window());
         two = std::min(two, run("--jobs 2 dane"));
-        plain = std::min(plain, run("duza"));
+        if (round % 2 == 0)
+            plain = std::min(plain, run("duza"));
         verified = std::min(verified, run("--verify duza"));
+        if (round % 2 == 1)
+            plain = std::min(plain, run("duza"));
     }
     std::printf("batch: 8 x %d MB  --jobs 1 %.2f s  --jobs 2 %.2f s  ratio %.3f (goal <= 0.6)  "
                 "one job alone keeps %.2f of the %u cores busy\n",
@@ -535,8 +544,11 @@ void CheckBench(int megabytes) {
     fs::create_directories("duza");
     MakeRealFb3Database(work.dir / "duza/big.fdb", BigFb3Sql(megabytes));
     const std::string batch = ODSLIFT_BATCH;
+    // Every way starts with the page cache written back, so that one way does not pay for the
+    // write-back of what the way before it wrote.
     auto run = [&](const std::string& args) {
         fs::remove_all("wynik");
+        ::sync();
         return RunTimed(
             {"/bin/sh", "-c", "'" + batch + "' --to 5.0 " + args + " duza > /dev/null 2>&1"});
     };

@@ -47,6 +47,9 @@ public:
     // Modal to the whole application; one OK button.
     virtual void ShowMessageBox(const std::string& caption, const std::string& text,
                                 MessageIcon icon) = 0;
+    // The program's information box ("Informacja" in the menu): a message box of its own kind,
+    // which a view may size for its long text.
+    virtual void ShowInformation(const std::string& caption, const std::string& text) = 0;
     // An error box for a failure that left a handler.
     virtual void ShowError(const std::string& text) = 0;
     // A question with the buttons "Tak" and "Nie"; true for "Tak".

@@ -1,4 +1,5 @@
 #include "MainFormLogic.h"
+#include "Captions.h"
 
 #include "engine/Findings.h"
 
@@ -10,29 +11,6 @@
 #include <stdexcept>
 
 namespace odslift::form {
-
-const char* const InformationText =
-    "Przed użyciem programu należy wskazać bazy do konwersji lub konwertowane bazy skopiować do "
-    "katalogu z programem migracji - ODSLIFT.\r\n"
-    "Do migracji \"w górę\" lub w ramach tej samej wersji bazy, serwer firebird może nie być "
-    "uruchomiony. Podczas migracji \"w dół\" do Firebird 2.5 wymagane jest uruchomienie serwera "
-    "w wersji Firebird 2.5.\r\n"
-    "Przekonwertowane bazy zostaną utworzone w katalogu \"wynik\", który zostanie wyświetlony "
-    "po zakończeniu zadania.\r\n"
-    "\r\n"
-    "Uwaga! Zalecane jest, aby bazy znajdowały się na lokalnych dyskach z uprawnieniem do "
-    "zapisu.\r\n"
-    "Bazy muszą być dostępne na wyłączność co oznacza, że nie powinny być otwarte przez żaden "
-    "inny proces.";
-
-const char* const CopyUsersWarningText =
-    "Uwaga! Kopiowanie wykonuje się z pliku security.fdb znajdującego się w katalogu programu "
-    "OdsLift!";
-
-std::string CopyUsersCaption(int target) {
-    return "Utwórz plik z security" + std::to_string(KitFolderOfTarget(target)) +
-           ".fdb i kopiuj użytkowników z bazy security.fdb";
-}
 
 namespace {
 
@@ -68,14 +46,16 @@ void TMainFormLogic::RecordOutcome(const TConversionStep& step, const TStepOutco
     const bool trial = engine_.InTrial();
     TOutcome o;
     if (outcome.converted) {
-        o.label = trial ? "sprawdzona" : "przekonwertowana";
+        o.label = trial ? captions::Checked : captions::Converted;
         if (!outcome.findings.empty()) {
-            o.label += " z ostrzeżeniami";
+            o.label += captions::WithWarnings;
             for (const auto& f : outcome.findings)
                 o.why += (o.why.empty() ? "" : "; ") + FindingSummaryText(f);
         }
     } else {
-        o.label = outcome.skipped ? "pominięta" : trial ? "błąd próby" : "błąd";
+        o.label = outcome.skipped ? captions::Skipped
+                  : trial         ? captions::TrialFailed
+                                  : captions::Failed;
         o.why = outcome.reason;
     }
     outcomes_[step.path] = std::move(o);
@@ -106,7 +86,7 @@ void TMainFormLogic::Handle(const std::function<void()>& handler) {
     } catch (const std::exception& e) {
         view_.ShowError(e.what());
     } catch (...) {
-        view_.ShowError("Nieznany błąd");
+        view_.ShowError(captions::UnknownError);
     }
 }
 
@@ -126,8 +106,7 @@ void TMainFormLogic::FormCreate() {
 bool TMainFormLogic::FormClose() {
     // During a conversion the user decides: stop it and close, or go on.
     if (converting_) {
-        if (view_.AskYesNo("OdsLift", "Trwa konwersja. Przerwać ją i zamknąć program?") &&
-            converting_) {
+        if (view_.AskYesNo("OdsLift", captions::CloseDuringRun) && converting_) {
             closeAfterStop_ = true;
             RequestStop();
             // Tools that a stop could not end keep the run waiting; the window does not.
@@ -218,12 +197,7 @@ void TMainFormLogic::RadioGroupDestVerClick(int t) {
         const std::string& initial = engine_.Settings.DefaultAdminPassword;
         // OK gives what was typed; Cancel, Esc and closing the box give the initial text.
         engine_.Settings.FPassword25 =
-            view_
-                .InputPassword("Downgrade do wersji 2_5",
-                               "Downgrade do wersji 2_5 musi być wykonywany przy uruchomionym "
-                               "serwerze Firebird2.5.\nJeśli serwer jest uruchomiony wprowadź "
-                               "hasło do użytkownika SYSDBA:",
-                               initial)
+            view_.InputPassword(captions::PasswordCaption, captions::PasswordPrompt, initial)
                 .value_or(initial);
         engine_.SetTarget(t);
         view_.SetEnabled(TCheckBox::CopyUsers, false);
@@ -234,7 +208,7 @@ void TMainFormLogic::RadioGroupDestVerClick(int t) {
     } else {
         engine_.SetTarget(t);
         view_.SetEnabled(TCheckBox::CopyUsers, true);
-        view_.SetCaption(TCheckBox::CopyUsers, CopyUsersCaption(t));
+        view_.SetCaption(TCheckBox::CopyUsers, captions::CopyUsers(t));
     }
     RedrawCheckList();
 }
@@ -251,7 +225,7 @@ void TMainFormLogic::CheckBoxCopyUsersClick() {
     view_.SetEnabled(TCheckBox::PassTxt, d.PassFileAllowed);
     view_.SetChecked(TCheckBox::PassTxt, d.WritePassFile);
     engine_.Settings.WritePassFile = d.WritePassFile;
-    view_.SetLabel(TLabel::CopyUsersWarning, CopyUsersWarningText, nowChecked);
+    view_.SetLabel(TLabel::CopyUsersWarning, captions::CopyUsersWarningText, nowChecked);
 }
 
 void TMainFormLogic::CheckBoxBackupLogClick() {
@@ -314,15 +288,14 @@ void TMainFormLogic::ParametersClick() {
         setting = value;
         const std::string file = engine_.ProgramFolder() + SettingsFileName;
         if (const std::string why = WriteSetting(file, key, value ? "1" : "0"); !why.empty())
-            view_.ShowError("Nie można zapisać ustawienia w pliku " + file + ": " + why +
-                            ". Do końca pracy programu obowiązuje wybrana wartość.");
+            view_.ShowError(captions::SettingNotSaved(file, why));
     };
     keep(engine_.Settings.VerifyResults, p.verify, VerifyResultsKey);
     keep(engine_.Settings.FastUpgrade, p.fastUpgrade, FastUpgradeKey);
 }
 
 void TMainFormLogic::InformationClick() {
-    view_.ShowMessageBox("Informacja", InformationText, MessageIcon::Information);
+    view_.ShowInformation(std::string(captions::InformationCaption), captions::InformationText);
 }
 
 void TMainFormLogic::Command(TCommand command) {
@@ -406,9 +379,9 @@ void TMainFormLogic::RedrawCheckList() {
 
 void TMainFormLogic::UpdateExecuteButton() {
     if (stopping_)
-        view_.SetExecuteButton("Przerywanie…", false);
+        view_.SetExecuteButton(std::string(captions::Stopping), false);
     else
-        view_.SetExecuteButton(converting_ ? "Przerwij" : "Konwertuj",
+        view_.SetExecuteButton(std::string(converting_ ? captions::Stop : captions::Execute),
                                converting_ || busyCount_ == 0);
 }
 
@@ -419,9 +392,7 @@ void TMainFormLogic::RequestStop() {
     engine_.Runner.RequestStop();
     // Acknowledged at once; the row says what the stop waits for.
     UpdateExecuteButton();
-    view_.SetProgress(true, 0,
-                      "Przerywanie: czekam na zakończenie narzędzi" +
-                          (runningPath_.empty() ? std::string() : " bazy " + runningPath_));
+    view_.SetProgress(true, 0, captions::StopWaits(runningPath_));
 }
 
 void TMainFormLogic::ScanProgress(int done, int total) {
@@ -433,8 +404,7 @@ void TMainFormLogic::ScanProgress(int done, int total) {
         else if (done == 0 || now - lastProgress_ >= std::chrono::milliseconds(100)) {
             lastProgress_ = now;
             view_.SetProgress(true, total > 0 ? static_cast<double>(done) / total : 0,
-                              "Szukanie baz: " + std::to_string(done) + " z " +
-                                  std::to_string(total));
+                              captions::Scanning(done, total));
         }
     }
     view_.ProcessEvents();
@@ -442,8 +412,8 @@ void TMainFormLogic::ScanProgress(int done, int total) {
 
 void TMainFormLogic::StopOverdue(const std::string& stillRunning) {
     stopOverdue_ = true;
-    overdue_ = stillRunning.empty() ? "nieznane procesy" : stillRunning;
-    view_.SetProgress(true, 0, "Przerywanie: nie kończą się " + overdue_);
+    overdue_ = stillRunning.empty() ? captions::UnknownProcesses : stillRunning;
+    view_.SetProgress(true, 0, captions::StopOverdue(overdue_));
     if (closeAfterStop_)
         view_.Abandon();
 }
@@ -453,10 +423,8 @@ void TMainFormLogic::ShowProgress(const TRunProgress& p) {
         return;
     runningPath_ = p.path;
     if (stopping_) {
-        view_.SetProgress(true, 0,
-                          stopOverdue_
-                              ? "Przerywanie: nie kończą się " + overdue_
-                              : "Przerywanie: czekam na zakończenie narzędzi bazy " + p.path);
+        view_.SetProgress(
+            true, 0, stopOverdue_ ? captions::StopOverdue(overdue_) : captions::StopWaits(p.path));
         return;
     }
     // The output's size against the source's, below 100 % until the database is done.

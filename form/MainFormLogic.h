@@ -108,9 +108,4 @@ private:
     std::chrono::steady_clock::time_point lastProgress_;
 };
 
-// The texts of the window's own that more than one view shows.
-extern const char* const InformationText;
-extern const char* const CopyUsersWarningText;
-std::string CopyUsersCaption(int target); // "Utwórz plik z security<n>.fdb i kopiuj ..."
-
 } // namespace odslift::form

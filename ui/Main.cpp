@@ -276,9 +276,14 @@ void TMainForm::ShowMessageBox(const std::string& caption, const std::string& te
                                MessageIcon icon) {
     QMessageBox box(icon == MessageIcon::Warning ? QMessageBox::Warning : QMessageBox::Information,
                     Q(caption), DisplayText(text), QMessageBox::Ok, this);
-    box.setObjectName(caption == "Informacja" && text.rfind("Przed użyciem", 0) == 0
-                          ? QStringLiteral("InformationBox")
-                          : QStringLiteral("MessageBox"));
+    box.setObjectName(QStringLiteral("MessageBox"));
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+void TMainForm::ShowInformation(const std::string& caption, const std::string& text) {
+    QMessageBox box(QMessageBox::Information, Q(caption), DisplayText(text), QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("InformationBox"));
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }

@@ -42,6 +42,7 @@ public:
     void SetLabel(form::TLabel label, const std::string& text, bool enabled) override;
     void SetExecuteButton(const std::string& caption, bool enabled) override;
     void AppendLog(const std::string& text) override;
+    void ShowInformation(const std::string& caption, const std::string& text) override;
     void ShowMessageBox(const std::string& caption, const std::string& text,
                         MessageIcon icon) override;
     void ShowError(const std::string& text) override;

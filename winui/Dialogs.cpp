@@ -105,6 +105,10 @@ void TMainWindow::ShowMessageBox(const std::string& caption, const std::string& 
                     (icon == MessageIcon::Warning ? MB_ICONWARNING : MB_ICONINFORMATION));
 }
 
+void TMainWindow::ShowInformation(const std::string& caption, const std::string& text) {
+    ShowMessageBox(caption, text, MessageIcon::Information);
+}
+
 void TMainWindow::ShowError(const std::string& text) {
     MessageBoxW(hwnd_, Lines(text).c_str(), Widen(form::MainWindowLayout.title).c_str(),
                 MB_OK | MB_APPLMODAL | MB_ICONERROR);

@@ -56,6 +56,9 @@ public:
     void ShowMessageBox(const std::string& caption, const std::string&, MessageIcon) override {
         boxes.push_back(caption);
     }
+    void ShowInformation(const std::string& caption, const std::string&) override {
+        boxes.push_back(caption);
+    }
     void ShowError(const std::string& t) override { errors.push_back(t); }
     bool AskYesNo(const std::string&, const std::string&) override { return yes; }
     std::optional<std::string> InputPassword(const std::string&, const std::string&,
