@@ -270,6 +270,14 @@ int TBatchRun::DryRun() {
 }
 
 int TBatchRun::Convert() {
+    if (const auto end = Begin())
+        return *end;
+    Follow();
+    const TRunSummary summary = o_.check ? engine_.RunTrial() : engine_.RunConversions(o_.jobs);
+    return Finish(summary);
+}
+
+std::optional<int> TBatchRun::Begin() {
     // One run per working folder, held to the end; nothing is emptied without --clean.
     std::unique_ptr<platform::FolderLock> runLock;
     // A trial touches nothing of wynik: it needs neither --clean nor an empty folder.
@@ -302,61 +310,77 @@ int TBatchRun::Convert() {
 #endif
 
     engine_.Settings.VerifyResults = o_.verify && !o_.check;
-    // The word of a database that went through: converted, or checked by the trial.
-    const std::string done = o_.check ? "checked" : "converted";
-    const int total = engine_.Catalogue.SelectedCount();
-    int started = 0;
-    // "[k/n] " in front of a database's lines (built up in place: GCC 12 warns falsely on a
-    // literal added to a temporary string here).
-    auto counted = [&total](std::size_t k) {
-        std::string head(1, '[');
-        head += std::to_string(k);
-        head += '/';
-        head += std::to_string(total);
-        head += "] ";
-        return head;
+    return std::nullopt;
+}
+
+// The word of a database that went through: converted, or checked by the trial.
+const char* TBatchRun::DoneWord() const {
+    return o_.check ? "checked" : "converted";
+}
+
+// "[k/n] " in front of a database's lines (built up in place: GCC 12 warns falsely on a literal
+// added to a temporary string here).
+std::string TBatchRun::Counted(std::size_t k) const {
+    std::string head(1, '[');
+    head += std::to_string(k);
+    head += '/';
+    head += std::to_string(total_);
+    head += "] ";
+    return head;
+}
+
+// Each database's lines as the engine settles it.
+void TBatchRun::Follow() {
+    total_ = engine_.Catalogue.SelectedCount();
+    started_ = 0;
+    engine_.OnStepStart = [this](const std::string& path) {
+        host_.PrintLine(Counted(static_cast<std::size_t>(++started_)) + "start " + OneLine(path));
     };
-    engine_.OnStepStart = [&](const std::string& path) {
-        host_.PrintLine(counted(static_cast<std::size_t>(++started)) + "start " + OneLine(path));
-    };
-    engine_.OnStepDone = [&](const TConversionStep& step, TStepOutcome& outcome) {
-        Record r;
-        r.source = step.path;
-        r.code = step.code;
-        // A trial's results go with its scratch folder.
-        r.output = o_.check                 ? std::string()
-                   : outcome.output.empty() ? step.command.outputPath
-                                            : outcome.output;
-        r.exitStatus = outcome.code;
-        r.seconds = outcome.seconds;
-        r.bytes = outcome.converted && !o_.check ? std::max(0LL, platform::FileSize(r.output)) : 0;
-        r.status = outcome.converted      ? done
-                   : outcome.verifyFailed ? "verify-failed"
-                   : outcome.skipped      ? "skipped"
-                                          : "failed";
-        r.checks = outcome.checks;
-        if (outcome.verifyFailed)
-            r.reason = outcome.checks.ods != "ok" ? outcome.checks.ods : outcome.checks.rows;
-        else if (!outcome.converted)
-            r.reason = outcome.reason;
-        for (const auto& f : outcome.findings)
-            r.warnings.push_back(FindingReportText(f, o_.target));
-        std::string line = counted(records_.size() + 1);
-        line += r.status;
-        line += ' ';
-        line += OneLine(step.path);
-        if (!r.reason.empty())
-            line += ": " + r.reason;
-        host_.PrintLine(line);
-        for (const auto& w : r.warnings)
-            host_.PrintLine("    warning: " + OneLine(w));
-        records_.push_back(std::move(r));
+    engine_.OnStepDone = [this](const TConversionStep& step, TStepOutcome& outcome) {
+        RecordStep(step, outcome);
     };
     if (o_.check && !Targets[static_cast<std::size_t>(o_.target)].listsKeywords)
         host_.PrintLine("note: " + TargetDisplayName(o_.target) +
                         " has no list of the words it reserves (RDB$KEYWORDS is 5.0's): names "
                         "were not checked against them");
-    const TRunSummary summary = o_.check ? engine_.RunTrial() : engine_.RunConversions(o_.jobs);
+}
+
+void TBatchRun::RecordStep(const TConversionStep& step, const TStepOutcome& outcome) {
+    Record r;
+    r.source = step.path;
+    r.code = step.code;
+    // A trial's results go with its scratch folder.
+    r.output = o_.check                 ? std::string()
+               : outcome.output.empty() ? step.command.outputPath
+                                        : outcome.output;
+    r.exitStatus = outcome.code;
+    r.seconds = outcome.seconds;
+    r.bytes = outcome.converted && !o_.check ? std::max(0LL, platform::FileSize(r.output)) : 0;
+    r.status = outcome.converted      ? DoneWord()
+               : outcome.verifyFailed ? "verify-failed"
+               : outcome.skipped      ? "skipped"
+                                      : "failed";
+    r.checks = outcome.checks;
+    if (outcome.verifyFailed)
+        r.reason = outcome.checks.ods != "ok" ? outcome.checks.ods : outcome.checks.rows;
+    else if (!outcome.converted)
+        r.reason = outcome.reason;
+    for (const auto& f : outcome.findings)
+        r.warnings.push_back(FindingReportText(f, o_.target));
+    std::string line = Counted(records_.size() + 1);
+    line += r.status;
+    line += ' ';
+    line += OneLine(step.path);
+    if (!r.reason.empty())
+        line += ": " + r.reason;
+    host_.PrintLine(line);
+    for (const auto& w : r.warnings)
+        host_.PrintLine("    warning: " + OneLine(w));
+    records_.push_back(std::move(r));
+}
+
+int TBatchRun::Finish(const TRunSummary& summary) {
+    const std::string done = DoneWord();
 
     // The report and the totals. A database the run took but did not start counts as skipped;
     // like a failed one it keeps the status from 0.

@@ -34,6 +34,12 @@ private:
     std::optional<int> ApplyRules(); // the 2.5 server's password, the copy-users rule
     int DryRun();
     int Convert();
+    std::optional<int> Begin(); // the run's lock and refusals
+    void Follow();              // each database's lines
+    void RecordStep(const TConversionStep& step, const TStepOutcome& outcome);
+    int Finish(const TRunSummary& summary); // the report, the totals, the status
+    const char* DoneWord() const;
+    std::string Counted(std::size_t k) const;
     int Refuse(const std::string& why);
 
     const Options& o_;
@@ -43,6 +49,7 @@ private:
     const std::string results_{ResultsFolderName};
     std::vector<Record> skipped_, records_;
     bool reportWritable_ = false;
+    int total_ = 0, started_ = 0; // databases of the run, and started so far
 };
 
 } // namespace odslift::batch

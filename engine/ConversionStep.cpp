@@ -247,124 +247,137 @@ TStepOutcome TEngine::FinishStep(const TConversionStep& step, const ToolRunResul
     if (!step.fellBackDuringRun.empty())
         outcome.notes.push_back("Zamiast kopii pliku i gfix -upgrade: backup i restore, bo " +
                                 step.fellBackDuringRun + ".");
-    const std::string& working = step.command.workingPath;
-    const std::string& status = step.command.backupLogPath;
     const std::string& final = step.bridge.empty() ? step.command.outputPath : step.finalOutput;
     outcome.output = final;
     if (!step.run || step.command.commandText.empty() || !run.started) {
         outcome.code = -1;
         outcome.reason = step.reason;
         outcome.skipped = !step.run;
-    } else if (run.exitStatus != 0 || !platform::FileExists(working)) {
-        outcome.code = run.exitStatus;
-        const bool noSpace = run.tail.find("No space left on device") != std::string::npos;
-        // gbak's own status for a restore that finished with indexes it could not activate.
-        const bool offline = run.exitStatus == 2 && !noSpace && platform::FileExists(working);
-        // What a failed restore left behind must not pass for a result.
-        if (platform::FileExists(working)) {
-            if (noSpace && !platform::RemoveFile(working)) {
-                // A half-written file on a full disk would only keep the next databases out.
-                outcome.notes.push_back("Na dysku zabrakło miejsca: częściowo odtworzony plik " +
-                                        working + " został usunięty, aby zwolnić miejsce.");
-                outcome.output.clear();
-            } else {
-                const std::string failed = MarkFailed(step, outcome);
-                outcome.output = failed;
-                if (offline && failed != working) {
-                    outcome.notes.push_back(
-                        "Dane zostały odtworzone, ale baza " + platform::SanitizeUtf8(failed) +
-                        " jest w stanie offline (nie udało się aktywować indeksów). Polecenie "
-                        "\"gfix -online " +
-                        platform::SanitizeUtf8(failed) +
-                        "\" udostępnia ją bez nieaktywnych indeksów.");
-                    outcome.reason = "dane odtworzone, baza offline: gfix -online " +
-                                     platform::SanitizeUtf8(failed);
-                }
-            }
-        } else {
-            outcome.output.clear();
-        }
-        if (noSpace)
-            outcome.reason = "brak miejsca na dysku (No space left on device)";
-        // The backup's own account of what went wrong: its error lines after the tools' output,
-        // the first of them in the summary.
-        const auto errors = BackupErrorLines(status);
-        if (!errors.empty()) {
-            outcome.notes.push_back("Błędy backupu:");
-            for (const auto& e : errors)
-                outcome.notes.push_back("  " + e);
-            if (outcome.reason.empty())
-                outcome.reason = errors.front();
-        }
-        if (trial_ && !run.stopped && run.tail.find("ERROR:") != std::string::npos)
-            outcome.reason = TrialFailure(run);
-        if (step.fast && !step.fastFailure.empty() && !run.stopped)
-            outcome.reason = step.fastFailure;
-        if (run.stopped && outcome.reason.empty())
-            outcome.reason = "przerwana przez użytkownika";
-        // A source that another process holds (a running server, its clients): the tools' own
-        // words ("lock" operation) do not say who, the system does.
-        if (!run.stopped) {
-            std::string holders = HoldersText(step.path);
-            if (holders.empty())
-                holders = step.holders;
-            if (!holders.empty()) {
-                outcome.notes.push_back(
-                    "Baza " + platform::SanitizeUtf8(step.path) + " jest otwarta przez proces " +
-                    holders +
-                    ". Zatrzymaj serwer Firebird albo odłącz jego klientów od tej bazy, "
-                    "albo konwertuj jej kopię.");
-                outcome.reason = "baza otwarta przez proces " + holders +
-                                 " (zatrzymaj serwer, odłącz klientów albo konwertuj kopię)" +
-                                 (outcome.reason.empty() ? "" : ": " + outcome.reason);
-            }
-        }
-        if (!trial_)
-            KeepBackupMessages(step, outcome);
+    } else if (run.exitStatus != 0 || !platform::FileExists(step.command.workingPath)) {
+        FinishFailedRun(step, run, outcome);
     } else {
-        outcome.converted = true;
-        outcome.code = 0;
-        // The check reads the backup's counts from its message file, so it runs first; it
-        // reads the result under its working name.
-        std::optional<TIsqlAnswer> asked;
-        if (check_)
-            asked = CheckResult(step, outcome);
-        if (!step.command.backupLogAsked)
-            platform::RemoveFile(status);
-        if (outcome.converted && findings_) {
-            outcome.findings = asked ? findings_->Read(*asked, run.warnings)
-                                     : findings_->Ask(working, run.warnings);
-            if (!outcome.findings.empty()) {
-                outcome.notes.push_back(std::string("Baza ") + ConvertedWithWarnings + ":");
-                for (const auto& f : outcome.findings)
-                    outcome.notes.push_back("  " + FindingText(f, Settings.Target));
-            }
-            if (trial_ && !Targets[static_cast<std::size_t>(Settings.Target)].listsKeywords)
-                outcome.notes.push_back("Nazw będących słowami zastrzeżonymi nie sprawdzono: " +
-                                        TargetDisplayName(Settings.Target) +
-                                        " nie podaje ich listy (RDB$KEYWORDS ma Firebird 5.0).");
-        }
-        if (outcome.converted) {
-            if (!step.holders.empty())
-                outcome.notes.push_back(
-                    "Baza była otwarta przez proces " + step.holders +
-                    " w trakcie backupu: wynik zawiera jej dane z chwili rozpoczęcia "
-                    "backupu, bez zmian zapisanych później.");
-            if (MarkedReadOnly(working) == true)
-                outcome.notes.push_back(
-                    "Baza jest oznaczona w Firebird jako tylko do odczytu; wynik " +
-                    platform::SanitizeUtf8(final) +
-                    " także (\"gfix -mode read_write\" to zmienia).");
-            outcome.output = MoveResult(working, final, outcome);
-        } else {
-            outcome.output = MarkFailed(step, outcome);
-            outcome.notes.push_back("Wynik przemianowano na " +
-                                    platform::SanitizeUtf8(outcome.output) + ".");
-        }
+        FinishConvertedRun(step, run, outcome);
     }
     if (!step.bridge.empty())
         RemoveBridge(step);
     return outcome;
+}
+
+// A run that did not give a result: what it left is renamed, and the reason is the tools' own.
+void TEngine::FinishFailedRun(const TConversionStep& step, const ToolRunResult& run,
+                              TStepOutcome& outcome) {
+    const std::string& working = step.command.workingPath;
+    const std::string& status = step.command.backupLogPath;
+    outcome.code = run.exitStatus;
+    const bool noSpace = run.tail.find("No space left on device") != std::string::npos;
+    // gbak's own status for a restore that finished with indexes it could not activate.
+    const bool offline = run.exitStatus == 2 && !noSpace && platform::FileExists(working);
+    // What a failed restore left behind must not pass for a result.
+    if (platform::FileExists(working)) {
+        if (noSpace && !platform::RemoveFile(working)) {
+            // A half-written file on a full disk would only keep the next databases out.
+            outcome.notes.push_back("Na dysku zabrakło miejsca: częściowo odtworzony plik " +
+                                    working + " został usunięty, aby zwolnić miejsce.");
+            outcome.output.clear();
+        } else {
+            const std::string failed = MarkFailed(step, outcome);
+            outcome.output = failed;
+            if (offline && failed != working) {
+                outcome.notes.push_back(
+                    "Dane zostały odtworzone, ale baza " + platform::SanitizeUtf8(failed) +
+                    " jest w stanie offline (nie udało się aktywować indeksów). Polecenie "
+                    "\"gfix -online " +
+                    platform::SanitizeUtf8(failed) + "\" udostępnia ją bez nieaktywnych indeksów.");
+                outcome.reason =
+                    "dane odtworzone, baza offline: gfix -online " + platform::SanitizeUtf8(failed);
+            }
+        }
+    } else {
+        outcome.output.clear();
+    }
+    if (noSpace)
+        outcome.reason = "brak miejsca na dysku (No space left on device)";
+    // The backup's own account of what went wrong: its error lines after the tools' output,
+    // the first of them in the summary.
+    const auto errors = BackupErrorLines(status);
+    if (!errors.empty()) {
+        outcome.notes.push_back("Błędy backupu:");
+        for (const auto& e : errors)
+            outcome.notes.push_back("  " + e);
+        if (outcome.reason.empty())
+            outcome.reason = errors.front();
+    }
+    if (trial_ && !run.stopped && run.tail.find("ERROR:") != std::string::npos)
+        outcome.reason = TrialFailure(run);
+    if (step.fast && !step.fastFailure.empty() && !run.stopped)
+        outcome.reason = step.fastFailure;
+    if (run.stopped && outcome.reason.empty())
+        outcome.reason = "przerwana przez użytkownika";
+    // A source that another process holds (a running server, its clients): the tools' own
+    // words ("lock" operation) do not say who, the system does.
+    if (!run.stopped) {
+        std::string holders = HoldersText(step.path);
+        if (holders.empty())
+            holders = step.holders;
+        if (!holders.empty()) {
+            outcome.notes.push_back(
+                "Baza " + platform::SanitizeUtf8(step.path) + " jest otwarta przez proces " +
+                holders +
+                ". Zatrzymaj serwer Firebird albo odłącz jego klientów od tej bazy, "
+                "albo konwertuj jej kopię.");
+            outcome.reason = "baza otwarta przez proces " + holders +
+                             " (zatrzymaj serwer, odłącz klientów albo konwertuj kopię)" +
+                             (outcome.reason.empty() ? "" : ": " + outcome.reason);
+        }
+    }
+    if (!trial_)
+        KeepBackupMessages(step, outcome);
+}
+
+// A run whose restore ended well: checked, asked, and moved to its final name.
+void TEngine::FinishConvertedRun(const TConversionStep& step, const ToolRunResult& run,
+                                 TStepOutcome& outcome) {
+    const std::string& working = step.command.workingPath;
+    const std::string& status = step.command.backupLogPath;
+    const std::string& final = step.bridge.empty() ? step.command.outputPath : step.finalOutput;
+    outcome.converted = true;
+    outcome.code = 0;
+    // The check reads the backup's counts from its message file, so it runs first; it
+    // reads the result under its working name.
+    std::optional<TIsqlAnswer> asked;
+    if (check_)
+        asked = CheckResult(step, outcome);
+    if (!step.command.backupLogAsked)
+        platform::RemoveFile(status);
+    if (outcome.converted && findings_) {
+        outcome.findings =
+            asked ? findings_->Read(*asked, run.warnings) : findings_->Ask(working, run.warnings);
+        if (!outcome.findings.empty()) {
+            outcome.notes.push_back(std::string("Baza ") + ConvertedWithWarnings + ":");
+            for (const auto& f : outcome.findings)
+                outcome.notes.push_back("  " + FindingText(f, Settings.Target));
+        }
+        if (trial_ && !Targets[static_cast<std::size_t>(Settings.Target)].listsKeywords)
+            outcome.notes.push_back("Nazw będących słowami zastrzeżonymi nie sprawdzono: " +
+                                    TargetDisplayName(Settings.Target) +
+                                    " nie podaje ich listy (RDB$KEYWORDS ma Firebird 5.0).");
+    }
+    if (outcome.converted) {
+        if (!step.holders.empty())
+            outcome.notes.push_back(
+                "Baza była otwarta przez proces " + step.holders +
+                " w trakcie backupu: wynik zawiera jej dane z chwili rozpoczęcia "
+                "backupu, bez zmian zapisanych później.");
+        if (MarkedReadOnly(working) == true)
+            outcome.notes.push_back("Baza jest oznaczona w Firebird jako tylko do odczytu; wynik " +
+                                    platform::SanitizeUtf8(final) +
+                                    " także (\"gfix -mode read_write\" to zmienia).");
+        outcome.output = MoveResult(working, final, outcome);
+    } else {
+        outcome.output = MarkFailed(step, outcome);
+        outcome.notes.push_back("Wynik przemianowano na " + platform::SanitizeUtf8(outcome.output) +
+                                ".");
+    }
 }
 
 // Without the backup log option the message file is the run's own; a failure keeps it under

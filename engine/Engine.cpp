@@ -35,12 +35,12 @@ bool EqualsAsciiIgnoreCase(std::string_view a, std::string_view b) {
 
 std::string WriteTemporaryScript(const std::string& prefix, const std::string& text) {
     namespace fs = std::filesystem;
-    const std::string path = (fs::temp_directory_path() /
-                              (prefix +
-                               std::to_string(static_cast<long long>(
-                                   std::chrono::system_clock::now().time_since_epoch().count())) +
-                               ".sql"))
-                                 .string();
+    std::string path = (fs::temp_directory_path() /
+                        (prefix +
+                         std::to_string(static_cast<long long>(
+                             std::chrono::system_clock::now().time_since_epoch().count())) +
+                         ".sql"))
+                           .string();
     if (const auto ec = platform::WriteWholeFile(path, text, true))
         throw std::runtime_error("Nie można zapisać pliku " + path + ": " +
                                  platform::SystemErrorText(ec));

@@ -262,6 +262,7 @@ public:
 private:
     void RunOneByOne(TRunSummary& summary);
     void RunSideBySide(int jobs, TRunSummary& summary);
+    class TSideBySideRun; // SideBySideRun.cpp
     void SettleStep(const TConversionStep& step, TStepOutcome& outcome, TRunSummary& summary);
     // The files that a scan of `folder` offers, in the order they are offered: a folder's own
     // files before its subfolders.
@@ -296,6 +297,10 @@ private:
     std::optional<TIsqlAnswer> CheckResult(const TConversionStep& step, TStepOutcome& outcome);
     std::string MoveResult(const std::string& from, const std::string& to, TStepOutcome& outcome);
     std::string MarkFailed(const TConversionStep& step, TStepOutcome& outcome);
+    void FinishFailedRun(const TConversionStep& step, const ToolRunResult& run,
+                         TStepOutcome& outcome);
+    void FinishConvertedRun(const TConversionStep& step, const ToolRunResult& run,
+                            TStepOutcome& outcome);
     void KeepBackupMessages(const TConversionStep& step, TStepOutcome& outcome);
     void RemoveBridge(const TConversionStep& step);
 };

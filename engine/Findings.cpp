@@ -120,57 +120,74 @@ std::vector<std::string> RestoreWarningLines(const std::string& output) {
     return found;
 }
 
-std::vector<TFinding> ReadFindings(const TLineList& lines, TargetVersion target) {
-    using Type = TNamedObject::Type;
-    TFinding udf{TFinding::Kind::ExternalFunctions, {}, {}, {}, 0, {}};
-    TFinding invalid{TFinding::Kind::InvalidObjects, {}, {}, {}, 0, {}};
-    TFinding indices{TFinding::Kind::InactiveIndices, {}, {}, {}, 0, {}};
-    TFinding reserved{TFinding::Kind::ReservedNames, {}, {}, {}, 0, {}};
-    bool dialect1 = false;
-    for (const auto& line : lines) {
-        if (line.rfind("R ", 0) != 0)
-            continue;
-        const auto at = line.find_first_not_of(' ', 1);
-        if (at == std::string::npos)
-            continue;
-        const auto parts = Split(line.substr(at));
+namespace {
+
+// The findings as the script's rows fill them.
+struct TFindingRows {
+    TFinding udf_{TFinding::Kind::ExternalFunctions, {}, {}, {}, 0, {}};
+    TFinding invalid_{TFinding::Kind::InvalidObjects, {}, {}, {}, 0, {}};
+    TFinding indices_{TFinding::Kind::InactiveIndices, {}, {}, {}, 0, {}};
+    TFinding reserved_{TFinding::Kind::ReservedNames, {}, {}, {}, 0, {}};
+    bool dialect1_ = false;
+
+    // One row: "KIND|name|more|of".
+    void Add(const std::vector<std::string>& parts) {
+        using Type = TNamedObject::Type;
         const std::string& kind = parts[0];
         const std::string name = parts.size() > 1 ? parts[1] : std::string();
         const std::string more = parts.size() > 2 ? parts[2] : std::string();
         if (kind == "UDF") {
-            if (++udf.count <= static_cast<int>(FirstFew))
-                udf.names.push_back(name);
-            if (std::find(udf.modules.begin(), udf.modules.end(), more) == udf.modules.end())
-                udf.modules.push_back(more);
+            if (++udf_.count <= static_cast<int>(FirstFew))
+                udf_.names.push_back(name);
+            if (std::find(udf_.modules.begin(), udf_.modules.end(), more) == udf_.modules.end())
+                udf_.modules.push_back(more);
         } else if (kind == "USE") {
             // RDB$DEPENDENT_TYPE: 2 a trigger, 5 a procedure, 15 a function.
-            udf.objects.push_back({name == "2"   ? Type::Trigger
-                                   : name == "5" ? Type::Procedure
-                                                 : Type::Function,
-                                   more,
-                                   {}});
+            udf_.objects.push_back({name == "2"   ? Type::Trigger
+                                    : name == "5" ? Type::Procedure
+                                                  : Type::Function,
+                                    more,
+                                    {}});
         } else if (kind == "BADP" || kind == "BADT" || kind == "BADF") {
-            ++invalid.count;
-            invalid.objects.push_back({kind == "BADP"   ? Type::Procedure
-                                       : kind == "BADT" ? Type::Trigger
-                                                        : Type::Function,
-                                       name,
-                                       {}});
+            ++invalid_.count;
+            invalid_.objects.push_back({kind == "BADP"   ? Type::Procedure
+                                        : kind == "BADT" ? Type::Trigger
+                                                         : Type::Function,
+                                        name,
+                                        {}});
         } else if (kind == "IDX") {
-            ++indices.count;
-            indices.objects.push_back({Type::Index, name, more});
+            ++indices_.count;
+            indices_.objects.push_back({Type::Index, name, more});
         } else if (kind == "KW" && parts.size() > 2) {
-            ++reserved.count;
+            ++reserved_.count;
             const std::string of = parts.size() > 3 ? parts[3] : std::string();
-            reserved.objects.push_back({name == "T"   ? Type::Table
-                                        : name == "C" ? Type::Column
-                                        : name == "P" ? Type::Procedure
-                                                      : Type::Parameter,
-                                        more, of});
+            reserved_.objects.push_back({name == "T"   ? Type::Table
+                                         : name == "C" ? Type::Column
+                                         : name == "P" ? Type::Procedure
+                                                       : Type::Parameter,
+                                         more, of});
         } else if (kind == "DIALECT") {
-            dialect1 = name == "1";
+            dialect1_ = name == "1";
         }
     }
+};
+
+} // namespace
+
+std::vector<TFinding> ReadFindings(const TLineList& lines, TargetVersion target) {
+    TFindingRows rows;
+    for (const auto& line : lines) {
+        if (line.rfind("R ", 0) != 0)
+            continue;
+        const auto at = line.find_first_not_of(' ', 1);
+        if (at != std::string::npos)
+            rows.Add(Split(line.substr(at)));
+    }
+    TFinding& udf = rows.udf_;
+    TFinding& invalid = rows.invalid_;
+    TFinding& indices = rows.indices_;
+    TFinding& reserved = rows.reserved_;
+    const bool dialect1 = rows.dialect1_;
     const TTargetRow& row = Targets[static_cast<std::size_t>(target)];
     std::vector<TFinding> findings;
     if (udf.count > 0 && row.udfOffByDefault)

@@ -19,7 +19,7 @@ std::string Lower(std::string s) {
     return s;
 }
 
-std::string Strip(std::string s, char sep) {
+std::string Strip(const std::string& s, char sep) {
     const auto first = s.find_first_not_of(sep);
     if (first == std::string::npos)
         return {};
