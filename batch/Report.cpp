@@ -43,6 +43,54 @@ std::string Dump(const Json& o) {
 
 } // namespace
 
+namespace {
+
+std::string Rows(long long n) {
+    return std::to_string(n) + (n == 1 ? " row" : " rows");
+}
+
+std::string RowsText(const TCheckFinding& f) {
+    using Kind = TCheckFinding::Kind;
+    switch (f.kind) {
+    case Kind::RowsAgree:
+    case Kind::NoTables:
+        return "ok";
+    case Kind::WrongGeneration:
+        return "not checked";
+    case Kind::CopyNotCounted:
+        return "not checked: the copy's rows could not be counted before the upgrade (" + f.detail +
+               ")";
+    case Kind::NoBackupCounts:
+        return "not checked: the backup's messages hold no row counts";
+    case Kind::ResultNotCounted:
+        return "not checked: the result's rows could not be counted (" + f.detail + ")";
+    case Kind::RowsDiffer:
+        return "table " + f.table + ": " + Rows(f.sourceRows) + " in the source, " +
+               (f.resultRows ? std::to_string(*f.resultRows) + " in the result"
+                             : std::string("missing in the result"));
+    case Kind::TablesNotCounted: {
+        std::string names;
+        for (const auto& t : f.tables)
+            names += (names.empty() ? "" : ", ") + t;
+        return "not checked: no count for table " + names;
+    }
+    }
+    return {};
+}
+
+} // namespace
+
+TResultChecks ReportChecks(const TCheckFinding& f) {
+    TResultChecks c;
+    c.run = true;
+    c.ods = f.kind == TCheckFinding::Kind::WrongGeneration
+                ? "the result probes as FB" + std::to_string(f.got) + ", not FB" +
+                      std::to_string(CodeOfTarget(f.target))
+                : "ok";
+    c.rows = RowsText(f);
+    return c;
+}
+
 Record Skipped(const std::string& path, const std::string& reason) {
     Record r;
     r.source = path;

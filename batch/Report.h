@@ -1,7 +1,8 @@
 // The report of --report: one JSON object a line and database, and a last one with the totals.
 #pragma once
 
-#include "engine/ResultCheck.h"
+#include "engine/CheckFinding.h"
+#include "engine/Types.h"
 
 #include <optional>
 #include <string>
@@ -9,6 +10,14 @@
 #include <vector>
 
 namespace odslift::batch {
+
+// What the result check found, in the report's words: "ok", what differs, or "not checked: "
+// and why.
+struct TResultChecks {
+    bool run = false;
+    std::string ods, rows;
+};
+TResultChecks ReportChecks(const TCheckFinding& f);
 
 struct Record {
     std::string source, output, status, reason;

@@ -360,9 +360,10 @@ void TBatchRun::RecordStep(const TConversionStep& step, const TStepOutcome& outc
                : outcome.verifyFailed ? "verify-failed"
                : outcome.skipped      ? "skipped"
                                       : "failed";
-    r.checks = outcome.checks;
+    if (outcome.check)
+        r.checks = ReportChecks(*outcome.check);
     if (outcome.verifyFailed)
-        r.reason = outcome.checks.ods != "ok" ? outcome.checks.ods : outcome.checks.rows;
+        r.reason = r.checks.ods != "ok" ? r.checks.ods : r.checks.rows;
     else if (!outcome.converted)
         r.reason = outcome.reason;
     for (const auto& f : outcome.findings)

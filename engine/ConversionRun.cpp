@@ -100,7 +100,7 @@ void TEngine::SettleStep(const TConversionStep& step, TStepOutcome& outcome, TRu
             summary.warned.push_back({step.path, outcome.findings});
         if (outcome.verified)
             ++summary.verified;
-        else if (outcome.checks.run)
+        else if (outcome.check)
             summary.notVerified.push_back({step.path, outcome.notVerified});
     } else if (outcome.skipped) {
         summary.skipped.push_back({step.path, outcome.reason});

@@ -408,21 +408,20 @@ void TEngine::RemoveBridge(const TConversionStep& step) {
 std::optional<TIsqlAnswer> TEngine::CheckResult(const TConversionStep& step,
                                                 TStepOutcome& outcome) {
     TCheckOutcome c = check_->Check(step, Settings.Target);
-    outcome.checks = c.checks;
-    for (auto& l : c.lines)
-        outcome.notes.push_back(std::move(l));
-    switch (c.verdict) {
-    case TCheckOutcome::Verified:
+    outcome.check = c.finding;
+    outcome.notes.push_back(CheckLogLine(c.finding));
+    switch (c.Verdict()) {
+    case TCheckVerdict::Verified:
         outcome.verified = true;
         break;
-    case TCheckOutcome::NotVerified:
-        outcome.notVerified = c.why;
+    case TCheckVerdict::NotVerified:
+        outcome.notVerified = CheckLogReason(c.finding);
         break;
-    case TCheckOutcome::Different:
+    case TCheckVerdict::Different:
         // A result that the check found wrong must not pass for a result.
         outcome.converted = false;
         outcome.verifyFailed = true;
-        outcome.reason = c.why;
+        outcome.reason = CheckLogReason(c.finding);
         break;
     }
     return std::move(c.alsoAsked);

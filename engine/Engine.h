@@ -3,6 +3,7 @@
 // through IEngineHost only.
 #pragma once
 
+#include "CheckFinding.h"
 #include "CommandRunner.h"
 #include "ConversionCommand.h"
 #include "ConversionSettings.h"
@@ -51,17 +52,12 @@ struct TConversionStep {
     std::string copyCountsFailure;
 };
 
-// What the result check found, for a report: "ok", what differs, or "not checked: " and why.
-struct TResultChecks {
-    bool run = false;
-    std::string ods, rows;
-};
-
 struct TStepOutcome {
     bool converted = false;
     bool skipped = false; // nothing was started for it (a refusal before its tools ran)
-    // With the result check: whether it ran, and a converted result it could not decide on.
-    TResultChecks checks;
+    // With the result check: what it found (none when it did not run), and a converted result
+    // it could not decide on.
+    std::optional<TCheckFinding> check;
     bool verified = false, verifyFailed = false;
     std::string notVerified;        // why, in the log's words
     int code = -1;                  // the pipeline's exit status; -1 when nothing ran

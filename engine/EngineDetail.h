@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace odslift::detail {
 
@@ -14,6 +15,17 @@ bool EqualsAsciiIgnoreCase(std::string_view a, std::string_view b);
 // Writes `text` to a new file of the system's temporary folder named `<prefix><time>.sql` and
 // returns its path; throws, with the system's reason, when it cannot be written.
 std::string WriteTemporaryScript(const std::string& prefix, const std::string& text);
+
+// "A, B, C".
+inline std::string JoinedByCommas(const std::vector<std::string>& names) {
+    std::string text;
+    for (const auto& n : names) {
+        if (!text.empty())
+            text += ", ";
+        text += n;
+    }
+    return text;
+}
 
 // A failed result's suffix.
 inline constexpr const char* FailedSuffix = ".nieudana";

@@ -248,7 +248,7 @@ std::vector<std::string> ObjectNames(const std::vector<TNamedObject>& objects, c
 }
 
 std::string Joined(const std::vector<std::string>& parts) {
-    return Listed(parts, static_cast<int>(parts.size()));
+    return detail::JoinedByCommas(parts);
 }
 
 } // namespace

@@ -99,10 +99,6 @@ VersionCode GenerationOf(const TLineList& lines) {
     return 0;
 }
 
-std::string Rows(long long n) {
-    return std::to_string(n) + (n == 1 ? " row" : " rows");
-}
-
 } // namespace
 
 std::optional<std::map<std::string, long long>> BackupRowCounts(const std::string& messageFile) {
@@ -146,92 +142,127 @@ std::optional<std::map<std::string, long long>> BackupRowCounts(const std::strin
     return counts;
 }
 
-TCheckOutcome CompareCounts(const std::map<std::string, long long>& backup,
-                            const std::map<std::string, TResultRelation>& result,
-                            const std::string& source) {
-    TCheckOutcome o;
-    int tables = 0, views = 0, external = 0, temporary = 0;
-    std::vector<std::string> undecided;
+TCheckFinding CompareCounts(const std::map<std::string, long long>& backup,
+                            const std::map<std::string, TResultRelation>& result) {
+    TCheckFinding f;
     for (const auto& [name, r] : result) {
         switch (r.kind) {
         case 0:
             break;
         case 1:
-            ++views; // no rows of its own
+            ++f.views; // no rows of its own
             continue;
         case 2:
-            ++external; // its rows live in a file outside the database
+            ++f.external; // its rows live in a file outside the database
             continue;
         case 4:
         case 5:
-            ++temporary; // its rows live only as long as a transaction or attachment
+            ++f.temporary; // its rows live only as long as a transaction or attachment
             continue;
         default:
             continue;
         }
         const auto b = backup.find(name);
         if (b == backup.end() || !r.rows) {
-            undecided.push_back(name);
+            f.tables.push_back(name);
             continue;
         }
         if (*r.rows != b->second) {
-            o.verdict = TCheckOutcome::Different;
-            o.reason = "table " + name + ": " + Rows(b->second) + " in the source, " +
-                       std::to_string(*r.rows) + " in the result";
-            o.why = "tabela " + name + ": " + std::to_string(b->second) +
-                    " wierszy w źródle (według backupu), " + std::to_string(*r.rows) + " w wyniku";
-            o.lines.push_back("Sprawdzenie wyniku nie powiodło się: " + o.why + ".");
-            return o;
+            f.kind = TCheckFinding::Kind::RowsDiffer;
+            f.table = name;
+            f.sourceRows = b->second;
+            f.resultRows = *r.rows;
+            return f;
         }
-        ++tables;
+        ++f.agreeing;
     }
     // A table the backup wrote rows of must be in the result.
     for (const auto& [name, n] : backup) {
         const auto r = result.find(name);
         if (n > 0 && (r == result.end() || r->second.kind == 1)) {
-            o.verdict = TCheckOutcome::Different;
-            o.reason = "table " + name + ": " + Rows(n) + " in the source, missing in the result";
-            o.why = "tabela " + name + ": " + std::to_string(n) +
-                    " wierszy w źródle (według backupu), brak tabeli w wyniku";
-            o.lines.push_back("Sprawdzenie wyniku nie powiodło się: " + o.why + ".");
-            return o;
+            f.kind = TCheckFinding::Kind::RowsDiffer;
+            f.table = name;
+            f.sourceRows = n;
+            f.resultRows.reset();
+            return f;
         }
     }
-    std::string skipped;
-    auto add = [&skipped](int n, const char* what) {
-        if (n > 0) {
-            if (!skipped.empty())
-                skipped += ", ";
-            skipped += std::to_string(n);
-            skipped += ' ';
-            skipped += what;
-        }
-    };
-    add(views, "widoków");
-    add(temporary, "tabel tymczasowych");
-    add(external, "tabel zewnętrznych");
-    if (!undecided.empty()) {
-        std::string names;
-        for (const auto& n : undecided) {
-            if (!names.empty())
-                names += ", ";
-            names += n;
-        }
-        o.verdict = TCheckOutcome::NotVerified;
-        o.reason = "not checked: no count for table " + names;
-        o.why = "nie policzono wierszy tabel " + names;
-        o.lines.push_back(
-            "Sprawdzenie wyniku: nie sprawdzono liczby wierszy tabel " + names +
-            " (brak liczby w komunikatach backupu albo nie można ich policzyć w wyniku); " +
-            std::to_string(tables) + " pozostałych tabel zgodnych.");
-        return o;
+    f.kind =
+        f.tables.empty() ? TCheckFinding::Kind::RowsAgree : TCheckFinding::Kind::TablesNotCounted;
+    return f;
+}
+
+std::string CheckLogReason(const TCheckFinding& f) {
+    using Kind = TCheckFinding::Kind;
+    switch (f.kind) {
+    case Kind::RowsAgree:
+    case Kind::NoTables:
+        return {};
+    case Kind::WrongGeneration:
+        return "wynik nie jest bazą " + TargetDisplayName(f.target) + " (" + EntryTag(f.got) + ")";
+    case Kind::CopyNotCounted:
+        return "nie można policzyć wierszy kopii przed gfix -upgrade (" + f.detail + ")";
+    case Kind::NoBackupCounts:
+        return "komunikaty backupu nie podają liczby wierszy";
+    case Kind::ResultNotCounted:
+        return "nie można policzyć wierszy w wyniku (" + f.detail + ")";
+    case Kind::RowsDiffer:
+        return "tabela " + f.table + ": " + std::to_string(f.sourceRows) +
+               " wierszy w źródle (według backupu), " +
+               (f.resultRows ? std::to_string(*f.resultRows) + " w wyniku"
+                             : "brak tabeli w wyniku");
+    case Kind::TablesNotCounted:
+        return "nie policzono wierszy tabel " + detail::JoinedByCommas(f.tables);
     }
-    o.verdict = TCheckOutcome::Verified;
-    o.lines.push_back(
-        "Sprawdzenie wyniku: " + std::to_string(tables) + " tabel, liczba wierszy każdej zgodna " +
-        source +
-        (skipped.empty() ? std::string() : " (bez wierszy do porównania: " + skipped + ")") + ".");
-    return o;
+    return {};
+}
+
+std::string CheckLogLine(const TCheckFinding& f) {
+    using Kind = TCheckFinding::Kind;
+    const std::string notCounted =
+        "Sprawdzenie wyniku: wersja zgodna; nie sprawdzono liczby wierszy: ";
+    switch (f.kind) {
+    case Kind::RowsAgree: {
+        std::string skipped;
+        auto add = [&skipped](int n, const char* what) {
+            if (n > 0) {
+                if (!skipped.empty())
+                    skipped += ", ";
+                skipped += std::to_string(n);
+                skipped += ' ';
+                skipped += what;
+            }
+        };
+        add(f.views, "widoków");
+        add(f.temporary, "tabel tymczasowych");
+        add(f.external, "tabel zewnętrznych");
+        return "Sprawdzenie wyniku: " + std::to_string(f.agreeing) +
+               " tabel, liczba wierszy każdej zgodna " +
+               (f.fromCopy ? "z kopią policzoną przed gfix -upgrade" : "z backupem") +
+               (skipped.empty() ? std::string() : " (bez wierszy do porównania: " + skipped + ")") +
+               ".";
+    }
+    case Kind::NoTables:
+        return "Sprawdzenie wyniku: wersja zgodna; baza nie ma tabel, więc nie ma wierszy do "
+               "porównania.";
+    case Kind::WrongGeneration:
+        return "Sprawdzenie wyniku nie powiodło się: " + f.result + " nie jest bazą " +
+               TargetDisplayName(f.target) + " (" + EntryTag(f.got) + ").";
+    case Kind::CopyNotCounted:
+        return notCounted + CheckLogReason(f) + ".";
+    case Kind::NoBackupCounts:
+        return notCounted + "komunikaty backupu nie podają liczby zapisanych wierszy.";
+    case Kind::ResultNotCounted:
+        return notCounted + "nie można ich policzyć w wyniku (" + f.detail + ").";
+    case Kind::RowsDiffer:
+        return "Sprawdzenie wyniku nie powiodło się: " + CheckLogReason(f) + ".";
+    case Kind::TablesNotCounted:
+        return "Sprawdzenie wyniku: nie sprawdzono liczby wierszy tabel " +
+               detail::JoinedByCommas(f.tables) +
+               " (brak liczby w komunikatach backupu albo nie można ich policzyć w wyniku); " +
+               std::to_string(f.agreeing) + " pozostałych tabel zgodnych.";
+    }
+    return {};
 }
 
 TResultCheck::TResultCheck(TEngine& engine, const std::string& alsoAsk)
@@ -270,13 +301,14 @@ TResultCheck::CopyCounts(const TLineList& lines, int exitStatus, std::string& fa
 
 TCheckOutcome TResultCheck::Check(const TConversionStep& step, TargetVersion target) {
     TCheckOutcome o;
-    o.checks.run = true;
-    const std::string& out = step.command.workingPath;
+    TCheckFinding& f = o.finding;
+    f.target = target;
+    f.result = step.command.workingPath;
     // One isql run gives the generation, the rows and what the run asks of the result with them.
     TIsqlAnswer answer;
     const ToolRunResult run = engine_.Runner.RunToolCommand(
-        CountCommandText(KitFolderOfTarget(target), asked_.empty() ? script_ : asked_, out), false,
-        &answer.lines);
+        CountCommandText(KitFolderOfTarget(target), asked_.empty() ? script_ : asked_, f.result),
+        false, &answer.lines);
     answer.started = run.started;
     answer.exitStatus = run.exitStatus;
     if (!asked_.empty())
@@ -285,68 +317,38 @@ TCheckOutcome TResultCheck::Check(const TConversionStep& step, TargetVersion tar
     // The target's isql could not say (it cannot open a database of another generation): the
     // probe tells what the file is.
     if (got != CodeOfTarget(target))
-        got = engine_.ProbeDatabaseVersion(out);
+        got = engine_.ProbeDatabaseVersion(f.result);
     if (got != CodeOfTarget(target)) {
-        o.verdict = TCheckOutcome::Different;
-        o.checks.ods = "the result probes as FB" + std::to_string(got) + ", not FB" +
-                       std::to_string(CodeOfTarget(target));
-        o.checks.rows = "not checked";
-        o.reason = o.checks.ods;
-        o.why = "wynik nie jest bazą " + TargetDisplayName(target) + " (" + EntryTag(got) + ")";
-        o.lines.push_back("Sprawdzenie wyniku nie powiodło się: " + out + " nie jest bazą " +
-                          TargetDisplayName(target) + " (" + EntryTag(got) + ").");
+        f.kind = TCheckFinding::Kind::WrongGeneration;
+        f.got = got;
         return o;
     }
-    o.checks.ods = "ok";
     // A copy upgraded in place: its rows were counted before the upgrade, as a backup's would be.
-    const bool copied = !step.copyCountsFailure.empty() || step.copyCounts.has_value();
-    const auto backup = copied ? step.copyCounts : BackupRowCounts(step.command.backupLogPath);
+    f.fromCopy = !step.copyCountsFailure.empty() || step.copyCounts.has_value();
+    const auto backup = f.fromCopy ? step.copyCounts : BackupRowCounts(step.command.backupLogPath);
     std::string failure;
     const auto result = ReadCounts(answer.lines, answer.started, answer.exitStatus, failure);
-    if (copied && !backup) {
-        o.verdict = TCheckOutcome::NotVerified;
-        o.reason = "not checked: the copy's rows could not be counted before the upgrade (" +
-                   step.copyCountsFailure + ")";
-        o.why =
-            "nie można policzyć wierszy kopii przed gfix -upgrade (" + step.copyCountsFailure + ")";
-        o.lines.push_back(
-            "Sprawdzenie wyniku: wersja zgodna; nie sprawdzono liczby wierszy: " + o.why + ".");
-        o.checks.rows = o.reason;
-        return o;
-    }
-    if (!backup && result && std::none_of(result->begin(), result->end(), [](const auto& r) {
-            return r.second.kind == 0;
-        })) {
+    if (f.fromCopy && !backup) {
+        f.kind = TCheckFinding::Kind::CopyNotCounted;
+        f.detail = step.copyCountsFailure;
+    } else if (!backup && result && std::none_of(result->begin(), result->end(), [](const auto& r) {
+                   return r.second.kind == 0;
+               })) {
         // No table at all (procedures, domains, views only): there are no rows to compare.
-        o.verdict = TCheckOutcome::Verified;
-        o.checks.rows = "ok";
-        o.lines.push_back("Sprawdzenie wyniku: wersja zgodna; baza nie ma tabel, więc nie ma "
-                          "wierszy do porównania.");
-        return o;
+        f.kind = TCheckFinding::Kind::NoTables;
+    } else if (!backup) {
+        f.kind = TCheckFinding::Kind::NoBackupCounts;
+    } else if (!result) {
+        f.kind = TCheckFinding::Kind::ResultNotCounted;
+        f.detail = failure;
+    } else {
+        TCheckFinding counted = CompareCounts(*backup, *result);
+        counted.target = f.target;
+        counted.result = f.result;
+        counted.fromCopy = f.fromCopy;
+        f = std::move(counted);
     }
-    if (!backup || !result) {
-        o.verdict = TCheckOutcome::NotVerified;
-        o.reason = !backup
-                       ? "not checked: the backup's messages hold no row counts"
-                       : "not checked: the result's rows could not be counted (" + failure + ")";
-        o.lines.push_back(
-            !backup
-                ? "Sprawdzenie wyniku: wersja zgodna; nie sprawdzono liczby wierszy: komunikaty "
-                  "backupu nie podają liczby zapisanych wierszy."
-                : "Sprawdzenie wyniku: wersja zgodna; nie sprawdzono liczby wierszy: nie można ich "
-                  "policzyć w wyniku (" +
-                      failure + ").");
-        o.why = !backup ? "komunikaty backupu nie podają liczby wierszy"
-                        : "nie można policzyć wierszy w wyniku (" + failure + ")";
-        o.checks.rows = o.reason;
-        return o;
-    }
-    TCheckOutcome rows = CompareCounts(
-        *backup, *result, copied ? "z kopią policzoną przed gfix -upgrade" : "z backupem");
-    rows.checks = o.checks;
-    rows.alsoAsked = std::move(o.alsoAsked);
-    rows.checks.rows = rows.verdict == TCheckOutcome::Verified ? "ok" : rows.reason;
-    return rows;
+    return o;
 }
 
 } // namespace odslift

@@ -5,6 +5,7 @@
 // engine collect old record versions in it, which the backup itself avoids with -g.
 #pragma once
 
+#include "CheckFinding.h"
 #include "Engine.h"
 #include "Findings.h"
 
@@ -26,12 +27,9 @@ struct TResultRelation {
 };
 
 struct TCheckOutcome {
-    enum Verdict { Verified, NotVerified, Different } verdict = NotVerified;
-    std::string reason;             // English, one line: what differs, or why nothing was decided
-    std::string why;                // the same in the log's words
-    std::vector<std::string> lines; // for the log block
-    TResultChecks checks;           // for a report
+    TCheckFinding finding;
     std::optional<TIsqlAnswer> alsoAsked; // the run's output, for the script given beside the check
+    TCheckVerdict Verdict() const { return VerdictOf(finding.kind); }
 };
 
 class TResultCheck {
@@ -61,10 +59,8 @@ private:
     std::string asked_; // the counting script and `alsoAsk`, when given
 };
 
-// What the check decides from the two sides' counts (the part without tools). `source` words
-// where the source's counts came from, for the log.
-TCheckOutcome CompareCounts(const std::map<std::string, long long>& backup,
-                            const std::map<std::string, TResultRelation>& result,
-                            const std::string& source = "z backupem");
+// What the check finds from the two sides' counts (the part without tools).
+TCheckFinding CompareCounts(const std::map<std::string, long long>& backup,
+                            const std::map<std::string, TResultRelation>& result);
 
 } // namespace odslift

@@ -1,5 +1,6 @@
 // The result check on the real tools: every kind of database it meets, and a source that it
 // leaves exactly as a plain backup leaves it.
+#include "batch/Report.h"
 #include "engine/Engine.h"
 #include "engine/ResultCheck.h"
 #include "support/TestSupport.h"
@@ -14,14 +15,14 @@ using namespace odslift::test;
 
 namespace {
 
-// The decision from the two sides' counts, without tools.
+// The decision from the two sides' counts, without tools, and the report's words for it.
 TEST(ResultCheck, ComparesTheBackupsCountsWithTheResults) {
     using R = TResultRelation;
     const std::map<std::string, long long> backup = {{"A", 3}, {"Małe tabele", 0}, {"GTT", 0}};
     const struct {
         const char* name;
         std::map<std::string, R> result;
-        TCheckOutcome::Verdict verdict;
+        TCheckVerdict verdict;
         const char* reason;
     } cases[] = {
         {"all equal, a view and a temporary table beside",
@@ -29,31 +30,31 @@ TEST(ResultCheck, ComparesTheBackupsCountsWithTheResults) {
           {"Małe tabele", {0, 0}},
           {"GTT", {4, std::nullopt}},
           {"V", {1, std::nullopt}}},
-         TCheckOutcome::Verified,
+         TCheckVerdict::Verified,
          ""},
         {"a row lost",
          {{"A", {0, 2}}, {"Małe tabele", {0, 0}}},
-         TCheckOutcome::Different,
+         TCheckVerdict::Different,
          "table A: 3 rows in the source, 2 in the result"},
         {"a table with rows missing",
          {{"Małe tabele", {0, 0}}},
-         TCheckOutcome::Different,
+         TCheckVerdict::Different,
          "table A: 3 rows in the source, missing in the result"},
         {"a table the result could not count",
          {{"A", {0, 3}}, {"Małe tabele", {0, std::nullopt}}},
-         TCheckOutcome::NotVerified,
+         TCheckVerdict::NotVerified,
          "not checked: no count for table Małe tabele"},
         {"a table the backup gave no count for",
          {{"A", {0, 3}}, {"Małe tabele", {0, 0}}, {"B", {0, 1}}},
-         TCheckOutcome::NotVerified,
+         TCheckVerdict::NotVerified,
          "not checked: no count for table B"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const TCheckOutcome o = CompareCounts(backup, c.result);
-        EXPECT_EQ(o.verdict, c.verdict);
-        EXPECT_EQ(o.reason, c.reason);
-        EXPECT_EQ(o.lines.size(), 1u);
+        const TCheckFinding f = CompareCounts(backup, c.result);
+        EXPECT_EQ(VerdictOf(f.kind), c.verdict);
+        EXPECT_EQ(batch::ReportChecks(f).rows, *c.reason ? c.reason : "ok");
+        EXPECT_FALSE(CheckLogLine(f).empty());
     }
 }
 
