@@ -87,7 +87,14 @@ double SecondsSince(Clock::time_point start) {
 
 } // namespace
 
-void TEngine::SettleStep(const TConversionStep& step, TStepOutcome& outcome, TRunSummary& summary) {
+// One way for a database's end, whether it ran alone or beside others: its finish, the front
+// end's hook, its notes and its place in the summary.
+void TEngine::SettleStep(const TConversionStep& step, const ToolRunResult& run, double seconds,
+                         TRunSummary& summary) {
+    TStepOutcome outcome = FinishStep(step, run);
+    outcome.seconds = seconds;
+    if (run.stopped)
+        summary.stopped = true;
     if (OnStepDone)
         OnStepDone(step, outcome);
     for (const auto& note : outcome.notes)
@@ -191,9 +198,7 @@ void TEngine::RunOneByOne(TRunSummary& summary) {
             Runner.ProgressOutputPath.clear();
             Runner.ProgressBackupLogPath.clear();
         }
-        TStepOutcome outcome = FinishStep(step, run);
-        outcome.seconds = SecondsSince(started);
-        SettleStep(step, outcome, summary);
+        SettleStep(step, run, SecondsSince(started), summary);
         if (run.stopped || Runner.StopRequested()) {
             summary.stopped = true;
             break;

@@ -259,7 +259,8 @@ private:
     void RunOneByOne(TRunSummary& summary);
     void RunSideBySide(int jobs, TRunSummary& summary);
     class TSideBySideRun; // SideBySideRun.cpp
-    void SettleStep(const TConversionStep& step, TStepOutcome& outcome, TRunSummary& summary);
+    void SettleStep(const TConversionStep& step, const ToolRunResult& run, double seconds,
+                    TRunSummary& summary);
     // The files that a scan of `folder` offers, in the order they are offered: a folder's own
     // files before its subfolders.
     void CollectFolder(std::string folder, bool recursive, std::vector<std::string>& paths);

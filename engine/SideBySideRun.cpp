@@ -213,11 +213,9 @@ void TEngine::TSideBySideRun::Settle(Job& job) {
         run = e_.Runner.RunToolCommand(" /C ", true); // as the window does: the empty command
     else if (job.step.run)
         run = e_.Runner.ReportRun(std::move(job.result), true);
-    TStepOutcome outcome = e_.FinishStep(job.step, run);
-    outcome.seconds = job.done ? std::chrono::duration<double>(job.end - job.start).count() : 0;
-    e_.SettleStep(job.step, outcome, summary_);
-    if (run.stopped)
-        summary_.stopped = true;
+    e_.SettleStep(job.step, run,
+                  job.done ? std::chrono::duration<double>(job.end - job.start).count() : 0,
+                  summary_);
 }
 
 void TEngine::TSideBySideRun::Run(int jobs) {
