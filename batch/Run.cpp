@@ -356,13 +356,13 @@ void TBatchRun::RecordStep(const TConversionStep& step, const TStepOutcome& outc
     r.exitStatus = outcome.code;
     r.seconds = outcome.seconds;
     r.bytes = outcome.converted && !o_.check ? std::max(0LL, platform::FileSize(r.output)) : 0;
-    r.status = outcome.converted      ? DoneWord()
-               : outcome.verifyFailed ? "verify-failed"
-               : outcome.skipped      ? "skipped"
-                                      : "failed";
+    r.status = outcome.converted                           ? DoneWord()
+               : outcome.Checked(TCheckVerdict::Different) ? "verify-failed"
+               : outcome.skipped                           ? "skipped"
+                                                           : "failed";
     if (outcome.check)
         r.checks = ReportChecks(*outcome.check);
-    if (outcome.verifyFailed)
+    if (outcome.Checked(TCheckVerdict::Different))
         r.reason = r.checks.ods != "ok" ? r.checks.ods : r.checks.rows;
     else if (!outcome.converted)
         r.reason = outcome.reason;

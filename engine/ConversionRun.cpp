@@ -105,14 +105,15 @@ void TEngine::SettleStep(const TConversionStep& step, const ToolRunResult& run, 
         ++summary.converted;
         if (!outcome.findings.empty())
             summary.warned.push_back({step.path, outcome.findings});
-        if (outcome.verified)
+        if (outcome.Checked(TCheckVerdict::Verified))
             ++summary.verified;
         else if (outcome.check)
-            summary.notVerified.push_back({step.path, outcome.notVerified});
+            summary.notVerified.push_back({step.path, CheckLogReason(*outcome.check)});
     } else if (outcome.skipped) {
         summary.skipped.push_back({step.path, outcome.reason});
     } else {
-        summary.failures.push_back({outcome.code, step.path, outcome.reason, outcome.verifyFailed});
+        summary.failures.push_back(
+            {outcome.code, step.path, outcome.reason, outcome.Checked(TCheckVerdict::Different)});
     }
 }
 

@@ -410,19 +410,10 @@ std::optional<TIsqlAnswer> TEngine::CheckResult(const TConversionStep& step,
     TCheckOutcome c = check_->Check(step, Settings.Target);
     outcome.check = c.finding;
     outcome.notes.push_back(CheckLogLine(c.finding));
-    switch (c.Verdict()) {
-    case TCheckVerdict::Verified:
-        outcome.verified = true;
-        break;
-    case TCheckVerdict::NotVerified:
-        outcome.notVerified = CheckLogReason(c.finding);
-        break;
-    case TCheckVerdict::Different:
-        // A result that the check found wrong must not pass for a result.
+    // A result that the check found wrong must not pass for a result.
+    if (c.Verdict() == TCheckVerdict::Different) {
         outcome.converted = false;
-        outcome.verifyFailed = true;
         outcome.reason = CheckLogReason(c.finding);
-        break;
     }
     return std::move(c.alsoAsked);
 }

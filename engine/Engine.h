@@ -55,11 +55,9 @@ struct TConversionStep {
 struct TStepOutcome {
     bool converted = false;
     bool skipped = false; // nothing was started for it (a refusal before its tools ran)
-    // With the result check: what it found (none when it did not run), and a converted result
-    // it could not decide on.
+    // With the result check: what it found (none when it did not run).
     std::optional<TCheckFinding> check;
-    bool verified = false, verifyFailed = false;
-    std::string notVerified;        // why, in the log's words
+    bool Checked(TCheckVerdict v) const { return check && VerdictOf(check->kind) == v; }
     int code = -1;                  // the pipeline's exit status; -1 when nothing ran
     std::vector<std::string> notes; // lines for the log after the tools' output
     std::string reason;             // why it failed, in one line; empty when it is not known

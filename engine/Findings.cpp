@@ -78,15 +78,7 @@ std::vector<std::string> Split(const std::string& text) {
 
 // "A, B, C" of the first few, and ", …" when there are more.
 std::string Listed(const std::vector<std::string>& names, int count) {
-    std::string text;
-    for (const auto& n : names) {
-        if (!text.empty())
-            text += ", ";
-        text += n;
-    }
-    if (count > static_cast<int>(names.size()))
-        text += ", …";
-    return text;
+    return detail::JoinedByCommas(names) + (count > static_cast<int>(names.size()) ? ", …" : "");
 }
 
 bool IsSpace(char c) {
