@@ -212,9 +212,9 @@ ParseOutcome ParseOptions(const std::vector<std::string>& args, Options& o) {
         if (const auto error = spec->apply(o, value))
             return Usage(*error);
     }
-    if (o.target < 0)
+    if (!o.target)
         return Usage("the target is missing: --to " + TargetList());
-    if (o.copyUsers && !TransfersUsers(o.target))
+    if (o.copyUsers && !TransfersUsers(*o.target))
         return Usage("--copy-users needs a target of 3.0 to 5.0");
     return {};
 }

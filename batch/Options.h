@@ -14,7 +14,7 @@ constexpr int ExitConverted = 0, ExitFailed = 1, ExitUsage = 2, ExitInterrupted 
 inline constexpr const char* Version = "odslift-batch 0.1.0";
 
 struct Options {
-    TargetVersion target = -1;
+    std::optional<TargetVersion> target; // required
     std::string backupParams, restoreParams = DefaultRestoreParams;
     bool backupLog = false, copyUsers = false, passFile = false, clean = false, dryRun = false;
     bool verify = false, verbose = false, check = false, fastUpgrade = false;

@@ -1,5 +1,6 @@
 #include "Report.h"
 
+#include "engine/Findings.h"
 #include "engine/Versions.h"
 #include "platform/Platform.h"
 
@@ -84,8 +85,8 @@ TResultChecks ReportChecks(const TCheckFinding& f) {
     TResultChecks c;
     c.run = true;
     c.ods = f.kind == TCheckFinding::Kind::WrongGeneration
-                ? "the result probes as FB" + std::to_string(f.got) + ", not FB" +
-                      std::to_string(CodeOfTarget(f.target))
+                ? "the result probes as " + GenerationTag(f.got) + ", not " +
+                      GenerationTag(CodeOfTarget(f.target))
                 : "ok";
     c.rows = RowsText(f);
     return c;
@@ -102,8 +103,8 @@ Record Skipped(const std::string& path, const std::string& reason) {
 std::string ReportLine(const Record& r, TargetVersion target) {
     Json o;
     PutName(o, "source", r.source);
-    o["generation"] = r.code ? Json("FB" + std::to_string(r.code)) : Json(nullptr);
-    o["target"] = VersionNumberText(KitFolderOfTarget(target));
+    o["generation"] = r.code != VersionCode::Unknown ? Json(GenerationTag(r.code)) : Json(nullptr);
+    o["target"] = VersionNumberText(KitOfTarget(target));
     if (r.output.empty())
         o["output"] = nullptr;
     else
@@ -166,6 +167,40 @@ std::error_code WriteReport(const std::string& path, const std::string& text) {
         return ec;
     }
     return platform::RenameFile(fresh, path);
+}
+
+namespace {
+constexpr TObjectWords EnglishWords{"procedure ", "trigger ", "function ",
+                                    "table ",     "column ",  "parameter "};
+} // namespace
+
+std::string FindingReportText(const TFinding& f, TargetVersion target) {
+    const std::string version = TargetDisplayName(target);
+    switch (f.kind) {
+    case TFinding::Kind::ExternalFunctions: {
+        std::string text = "external functions (UDF): " + std::to_string(f.count) + " (" +
+                           (f.modules.size() == 1 ? "module " : "modules ") + Joined(f.modules) +
+                           ": " + Listed(f.names, f.count) + "), not called by " + version +
+                           " by default (UdfAccess = None)";
+        if (!f.objects.empty())
+            text += "; used by " + Joined(ObjectNames(f.objects, EnglishWords));
+        return text;
+    }
+    case TFinding::Kind::InvalidObjects:
+        return "marked invalid by " + version + ": " + Joined(ObjectNames(f.objects, EnglishWords));
+    case TFinding::Kind::InactiveIndices:
+        return "inactive indices: " + Joined(ObjectNames(f.objects, EnglishWords));
+    case TFinding::Kind::RestoreWarnings:
+        return "restore warnings: " + std::to_string(f.count) +
+               (f.names.empty() ? std::string() : ", first: " + f.names.front());
+    case TFinding::Kind::ReservedNames:
+        return "names reserved by " + version + ": " + Joined(ObjectNames(f.objects, EnglishWords));
+    case TFinding::Kind::Dialect1:
+        return "dialect 1, which " + version + " keeps for compatibility only";
+    case TFinding::Kind::NotQueried:
+        return "not established what " + version + " does differently";
+    }
+    return {};
 }
 
 } // namespace odslift::batch

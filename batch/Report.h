@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/CheckFinding.h"
+#include "engine/Findings.h"
 #include "engine/Types.h"
 
 #include <optional>
@@ -21,7 +22,7 @@ TResultChecks ReportChecks(const TCheckFinding& f);
 
 struct Record {
     std::string source, output, status, reason;
-    VersionCode code = 0;
+    VersionCode code = VersionCode::Unknown;
     int exitStatus = -1;
     double seconds = 0;
     long long bytes = 0;
@@ -35,6 +36,9 @@ Record Skipped(const std::string& path, const std::string& reason);
 // its invalid bytes replaced (for people) and, beside it, its bytes in hexadecimal
 // ("sourceHex", "outputHex"), from which the name is recovered exactly.
 std::string ReportLine(const Record& r, TargetVersion target);
+
+// A finding in the report's words: one line per finding.
+std::string FindingReportText(const TFinding& f, TargetVersion target);
 // `warned`: the converted databases that have warnings.
 // `checked`: a trial's totals, whose databases were checked rather than converted.
 std::string TotalsLine(int converted, int failed, std::size_t skipped, bool interrupted,

@@ -88,7 +88,7 @@ TBatchRun::TBatchRun(const Options& options, std::string reportFile)
     host_.verbose = o_.verbose;
     host_.terminal = platform::StdoutIsTerminal();
     engine_.OpenFolder = [](const std::string&) {};
-    engine_.SetTarget(o_.target);
+    engine_.SetTarget(*o_.target);
     engine_.Settings.WriteBackupLog = o_.backupLog;
     engine_.Settings.FastUpgrade = o_.fastUpgrade;
     engine_.Settings.Switches.BackupParams = o_.backupParams;
@@ -212,8 +212,9 @@ std::optional<int> TBatchRun::ApplyRules() {
     // The 2.5 server's password, for the downgrades of newer generations only.
     bool needsPassword = false;
     for (int i = 0; i < engine_.Catalogue.Count(); ++i)
-        needsPassword |= engine_.Catalogue.Entry(i).Enabled &&
-                         NeedsServerPassword(o_.target, engine_.Catalogue.Entry(i).Code);
+        needsPassword |=
+            engine_.Catalogue.Entry(i).Enabled &&
+            NeedsServerPassword(engine_.Settings.Target, engine_.Catalogue.Entry(i).Code);
     if (needsPassword && !o_.dryRun) {
         std::optional<std::string> password;
         if (!o_.passwordEnv.empty())
@@ -258,11 +259,11 @@ int TBatchRun::DryRun() {
         // The fast way: the program's own copy, then the upgrade (the pipe where the source
         // turns out to be held when the run reaches it).
         if (step.fast)
-            std::printf("%s  FB%d  %s  copy \"%s\" \"%s\" && /C %s\n", e.Path().c_str(), step.code,
-                        out.c_str(), e.Path().c_str(), step.command.workingPath.c_str(),
-                        step.upgradeCommand.c_str());
+            std::printf("%s  FB%d  %s  copy \"%s\" \"%s\" && /C %s\n", e.Path().c_str(),
+                        Number(step.code), out.c_str(), e.Path().c_str(),
+                        step.command.workingPath.c_str(), step.upgradeCommand.c_str());
         else
-            std::printf("%s  FB%d  %s  /C %s\n", e.Path().c_str(), step.code,
+            std::printf("%s  FB%d  %s  /C %s\n", e.Path().c_str(), Number(step.code),
                         out.empty() ? "-" : out.c_str(), step.command.commandText.c_str());
     }
     host_.Discard();
@@ -339,8 +340,8 @@ void TBatchRun::Follow() {
     engine_.OnStepDone = [this](const TConversionStep& step, TStepOutcome& outcome) {
         RecordStep(step, outcome);
     };
-    if (o_.check && !Targets[static_cast<std::size_t>(o_.target)].listsKeywords)
-        host_.PrintLine("note: " + TargetDisplayName(o_.target) +
+    if (o_.check && !TargetRow(engine_.Settings.Target).listsKeywords)
+        host_.PrintLine("note: " + TargetDisplayName(engine_.Settings.Target) +
                         " has no list of the words it reserves (RDB$KEYWORDS is 5.0's): names "
                         "were not checked against them");
 }
@@ -367,7 +368,7 @@ void TBatchRun::RecordStep(const TConversionStep& step, const TStepOutcome& outc
     else if (!outcome.converted)
         r.reason = outcome.reason;
     for (const auto& f : outcome.findings)
-        r.warnings.push_back(FindingReportText(f, o_.target));
+        r.warnings.push_back(FindingReportText(f, engine_.Settings.Target));
     std::string line = Counted(records_.size() + 1);
     line += r.status;
     line += ' ';
@@ -399,9 +400,9 @@ int TBatchRun::Finish(const TRunSummary& summary) {
     if (!reportFile_.empty()) {
         std::string text;
         for (const auto& r : records_)
-            text += ReportLine(r, o_.target) + "\n";
+            text += ReportLine(r, engine_.Settings.Target) + "\n";
         for (const auto& r : skipped_)
-            text += ReportLine(r, o_.target) + "\n";
+            text += ReportLine(r, engine_.Settings.Target) + "\n";
         if (!transfer.empty())
             text += TransferLine(transfer) + "\n";
         text +=

@@ -229,7 +229,7 @@ void Convert(int megabytes) {
     TEngine engine(host, dir.Path() + "/");
     engine.OpenFolder = [](const std::string&) {};
     engine.AddFiles({db});
-    engine.SetTarget(1);
+    engine.SetTarget(TargetVersion::Fb30);
     const long before = HighWaterKb(getpid());
     double ours = 1e9;
     for (int round = 0; round < 2; ++round) {

@@ -23,15 +23,15 @@ struct TCheckFinding {
         TablesNotCounted, // some tables have no count on one side or the other
     };
     Kind kind = Kind::ResultNotCounted;
-    TargetVersion target = 0;
-    std::string result;                  // the result's file, as the check read it
-    VersionCode got = 0;                 // WrongGeneration: what the result is
-    std::string detail;                  // CopyNotCounted, ResultNotCounted: the tool's words
-    std::string table;                   // RowsDiffer
-    long long sourceRows = 0;            // RowsDiffer
-    std::optional<long long> resultRows; // RowsDiffer; none when the table is missing
-    std::vector<std::string> tables;     // TablesNotCounted
-    int agreeing = 0;                    // RowsAgree, TablesNotCounted: the tables that agree
+    TargetVersion target = TargetVersion::Fb25;
+    std::string result;                     // the result's file, as the check read it
+    VersionCode got = VersionCode::Unknown; // WrongGeneration: what the result is
+    std::string detail;                     // CopyNotCounted, ResultNotCounted: the tool's words
+    std::string table;                      // RowsDiffer
+    long long sourceRows = 0;               // RowsDiffer
+    std::optional<long long> resultRows;    // RowsDiffer; none when the table is missing
+    std::vector<std::string> tables;        // TablesNotCounted
+    int agreeing = 0;                       // RowsAgree, TablesNotCounted: the tables that agree
     int views = 0, temporary = 0, external = 0; // RowsAgree: relations without rows of their own
     bool fromCopy = false; // the source's counts are the copy's, counted before the upgrade
 };
@@ -51,9 +51,10 @@ constexpr TCheckVerdict VerdictOf(TCheckFinding::Kind kind) {
     }
 }
 
-// The log's line for the database's block.
+// The log's line for the database's block (Messages.cpp).
 std::string CheckLogLine(const TCheckFinding& f);
-// The log's short reason (the summary's line, a failed database's reason); empty when verified.
+// The log's short reason (the summary's line, a failed database's reason); empty when verified
+// (Messages.cpp).
 std::string CheckLogReason(const TCheckFinding& f);
 
 } // namespace odslift

@@ -3,6 +3,7 @@
 #include "Findings.h"
 
 #include "LogFilter.h"
+#include "Messages.h"
 
 #include <algorithm>
 #include <chrono>
@@ -63,7 +64,7 @@ ToolRunResult TCommandRunner::ReportRun(platform::ProcessResult run, bool logOut
     std::string output;
     switch (run.failure) {
     case platform::ProcessResult::Failure::PipeFailed:
-        host_.AppendLog("Błąd podczas uruchamiania procesu: " + run.errorText);
+        host_.AppendLog(msg::ProcessNotStarted(run.errorText));
         break;
     case platform::ProcessResult::Failure::StartFailed:
         break; // nothing is reported; the output stays empty
@@ -126,9 +127,7 @@ ToolRunResult TCommandRunner::RunOperation(
     };
     control.stopRequested = [this] { return stop_.load(); };
     control.stopOverdue = [this](const std::string& stillRunning) {
-        host_.AppendLog("Przerwane narzędzia nie zakończyły się w ciągu 5 s" +
-                        (stillRunning.empty() ? std::string() : ": " + stillRunning) +
-                        "; czekam dalej na ich koniec.");
+        host_.AppendLog(msg::StoppedToolsStillRunning(stillRunning));
         host_.StopOverdue(stillRunning);
     };
     ToolRunResult result = ReportRun(operation(control), logOutput, capture);

@@ -10,16 +10,15 @@ namespace odslift {
 
 // The pipeline names its tools with forward slashes on every system.
 std::string SourceGbakPath(VersionCode code) {
-    return KitFolderName(KitFolderOfCode(code)) + "/bin/gbak";
+    return KitFolderName(KitOfCode(code)) + "/bin/gbak";
 }
 
 std::string RestoreGbakPath(TargetVersion target, VersionCode code) {
     if (!IsTarget(target))
         return {};
-    const TTargetRow& t = Targets[static_cast<std::size_t>(target)];
-    const std::string_view suffix =
-        IsGeneration(code) ? t.restoreSuffix[static_cast<std::size_t>(code - 1)] : "";
-    return KitFolderName(static_cast<int>(t.kit)) + "/bin/gbak" + std::string(suffix);
+    const TTargetRow& t = TargetRow(target);
+    const std::string_view suffix = IsGeneration(code) ? t.restoreSuffix[IndexOf(code)] : "";
+    return KitFolderName(t.kit) + "/bin/gbak" + std::string(suffix);
 }
 
 TConversionCommand ComposeConversionCommand(const std::string& entryPath,
@@ -52,7 +51,7 @@ TConversionCommand ComposeConversionCommand(const std::string& entryPath,
         }
     }
     const std::string restore = RestoreGbakPath(settings.Target, code);
-    if (code < 1 || code > 5 || restore.empty()) {
+    if (!IsGeneration(code) || restore.empty()) {
         result.outputPath.clear();
         return result;
     }
@@ -74,10 +73,10 @@ TConversionCommand ComposeConversionCommand(const std::string& entryPath,
     t += "-y \"" + out + logSuffix + "\" ";
     t += switches.BackupParams;
     t += " \"" + src + "\" stdout| ";
-    // A database of generation 3 or later keeps its metadata (and UNICODE_FSS data) as well-formed
-    // UTF-8, which its engine checks on every write: the repair switches find nothing to repair
-    // there and would read that UTF-8 as the given character set, garbling it.
-    const std::string restoreParams = code >= 3
+    // A database that keeps its metadata (and UNICODE_FSS data) as well-formed UTF-8, which its
+    // engine checks on every write: the repair switches find nothing to repair there and would
+    // read that UTF-8 as the given character set, garbling it.
+    const std::string restoreParams = Generations[IndexOf(code)].metadataInUtf8
                                           ? WithoutFssFixes(switches.RestoreParams, result.leftOut)
                                           : switches.RestoreParams;
     t += "\"" + restore + "\" -z -c " + restoreParams + " -v stdin \"" + out + InProgressSuffix +
@@ -85,13 +84,13 @@ TConversionCommand ComposeConversionCommand(const std::string& entryPath,
     return result;
 }
 
-std::string ComposeUpgradeCommand(int kitFolder, const std::string& workingPath, OsType os) {
+std::string ComposeUpgradeCommand(Kit kit, const std::string& workingPath, OsType os) {
     std::string path = PathForCommand(workingPath, os);
     if (os == OsType::Windows)
         for (auto& c : path)
             if (c == '\\')
                 c = '/';
-    return "set ISC_USER=SYSDBA&& \"" + GfixPath(kitFolder, os) + "\" -upgrade \"" + path + "\"";
+    return "set ISC_USER=SYSDBA&& \"" + GfixPath(kit, os) + "\" -upgrade \"" + path + "\"";
 }
 
 std::string WithoutFssFixes(const std::string& params, std::string& removed) {

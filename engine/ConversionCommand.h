@@ -20,7 +20,7 @@ struct TConversionCommand {
     // when the database converts and kept as the backup log when it fails.
     std::string backupLogPath;
     bool backupLogAsked = false; // the user asked for the backup log: it stays in any case
-    VersionCode code = 0;        // the generation the command was composed for
+    VersionCode code = VersionCode::Unknown; // the generation the command was composed for
     std::string leftOut; // restore switches the command leaves out for this source, as typed
 };
 
@@ -36,8 +36,7 @@ std::string RestoreGbakPath(TargetVersion target, VersionCode code);
 
 // The minor upgrade in place of a copy at `workingPath` by the gfix of the kit `kitFolder`
 // (without the leading " /C ").
-std::string ComposeUpgradeCommand(int kitFolder, const std::string& workingPath,
-                                  OsType os = HostOs);
+std::string ComposeUpgradeCommand(Kit kit, const std::string& workingPath, OsType os = HostOs);
 
 // The whole backup-and-restore pipe for one database whose generation is already known.
 TConversionCommand ComposeConversionCommand(const std::string& entryPath,

@@ -3,6 +3,7 @@
 // threads, and the run's last lines. Every front end takes this path.
 #include "BackupProgress.h"
 #include "Engine.h"
+#include "Messages.h"
 #include "ResultCheck.h"
 #include "ScopeExit.h"
 
@@ -170,7 +171,7 @@ void TEngine::RunOneByOne(TRunSummary& summary) {
         // The head before the probe, so it shows while the probe runs.
         std::vector<std::string> head = BlockHead(path);
         if (trial_)
-            head.back() = "Próba metadanych: " + path;
+            head.back() = msg::TrialBlockHead(path);
         for (const auto& l : head)
             host_.AppendLog(l);
         TConversionStep step = BeginStep(path);
@@ -205,6 +206,12 @@ void TEngine::RunOneByOne(TRunSummary& summary) {
             break;
         }
     }
+}
+
+// The run's last lines.
+void TEngine::WriteSummary(const TRunSummary& summary) {
+    for (const auto& line : msg::SummaryLines(summary))
+        host_.AppendLog(line);
 }
 
 } // namespace odslift

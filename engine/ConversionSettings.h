@@ -21,7 +21,7 @@ struct TSwitchStrings {
 // (odslift-batch from its options);
 // the conversion reads each value when it builds a database's command.
 struct TConversionSettings {
-    TargetVersion Target = 3;
+    TargetVersion Target = TargetVersion::Fb50;
     bool WriteBackupLog = false;
     std::string FPassword25; // the running Firebird 2.5 server's SYSDBA password
     bool CopyUsers = false;

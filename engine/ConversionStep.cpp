@@ -3,6 +3,7 @@
 // failed, never over another file, with what the tools and the system said.
 #include "Engine.h"
 #include "EngineDetail.h"
+#include "Messages.h"
 #include "ResultCheck.h"
 
 #include "NameBridge.h"
@@ -20,11 +21,13 @@ using detail::FailedSuffix;
 using detail::LongestFileName;
 using detail::LongestOwnSuffix;
 
-constexpr const char* Separator = "======================================";
+using platform::SanitizeUtf8;
 
-const std::string UnsafePathText =
-    std::string("Ścieżki nie można bezpiecznie przekazać do polecenia (cudzysłów, znak sterujący") +
-    (HostOs == OsType::Windows ? " lub %" : "") + "): ";
+// A step that goes no further: its note in the log, its reason in the summary.
+void Refuse(TConversionStep& step, msg::TSkip skip) {
+    step.notes.push_back(std::move(skip.note));
+    step.reason = std::move(skip.reason);
+}
 
 // "firebird (4711), isql (4800)": the other processes that hold a file open; empty for none.
 std::string HoldersText(const std::string& path) {
@@ -39,45 +42,32 @@ std::string HoldersText(const std::string& path) {
 
 // The restore switches that a source of the UTF8 generations goes without.
 std::string LeftOutNote(const TConversionStep& step) {
-    return "Pominięto przełącznik restore \"" + step.command.leftOut + "\": baza " +
-           EntryTag(step.code) +
-           " przechowuje metadane w UTF8, więc nie ma w niej czego naprawiać, a przełącznik "
-           "odczytałby je jako inny zestaw znaków i zepsuł.";
+    return msg::SwitchLeftOut(step.command.leftOut, EntryTag(step.code));
 }
 
 } // namespace
 
 std::vector<std::string> TEngine::BlockHead(const std::string& path) {
-    return {Separator, "Konwersja: " + path};
+    return {msg::BlockSeparator(), msg::BlockHead(path)};
 }
 
 TConversionStep TEngine::PlanStep(const std::string& path, const TOutputPlan& plan) {
     TConversionStep step;
     step.path = path;
     if (!IsPathSafeForCommand(path)) {
-        step.notes.push_back(UnsafePathText + platform::SanitizeUtf8(path));
-        step.reason = "ścieżki nie można bezpiecznie przekazać do polecenia";
+        Refuse(step, msg::UnsafePath(SanitizeUtf8(path)));
         return step;
     }
     const auto nameStart = HostOs == OsType::Windows ? path.find_last_of("\\/:") : path.rfind('/');
     const std::string fileName = nameStart == std::string::npos ? path : path.substr(nameStart + 1);
     if (fileName.size() + LongestOwnSuffix > LongestFileName) {
-        step.notes.push_back("Pominięto: nazwa pliku " + platform::SanitizeUtf8(fileName) + " ma " +
-                             std::to_string(fileName.size()) +
-                             " bajtów, a obok wyniku powstaje plik o nazwie dłuższej o " +
-                             std::to_string(LongestOwnSuffix) +
-                             " bajtów, na co system nie pozwala (najwyżej " +
-                             std::to_string(LongestFileName) + "). Skróć nazwę pliku.");
-        step.reason = "nazwa pliku za długa (" + std::to_string(fileName.size()) +
-                      " bajtów, najwyżej " + std::to_string(LongestFileName - LongestOwnSuffix) +
-                      ")";
+        Refuse(step, msg::FileNameTooLong(SanitizeUtf8(fileName), fileName.size(), LongestOwnSuffix,
+                                          LongestFileName));
         return step;
     }
     const auto planned = plan.find(EntryDirectory(path));
     if (planned == plan.end()) {
-        step.notes.push_back("Pominięto: katalog tej bazy nie należy do planu konwersji (baza "
-                             "została zaznaczona w trakcie konwersji)");
-        step.reason = "zaznaczona w trakcie konwersji";
+        Refuse(step, msg::CheckedDuringRun());
         return step;
     }
     step.run = true;
@@ -98,26 +88,21 @@ TConversionStep TEngine::PlanStep(const std::string& path, const TOutputPlan& pl
     // 5.0 raises a 4.0 database in place: a copy and gfix -upgrade, where the option is on.
     if (IsTarget(Settings.Target) && Settings.FastUpgrade && !Settings.MetadataOnly &&
         !step.command.commandText.empty() && step.bridge.empty()) {
-        const TTargetRow& row = Targets[static_cast<std::size_t>(Settings.Target)];
-        if (row.upgradesInPlace != 0 && step.code == row.upgradesInPlace) {
+        const TTargetRow& row = TargetRow(Settings.Target);
+        if (row.upgradesInPlace != VersionCode::Unknown && step.code == row.upgradesInPlace) {
             step.fast = true;
-            step.upgradeCommand =
-                ComposeUpgradeCommand(static_cast<int>(row.kit), step.command.workingPath);
+            step.upgradeCommand = ComposeUpgradeCommand(row.kit, step.command.workingPath);
         }
     }
-    if (step.command.commandText.empty() && step.command.refusal.empty() && step.code == 0) {
+    if (step.command.commandText.empty() && step.command.refusal.empty() &&
+        step.code == VersionCode::Unknown) {
         // Listed, then moved away or replaced before the run reached it.
         const bool gone = !platform::StampOf(path);
-        step.notes.push_back(
-            gone ? "Pliku " + platform::SanitizeUtf8(path) +
-                       " już nie ma (przeniesiony lub usunięty po dodaniu do listy)."
-                 : "Plik " + platform::SanitizeUtf8(path) +
-                       " nie jest już rozpoznawany jako baza danych (" + ProbeToolPath() +
-                       " -h); został zmieniony po dodaniu do listy.");
-        step.reason = gone ? "pliku już nie ma" : "plik nie jest już bazą danych";
+        Refuse(step, gone ? msg::SourceGone(SanitizeUtf8(path))
+                          : msg::SourceNoLongerDatabase(SanitizeUtf8(path), ProbeToolPath()));
     }
     if (!step.command.refusal.empty())
-        step.notes.push_back(UnsafePathText + step.command.refusal);
+        step.notes.push_back(msg::UnsafePathNote(step.command.refusal));
     if (!step.command.leftOut.empty() && !step.fast)
         step.notes.push_back(LeftOutNote(step));
     return step;
@@ -134,31 +119,27 @@ TConversionStep TEngine::BeginStep(const std::string& path) {
     step.holders = HoldersText(step.path);
     if (step.fast) {
         // A copy of a file that another process has open may be torn; a backup is a snapshot.
-        const std::string gfix = GfixFile(KitFolderOfTarget(Settings.Target));
+        const std::string gfix = GfixFile(KitOfTarget(Settings.Target));
         if (!step.holders.empty()) {
             step.fast = false;
-            step.fellBack = "baza jest otwarta przez proces " + step.holders +
-                            ", a kopia otwartego pliku mogłaby być niespójna";
+            step.fellBack = msg::BecauseHeld(step.holders);
         } else if (!platform::FileExists(gfix)) {
             step.fast = false;
-            step.fellBack = "w zestawie narzędzi nie ma " + gfix;
+            step.fellBack = msg::BecauseNoGfix(gfix);
         }
         if (!step.fast && !step.command.leftOut.empty())
             step.notes.push_back(LeftOutNote(step));
-        step.notes.push_back(
-            step.fast ? "Kopia pliku i gfix -upgrade: " + platform::SanitizeUtf8(step.path) +
-                            " -> " + platform::SanitizeUtf8(step.command.workingPath) + ", potem " +
-                            step.upgradeCommand
-                      : "Zamiast kopii pliku i gfix -upgrade: backup i restore, bo " +
-                            step.fellBack + ".");
+        step.notes.push_back(step.fast ? msg::FastWayTaken(SanitizeUtf8(step.path),
+                                                           SanitizeUtf8(step.command.workingPath),
+                                                           step.upgradeCommand)
+                                       : msg::FastWayNotTaken(step.fellBack));
     }
     // The restore never writes over a file, and the result never takes a name that is taken.
     const std::string& final = step.bridge.empty() ? step.command.outputPath : step.finalOutput;
     for (const std::string& taken : {final, step.command.workingPath}) {
         if (!platform::FileExists(taken))
             continue;
-        step.notes.push_back("Pominięto: plik " + platform::SanitizeUtf8(taken) + " już istnieje.");
-        step.reason = "plik wyniku już istnieje";
+        Refuse(step, msg::ResultNameTaken(SanitizeUtf8(taken)));
         step.run = false;
         step.bridge.clear();
         return step;
@@ -169,22 +150,13 @@ TConversionStep TEngine::BeginStep(const std::string& path) {
             ec = MakeBridge(step.path, step.bridge);
         if (ec) {
             const std::string why = platform::SystemErrorText(ec);
-            step.notes.push_back(
-                "Pominięto: nazwy " + platform::SanitizeUtf8(step.path) +
-                " nie ma w UTF-8, a narzędzia Firebird przyjmują tylko takie; nie można "
-                "utworzyć drugiej nazwy tej bazy " +
-                step.bridge + " (" + why +
-                "). Zmień nazwę pliku albo umieść go na dysku katalogu roboczego.");
-            step.reason = "nazwa spoza UTF-8, bez drugiej nazwy (" + why + ")";
+            Refuse(step, msg::NoSecondName(SanitizeUtf8(step.path), step.bridge, why));
             step.run = false;
             step.bridge.clear();
             return step;
         }
-        step.notes.push_back(
-            "Nazwa " + platform::SanitizeUtf8(step.path) +
-            " nie jest w UTF-8, którego wymagają narzędzia Firebird: otrzymują one bazę "
-            "jako " +
-            step.bridge + ", a wynik trafi do " + platform::SanitizeUtf8(step.finalOutput) + ".");
+        step.notes.push_back(msg::SecondNameUsed(SanitizeUtf8(step.path), step.bridge,
+                                                 SanitizeUtf8(step.finalOutput)));
     }
     return step;
 }
@@ -196,21 +168,15 @@ bool TEngine::MayStart(TConversionStep& step, const std::string& outputDir) {
     const std::string& path = step.path;
     if (const auto ec = platform::CheckOpensForWriting(path); ec && MarkedReadOnly(path) != true) {
         const std::string why = platform::SystemErrorText(ec);
-        step.notes.push_back("Pominięto: bazy " + path + " nie można otworzyć do zapisu (" + why +
-                             "), a Firebird potrzebuje tego do backupu bazy, która nie jest "
-                             "oznaczona jako tylko do odczytu.");
-        step.reason = "nie można otworzyć do zapisu (" + why + ")";
+        Refuse(step, msg::NotWritable(path, why));
         step.run = false;
         return false;
     }
     const long long size = platform::FileSize(path);
     const auto free = platform::FreeSpace(outputDir);
     if (size >= 0 && free && *free < size) {
-        step.notes.push_back("Pominięto: za mało miejsca na dysku katalogu " +
-                             platform::FullPath(outputDir) + ": wolne " + Megabytes(*free) +
-                             ", a baza źródłowa ma " + Megabytes(size) + ".");
-        step.reason = "za mało miejsca na dysku (wolne " + Megabytes(*free) + ", baza " +
-                      Megabytes(size) + ")";
+        Refuse(step, msg::TooLittleSpace(platform::FullPath(outputDir), Megabytes(*free),
+                                         Megabytes(size)));
         step.run = false;
         return false;
     }
@@ -224,14 +190,12 @@ std::string TEngine::MoveResult(const std::string& from, const std::string& to,
     const platform::MovedTo moved = platform::RenameToFreeName(from, to);
     if (moved.error) {
         outcome.notes.push_back(
-            "Nie można zmienić nazwy " + from + " na " + platform::SanitizeUtf8(to) + ": " +
-            platform::SystemErrorText(moved.error) + "; plik pozostaje jako " + from + ".");
+            msg::RenameFailed(from, SanitizeUtf8(to), platform::SystemErrorText(moved.error)));
         return from;
     }
     if (moved.name != to)
-        outcome.notes.push_back("Plik " + platform::SanitizeUtf8(to) + " już istnieje, więc " +
-                                from + " otrzymał nazwę " + platform::SanitizeUtf8(moved.name) +
-                                ".");
+        outcome.notes.push_back(
+            msg::NameTakenRenamed(SanitizeUtf8(to), from, SanitizeUtf8(moved.name)));
     return moved.name;
 }
 
@@ -245,8 +209,7 @@ TStepOutcome TEngine::FinishStep(const TConversionStep& step, const ToolRunResul
     TStepOutcome outcome;
     // Said once the run has ended: the copy turned out not to be one to trust.
     if (!step.fellBackDuringRun.empty())
-        outcome.notes.push_back("Zamiast kopii pliku i gfix -upgrade: backup i restore, bo " +
-                                step.fellBackDuringRun + ".");
+        outcome.notes.push_back(msg::FastWayNotTaken(step.fellBackDuringRun));
     const std::string& final = step.bridge.empty() ? step.command.outputPath : step.finalOutput;
     outcome.output = final;
     if (!step.run || step.command.commandText.empty() || !run.started) {
@@ -276,32 +239,26 @@ void TEngine::FinishFailedRun(const TConversionStep& step, const ToolRunResult& 
     if (platform::FileExists(working)) {
         if (noSpace && !platform::RemoveFile(working)) {
             // A half-written file on a full disk would only keep the next databases out.
-            outcome.notes.push_back("Na dysku zabrakło miejsca: częściowo odtworzony plik " +
-                                    working + " został usunięty, aby zwolnić miejsce.");
+            outcome.notes.push_back(msg::PartialResultRemoved(working));
             outcome.output.clear();
         } else {
             const std::string failed = MarkFailed(step, outcome);
             outcome.output = failed;
             if (offline && failed != working) {
-                outcome.notes.push_back(
-                    "Dane zostały odtworzone, ale baza " + platform::SanitizeUtf8(failed) +
-                    " jest w stanie offline (nie udało się aktywować indeksów). Polecenie "
-                    "\"gfix -online " +
-                    platform::SanitizeUtf8(failed) + "\" udostępnia ją bez nieaktywnych indeksów.");
-                outcome.reason =
-                    "dane odtworzone, baza offline: gfix -online " + platform::SanitizeUtf8(failed);
+                outcome.notes.push_back(msg::OfflineNote(SanitizeUtf8(failed)));
+                outcome.reason = msg::OfflineReason(SanitizeUtf8(failed));
             }
         }
     } else {
         outcome.output.clear();
     }
     if (noSpace)
-        outcome.reason = "brak miejsca na dysku (No space left on device)";
+        outcome.reason = msg::NoSpaceReason();
     // The backup's own account of what went wrong: its error lines after the tools' output,
     // the first of them in the summary.
     const auto errors = BackupErrorLines(status);
     if (!errors.empty()) {
-        outcome.notes.push_back("Błędy backupu:");
+        outcome.notes.push_back(msg::BackupErrorsHead());
         for (const auto& e : errors)
             outcome.notes.push_back("  " + e);
         if (outcome.reason.empty())
@@ -312,7 +269,7 @@ void TEngine::FinishFailedRun(const TConversionStep& step, const ToolRunResult& 
     if (step.fast && !step.fastFailure.empty() && !run.stopped)
         outcome.reason = step.fastFailure;
     if (run.stopped && outcome.reason.empty())
-        outcome.reason = "przerwana przez użytkownika";
+        outcome.reason = msg::StoppedByUser();
     // A source that another process holds (a running server, its clients): the tools' own
     // words ("lock" operation) do not say who, the system does.
     if (!run.stopped) {
@@ -320,14 +277,8 @@ void TEngine::FinishFailedRun(const TConversionStep& step, const ToolRunResult& 
         if (holders.empty())
             holders = step.holders;
         if (!holders.empty()) {
-            outcome.notes.push_back(
-                "Baza " + platform::SanitizeUtf8(step.path) + " jest otwarta przez proces " +
-                holders +
-                ". Zatrzymaj serwer Firebird albo odłącz jego klientów od tej bazy, "
-                "albo konwertuj jej kopię.");
-            outcome.reason = "baza otwarta przez proces " + holders +
-                             " (zatrzymaj serwer, odłącz klientów albo konwertuj kopię)" +
-                             (outcome.reason.empty() ? "" : ": " + outcome.reason);
+            outcome.notes.push_back(msg::HeldNote(SanitizeUtf8(step.path), holders));
+            outcome.reason = msg::HeldReason(holders, outcome.reason);
         }
     }
     if (!trial_)
@@ -353,30 +304,22 @@ void TEngine::FinishConvertedRun(const TConversionStep& step, const ToolRunResul
         outcome.findings =
             asked ? findings_->Read(*asked, run.warnings) : findings_->Ask(working, run.warnings);
         if (!outcome.findings.empty()) {
-            outcome.notes.push_back(std::string("Baza ") + ConvertedWithWarnings + ":");
+            outcome.notes.push_back(msg::WarningsHead());
             for (const auto& f : outcome.findings)
                 outcome.notes.push_back("  " + FindingText(f, Settings.Target));
         }
-        if (trial_ && !Targets[static_cast<std::size_t>(Settings.Target)].listsKeywords)
-            outcome.notes.push_back("Nazw będących słowami zastrzeżonymi nie sprawdzono: " +
-                                    TargetDisplayName(Settings.Target) +
-                                    " nie podaje ich listy (RDB$KEYWORDS ma Firebird 5.0).");
+        if (trial_ && !TargetRow(Settings.Target).listsKeywords)
+            outcome.notes.push_back(msg::KeywordsNotChecked(TargetDisplayName(Settings.Target)));
     }
     if (outcome.converted) {
         if (!step.holders.empty())
-            outcome.notes.push_back(
-                "Baza była otwarta przez proces " + step.holders +
-                " w trakcie backupu: wynik zawiera jej dane z chwili rozpoczęcia "
-                "backupu, bez zmian zapisanych później.");
+            outcome.notes.push_back(msg::HeldDuringBackup(step.holders));
         if (MarkedReadOnly(working) == true)
-            outcome.notes.push_back("Baza jest oznaczona w Firebird jako tylko do odczytu; wynik " +
-                                    platform::SanitizeUtf8(final) +
-                                    " także (\"gfix -mode read_write\" to zmienia).");
+            outcome.notes.push_back(msg::ReadOnlyResult(SanitizeUtf8(final)));
         outcome.output = MoveResult(working, final, outcome);
     } else {
         outcome.output = MarkFailed(step, outcome);
-        outcome.notes.push_back("Wynik przemianowano na " + platform::SanitizeUtf8(outcome.output) +
-                                ".");
+        outcome.notes.push_back(msg::ResultRenamed(SanitizeUtf8(outcome.output)));
     }
 }
 
@@ -388,12 +331,12 @@ void TEngine::KeepBackupMessages(const TConversionStep& step, TStepOutcome& outc
         return;
     if (platform::FileSize(status) == 0) {
         platform::RemoveFile(status);
-        outcome.notes.push_back("Backup nie zapisał żadnych komunikatów.");
+        outcome.notes.push_back(msg::BackupSaidNothing());
         return;
     }
     const std::string& final = step.bridge.empty() ? step.command.outputPath : step.finalOutput;
     const std::string kept = MoveResult(status, final + BackupLogSuffix, outcome);
-    outcome.notes.push_back("Komunikaty backupu: " + platform::SanitizeUtf8(kept));
+    outcome.notes.push_back(msg::BackupMessagesKept(SanitizeUtf8(kept)));
 }
 
 // A source under a second name: the second name and the folders that held it go once the

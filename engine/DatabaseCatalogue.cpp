@@ -12,7 +12,7 @@ AddOutcome TDatabaseCatalogue::AddDatabase(const std::string& path) {
 }
 
 AddOutcome TDatabaseCatalogue::AddProbed(const std::string& path, VersionCode code) {
-    if (code < 1 || code > 5)
+    if (!IsGeneration(code))
         return AddOutcome::NotRecognised;
     TCatalogueEntry entry;
     entry.Text = FormatEntryText(path, code);
@@ -80,7 +80,7 @@ void TDatabaseCatalogue::ApplyTarget(TargetVersion target) {
         if (DisabledUnder(target, e.Code)) {
             e.Checked = false;
             e.Enabled = false;
-        } else if (target != 0) {
+        } else if (!DisablesAny(target)) {
             e.Enabled = true;
         }
     }

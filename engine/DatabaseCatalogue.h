@@ -13,7 +13,7 @@ namespace odslift {
 
 struct TCatalogueEntry {
     std::string Text; // the path, a tab, two blanks, "[FB" code "]"
-    VersionCode Code = 0;
+    VersionCode Code = VersionCode::Unknown;
     bool Checked = false;
     bool Enabled = true;
     // The file it names, as the file system knows it apart from every other, when known.
@@ -72,7 +72,7 @@ private:
     // Whether two texts name one file: letter case ignored on Windows, exact on POSIX.
     static std::string IdentityKey(const std::string& text);
     std::unordered_set<std::string> keys_; // the entries' identity keys
-    TargetVersion target_ = 3;
+    TargetVersion target_ = TargetVersion::Fb50;
     std::string sameAs_;
 };
 

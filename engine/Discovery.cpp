@@ -2,6 +2,7 @@
 // takes of them.
 #include "Engine.h"
 #include "EngineDetail.h"
+#include "Messages.h"
 
 #include "NameBridge.h"
 #include "ScopeExit.h"
@@ -39,8 +40,8 @@ void TEngine::CollectFolder(std::string folder, bool recursive, std::vector<std:
     if (unreadable) {
         // A folder too deep for the system, or one without the right to read it: named, never
         // passed over in silence.
-        host_.AppendLog("Nie można odczytać katalogu " + platform::SanitizeUtf8(folder) + " (" +
-                        platform::SystemErrorText(unreadable) + "); jego bazy nie zostały dodane.");
+        host_.AppendLog(msg::FolderUnreadable(platform::SanitizeUtf8(folder),
+                                              platform::SystemErrorText(unreadable)));
         if (OnFolderUnreadable)
             OnFolderUnreadable(folder, platform::SystemErrorText(unreadable));
     }
@@ -90,23 +91,17 @@ std::vector<AddOutcome> TEngine::Offer(const std::vector<std::string>& paths) {
     for (std::size_t i = 0; i < paths.size(); ++i) {
         const auto& probe = probes[i];
         if (probe.notAnswering)
-            host_.AppendLog("Baza " + paths[i] + " nie odpowiada: " + ProbeToolPath() +
-                            " -h nie zakończył się w ciągu " +
-                            std::to_string(ProbeTimeLimitSeconds) +
-                            " s i został zatrzymany; plik pominięto.");
+            host_.AppendLog(msg::ProbeTimedOut(paths[i], ProbeToolPath(), ProbeTimeLimitSeconds));
         ReportMissingMessageFile(probe.result.missingMessageFile);
         // Said where the name's own problem does not already say it.
-        if (probe.result.code == 0 && !probe.result.bridgeError.empty() &&
+        if (probe.result.code == VersionCode::Unknown && !probe.result.bridgeError.empty() &&
             WhyNotRecognised(paths[i]) == NameProblem::None)
-            host_.AppendLog("Nie rozpoznano " + platform::SanitizeUtf8(paths[i]) +
-                            ": jej nazwa nie jest w UTF-8, a drugiej nazwy dla narzędzi Firebird "
-                            "nie można utworzyć (" +
-                            probe.result.bridgeError + ").");
+            host_.AppendLog(msg::NotRecognisedNoSecondName(platform::SanitizeUtf8(paths[i]),
+                                                           probe.result.bridgeError));
         outcomes.push_back(Catalogue.AddProbed(paths[i], probe.result.code));
         if (outcomes.back() == AddOutcome::AlreadyListed && !Catalogue.SameAs().empty())
-            host_.AppendLog("Pominięto " + platform::SanitizeUtf8(paths[i]) + ": ta sama baza co " +
-                            platform::SanitizeUtf8(Catalogue.SameAs()) +
-                            " (ten sam plik pod inną nazwą).");
+            host_.AppendLog(msg::SameDatabaseAs(platform::SanitizeUtf8(paths[i]),
+                                                platform::SanitizeUtf8(Catalogue.SameAs())));
         if (OnOffered)
             OnOffered(paths[i], outcomes.back());
     }
@@ -156,21 +151,15 @@ std::string InWords(TEngine::NameProblem p) {
     case TEngine::NameProblem::None:
         return {};
     case TEngine::NameProblem::Unsafe:
-        return "nazwa zawiera cudzysłów lub znak sterujący, których nie można bezpiecznie "
-               "przekazać do polecenia";
+        return msg::NameUnsafe();
     case TEngine::NameProblem::Missing:
-        return "plik nie istnieje";
+        return msg::FileMissing();
     case TEngine::NameProblem::NotAPlainFile:
-        return "to nie jest zwykły plik";
+        return msg::NotARegularFile();
     case TEngine::NameProblem::TrailingBlank:
-        return "nazwa kończy się spacją, którą narzędzia Firebird obcinają, więc szukają innego "
-               "pliku";
+        return msg::NameEndsInBlank();
     case TEngine::NameProblem::NotUtf8ElsewhereOnDisk:
-        return "nazwa nie jest w UTF-8, a narzędzia Firebird przyjmują tylko takie; plik leży na "
-               "innym dysku niż "
-               "katalog roboczy, więc nie można tam utworzyć jego drugiej nazwy: zmień nazwę pliku "
-               "albo "
-               "przenieś go na dysk katalogu roboczego";
+        return msg::NameNotUtf8OtherDisk();
     }
     return {};
 }
@@ -192,11 +181,9 @@ void TEngine::AddFiles(const std::vector<std::string>& paths) {
             break;
         case AddOutcome::NotRecognised: {
             const std::string why = InWords(WhyNotRecognised(paths[i]));
-            host_.ShowMessageBox(
-                "Błąd podczas dodawania bazy",
-                "Nie udało się rozpoznać wersji bazy: " + platform::SanitizeUtf8(paths[i]) +
-                    (why.empty() ? "" : " (" + why + ")"),
-                MessageIcon::Warning);
+            host_.ShowMessageBox(msg::AddFailedCaption(),
+                                 msg::AddFailed(platform::SanitizeUtf8(paths[i]), why),
+                                 MessageIcon::Warning);
             break;
         }
         case AddOutcome::AlreadyListed:

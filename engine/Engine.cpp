@@ -3,6 +3,7 @@
 // run, the summary and the user transfer each have a file of their own.
 #include "Engine.h"
 #include "EngineDetail.h"
+#include "Messages.h"
 #include "ResultCheck.h"
 
 #include "LogFilter.h"
@@ -42,8 +43,7 @@ std::string WriteTemporaryScript(const std::string& prefix, const std::string& t
                          ".sql"))
                            .string();
     if (const auto ec = platform::WriteWholeFile(path, text, true))
-        throw std::runtime_error("Nie można zapisać pliku " + path + ": " +
-                                 platform::SystemErrorText(ec));
+        throw std::runtime_error(msg::FileNotWritten(path, platform::SystemErrorText(ec)));
     return path;
 }
 
@@ -57,7 +57,7 @@ TEngine::~TEngine() = default;
 
 VersionCode TEngine::ProbeDatabaseVersion(const std::string& path) {
     const auto before = platform::StampOf(path);
-    if (const VersionCode known = KnownCode(path, before))
+    if (const VersionCode known = KnownCode(path, before); known != VersionCode::Unknown)
         return known;
     const TProbeResult probe = ProbeDatabase(Runner, path);
     ReportMissingMessageFile(probe.missingMessageFile);
@@ -71,16 +71,17 @@ VersionCode TEngine::ProbeDatabaseVersion(const std::string& path) {
 VersionCode TEngine::KnownCode(const std::string& path,
                                const std::optional<platform::FileStamp>& stamp) const {
     if (!stamp)
-        return 0;
+        return VersionCode::Unknown;
     const auto it = probed_.find(platform::FullPath(path));
-    return it != probed_.end() && it->second.first == *stamp ? it->second.second : 0;
+    return it != probed_.end() && it->second.first == *stamp ? it->second.second
+                                                             : VersionCode::Unknown;
 }
 
 void TEngine::Remember(const std::string& path, const std::optional<platform::FileStamp>& before,
                        VersionCode code) {
     const std::string key = platform::FullPath(path);
     // Only a recognised file that did not change while it was probed.
-    if (code >= 1 && code <= 5 && before && platform::StampOf(path) == before)
+    if (IsGeneration(code) && before && platform::StampOf(path) == before)
         probed_[key] = {*before, code};
     else
         probed_.erase(key);
@@ -92,9 +93,7 @@ void TEngine::ReportMissingMessageFile(const std::string& file) {
     if (file.empty() || missingMessageFileReported_)
         return;
     missingMessageFileReported_ = true;
-    host_.AppendLog("Brak pliku komunikatów Firebird 5.0 (" + file + ") w zestawie 5_0" +
-                    ": bez niego nie można rozpoznać baz starszych wersji (Firebird 1.x, "
-                    "2.x i 3.0).");
+    host_.AppendLog(msg::MessageFileMissing(file));
 }
 
 TConversionCommand TEngine::BuildConversionCommand(const std::string& entryPath,
@@ -130,13 +129,10 @@ std::optional<std::string> TEngine::KitProblem() {
 void TEngine::ReportMissingKit() {
     if (KitPresent()) {
         if (const auto problem = KitProblem())
-            host_.AppendLog("Nie można uruchomić " + ProbeToolPath() + " (" + *problem +
-                            "): bez niego żadna baza nie zostanie rozpoznana.");
+            host_.AppendLog(msg::ProbeToolWillNotRun(ProbeToolPath(), *problem));
         return;
     }
-    host_.AppendLog("W katalogu roboczym " + platform::FullPath(".") +
-                    " nie ma narzędzi Firebird: oczekiwane są katalogi 2_5, 3_0, 4_0 i 5_0 (z " +
-                    ProbeToolPath() + "); uruchom program w katalogu, który je zawiera.");
+    host_.AppendLog(msg::NoKit(platform::FullPath("."), ProbeToolPath()));
 }
 
 } // namespace odslift

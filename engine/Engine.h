@@ -30,7 +30,7 @@ struct TConversionStep {
     std::string path;
     std::vector<std::string> notes; // log lines after the block's head, before the tools' output
     bool run = false;               // false: nothing is started (unsafe path, not in the plan)
-    VersionCode code = 0;           // as the probe tells it now
+    VersionCode code = VersionCode::Unknown; // as the probe tells it now
     TConversionCommand command;
     std::string reason;    // why nothing was started, for the summary
     std::string outputDir; // its folder in the plan

@@ -4,6 +4,7 @@
 // held the source and the source did not change while it was read; otherwise the database
 // goes through the pipe, which reads a consistent snapshot whatever else has it open.
 #include "Engine.h"
+#include "Messages.h"
 #include "ResultCheck.h"
 
 #include "StepDiagnosis.h"
@@ -51,31 +52,28 @@ platform::ProcessResult TEngine::RunFastUpgrade(TConversionStep& step, const std
 #ifdef _WIN32
     // ERROR_SHARING_VIOLATION: a server or a client has the database open for writing.
     if (ec.value() == 32 && ec.category() == std::system_category())
-        return pipe("inny proces ma ją otwartą do zapisu (" + platform::SystemErrorText(ec) + ")");
+        return pipe(msg::BecauseHeldForWriting(platform::SystemErrorText(ec)));
 #endif
     if (ec) {
         result.exitStatus = 1;
-        step.fastFailure = "kopia pliku nie powiodła się: " + platform::SystemErrorText(ec);
-        result.output = "Kopia pliku " + source + " do " + copy +
-                        " nie powiodła się: " + platform::SystemErrorText(ec) + "\n";
+        step.fastFailure = msg::CopyFailedReason(platform::SystemErrorText(ec));
+        result.output = msg::CopyFailedOutput(source, copy, platform::SystemErrorText(ec));
         return result;
     }
     // Another process that opened it meanwhile, or a write, would have torn the copy.
     const auto holders = platform::HoldersOf(source);
     if (!holders.empty() || !before || platform::StampOf(source) != before) {
         platform::RemoveFile(copy);
-        return pipe(holders.empty()
-                        ? std::string("baza zmieniła się w trakcie kopii")
-                        : "proces " + holders.front().program + " (" +
-                              std::to_string(holders.front().pid) +
-                              ") otworzył ją w trakcie kopii, a kopia mogłaby być niespójna");
+        return pipe(holders.empty() ? msg::BecauseChangedDuringCopy()
+                                    : msg::BecauseOpenedDuringCopy(holders.front().program,
+                                                                   holders.front().pid));
     }
-    std::string text = "Kopia pliku: " + platform::SanitizeUtf8(source) + " -> " + copy + " (" +
-                       Megabytes(platform::FileSize(copy)) + ")\n";
+    std::string text =
+        msg::CopyDone(platform::SanitizeUtf8(source), copy, Megabytes(platform::FileSize(copy)));
     if (check_) {
         // The rows as the copy holds them, counted by the source's own version before the upgrade.
         platform::ProcessResult count = platform::RunCommandLine(
-            comspec + check_->CountCommand(KitFolderOfCode(step.code), copy), {}, &control);
+            comspec + check_->CountCommand(KitOfCode(step.code), copy), {}, &control);
         if (count.stopped) {
             count.exitStatus = 1;
             return count;
@@ -92,8 +90,7 @@ platform::ProcessResult TEngine::RunFastUpgrade(TConversionStep& step, const std
     if (result.failure == platform::ProcessResult::Failure::None && result.exitStatus != 0 &&
         !result.stopped) {
         const std::string first = FirstLine(result.output);
-        step.fastFailure = "gfix -upgrade zakończył się kodem " +
-                           std::to_string(result.exitStatus) + (first.empty() ? "" : ": " + first);
+        step.fastFailure = msg::UpgradeFailed(result.exitStatus, first);
     }
     result.output = text + result.output;
     return result;

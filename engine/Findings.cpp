@@ -1,6 +1,7 @@
 #include "Findings.h"
 
 #include "EngineDetail.h"
+#include "Messages.h"
 #include "ToolPaths.h"
 #include "Versions.h"
 #include "platform/TextUtil.h"
@@ -74,11 +75,6 @@ std::vector<std::string> Split(const std::string& text) {
             return parts;
         from = bar + 1;
     }
-}
-
-// "A, B, C" of the first few, and ", …" when there are more.
-std::string Listed(const std::vector<std::string>& names, int count) {
-    return detail::JoinedByCommas(names) + (count > static_cast<int>(names.size()) ? ", …" : "");
 }
 
 bool IsSpace(char c) {
@@ -195,21 +191,16 @@ std::vector<TFinding> ReadFindings(const TLineList& lines, TargetVersion target)
     return findings;
 }
 
-namespace {
+std::string Listed(const std::vector<std::string>& names, int count) {
+    return detail::JoinedByCommas(names) + (count > static_cast<int>(names.size()) ? ", …" : "");
+}
 
-// The words of one language for what findings name.
-struct TWords {
-    const char* procedure;
-    const char* trigger;
-    const char* function;
-    const char* table;     // "I (table T)"
-    const char* column;    // "column C (table T)"
-    const char* parameter; // "parameter A (procedure P)"
-};
-constexpr TWords Polish{"procedura ", "wyzwalacz ", "funkcja ", "tabela ", "kolumna ", "parametr "};
-constexpr TWords English{"procedure ", "trigger ", "function ", "table ", "column ", "parameter "};
+std::string Joined(const std::vector<std::string>& names) {
+    return detail::JoinedByCommas(names);
+}
 
-std::vector<std::string> ObjectNames(const std::vector<TNamedObject>& objects, const TWords& w) {
+std::vector<std::string> ObjectNames(const std::vector<TNamedObject>& objects,
+                                     const TObjectWords& w) {
     std::vector<std::string> names;
     for (const auto& o : objects) {
         switch (o.type) {
@@ -239,101 +230,6 @@ std::vector<std::string> ObjectNames(const std::vector<TNamedObject>& objects, c
     return names;
 }
 
-std::string Joined(const std::vector<std::string>& parts) {
-    return detail::JoinedByCommas(parts);
-}
-
-} // namespace
-
-std::string FindingText(const TFinding& f, TargetVersion target) {
-    const std::string version = TargetDisplayName(target);
-    switch (f.kind) {
-    case TFinding::Kind::ExternalFunctions: {
-        std::string text =
-            "Funkcje zewnętrzne (UDF): " + std::to_string(f.count) + " (" +
-            (f.modules.size() == 1 ? "moduł " : "moduły ") + Joined(f.modules) +
-            "): " + Listed(f.names, f.count) + ". " + version +
-            " domyślnie ich nie wywołuje (UdfAccess = None w firebird.conf): każde zapytanie, "
-            "które "
-            "ich użyje, zakończy się błędem. Wyjścia: funkcje wbudowane zamiast funkcji z ib_udf i "
-            "fbudf (skrypt misc/upgrade/v4.0/udf_replace.sql z Firebird 4.0) albo UdfAccess = "
-            "Restrict UDF w firebird.conf i biblioteka w katalogu UDF serwera.";
-        if (!f.objects.empty())
-            text += " Używają ich: " + Joined(ObjectNames(f.objects, Polish)) + ".";
-        return text;
-    }
-    case TFinding::Kind::InvalidObjects:
-        return "Obiekty, które " + version + " oznaczył jako nieważne (RDB$VALID_BLR = 0): " +
-               Joined(ObjectNames(f.objects, Polish)) + ". Trzeba je poprawić i utworzyć ponownie.";
-    case TFinding::Kind::InactiveIndices:
-        return "Nieaktywne indeksy: " + Joined(ObjectNames(f.objects, Polish)) +
-               ". Zapytania z nich nie korzystają; ALTER INDEX nazwa ACTIVE je przebudowuje.";
-    case TFinding::Kind::RestoreWarnings:
-        return "Ostrzeżenia restore: " + std::to_string(f.count) +
-               (f.names.empty() ? std::string() : "; pierwsze: " + f.names.front());
-    case TFinding::Kind::ReservedNames:
-        return "Nazwy, które " + version +
-               " zastrzega jako słowa kluczowe: " + Joined(ObjectNames(f.objects, Polish)) +
-               ". Polecenia SQL muszą je podawać w cudzysłowie (wielkimi literami) albo trzeba je "
-               "przemianować.";
-    case TFinding::Kind::Dialect1:
-        return "Baza ma dialekt 1, który " + version + " zachowuje tylko dla zgodności.";
-    case TFinding::Kind::NotQueried:
-        return "Nie sprawdzono, co " + version + " zrobi z tą bazą inaczej: " + f.detail + ".";
-    }
-    return {};
-}
-
-std::string FindingSummaryText(const TFinding& f) {
-    switch (f.kind) {
-    case TFinding::Kind::ExternalFunctions:
-        return "funkcje zewnętrzne (UDF): " + std::to_string(f.count);
-    case TFinding::Kind::InvalidObjects:
-        return "obiekty nieważne: " + std::to_string(f.count);
-    case TFinding::Kind::InactiveIndices:
-        return "nieaktywne indeksy: " + std::to_string(f.count);
-    case TFinding::Kind::RestoreWarnings:
-        return "ostrzeżenia restore: " + std::to_string(f.count) +
-               (f.names.empty() ? std::string() : " (pierwsze: " + f.names.front() + ")");
-    case TFinding::Kind::ReservedNames:
-        return "nazwy zastrzeżone: " + std::to_string(f.count);
-    case TFinding::Kind::Dialect1:
-        return "dialekt 1";
-    case TFinding::Kind::NotQueried:
-        return "nie sprawdzono wyniku (" + f.detail + ")";
-    }
-    return {};
-}
-
-std::string FindingReportText(const TFinding& f, TargetVersion target) {
-    const std::string version = TargetDisplayName(target);
-    switch (f.kind) {
-    case TFinding::Kind::ExternalFunctions: {
-        std::string text = "external functions (UDF): " + std::to_string(f.count) + " (" +
-                           (f.modules.size() == 1 ? "module " : "modules ") + Joined(f.modules) +
-                           ": " + Listed(f.names, f.count) + "), not called by " + version +
-                           " by default (UdfAccess = None)";
-        if (!f.objects.empty())
-            text += "; used by " + Joined(ObjectNames(f.objects, English));
-        return text;
-    }
-    case TFinding::Kind::InvalidObjects:
-        return "marked invalid by " + version + ": " + Joined(ObjectNames(f.objects, English));
-    case TFinding::Kind::InactiveIndices:
-        return "inactive indices: " + Joined(ObjectNames(f.objects, English));
-    case TFinding::Kind::RestoreWarnings:
-        return "restore warnings: " + std::to_string(f.count) +
-               (f.names.empty() ? std::string() : ", first: " + f.names.front());
-    case TFinding::Kind::ReservedNames:
-        return "names reserved by " + version + ": " + Joined(ObjectNames(f.objects, English));
-    case TFinding::Kind::Dialect1:
-        return "dialect 1, which " + version + " keeps for compatibility only";
-    case TFinding::Kind::NotQueried:
-        return "not established what " + version + " does differently";
-    }
-    return {};
-}
-
 std::string FirstMessageLine(const TLineList& lines) {
     for (const auto& l : lines)
         if (!l.empty() && !(l.size() >= 2 && l[0] >= 'A' && l[0] <= 'Z' && l[1] == ' '))
@@ -343,9 +239,9 @@ std::string FirstMessageLine(const TLineList& lines) {
 
 std::string FindingsScriptText(TargetVersion target) {
     std::string text = BaseScript;
-    if (KitFolderOfTarget(target) >= static_cast<int>(Kit::Fb30))
+    if (TargetRow(target).functionsHaveEngines)
         text += FunctionsScript;
-    if (Targets[static_cast<std::size_t>(target)].listsKeywords)
+    if (TargetRow(target).listsKeywords)
         text += KeywordsScript;
     return text;
 }
@@ -362,8 +258,8 @@ std::vector<TFinding> TFindingsQuery::Ask(const std::string& database,
                                           const std::vector<std::string>& restoreWarnings) {
     TIsqlAnswer answer;
     const ToolRunResult r = runner_.RunToolCommand(
-        " /C set ISC_USER=SYSDBA&& \"" + IsqlPath(KitFolderOfTarget(target_)) +
-            "\" -q -ch UTF8 -i \"" + script_ + "\" \"" + PathForCommand(database) + "\"",
+        " /C set ISC_USER=SYSDBA&& \"" + IsqlPath(KitOfTarget(target_)) + "\" -q -ch UTF8 -i \"" +
+            script_ + "\" \"" + PathForCommand(database) + "\"",
         false, &answer.lines);
     answer.started = r.started;
     answer.exitStatus = r.exitStatus;
@@ -375,9 +271,7 @@ std::vector<TFinding> TFindingsQuery::Read(const TIsqlAnswer& answer,
     std::vector<TFinding> findings;
     if (!answer.started || answer.exitStatus != 0) {
         TFinding f{TFinding::Kind::NotQueried, {}, {}, {}, 0, {}};
-        f.detail = !answer.started
-                       ? "isql nie uruchomił się"
-                       : "isql zakończył się kodem " + std::to_string(answer.exitStatus);
+        f.detail = !answer.started ? msg::IsqlDidNotStart() : msg::IsqlExited(answer.exitStatus);
         if (const std::string first = FirstMessageLine(answer.lines); !first.empty())
             f.detail += " (" + platform::SanitizeUtf8(first) + ")";
         findings.push_back(std::move(f));

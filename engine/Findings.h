@@ -39,6 +39,23 @@ struct TFinding {
     std::string detail;                // NotQueried: why
 };
 
+// The words of one language for what findings name (each front end has its own).
+struct TObjectWords {
+    const char* procedure;
+    const char* trigger;
+    const char* function;
+    const char* table;     // "I (table T)"
+    const char* column;    // "column C (table T)"
+    const char* parameter; // "parameter A (procedure P)"
+};
+// "procedure P_ABS", "T_S (table T)", "column C (table T)": the objects in those words.
+std::vector<std::string> ObjectNames(const std::vector<TNamedObject>& objects,
+                                     const TObjectWords& w);
+// "A, B, C".
+std::string Joined(const std::vector<std::string>& names);
+// "A, B, C" of the first few, and ", …" when there are more.
+std::string Listed(const std::vector<std::string>& names, int count);
+
 // The restore's own warning lines in its output ("gbak: WARNING:...", "gbak: warning -- ..."):
 // one line for each warning, its continuation lines left out.
 std::vector<std::string> RestoreWarningLines(const std::string& output);
@@ -83,13 +100,9 @@ private:
 // What the script's output says, for `target` (the part without tools).
 std::vector<TFinding> ReadFindings(const TLineList& lines, TargetVersion target);
 
-// The log's words: one line per finding.
+// The log's words (Messages.cpp): one line per finding.
 std::string FindingText(const TFinding& f, TargetVersion target);
-// The summary's words: short, one for each finding of a database's line.
+// The summary's words (Messages.cpp): short, one for each finding of a database's line.
 std::string FindingSummaryText(const TFinding& f);
-// A report's words (English): one line per finding.
-std::string FindingReportText(const TFinding& f, TargetVersion target);
-// The first line of the block's findings and the summary's words for a database that has some.
-inline constexpr const char* ConvertedWithWarnings = "przekonwertowana z ostrzeżeniami";
 
 } // namespace odslift

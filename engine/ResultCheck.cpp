@@ -52,8 +52,8 @@ std::string ListValue(const std::string& line) {
     return at == std::string::npos ? std::string() : line.substr(at);
 }
 
-std::string CountCommandText(int folder, const std::string& script, const std::string& db) {
-    return " /C set ISC_USER=SYSDBA&& \"" + IsqlPath(folder) + "\" -q -ch UTF8 -i \"" + script +
+std::string CountCommandText(Kit kit, const std::string& script, const std::string& db) {
+    return " /C set ISC_USER=SYSDBA&& \"" + IsqlPath(kit) + "\" -q -ch UTF8 -i \"" + script +
            "\" \"" + PathForCommand(db) + "\"";
 }
 
@@ -93,10 +93,11 @@ VersionCode GenerationOf(const TLineList& lines) {
         const std::string ods = ListValue(l);
         const int major = std::atoi(ods.c_str());
         if (major == 13)
-            return ods == "13.0" ? 4 : 5;
-        return major >= 10 && major <= 12 ? major - 9 : 0;
+            return ods == "13.0" ? VersionCode::Fb4 : VersionCode::Fb5;
+        return major >= 10 && major <= 12 ? static_cast<VersionCode>(major - 9)
+                                          : VersionCode::Unknown;
     }
-    return 0;
+    return VersionCode::Unknown;
 }
 
 } // namespace
@@ -192,79 +193,6 @@ TCheckFinding CompareCounts(const std::map<std::string, long long>& backup,
     return f;
 }
 
-std::string CheckLogReason(const TCheckFinding& f) {
-    using Kind = TCheckFinding::Kind;
-    switch (f.kind) {
-    case Kind::RowsAgree:
-    case Kind::NoTables:
-        return {};
-    case Kind::WrongGeneration:
-        return "wynik nie jest bazą " + TargetDisplayName(f.target) + " (" + EntryTag(f.got) + ")";
-    case Kind::CopyNotCounted:
-        return "nie można policzyć wierszy kopii przed gfix -upgrade (" + f.detail + ")";
-    case Kind::NoBackupCounts:
-        return "komunikaty backupu nie podają liczby wierszy";
-    case Kind::ResultNotCounted:
-        return "nie można policzyć wierszy w wyniku (" + f.detail + ")";
-    case Kind::RowsDiffer:
-        return "tabela " + f.table + ": " + std::to_string(f.sourceRows) +
-               " wierszy w źródle (według backupu), " +
-               (f.resultRows ? std::to_string(*f.resultRows) + " w wyniku"
-                             : "brak tabeli w wyniku");
-    case Kind::TablesNotCounted:
-        return "nie policzono wierszy tabel " + detail::JoinedByCommas(f.tables);
-    }
-    return {};
-}
-
-std::string CheckLogLine(const TCheckFinding& f) {
-    using Kind = TCheckFinding::Kind;
-    const std::string notCounted =
-        "Sprawdzenie wyniku: wersja zgodna; nie sprawdzono liczby wierszy: ";
-    switch (f.kind) {
-    case Kind::RowsAgree: {
-        std::string skipped;
-        auto add = [&skipped](int n, const char* what) {
-            if (n > 0) {
-                if (!skipped.empty())
-                    skipped += ", ";
-                skipped += std::to_string(n);
-                skipped += ' ';
-                skipped += what;
-            }
-        };
-        add(f.views, "widoków");
-        add(f.temporary, "tabel tymczasowych");
-        add(f.external, "tabel zewnętrznych");
-        return "Sprawdzenie wyniku: " + std::to_string(f.agreeing) +
-               " tabel, liczba wierszy każdej zgodna " +
-               (f.fromCopy ? "z kopią policzoną przed gfix -upgrade" : "z backupem") +
-               (skipped.empty() ? std::string() : " (bez wierszy do porównania: " + skipped + ")") +
-               ".";
-    }
-    case Kind::NoTables:
-        return "Sprawdzenie wyniku: wersja zgodna; baza nie ma tabel, więc nie ma wierszy do "
-               "porównania.";
-    case Kind::WrongGeneration:
-        return "Sprawdzenie wyniku nie powiodło się: " + f.result + " nie jest bazą " +
-               TargetDisplayName(f.target) + " (" + EntryTag(f.got) + ").";
-    case Kind::CopyNotCounted:
-        return notCounted + CheckLogReason(f) + ".";
-    case Kind::NoBackupCounts:
-        return notCounted + "komunikaty backupu nie podają liczby zapisanych wierszy.";
-    case Kind::ResultNotCounted:
-        return notCounted + "nie można ich policzyć w wyniku (" + f.detail + ").";
-    case Kind::RowsDiffer:
-        return "Sprawdzenie wyniku nie powiodło się: " + CheckLogReason(f) + ".";
-    case Kind::TablesNotCounted:
-        return "Sprawdzenie wyniku: nie sprawdzono liczby wierszy tabel " +
-               detail::JoinedByCommas(f.tables) +
-               " (brak liczby w komunikatach backupu albo nie można ich policzyć w wyniku); " +
-               std::to_string(f.agreeing) + " pozostałych tabel zgodnych.";
-    }
-    return {};
-}
-
 TResultCheck::TResultCheck(TEngine& engine, const std::string& alsoAsk)
     : engine_(engine), script_(detail::WriteTemporaryScript("odslift-verify-", RowCountScript)),
       asked_(alsoAsk.empty()
@@ -277,8 +205,8 @@ TResultCheck::~TResultCheck() {
         platform::RemoveFile(asked_);
 }
 
-std::string TResultCheck::CountCommand(int kitFolder, const std::string& db) const {
-    return CountCommandText(kitFolder, script_, db);
+std::string TResultCheck::CountCommand(Kit kit, const std::string& db) const {
+    return CountCommandText(kit, script_, db);
 }
 
 std::optional<std::map<std::string, long long>>
@@ -307,8 +235,8 @@ TCheckOutcome TResultCheck::Check(const TConversionStep& step, TargetVersion tar
     // One isql run gives the generation, the rows and what the run asks of the result with them.
     TIsqlAnswer answer;
     const ToolRunResult run = engine_.Runner.RunToolCommand(
-        CountCommandText(KitFolderOfTarget(target), asked_.empty() ? script_ : asked_, f.result),
-        false, &answer.lines);
+        CountCommandText(KitOfTarget(target), asked_.empty() ? script_ : asked_, f.result), false,
+        &answer.lines);
     answer.started = run.started;
     answer.exitStatus = run.exitStatus;
     if (!asked_.empty())

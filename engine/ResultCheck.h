@@ -47,7 +47,7 @@ public:
     TCheckOutcome Check(const TConversionStep& step, TargetVersion target);
     // The counting command for `db` with the isql of the kit `kitFolder`, as RunToolCommand
     // takes it.
-    std::string CountCommand(int kitFolder, const std::string& db) const;
+    std::string CountCommand(Kit kit, const std::string& db) const;
     // The tables' rows from that command's output; nothing, with why, when a table has no count
     // or isql failed.
     static std::optional<std::map<std::string, long long>>

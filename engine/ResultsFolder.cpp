@@ -2,6 +2,7 @@
 // killed run left in it, and the plan of folders below it.
 #include "Engine.h"
 #include "EngineDetail.h"
+#include "Messages.h"
 
 #include "ToolPaths.h"
 #include "platform/TextUtil.h"
@@ -52,35 +53,26 @@ std::optional<TRefusal> TEngine::ClearResultsFolder() {
     if (link) {
         const auto target = fs::weakly_canonical(results, ec);
         if (ec || !fs::is_directory(target, ec))
-            return TRefusal{"Katalog \"" + platform::FullPath(results) + "\" jest dowiązaniem do " +
-                            (ec ? std::string("miejsca, którego nie można odczytać")
-                                : target.string() + ", które nie jest katalogiem") +
-                            ". Nic nie zostało usunięte."};
-        host_.AppendLog("Katalog \"" + results + "\" jest dowiązaniem: wyniki trafią do " +
-                        target.string() + ".");
+            return TRefusal{msg::ResultsLinkRefused(platform::FullPath(results), target.string(),
+                                                    static_cast<bool>(ec))};
+        host_.AppendLog(msg::ResultsLinkFollowed(results, target.string()));
     }
     // A file that a process holds open (a client attached to a converted database) is not
     // deleted under it: Windows refuses that by itself, POSIX would unlink it and the rows that
     // client writes afterwards would be lost with it.
     if (const auto held = platform::FilesHeldOpen(results); !held.empty()) {
         const auto& first = held.front();
-        std::string others;
-        if (held.size() > 1)
-            others = " (i " + std::to_string(held.size() - 1) + " innych otwartych plików)";
-        return TRefusal{"Nie można opróżnić katalogu \"" + platform::FullPath(results) +
-                        "\": plik " + first.path + " jest otwarty przez proces " +
-                        std::to_string(first.pid) + " (" + first.program + ")" + others +
-                        ". Zamknij go (odłącz bazę) i spróbuj ponownie; nic nie zostało usunięte."};
+        return TRefusal{msg::ResultsFileHeld(platform::FullPath(results), first.path, first.pid,
+                                             first.program, held.size() - 1)};
     }
-    host_.AppendLog("Usuwanie plików z katalogu \"" + results + "\"");
+    host_.AppendLog(msg::EmptyingResults(results));
     if (keepFolder) {
         for (const auto& e : platform::ListDirectory(results)) {
             const fs::path p = fs::path(results) / e.name;
             fs::remove_all(p, ec); // never follows a link inside
             if (ec)
-                return TRefusal{"Nie można opróżnić katalogu \"" + platform::FullPath(results) +
-                                "\": " + p.string() + ": " + platform::SystemErrorText(ec) +
-                                ". Żadna baza nie została przekonwertowana."};
+                return TRefusal{msg::ResultsFileNotRemoved(platform::FullPath(results), p.string(),
+                                                           platform::SystemErrorText(ec))};
         }
         return std::nullopt;
     }
@@ -94,14 +86,12 @@ std::optional<TRefusal> TEngine::ClearResultsFolder() {
         for (const auto& l : said)
             if (!l.empty())
                 reason += (reason.empty() ? "" : " ") + l;
-        return TRefusal{
-            "Nie można opróżnić katalogu \"" + platform::FullPath(results) + "\": " +
-            (reason.empty() ? "katalog nadal istnieje" : platform::TrimSystemText(reason)) +
-            ". Żadna baza nie została przekonwertowana."};
+        return TRefusal{msg::ResultsNotEmptied(platform::FullPath(results),
+                                               reason.empty() ? msg::ResultsStillThere()
+                                                              : platform::TrimSystemText(reason))};
     }
     if (const auto err = platform::CreateDirectoryChain(results))
-        throw std::runtime_error("Nie można utworzyć katalogu \"" + results +
-                                 "\": " + platform::SystemErrorText(err));
+        throw std::runtime_error(msg::FolderNotCreated(results, platform::SystemErrorText(err)));
     return std::nullopt;
 }
 
@@ -111,8 +101,7 @@ TOutputPlan TEngine::BuildOutputPlan(const std::vector<std::string>& dirs) {
         if (platform::DirectoryExists(folder))
             continue;
         if (const auto ec = platform::CreateDirectoryChain(folder))
-            throw std::runtime_error("Nie można utworzyć katalogu \"" + folder +
-                                     "\": " + platform::SystemErrorText(ec));
+            throw std::runtime_error(msg::FolderNotCreated(folder, platform::SystemErrorText(ec)));
     }
     return std::move(layout.plan);
 }
@@ -157,10 +146,7 @@ void TEngine::ReportUnfinishedResults() {
     std::string list;
     for (const auto& u : unfinished)
         list += (list.empty() ? "" : ", ") + platform::SanitizeUtf8(u);
-    host_.AppendLog("Niedokończone wyniki przerwanej konwersji: " + list +
-                    ". Nie są bazami gotowymi do użycia; \"Konwertuj\" usuwa je razem z "
-                    "katalogiem \"" +
-                    std::string(ResultsFolderName) + "\".");
+    host_.AppendLog(msg::UnfinishedResults(list, std::string(ResultsFolderName)));
 }
 
 namespace {

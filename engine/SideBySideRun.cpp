@@ -3,6 +3,7 @@
 // written in list order as their pipelines end.
 #include "BackupProgress.h"
 #include "Engine.h"
+#include "Messages.h"
 #include "ScopeExit.h"
 #include "StepDiagnosis.h"
 
@@ -96,12 +97,10 @@ bool TEngine::TSideBySideRun::Fits(std::size_t k, long long& free) const {
 // Nothing runs and the job still does not fit: it is not started.
 void TEngine::TSideBySideRun::LeaveOutForSpace(std::size_t k, long long free) {
     TConversionStep& st = list_[k].step;
-    st.notes.push_back("Pominięto: za mało miejsca na dysku katalogu " +
-                       platform::FullPath(st.outputDir) + ": wolne " +
-                       Megabytes(std::max(0LL, free)) + ", a baza źródłowa ma " +
-                       Megabytes(sizes_[k]) + ".");
-    st.reason = "za mało miejsca na dysku (wolne " + Megabytes(std::max(0LL, free)) + ", baza " +
-                Megabytes(sizes_[k]) + ")";
+    auto skip = msg::TooLittleSpace(platform::FullPath(st.outputDir),
+                                    Megabytes(std::max(0LL, free)), Megabytes(sizes_[k]));
+    st.notes.push_back(std::move(skip.note));
+    st.reason = std::move(skip.reason);
     st.run = false;
 }
 

@@ -30,33 +30,39 @@ constexpr bool IsSeparator(char c, OsType os) {
 }
 
 // "5_0\bin\gstat" (Windows) or "5_0/bin/gstat".
-inline std::string KitPath(int folderNumber, std::string_view file, OsType os = HostOs) {
+inline std::string KitPath(Kit kit, std::string_view file, OsType os = HostOs) {
     const char sep = PathSeparator(os);
-    return KitFolderName(folderNumber) + sep + "bin" + sep + std::string(file);
+    return KitFolderName(kit) + sep + "bin" + sep + std::string(file);
 }
 
 // Every file is probed with the newest kit's gstat, which reads every generation's header.
 inline constexpr Kit ProbeKit = Kit::Fb50;
 // "5_0/bin/gstat", as commands and messages name it.
 inline std::string ProbeToolPath(OsType os = HostOs) {
-    return KitPath(static_cast<int>(ProbeKit), "gstat", os);
+    return KitPath(ProbeKit, "gstat", os);
 }
 // The probe tool's file ("5_0\bin\gstat.exe" on Windows).
 inline std::string ProbeToolFile(OsType os = HostOs) {
-    return KitPath(static_cast<int>(ProbeKit), os == OsType::Windows ? "gstat.exe" : "gstat", os);
+    return KitPath(ProbeKit, os == OsType::Windows ? "gstat.exe" : "gstat", os);
 }
 
-inline std::string IsqlPath(int folderNumber, OsType os = HostOs) {
-    return KitPath(folderNumber, os == OsType::Windows ? "isql.exe" : "isql", os);
+inline std::string IsqlPath(Kit kit, OsType os = HostOs) {
+    return KitPath(kit, os == OsType::Windows ? "isql.exe" : "isql", os);
 }
 
 // "5_0/bin/gfix" as a command names it; the file ("5_0\bin\gfix.exe" on Windows) for a check
 // that it is there.
-inline std::string GfixPath(int folderNumber, OsType os = HostOs) {
-    return KitPath(folderNumber, "gfix", os);
+inline std::string GfixPath(Kit kit, OsType os = HostOs) {
+    return KitPath(kit, "gfix", os);
 }
-inline std::string GfixFile(int folderNumber, OsType os = HostOs) {
-    return KitPath(folderNumber, os == OsType::Windows ? "gfix.exe" : "gfix", os);
+inline std::string GfixFile(Kit kit, OsType os = HostOs) {
+    return KitPath(kit, os == OsType::Windows ? "gfix.exe" : "gfix", os);
+}
+
+// "4_0\bin\security4.fdb" (Windows) or "4_0/bin/security4.fdb": the target's own security
+// database, which the user transfer fills.
+inline std::string SecurityDatabasePath(TargetVersion target, OsType os = HostOs) {
+    return KitPath(KitOfTarget(target), TargetRow(target).securityDatabase, os);
 }
 
 // "wynik\pass.txt" (Windows) or "wynik/pass.txt"; "wynik\" for an empty name.

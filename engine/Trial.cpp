@@ -3,6 +3,7 @@
 // asked what the target does differently. Nothing is written into the results folder, and the
 // scratch folder goes when the trial ends.
 #include "Engine.h"
+#include "Messages.h"
 #include "ScopeExit.h"
 
 #include "StepDiagnosis.h"
@@ -38,9 +39,8 @@ std::optional<TRefusal> TEngine::PrepareTrial(std::unique_ptr<platform::FolderLo
     }
     if (scratch_.empty()) {
         lock.reset();
-        return TRefusal{"Nie można utworzyć katalogu roboczego próby " +
-                            platform::FullPath(ScratchName) + " w katalogu roboczym.",
-                        "Sprawdzenie przerwane"};
+        return TRefusal{msg::TrialFolderNotCreated(platform::FullPath(ScratchName)),
+                        msg::TrialStoppedCaption()};
     }
     // Every source folder gets a folder of its own there, so that equal names do not meet.
     Plan.clear();
@@ -104,8 +104,7 @@ std::string TEngine::TrialFailure(const ToolRunResult& run) const {
         if (++lines == 3)
             break;
     }
-    return "metadane nie dadzą się odtworzyć w " + TargetDisplayName(Settings.Target) +
-           (why.empty() ? " (kod " + std::to_string(run.exitStatus) + ")" : ": " + why);
+    return msg::TrialFailed(TargetDisplayName(Settings.Target), run.exitStatus, why);
 }
 
 } // namespace odslift

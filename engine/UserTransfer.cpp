@@ -1,6 +1,7 @@
 #include "UserTransfer.h"
 #include "Engine.h"
 #include "EngineDetail.h"
+#include "Messages.h"
 
 #include "LogFilter.h"
 #include "platform/TextUtil.h"
@@ -101,7 +102,7 @@ bool IsLegacySecurity(const TDatabaseCatalogue& catalogue, int i,
     const TCatalogueEntry& e = catalogue.Entry(i);
     if (UpperAscii(e.Text) == UpperAscii(LegacySecurityEntry))
         return true;
-    return legacy && e.Code == 2 && e.Identity == legacy;
+    return legacy && e.Code == VersionCode::Fb2 && e.Identity == legacy;
 }
 
 int LegacySecurityIndex(const TDatabaseCatalogue& catalogue,
@@ -137,7 +138,7 @@ std::string ScriptFailure(const TLineList& output) {
             return l;
         }
     }
-    return said ? std::string() : "isql nie wypisał niczego";
+    return said ? std::string() : msg::IsqlSaidNothing();
 }
 
 TCopyUsersDecision CopyUsersRule(const TDatabaseCatalogue& catalogue, bool copyUsersOn,
@@ -154,17 +155,18 @@ TCopyUsersDecision CopyUsersRule(const TDatabaseCatalogue& catalogue, bool copyU
     return d;
 }
 
-TTransferCommands TransferCommands(int n, OsType os, const std::string& legacyResult) {
-    const std::string num = std::to_string(n);
-    const std::string security = KitPath(n, "security" + num + ".fdb", os);
+TTransferCommands TransferCommands(TargetVersion target, OsType os,
+                                   const std::string& legacyResult) {
+    const Kit kit = KitOfTarget(target);
+    const std::string security = SecurityDatabasePath(target, os);
     TTransferCommands c;
-    c.plainScript = " /C \"" + IsqlPath(n, os) + "\" -bail -i " + KitPath(n, "copy_users.sql", os) +
-                    " -u SYSDBA -ch UTF8 " + security;
+    c.plainScript = " /C \"" + IsqlPath(kit, os) + "\" -bail -i " +
+                    KitPath(kit, "copy_users.sql", os) + " -u SYSDBA -ch UTF8 " + security;
     // The database's path is quoted (its folder may hold a blank), so the whole line is quoted
     // once more: the interpreter takes off the first and the last quote of a line that begins
     // with one.
-    c.fb2Script = " /C \"\"" + IsqlPath(n, os) + "\" -bail -i " +
-                  KitPath(n, "copy_users_fb2.sql", os) + " -u SYSDBA \"" +
+    c.fb2Script = " /C \"\"" + IsqlPath(kit, os) + "\" -bail -i " +
+                  KitPath(kit, "copy_users_fb2.sql", os) + " -u SYSDBA \"" +
                   PathForCommand(legacyResult, os) + "\"\"";
     c.copyToResults = " /C copy /Y \"" + security + "\" \"" + ResultsPath("", os) + "\" ";
     c.resetFromCopy = " /C copy /Y \"" + security + ".copy\" \"" + security + "\" ";
@@ -195,9 +197,9 @@ std::vector<TTransferFailure> TEngine::TransferUsers() {
     std::vector<TTransferFailure> failures;
     if (!TransfersUsers(Settings.Target))
         return failures;
-    const int n = KitFolderOfTarget(Settings.Target);
+    const Kit kit = KitOfTarget(Settings.Target);
     const bool legacy = LegacySecurityIndex(Catalogue, LegacySecurityIdentity()) >= 0;
-    const TTransferCommands c = TransferCommands(n, HostOs, legacyResult_);
+    const TTransferCommands c = TransferCommands(Settings.Target, HostOs, legacyResult_);
     // A step failed: its exit status (-1 when it could not start), its command and, for a
     // script, the first line that says what failed (isql may end with 0 all the same).
     auto check = [&failures](const ToolRunResult& r, const std::string& command,
@@ -207,15 +209,15 @@ std::vector<TTransferFailure> TEngine::TransferUsers() {
             failures.push_back({r.started ? r.exitStatus : -1, command.substr(4), why});
         return failures.size();
     };
-    host_.AppendLog("Kopiowanie użytkowników do security" + std::to_string(n) + ".fdb");
+    host_.AppendLog(msg::CopyingUsers(std::string(TargetRow(Settings.Target).securityDatabase)));
     if (!legacy) {
         TLineList lines;
         const ToolRunResult r = Runner.RunToolCommand(c.plainScript, true, &lines);
         check(r, c.plainScript, &lines);
     } else if (legacyResult_.empty()) {
         // The accounts are read from the converted SECURITY.FDB, and this run made none.
-        failures.push_back({-1, KitPath(n, "copy_users_fb2.sql"),
-                            "baza SECURITY.FDB nie została przekonwertowana w tej konwersji"});
+        failures.push_back(
+            {-1, KitPath(kit, "copy_users_fb2.sql"), msg::LegacySecurityNotConverted()});
     } else {
         // The script's output names the accounts with their new passwords: pass.txt keeps
         // them, the log shows them masked.
@@ -234,19 +236,16 @@ std::vector<TTransferFailure> TEngine::TransferUsers() {
             // Owner-only on Linux: the file holds what the script says about the accounts.
             if (const auto ec =
                     platform::WriteWholeFile(c.passFile, platform::EncodeAnsi(text), true))
-                throw std::runtime_error("Nie można zapisać pliku \"" + c.passFile +
-                                         "\": " + platform::SystemErrorText(ec));
+                throw std::runtime_error(
+                    msg::QuotedFileNotWritten(c.passFile, platform::SystemErrorText(ec)));
         }
     }
     check(Runner.RunToolCommand(c.copyToResults, false), c.copyToResults);
     const std::size_t before = failures.size();
     if (check(Runner.RunToolCommand(c.resetFromCopy, false), c.resetFromCopy) != before) {
-        const std::string security = KitPath(n, "security" + std::to_string(n) + ".fdb");
-        host_.ShowMessageBox("Błąd kopiowania użytkowników",
-                             "Nie udało się przywrócić " + security + " z kopii " + security +
-                                 ".copy (kod " + std::to_string(failures.back().code) +
-                                 "). Baza bezpieczeństwa zestawu narzędzi nie jest już w stanie "
-                                 "początkowym: przywróć ją z kopii przed następną konwersją.",
+        const std::string security = SecurityDatabasePath(Settings.Target);
+        host_.ShowMessageBox(msg::TransferFailedCaption(),
+                             msg::SecurityNotRestored(security, failures.back().code),
                              MessageIcon::Warning);
     }
     return failures;

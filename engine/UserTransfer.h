@@ -11,7 +11,7 @@
 namespace odslift {
 
 // The exact entry of the program folder's own Firebird 2 security database.
-inline const std::string LegacySecurityEntry = "SECURITY.FDB\t  " + EntryTag(2);
+inline const std::string LegacySecurityEntry = "SECURITY.FDB\t  " + EntryTag(VersionCode::Fb2);
 
 // Whether entry `i` is the program folder's own Firebird 2 security database: its exact entry
 // text, or (listed by another path) the same file as `legacy`, the program folder's
@@ -35,12 +35,6 @@ struct TCopyUsersDecision {
 };
 TCopyUsersDecision CopyUsersRule(const TDatabaseCatalogue& catalogue, bool copyUsersOn,
                                  const std::optional<platform::FileIdentity>& legacy = {});
-
-inline constexpr const char* UnavailableCaption = "Informacja";
-inline constexpr const char* UnavailableText =
-    "Opcja niedostępna w przypadku braku pliku SECURITY.FDB.\r\n"
-    "Plik z użytkownikami generowany jest z pliku SECURITY.FDB znajdującego się w głównym "
-    "katalogu programu ODSLIFT.";
 
 // A step of the transfer that failed: its exit status (-1: it could not be started), its
 // command text, and what its output says went wrong, when it says it.
@@ -69,7 +63,7 @@ struct TTransferCommands {
 };
 // `legacyResult` is where the converted legacy security database lies. isql runs with -bail:
 // the first statement that fails ends the script with a nonzero status.
-TTransferCommands TransferCommands(int n, OsType os = HostOs,
+TTransferCommands TransferCommands(TargetVersion target, OsType os = HostOs,
                                    const std::string& legacyResult = "wynik/security.fdb");
 
 } // namespace odslift

@@ -26,22 +26,23 @@ std::string_view TrimBlanks(std::string_view s) {
 
 VersionCode ClassifyGstatOutput(const TLineList& lines) {
     if (lines.empty())
-        return 0;
+        return VersionCode::Unknown;
     const std::string& first = lines[0];
     if (first.find("encountered 10") != std::string::npos)
-        return 1;
+        return VersionCode::Fb1;
     if (first.find("encountered 11") != std::string::npos)
-        return 2;
+        return VersionCode::Fb2;
     if (first.find("encountered 12") != std::string::npos)
-        return 3;
+        return VersionCode::Fb3;
     constexpr std::string_view Label = "ODS version";
     for (const auto& line : lines) {
         const std::string_view text = TrimBlanks(line);
         if (text.substr(0, Label.size()) != Label)
             continue;
-        return TrimBlanks(text.substr(Label.size())) == "13.0" ? 4 : 5;
+        return TrimBlanks(text.substr(Label.size())) == "13.0" ? VersionCode::Fb4
+                                                               : VersionCode::Fb5;
     }
-    return 0;
+    return VersionCode::Unknown;
 }
 
 std::string MissingMessageFile(const TLineList& lines) {

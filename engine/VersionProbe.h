@@ -25,7 +25,7 @@ std::string MissingMessageFile(const TLineList& lines);
 std::string ProbeCommandText(const std::string& path, OsType os = HostOs);
 
 struct TProbeResult {
-    VersionCode code = 0;
+    VersionCode code = VersionCode::Unknown;
     std::string missingMessageFile; // see MissingMessageFile
     // A name that the tools cannot take whose second name could not be made: the system's
     // reason (the probe then ran on the name as it is, which the tools refuse).

@@ -16,9 +16,6 @@
 
 namespace odslift {
 
-// The kits, by the number their folder and tags use (2 for "2_5" ... 5 for "5_0").
-enum class Kit { Fb25 = 2, Fb30 = 3, Fb40 = 4, Fb50 = 5 };
-
 struct TKitRow {
     Kit kit;
     std::string_view folder;  // "2_5"
@@ -32,33 +29,37 @@ inline constexpr std::array<TKitRow, 4> Kits = {{
     {Kit::Fb50, "5_0", "5.0"},
 }};
 
-// The generations a probe tells apart (VersionCode 1 to 5) and the kit whose gbak backs each up:
-// Firebird 1.x and 2.x databases are read by the 2.5 tools.
+// The generations a probe tells apart, the kit whose gbak backs each up (Firebird 1.x and 2.x
+// databases are read by the 2.5 tools), and whether its engine keeps the metadata (and
+// UNICODE_FSS data) as well-formed UTF-8, checked on every write.
 struct TGenerationRow {
     VersionCode code;
     std::string_view ods;
     Kit readBy;
+    bool metadataInUtf8;
 };
 
 inline constexpr std::array<TGenerationRow, 5> Generations = {{
-    {1, "ODS 10", Kit::Fb25},
-    {2, "ODS 11", Kit::Fb25},
-    {3, "ODS 12", Kit::Fb30},
-    {4, "ODS 13.0", Kit::Fb40},
-    {5, "ODS 13.1", Kit::Fb50},
+    {VersionCode::Fb1, "ODS 10", Kit::Fb25, false},
+    {VersionCode::Fb2, "ODS 11", Kit::Fb25, false},
+    {VersionCode::Fb3, "ODS 12", Kit::Fb30, true},
+    {VersionCode::Fb4, "ODS 13.0", Kit::Fb40, true},
+    {VersionCode::Fb5, "ODS 13.1", Kit::Fb50, true},
 }};
 
-// The targets (TargetVersion 0 to 3). For every generation 1 to 5 (index code - 1): the suffix of
-// the restoring gbak's name in the target's kit ("30" for 2_5/bin/gbak30), whether such a
-// database is listed disabled, and whether its restore goes through the running 2.5 server,
-// which needs its administrator's password.
+// A value per generation, in the order of the rows above.
+template <typename T> using PerGeneration = std::array<T, Generations.size()>;
+
+// The targets. For every generation: the suffix of the restoring gbak's name in the target's kit
+// ("30" for 2_5/bin/gbak30), whether such a database is listed disabled, and whether its restore
+// goes through the running 2.5 server, which needs its administrator's password.
 struct TTargetRow {
     TargetVersion target;
     Kit kit;
     VersionCode writes;
-    std::array<std::string_view, 5> restoreSuffix;
-    std::array<bool, 5> disabled;
-    std::array<bool, 5> needsServerPassword;
+    PerGeneration<std::string_view> restoreSuffix;
+    PerGeneration<bool> disabled;
+    PerGeneration<bool> needsServerPassword;
     // The security database of the new kind that the user transfer fills; empty: the target
     // keeps accounts as 2.x does, and there is no transfer.
     std::string_view securityDatabase;
@@ -69,15 +70,18 @@ struct TTargetRow {
     // Whether the target lists the words it reserves (RDB$KEYWORDS), so that names of the
     // result that are such words can be found.
     bool listsKeywords;
+    // Whether its catalogue gives functions an engine (a UDR or PSQL) or none (a UDF), and PSQL
+    // functions BLR of their own (RDB$FUNCTIONS.RDB$ENGINE_NAME and RDB$VALID_BLR, since 3.0).
+    bool functionsHaveEngines;
     // The generation whose databases the target's gfix -upgrade raises in place (a copy of the
-    // file and its minor upgrade, where a rebuild is not needed); 0 for none.
+    // file and its minor upgrade, where a rebuild is not needed); Unknown for none.
     VersionCode upgradesInPlace;
 };
 
 inline constexpr std::array<TTargetRow, 4> Targets = {{
-    {0,
+    {TargetVersion::Fb25,
      Kit::Fb25,
-     2,
+     VersionCode::Fb2,
      {"", "", "30", "40", "50"},
      {false, false, false, true, true},
      {true, false, true, true, true},
@@ -85,19 +89,68 @@ inline constexpr std::array<TTargetRow, 4> Targets = {{
      false,
      false,
      false,
-     0},
-    {1, Kit::Fb30, 3, {"", "", "", "40", "50"}, {}, {}, "security3.fdb", false, false, false, 0},
-    {2, Kit::Fb40, 4, {"", "", "", "", ""}, {}, {}, "security4.fdb", true, true, false, 0},
-    {3, Kit::Fb50, 5, {"", "", "", "", ""}, {}, {}, "security5.fdb", true, true, true, 4},
+     false,
+     VersionCode::Unknown},
+    {TargetVersion::Fb30,
+     Kit::Fb30,
+     VersionCode::Fb3,
+     {"", "", "", "40", "50"},
+     {},
+     {},
+     "security3.fdb",
+     false,
+     false,
+     false,
+     true,
+     VersionCode::Unknown},
+    {TargetVersion::Fb40,
+     Kit::Fb40,
+     VersionCode::Fb4,
+     {"", "", "", "", ""},
+     {},
+     {},
+     "security4.fdb",
+     true,
+     true,
+     false,
+     true,
+     VersionCode::Unknown},
+    {TargetVersion::Fb50,
+     Kit::Fb50,
+     VersionCode::Fb5,
+     {"", "", "", "", ""},
+     {},
+     {},
+     "security5.fdb",
+     true,
+     true,
+     true,
+     true,
+     VersionCode::Fb4},
 }};
 
 inline constexpr int TargetCount = static_cast<int>(Targets.size());
 
 constexpr bool IsGeneration(VersionCode code) {
-    return code >= 1 && code <= static_cast<int>(Generations.size());
+    return Number(code) >= 1 && Number(code) <= static_cast<int>(Generations.size());
 }
 constexpr bool IsTarget(TargetVersion t) {
-    return t >= 0 && t < TargetCount;
+    return Number(t) >= 0 && Number(t) < TargetCount;
+}
+
+// The generation, or the target, stored under a number (the tag's, the settings'), if any.
+constexpr std::optional<VersionCode> GenerationNumbered(int number) {
+    const auto code = static_cast<VersionCode>(number);
+    return IsGeneration(code) ? std::optional(code) : std::nullopt;
+}
+constexpr std::optional<TargetVersion> TargetNumbered(int number) {
+    const auto target = static_cast<TargetVersion>(number);
+    return IsTarget(target) ? std::optional(target) : std::nullopt;
+}
+
+// The position of a generation in the per-generation columns (it must be one).
+constexpr std::size_t IndexOf(VersionCode code) {
+    return static_cast<std::size_t>(Number(code) - 1);
 }
 
 constexpr const TKitRow& KitRow(Kit kit) {
@@ -106,38 +159,40 @@ constexpr const TKitRow& KitRow(Kit kit) {
             return k;
     return Kits[0];
 }
+constexpr const TTargetRow& TargetRow(TargetVersion target) {
+    return Targets[static_cast<std::size_t>(Number(target))];
+}
 
-// The number of the kit folder (2 for "2_5" ... 5 for "5_0") whose tools serve a generation.
-constexpr int KitFolderOfCode(VersionCode code) {
-    return static_cast<int>(
-        IsGeneration(code) ? Generations[static_cast<std::size_t>(code - 1)].readBy : Kit::Fb25);
+// The kit whose tools serve a generation (2.5's for anything unrecognised).
+constexpr Kit KitOfCode(VersionCode code) {
+    return IsGeneration(code) ? Generations[IndexOf(code)].readBy : Kit::Fb25;
 }
-// The generation that a target writes: 2.5 writes code 2 (ODS 11), 3.0 code 3, and so on.
+// The generation that a target writes: 2.5 writes Fb2 (ODS 11), 3.0 Fb3, and so on.
 constexpr VersionCode CodeOfTarget(TargetVersion target) {
-    return Targets[static_cast<std::size_t>(target)].writes;
+    return TargetRow(target).writes;
 }
-constexpr int KitFolderOfTarget(TargetVersion target) {
-    return static_cast<int>(Targets[static_cast<std::size_t>(target)].kit);
+constexpr Kit KitOfTarget(TargetVersion target) {
+    return TargetRow(target).kit;
 }
 
 // "2_5", "3_0", "4_0", "5_0".
-inline std::string KitFolderName(int folderNumber) {
-    return std::string(KitRow(static_cast<Kit>(folderNumber)).folder);
+inline std::string KitFolderName(Kit kit) {
+    return std::string(KitRow(kit).folder);
 }
 
 // "2.5", "3.0", "4.0", "5.0": the version that a kit folder holds.
-inline std::string VersionNumberText(int folderNumber) {
-    return std::string(KitRow(static_cast<Kit>(folderNumber)).version);
+inline std::string VersionNumberText(Kit kit) {
+    return std::string(KitRow(kit).version);
 }
 
 // "Firebird 2.5" ... "Firebird 5.0".
 inline std::string TargetDisplayName(TargetVersion target) {
-    return "Firebird " + VersionNumberText(KitFolderOfTarget(target));
+    return "Firebird " + VersionNumberText(KitOfTarget(target));
 }
 
 // "Firebird 4.0": the version whose own databases are of generation `code`.
 inline std::string GenerationDisplayName(VersionCode code) {
-    return "Firebird " + VersionNumberText(KitFolderOfCode(code));
+    return "Firebird " + VersionNumberText(KitOfCode(code));
 }
 
 // The target named "2.5" ... "5.0", if any.
@@ -159,24 +214,36 @@ inline std::string TargetList() {
     return list;
 }
 
+// "FB2": the generation's short name, as its tag and the batch's report write it.
+inline std::string GenerationTag(VersionCode code) {
+    return "FB" + std::to_string(Number(code));
+}
+
 // "[FB2]": the tag behind a listed entry's path.
 inline std::string EntryTag(VersionCode code) {
-    return "[FB" + std::to_string(code) + "]";
+    return "[" + GenerationTag(code) + "]";
 }
 
 // Under the target Firebird 2.5, databases of 4.0 and 5.0 cannot be converted: they are
 // listed disabled.
 constexpr bool DisabledUnder(TargetVersion target, VersionCode code) {
-    return IsTarget(target) && IsGeneration(code) &&
-           Targets[static_cast<std::size_t>(target)].disabled[static_cast<std::size_t>(code - 1)];
+    return IsTarget(target) && IsGeneration(code) && TargetRow(target).disabled[IndexOf(code)];
+}
+
+// Whether some generation is listed disabled under `target` (a target that disables none
+// enables every entry again).
+constexpr bool DisablesAny(TargetVersion target) {
+    for (const bool b : TargetRow(target).disabled)
+        if (b)
+            return true;
+    return false;
 }
 
 // A downgrade of a generation other than 2.x's own to Firebird 2.5 restores through the running
 // 2.5 server, which needs its administrator's password.
 constexpr bool NeedsServerPassword(TargetVersion target, VersionCode code) {
     return IsTarget(target) && IsGeneration(code) &&
-           Targets[static_cast<std::size_t>(target)]
-               .needsServerPassword[static_cast<std::size_t>(code - 1)];
+           TargetRow(target).needsServerPassword[IndexOf(code)];
 }
 
 // Whether choosing `target` asks for the 2.5 server's password: some generation restores
@@ -184,7 +251,7 @@ constexpr bool NeedsServerPassword(TargetVersion target, VersionCode code) {
 constexpr bool AsksServerPassword(TargetVersion target) {
     if (!IsTarget(target))
         return false;
-    for (const bool b : Targets[static_cast<std::size_t>(target)].needsServerPassword)
+    for (const bool b : TargetRow(target).needsServerPassword)
         if (b)
             return true;
     return false;
@@ -193,18 +260,20 @@ constexpr bool AsksServerPassword(TargetVersion target) {
 // Whether a conversion to `target` may end with the user transfer (a target of its own kind of
 // security database).
 constexpr bool TransfersUsers(TargetVersion target) {
-    return IsTarget(target) && !Targets[static_cast<std::size_t>(target)].securityDatabase.empty();
+    return IsTarget(target) && !TargetRow(target).securityDatabase.empty();
 }
 
-// The rows agree with each other: each target writes the generation of its own kit, and its
-// kit's tools read that generation.
+// The rows agree with each other: each row stands at its key's place, each target writes the
+// generation of its own kit, and its kit's tools read that generation.
 static_assert([] {
     for (const auto& t : Targets)
-        if (KitFolderOfCode(t.writes) != static_cast<int>(t.kit) ||
-            t.target != static_cast<int>(&t - Targets.data()))
+        if (KitOfCode(t.writes) != t.kit || Number(t.target) != &t - Targets.data())
             return false;
     for (const auto& g : Generations)
-        if (g.code != static_cast<int>(&g - Generations.data()) + 1)
+        if (Number(g.code) != &g - Generations.data() + 1)
+            return false;
+    for (const auto& k : Kits)
+        if (static_cast<int>(k.kit) != &k - Kits.data() + 2)
             return false;
     return true;
 }());

@@ -20,7 +20,7 @@ inline constexpr std::string_view Stopping = "Przerywanie…";
 inline constexpr std::string_view CopyUsersHead = "Utwórz plik z security";
 inline constexpr std::string_view CopyUsersTail = ".fdb i kopiuj użytkowników z bazy security.fdb";
 inline std::string CopyUsers(TargetVersion target) {
-    return std::string(CopyUsersHead) + std::to_string(KitFolderOfTarget(target)) +
+    return std::string(CopyUsersHead) + std::to_string(Number(KitOfTarget(target))) +
            std::string(CopyUsersTail);
 }
 
@@ -60,6 +60,13 @@ inline constexpr const char* InformationText =
     "zapisu.\r\n"
     "Bazy muszą być dostępne na wyłączność co oznacza, że nie powinny być otwarte przez żaden "
     "inny proces.";
+
+// The box for the copy-users option without a legacy security database to copy from.
+inline constexpr const char* UnavailableCaption = "Informacja";
+inline constexpr const char* UnavailableText =
+    "Opcja niedostępna w przypadku braku pliku SECURITY.FDB.\r\n"
+    "Plik z użytkownikami generowany jest z pliku SECURITY.FDB znajdującego się w głównym "
+    "katalogu programu ODSLIFT.";
 
 inline constexpr const char* CopyUsersWarningText =
     "Uwaga! Kopiowanie wykonuje się z pliku security.fdb znajdującego się w katalogu programu "

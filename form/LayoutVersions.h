@@ -20,12 +20,13 @@ constexpr bool EndsWith(std::string_view text, std::string_view end) {
 constexpr bool RadiosMatchTargets() {
     int radios = 0;
     for (const auto& c : layout::MainControls) {
-        const int t = TargetOfCommand(c.command);
-        if (t < 0)
+        const int index = TargetOfCommand(c.command);
+        if (index < 0)
             continue;
         ++radios;
-        if (!IsTarget(t) || c.caption.substr(0, 9) != "Firebird " ||
-            !EndsWith(c.caption, KitRow(Targets[static_cast<std::size_t>(t)].kit).version))
+        const auto t = TargetNumbered(index);
+        if (!t || c.caption.substr(0, 9) != "Firebird " ||
+            !EndsWith(c.caption, KitRow(KitOfTarget(*t)).version))
             return false;
     }
     return radios == TargetCount;
@@ -37,10 +38,10 @@ constexpr bool CheckItemsMatchTargets() {
     for (const auto& m : layout::MainMenu) {
         if (m.command < TCommand::Check25 || m.command > TCommand::Check50)
             continue;
-        const int t = static_cast<int>(m.command) - static_cast<int>(TCommand::Check25);
+        const auto t =
+            TargetNumbered(static_cast<int>(m.command) - static_cast<int>(TCommand::Check25));
         ++items;
-        if (!IsTarget(t) ||
-            !EndsWith(m.caption, KitRow(Targets[static_cast<std::size_t>(t)].kit).version))
+        if (!t || !EndsWith(m.caption, KitRow(KitOfTarget(*t)).version))
             return false;
     }
     return items == TargetCount;
@@ -53,11 +54,12 @@ static_assert(CheckItemsMatchTargets(),
 
 } // namespace versioncheck
 
-// The generation a "Zaznacz bazy" item checks, or 0.
+// The generation a "Zaznacz bazy" item checks, or Unknown.
 constexpr VersionCode CodeOfCheckCommand(TCommand c) {
-    return c >= TCommand::Check25 && c <= TCommand::Check50
-               ? CodeOfTarget(static_cast<int>(c) - static_cast<int>(TCommand::Check25))
-               : 0;
+    const auto t = c >= TCommand::Check25 && c <= TCommand::Check50
+                       ? TargetNumbered(static_cast<int>(c) - static_cast<int>(TCommand::Check25))
+                       : std::nullopt;
+    return t ? CodeOfTarget(*t) : VersionCode::Unknown;
 }
 
 } // namespace odslift::form

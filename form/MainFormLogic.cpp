@@ -187,11 +187,12 @@ void TMainFormLogic::CheckListBoxFilesItemChanged(int row, bool checked) {
         engine_.Catalogue.SetChecked(row, checked);
 }
 
-void TMainFormLogic::RadioGroupDestVerClick(int t) {
+void TMainFormLogic::RadioGroupDestVerClick(int index) {
+    const std::optional<TargetVersion> chosen = TargetNumbered(index);
     // Selecting the target already selected changes nothing.
-    if (t == targetIndex_)
+    if (!chosen || *chosen == engine_.Settings.Target)
         return;
-    targetIndex_ = t;
+    const TargetVersion t = *chosen;
     outcomes_.clear(); // the list is redrawn below
     if (AsksServerPassword(t)) {
         const std::string& initial = engine_.Settings.DefaultAdminPassword;
@@ -221,7 +222,8 @@ void TMainFormLogic::CheckBoxCopyUsersClick() {
     const bool nowChecked = view_.IsChecked(TCheckBox::CopyUsers);
     engine_.Settings.CopyUsers = nowChecked;
     if (d.ShowUnavailable)
-        ShowMessageBox(UnavailableCaption, UnavailableText, MessageIcon::Information);
+        ShowMessageBox(captions::UnavailableCaption, captions::UnavailableText,
+                       MessageIcon::Information);
     view_.SetEnabled(TCheckBox::PassTxt, d.PassFileAllowed);
     view_.SetChecked(TCheckBox::PassTxt, d.WritePassFile);
     engine_.Settings.WritePassFile = d.WritePassFile;
@@ -260,7 +262,7 @@ void TMainFormLogic::MenuItemCheckAllClick() {
     engine_.Catalogue.CheckAll(true);
 }
 
-void TMainFormLogic::CheckGenerationClick(int tag) {
+void TMainFormLogic::CheckGenerationClick(VersionCode tag) {
     engine_.Catalogue.CheckByVersion(tag);
 }
 
@@ -303,7 +305,7 @@ void TMainFormLogic::Command(TCommand command) {
         Handle([this, t] { RadioGroupDestVerClick(t); });
         return;
     }
-    if (const VersionCode tag = CodeOfCheckCommand(command)) {
+    if (const VersionCode tag = CodeOfCheckCommand(command); tag != VersionCode::Unknown) {
         // The "Zaznacz bazy" items share one handler, which takes the item's code.
         Handle([this, tag] { CheckGenerationClick(tag); });
         return;

@@ -41,7 +41,7 @@ public:
     // The user toggled the check mark of the entry at `row`.
     void CheckListBoxFilesItemChanged(int row, bool checked);
     // The user selected target `t` in the radio group.
-    void RadioGroupDestVerClick(int t);
+    void RadioGroupDestVerClick(int index);
     void CheckBoxCopyUsersClick();
     void CheckBoxBackupLogClick();
     void CheckBoxPassTxtClick();
@@ -50,7 +50,7 @@ public:
     void AddProgramFoldersClick();
     void MenuItemCheckAllClick();
     // The four "Zaznacz bazy" items share it: checks every entry of generation `tag` (2 to 5).
-    void CheckGenerationClick(int tag);
+    void CheckGenerationClick(VersionCode tag);
     void MenuItemUncheckAllClick();
     void MenuItemClearClick();
     void ParametersClick();
@@ -96,7 +96,6 @@ private:
     IMainView& view_;
     TEngine engine_;
     int busyCount_ = 0;
-    int targetIndex_ = 3;
     // Runs a conversion or a trial with "Konwertuj" turned into "Przerwij" for its length.
     void RunWithStopButton(const std::function<void()>& run);
     bool converting_ = false;     // "Konwertuj" has started a run that has not ended

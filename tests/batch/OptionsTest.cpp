@@ -44,7 +44,7 @@ TEST(BatchOptions, CommandLines) {
         ParseOptions({"--to=2.5", "--jobs=3", "--clean", "--restore-params", "", "--", "--dziwna"},
                      o)
             .exitStatus);
-    EXPECT_EQ(o.target, 0);
+    EXPECT_EQ(o.target, TargetVersion::Fb25);
     EXPECT_EQ(o.jobs, 3);
     EXPECT_TRUE(o.clean);
     EXPECT_EQ(o.restoreParams, "");
@@ -68,8 +68,8 @@ TEST(BatchReport, EveryFileNameGivesValidJson) {
         r.output = "wynik/" + name;
         r.status = "failed";
         r.reason = "nie można otworzyć " + name;
-        r.code = 3;
-        const std::string line = ReportLine(r, 3);
+        r.code = VersionCode::Fb3;
+        const std::string line = ReportLine(r, TargetVersion::Fb50);
         nlohmann::json j;
         ASSERT_NO_THROW(j = nlohmann::json::parse(line)) << line;
         // The name's bytes come back exactly: as text when it is valid UTF-8, else from hex.

@@ -40,10 +40,10 @@ TEST_F(Conversion, ThreeDatabasesToEveryTarget) {
         SCOPED_TRACE("target " + std::to_string(t));
         host.log.clear();
         opened.clear();
-        SetTarget(t);
+        SetTarget(static_cast<TargetVersion>(t));
         engine->Settings.FPassword25 = "tajne";
         if (t == 0) // the 4.0 database is disabled under 2.5; check it anyway
-            engine->Catalogue.CheckByVersion(4);
+            engine->Catalogue.CheckByVersion(VersionCode::Fb4);
         engine->StartConversion();
 
         const std::vector<std::string> paths = {engine->Catalogue.Entry(0).Path(),
@@ -81,7 +81,7 @@ TEST_F(Conversion, ThreeDatabasesToEveryTarget) {
 
 TEST_F(Conversion, PasswordOnlyForNewerGenerationsUnderTwoFive) {
     ThreeDatabases();
-    SetTarget(0);
+    SetTarget(TargetVersion::Fb25);
     engine->Settings.FPassword25 = "tajne";
     engine->StartConversion();
     const std::string log = host.LogText();
@@ -266,7 +266,7 @@ protected:
 
 TEST_F(UserTransfer, LegacySecurityWithPassFile) {
     ListSecurity(11);
-    SetTarget(2);
+    SetTarget(TargetVersion::Fb40);
     ASSERT_EQ(engine->SecuritySourceKind(), 2);
     const auto d = engine->CopyUsersRule(true);
     engine->Settings.CopyUsers = d.CopyUsers;
@@ -299,7 +299,7 @@ TEST_F(UserTransfer, LegacySecurityWithPassFile) {
 
 TEST_F(UserTransfer, LegacySecurityWithoutPassFile) {
     ListSecurity(11);
-    SetTarget(3);
+    SetTarget(TargetVersion::Fb50);
     engine->Settings.CopyUsers = true;
     engine->Settings.WritePassFile = false;
     engine->StartConversion();
@@ -311,7 +311,7 @@ TEST_F(UserTransfer, LegacySecurityWithoutPassFile) {
 
 TEST_F(UserTransfer, NewerSecurityDatabaseUsesThePlainScript) {
     ListSecurity(12);
-    SetTarget(2);
+    SetTarget(TargetVersion::Fb40);
     ASSERT_EQ(engine->SecuritySourceKind(), 1);
     const auto d = engine->CopyUsersRule(true);
     EXPECT_FALSE(d.PassFileAllowed);
@@ -327,7 +327,7 @@ TEST_F(UserTransfer, NewerSecurityDatabaseUsesThePlainScript) {
 
 TEST_F(UserTransfer, FailedStepsReachTheSummary) {
     ListSecurity(11);
-    SetTarget(1);
+    SetTarget(TargetVersion::Fb30);
     // SECURITY.FDB is not converted, so there are no accounts to read; and the kit's pristine
     // copy is gone, so its security database cannot be reset.
     engine->Catalogue.SetChecked(0, false);
@@ -352,7 +352,7 @@ TEST_F(UserTransfer, FailedStepsReachTheSummary) {
 
 TEST_F(UserTransfer, PassFileThatCannotBeWrittenEndsTheRun) {
     ListSecurity(11);
-    SetTarget(2);
+    SetTarget(TargetVersion::Fb40);
     engine->Settings.CopyUsers = true;
     engine->Settings.WritePassFile = true;
     // A folder in the pass file's place: saving fails.
@@ -369,7 +369,7 @@ TEST_F(UserTransfer, PassFileThatCannotBeWrittenEndsTheRun) {
 
 TEST_F(UserTransfer, NothingForTwoFive) {
     ListSecurity(11);
-    SetTarget(0);
+    SetTarget(TargetVersion::Fb25);
     engine->Settings.CopyUsers = true;
     engine->TransferUsers();
     EXPECT_TRUE(host.log.empty());
@@ -407,8 +407,8 @@ TEST_F(RealFirebird3, ConvertsThroughTheRealGbakPipeline) {
     engine.OpenFolder = [](const std::string&) {};
     engine.AddFiles({db});
     ASSERT_EQ(engine.Catalogue.Count(), 1);
-    EXPECT_EQ(engine.Catalogue.Entry(0).Code, 3);
-    engine.SetTarget(1);
+    EXPECT_EQ(engine.Catalogue.Entry(0).Code, VersionCode::Fb3);
+    engine.SetTarget(TargetVersion::Fb30);
     engine.StartConversion();
 
     const std::string log = host.LogText();

@@ -31,7 +31,7 @@ protected:
     void SetUp() override {
         ODSLIFT_NEED_REAL_KITS();
         KitWorkspace::SetUp();
-        SetTarget(3);
+        SetTarget(TargetVersion::Fb50);
         engine->Settings.FastUpgrade = true;
         engine->Settings.VerifyResults = true;
     }
@@ -55,7 +55,7 @@ TEST_F(RealFast, TheCopyAndUpgradeGiveWhatThePipeGivesAndLeaveTheSourceAsItWas) 
         << log;
     EXPECT_TRUE(Has(log, "Sprawdzone wyniki: 1 z 1")) << log;
     EXPECT_EQ(ReadFile("dane/a.fdb"), before); // never attached to: not even its header moved
-    EXPECT_EQ(engine->ProbeDatabaseVersion("wynik/a.fdb"), 5) << log;
+    EXPECT_EQ(engine->ProbeDatabaseVersion("wynik/a.fdb"), VersionCode::Fb5) << log;
     fs::rename("wynik/a.fdb", "fast.fdb");
 
     engine->Settings.FastUpgrade = false;

@@ -2,6 +2,7 @@
 // from the result by the real tools of every target, the restore's own warnings, and how the
 // log, the summary and the batch's report carry them.
 #include "engine/Findings.h"
+#include "batch/Report.h"
 #include "engine/Engine.h"
 #include "support/TestSupport.h"
 
@@ -47,24 +48,28 @@ TEST(Findings, ReadPerTarget) {
         TargetVersion target;
         std::vector<K> kinds;
     } cases[] = {
-        {0, {K::InvalidObjects, K::InactiveIndices}},
-        {1, {K::InvalidObjects, K::InactiveIndices}},
-        {2, {K::ExternalFunctions, K::InvalidObjects, K::InactiveIndices, K::Dialect1}},
-        {3, {K::ExternalFunctions, K::InvalidObjects, K::InactiveIndices, K::Dialect1}},
+        {TargetVersion::Fb25, {K::InvalidObjects, K::InactiveIndices}},
+        {TargetVersion::Fb30, {K::InvalidObjects, K::InactiveIndices}},
+        {TargetVersion::Fb40,
+         {K::ExternalFunctions, K::InvalidObjects, K::InactiveIndices, K::Dialect1}},
+        {TargetVersion::Fb50,
+         {K::ExternalFunctions, K::InvalidObjects, K::InactiveIndices, K::Dialect1}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.target);
+        SCOPED_TRACE(TargetDisplayName(c.target));
         std::vector<K> kinds;
         for (const auto& f : ReadFindings(lines, c.target))
             kinds.push_back(f.kind);
         EXPECT_EQ(kinds, c.kinds);
     }
-    const auto five = ReadFindings(lines, 3);
-    EXPECT_EQ(FindingReportText(five[0], 3),
+    const auto five = ReadFindings(lines, TargetVersion::Fb50);
+    EXPECT_EQ(batch::FindingReportText(five[0], TargetVersion::Fb50),
               "external functions (UDF): 2 (modules ib_udf, fbudf: ABS, INVL), not called by "
               "Firebird 5.0 by default (UdfAccess = None); used by procedure P_ABS, trigger T_BI");
-    EXPECT_EQ(FindingReportText(five[2], 3), "inactive indices: T_S (table T)");
-    EXPECT_TRUE(ReadFindings({"", "R                               DIALECT|3"}, 3).empty());
+    EXPECT_EQ(batch::FindingReportText(five[2], TargetVersion::Fb50),
+              "inactive indices: T_S (table T)");
+    EXPECT_TRUE(ReadFindings({"", "R                               DIALECT|3"}, TargetVersion::Fb50)
+                    .empty());
 }
 
 // A 2.5 database of the kind that converts with status 0 and fails in production on 4.0 and
@@ -129,7 +134,8 @@ TEST_F(RealFindings, EachTargetNamesWhatItDoesDifferently) {
         "  Funkcje zewnętrzne (UDF): 3 (moduły ib_udf, fbudf): ABS, INVL, STRLEN. Firebird ";
     // With the result check the findings come from the check's own isql run: the same findings.
     for (const bool verify : {false, true})
-        for (TargetVersion target = 0; target < TargetCount; ++target) {
+        for (const TargetVersion target :
+             {TargetVersion::Fb25, TargetVersion::Fb30, TargetVersion::Fb40, TargetVersion::Fb50}) {
             SCOPED_TRACE(TargetDisplayName(target) + (verify ? ", checked" : ""));
             SetTarget(target);
             engine->Settings.VerifyResults = verify;
@@ -145,8 +151,8 @@ TEST_F(RealFindings, EachTargetNamesWhatItDoesDifferently) {
             EXPECT_TRUE(Has(log, "Bazy z ostrzeżeniami: 1 z 1")) << log;
             EXPECT_TRUE(Has(log, "Z ostrzeżeniami: " + (work / "udf.fdb") + ": ")) << log;
             // The server of 4.0 and 5.0 does not call them; 2.5 and 3.0 do.
-            EXPECT_EQ(Has(log, udfLine), target >= 2) << log;
-            if (target >= 2) {
+            EXPECT_EQ(Has(log, udfLine), Number(target) >= 2) << log;
+            if (Number(target) >= 2) {
                 EXPECT_TRUE(Has(log, " Używają ich: wyzwalacz T_BI, procedura P_ABS.")) << log;
                 // The restore itself says that it could not find the library.
                 EXPECT_TRUE(Has(log, "Ostrzeżenia restore: 2; pierwsze: gbak: WARNING:function ABS "
@@ -159,7 +165,7 @@ TEST_F(RealFindings, EachTargetNamesWhatItDoesDifferently) {
             log = ConvertOnly(work / "d1.fdb");
             EXPECT_EQ(Has(log, "  Baza ma dialekt 1, który " + TargetDisplayName(target) +
                                    " zachowuje tylko dla zgodności."),
-                      target >= 2)
+                      Number(target) >= 2)
                 << log;
 
             EXPECT_EQ(Has(log, "Sprawdzone wyniki: 1 z 1"), verify) << log;
@@ -240,7 +246,7 @@ TEST_F(RealFindings, TheTrialNamesEachFindingAndWritesNothing) {
           &status);
     ASSERT_EQ(status, 0);
 
-    SetTarget(3);
+    SetTarget(TargetVersion::Fb50);
     engine->AddFiles({"dane/udf.fdb", "dane/slowa.fdb", "dane/zepsuta.fdb"});
     host.log.clear();
     engine->StartTrial();
@@ -268,7 +274,7 @@ TEST_F(RealFindings, TheTrialNamesEachFindingAndWritesNothing) {
               ChangedPages("original.fdb", "plain.fdb"));
 
     // A target without a list of its reserved words says that names were not checked.
-    SetTarget(2);
+    SetTarget(TargetVersion::Fb40);
     engine->Catalogue.Clear();
     engine->AddFiles({"dane/slowa.fdb"});
     host.log.clear();

@@ -106,14 +106,14 @@ TEST_F(RealKit, ProbeTellsEveryGeneration) {
     WriteFile("dane/empty.fdb", "");
     const struct {
         const char* path;
-        VersionCode code;
+        int code; // the generation's number, 0 for none
     } cases[] = {
         {"dane/v25.fdb", 2},     {"dane/v30.fdb", 3},    {"dane/v40.fdb", 4},
         {"dane/v50.fdb", 5},     {"dane/text.fdb", 0},   {"dane/empty.fdb", 0},
         {"dane/missing.fdb", 0}, {"dane/folder.fdb", 0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(engine->ProbeDatabaseVersion(c.path), c.code) << c.path;
+        EXPECT_EQ(Number(engine->ProbeDatabaseVersion(c.path)), c.code) << c.path;
     // The folder scan lists the four databases with their tags.
     engine->AddFolderTree(work / "dane");
     std::vector<std::string> texts;
@@ -140,7 +140,7 @@ TEST_F(RealKit, EveryUpgradePairKeepsRowsAndText) {
 
         host.log.clear();
         engine->Catalogue.Clear();
-        SetTarget(p.target - 2);
+        SetTarget(static_cast<TargetVersion>(p.target - 2));
         engine->AddFiles({db});
         ASSERT_EQ(engine->Catalogue.Count(), 1) << host.LogText();
         engine->StartConversion();
@@ -150,7 +150,7 @@ TEST_F(RealKit, EveryUpgradePairKeepsRowsAndText) {
         EXPECT_NE(host.LogText().find("gbak:finishing, closing, and going home"),
                   std::string::npos);
         EXPECT_EQ(CheckLine(RealQuery(p.target, out, Check)), Expected);
-        EXPECT_EQ(engine->ProbeDatabaseVersion(out), p.ods);
+        EXPECT_EQ(Number(engine->ProbeDatabaseVersion(out)), p.ods);
         EXPECT_EQ(CheckLine(RealQuery(p.from, db, Check)), Expected); // the source is intact
         fs::remove_all("src");
     }

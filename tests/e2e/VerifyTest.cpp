@@ -87,7 +87,7 @@ protected:
         ODSLIFT_NEED_REAL_KITS();
         KitWorkspace::SetUp();
         engine->Settings.VerifyResults = true;
-        SetTarget(3);
+        SetTarget(TargetVersion::Fb50);
     }
     void LayOut() override { LayOutRealKit(work.Path()); }
 };

@@ -35,7 +35,7 @@ TEST_F(WindowsConversion, ProbesScansConvertsAndTransfersUsers) {
     EXPECT_EQ(paths, (std::vector<std::string>{"SECURITY.FDB\t  [FB2]", "dane\\A\\one.fdb\t  [FB2]",
                                                "dane\\B\\two.fdb\t  [FB3]"}));
     engine->Catalogue.CheckAll(true);
-    engine->SetTarget(2);
+    engine->SetTarget(TargetVersion::Fb40);
     const auto d = engine->CopyUsersRule(true);
     ASSERT_TRUE(d.PassFileAllowed);
     engine->Settings.CopyUsers = d.CopyUsers;

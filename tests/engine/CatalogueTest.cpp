@@ -17,13 +17,13 @@ using namespace odslift::test;
 namespace {
 
 struct FakeProbe {
-    std::map<std::string, VersionCode> codes;
+    std::map<std::string, int> codes; // the generations' numbers
     int calls = 0;
     TDatabaseCatalogue::Prober Fn() {
         return [this](const std::string& p) {
             ++calls;
             const auto it = codes.find(p);
-            return it == codes.end() ? 0 : it->second;
+            return static_cast<VersionCode>(it == codes.end() ? 0 : it->second);
         };
     }
 };
@@ -57,17 +57,17 @@ TEST(Catalogue, TargetRules) {
     c.AddDatabase("v2");
     c.AddDatabase("v5");
     c.CheckAll(true);
-    c.ApplyTarget(0);
+    c.ApplyTarget(TargetVersion::Fb25);
     EXPECT_FALSE(c.Entry(1).Checked);
     EXPECT_FALSE(c.Entry(1).Enabled);
     EXPECT_TRUE(c.Entry(0).Checked);
     // Added under target 2.5 (as a folder-tree scan does): listed, disabled, unchecked.
     EXPECT_EQ(c.AddDatabase("v4"), AddOutcome::Added);
     EXPECT_FALSE(c.Entry(2).Enabled);
-    c.CheckByVersion(4);
+    c.CheckByVersion(VersionCode::Fb4);
     EXPECT_TRUE(c.Entry(2).Checked);
     EXPECT_EQ(c.CheckedCount(), 2); // disabled entries count
-    c.ApplyTarget(3);
+    c.ApplyTarget(TargetVersion::Fb50);
     EXPECT_TRUE(c.Entry(1).Enabled);
     EXPECT_FALSE(c.Entry(1).Checked); // stays unchecked from the switch to 2.5
     EXPECT_TRUE(c.Entry(2).Checked);
@@ -80,7 +80,7 @@ TEST(Catalogue, ToggleAll) {
     EXPECT_EQ(c.Count(), 0);
     c.AddDatabase("a");
     c.AddDatabase("b");
-    c.ApplyTarget(0);
+    c.ApplyTarget(TargetVersion::Fb25);
     c.ToggleAll(); // first unchecked: all checked, the disabled one too
     EXPECT_EQ(c.CheckedCount(), 2);
     c.SetChecked(1, false);
@@ -185,7 +185,7 @@ TEST_F(Discovery, FileDialogAddsCheckedFullPathsAndWarns) {
     MakeStandInDatabase(prog + "/2_5/SECURITY.FDB", 11, 2);
     MakeStandInDatabase(prog + "/v4.fdb", 13, 0);
     WriteFile(prog + "/text.fdb", "not a database");
-    engine->Catalogue.ApplyTarget(0);
+    engine->Catalogue.ApplyTarget(TargetVersion::Fb25);
     engine->AddFiles({prog + "/2_5/SECURITY.FDB", prog + "/text.fdb", prog + "/v4.fdb",
                       prog + "/2_5/SECURITY.FDB"});
     EXPECT_EQ(Paths(), (std::vector<std::string>{prog + "/2_5/SECURITY.FDB", prog + "/v4.fdb"}));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 using namespace odslift;
+using enum odslift::VersionCode;
 
 namespace {
 
@@ -25,7 +26,7 @@ struct CommandCase {
 
 TConversionSettings Target(int t, std::string password = {}, bool log = false) {
     TConversionSettings s;
-    s.Target = t;
+    s.Target = static_cast<TargetVersion>(t); // 7: no such target
     s.FPassword25 = std::move(password);
     s.WriteBackupLog = log;
     return s;
@@ -45,7 +46,7 @@ TEST(ConversionCommand, WholeCommandTexts) {
          W,
          "C:\\Bazy\\KLIENT.FDB",
          "wynik\\A",
-         2,
+         Fb2,
          Target(3),
          defaults,
          Set + "\"2_5/bin/gbak\"" + Backup("wynik/A/KLIENT.FDB") +
@@ -56,7 +57,7 @@ TEST(ConversionCommand, WholeCommandTexts) {
          W,
          "C:\\B\\K.FDB",
          "wynik",
-         2,
+         Fb2,
          Target(0, "tajne"),
          defaults,
          Set + "\"2_5/bin/gbak\"" + Backup("wynik/K.FDB") +
@@ -67,7 +68,7 @@ TEST(ConversionCommand, WholeCommandTexts) {
          W,
          "C:\\B\\K.FDB",
          "wynik",
-         3,
+         Fb3,
          Target(0, "tajne"),
          defaults,
          Set + "\"3_0/bin/gbak\"" + Backup("wynik/K.FDB") +
@@ -78,7 +79,7 @@ TEST(ConversionCommand, WholeCommandTexts) {
          W,
          "K.FDB",
          "wynik",
-         1,
+         Fb1,
          Target(0),
          defaults,
          Set + "\"2_5/bin/gbak\"" + Backup("wynik/K.FDB") +
@@ -89,7 +90,7 @@ TEST(ConversionCommand, WholeCommandTexts) {
          W,
          "K.FDB",
          "wynik",
-         4,
+         Fb4,
          Target(0, "x"),
          defaults,
          Set + "\"4_0/bin/gbak\"" + Backup("wynik/K.FDB") +
@@ -100,7 +101,7 @@ TEST(ConversionCommand, WholeCommandTexts) {
          W,
          "K.FDB",
          "wynik",
-         5,
+         Fb5,
          Target(1),
          defaults,
          Set + "\"5_0/bin/gbak\"" + Backup("wynik/K.FDB") +
@@ -111,7 +112,7 @@ TEST(ConversionCommand, WholeCommandTexts) {
          W,
          "K.FDB",
          "wynik",
-         3,
+         Fb3,
          Target(1, "x"),
          defaults,
          Set + "\"3_0/bin/gbak\"" + Backup("wynik/K.FDB") +
@@ -122,7 +123,7 @@ TEST(ConversionCommand, WholeCommandTexts) {
          W,
          "K.FDB",
          "wynik",
-         5,
+         Fb5,
          Target(2),
          defaults,
          Set + "\"5_0/bin/gbak\"" + Backup("wynik/K.FDB") +
@@ -133,7 +134,7 @@ TEST(ConversionCommand, WholeCommandTexts) {
          W,
          "D:\\x\\KLIENT.FDB",
          "wynik\\A\\B",
-         2,
+         Fb2,
          Target(3, "", true),
          defaults,
          Set + "\"2_5/bin/gbak\" -z -b -g -v -y \"wynik/A/B/KLIENT.FDB_BACKUP.log\"  "
@@ -144,7 +145,7 @@ TEST(ConversionCommand, WholeCommandTexts) {
          W,
          "K.FDB",
          "wynik",
-         3,
+         Fb3,
          Target(3),
          TSwitchStrings{"-ig -nt", ""},
          Set + "\"3_0/bin/gbak\" -z -b -g -v -y \"wynik/K.FDB_BACKUP.log.w-toku\" -ig -nt "
@@ -155,7 +156,7 @@ TEST(ConversionCommand, WholeCommandTexts) {
          P,
          "/data/a\\b.fdb",
          "wynik/data",
-         3,
+         Fb3,
          Target(3),
          defaults,
          Set + "\"3_0/bin/gbak\"" + Backup("wynik/data/a\\b.fdb") +
@@ -166,22 +167,22 @@ TEST(ConversionCommand, WholeCommandTexts) {
          P,
          "/d/100%.fdb",
          "wynik",
-         4,
+         Fb4,
          Target(3),
          defaults,
          Set + "\"4_0/bin/gbak\"" + Backup("wynik/100%.fdb") +
              "\"/d/100%.fdb\" stdout| \"5_0/bin/gbak\" -z -c "
              " -v stdin \"wynik/100%.fdb.w-toku\"",
          {}},
-        {"unknown target", W, "K.FDB", "wynik", 3, Target(7), defaults, "", {}},
-        {"not recognised", W, "K.FDB", "wynik", 0, Target(3), defaults, "", {}},
-        {"a quote in the path", P, "/d/a\"b.fdb", "wynik", 3, Target(3), defaults, "", {}},
-        {"a line break in the path", P, "/d/a\nb.fdb", "wynik", 3, Target(3), defaults, "", {}},
+        {"unknown target", W, "K.FDB", "wynik", Fb3, Target(7), defaults, "", {}},
+        {"not recognised", W, "K.FDB", "wynik", Unknown, Target(3), defaults, "", {}},
+        {"a quote in the path", P, "/d/a\"b.fdb", "wynik", Fb3, Target(3), defaults, "", {}},
+        {"a line break in the path", P, "/d/a\nb.fdb", "wynik", Fb3, Target(3), defaults, "", {}},
         {"Windows: a percent sign",
          W,
          "C:\\d\\%PATH%.fdb",
          "wynik",
-         3,
+         Fb3,
          Target(3),
          defaults,
          "",
@@ -194,7 +195,7 @@ TEST(ConversionCommand, WholeCommandTexts) {
         EXPECT_EQ(r.commandText, c.command);
         EXPECT_EQ(r.environmentAdditions, c.env);
         // Generation 3 and later: the metadata repair switch of the defaults is left out.
-        EXPECT_EQ(r.leftOut, c.code >= 3 && !r.commandText.empty() &&
+        EXPECT_EQ(r.leftOut, Number(c.code) >= 3 && !r.commandText.empty() &&
                                      c.switches.RestoreParams == defaults.RestoreParams
                                  ? "-fix_fss_m WIN1250"
                                  : "");
@@ -226,23 +227,23 @@ TEST(ConversionCommand, TheRepairSwitchesLeftOut) {
 
 TEST(ConversionCommand, UnsafePathIsNamedAndOutputPathGiven) {
     TSwitchStrings s;
-    auto r = ComposeConversionCommand("/d/a\"b.fdb", "wynik", 3, Target(3), s, P);
+    auto r = ComposeConversionCommand("/d/a\"b.fdb", "wynik", Fb3, Target(3), s, P);
     EXPECT_EQ(r.refusal, "/d/a\"b.fdb");
-    r = ComposeConversionCommand("C:\\B\\K.FDB", "wynik\\A", 3, Target(3), s, W);
+    r = ComposeConversionCommand("C:\\B\\K.FDB", "wynik\\A", Fb3, Target(3), s, W);
     EXPECT_EQ(r.outputPath, "wynik\\A\\K.FDB");
     EXPECT_TRUE(r.refusal.empty());
 }
 
 TEST(ConversionCommand, SourceTools) {
-    EXPECT_EQ(SourceGbakPath(1), "2_5/bin/gbak");
-    EXPECT_EQ(SourceGbakPath(2), "2_5/bin/gbak");
-    EXPECT_EQ(SourceGbakPath(3), "3_0/bin/gbak");
-    EXPECT_EQ(SourceGbakPath(4), "4_0/bin/gbak");
-    EXPECT_EQ(SourceGbakPath(5), "5_0/bin/gbak");
+    EXPECT_EQ(SourceGbakPath(Fb1), "2_5/bin/gbak");
+    EXPECT_EQ(SourceGbakPath(Fb2), "2_5/bin/gbak");
+    EXPECT_EQ(SourceGbakPath(Fb3), "3_0/bin/gbak");
+    EXPECT_EQ(SourceGbakPath(Fb4), "4_0/bin/gbak");
+    EXPECT_EQ(SourceGbakPath(Fb5), "5_0/bin/gbak");
 }
 
 TEST(UserTransferCommands, WindowsAndLinuxTexts) {
-    const auto w = TransferCommands(4, W, "wynik\\Dane 2\\SECURITY.FDB");
+    const auto w = TransferCommands(TargetVersion::Fb40, W, "wynik\\Dane 2\\SECURITY.FDB");
     EXPECT_EQ(w.plainScript,
               " /C \"4_0\\bin\\isql.exe\" -bail -i 4_0\\bin\\copy_users.sql -u SYSDBA -ch UTF8 "
               "4_0\\bin\\security4.fdb");
@@ -254,7 +255,7 @@ TEST(UserTransferCommands, WindowsAndLinuxTexts) {
     EXPECT_EQ(w.resetFromCopy,
               " /C copy /Y \"4_0\\bin\\security4.fdb.copy\" \"4_0\\bin\\security4.fdb\" ");
     EXPECT_EQ(w.passFile, "wynik\\pass.txt");
-    const auto p = TransferCommands(3, P, "wynik/security.fdb");
+    const auto p = TransferCommands(TargetVersion::Fb30, P, "wynik/security.fdb");
     EXPECT_EQ(p.plainScript,
               " /C \"3_0/bin/isql\" -bail -i 3_0/bin/copy_users.sql -u SYSDBA -ch UTF8 "
               "3_0/bin/security3.fdb");

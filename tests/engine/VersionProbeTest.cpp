@@ -23,7 +23,7 @@ TEST(ClassifyGstatOutput, Rules) {
     const struct {
         const char* name;
         TLineList lines;
-        VersionCode code;
+        int code; // the generation's number, 0 for none
     } cases[] = {
         {"no output", {}, 0},
         {"ODS 10 on line 1", {"Wrong ODS version, expected 13, encountered 10"}, 1},
@@ -81,12 +81,12 @@ TEST(ClassifyGstatOutput, Rules) {
         {"case-sensitive", {"ENCOUNTERED 11"}, 0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ClassifyGstatOutput(c.lines), c.code) << c.name;
+        EXPECT_EQ(Number(ClassifyGstatOutput(c.lines)), c.code) << c.name;
 }
 
 TEST(FormatEntryText, PathTabTwoBlanksTag) {
-    EXPECT_EQ(FormatEntryText("SECURITY.FDB", 2), "SECURITY.FDB\t  [FB2]");
-    EXPECT_EQ(FormatEntryText("/data/a b.fdb", 5), "/data/a b.fdb\t  [FB5]");
+    EXPECT_EQ(FormatEntryText("SECURITY.FDB", VersionCode::Fb2), "SECURITY.FDB\t  [FB2]");
+    EXPECT_EQ(FormatEntryText("/data/a b.fdb", VersionCode::Fb5), "/data/a b.fdb\t  [FB5]");
 }
 
 TEST(ProbeCommandText, PlatformSpelling) {
@@ -134,7 +134,7 @@ TEST_F(ProbeOnKit, StandInGstatOnFiles) {
 #endif
     const struct {
         std::string path;
-        VersionCode code;
+        int code; // the generation's number, 0 for none
     } cases[] = {
         {"ods10.fdb", 1},       {"ods11.fdb", 2},  {"ods12.fdb", 3},
         {"ods130.fdb", 4},      {"ods131.fdb", 5}, {dir / "name with blanks ó.fdb", 2},
@@ -143,7 +143,7 @@ TEST_F(ProbeOnKit, StandInGstatOnFiles) {
         {"line\nbreak.fdb", 0}, {"-kopia.fdb", 3}, {"fifo.fdb", 0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ProbeDatabaseVersion(runner, c.path), c.code) << c.path;
+        EXPECT_EQ(Number(ProbeDatabaseVersion(runner, c.path)), c.code) << c.path;
     EXPECT_TRUE(host.log.empty());
     EXPECT_EQ(host.busy, 0);
 }
@@ -152,7 +152,7 @@ TEST_F(ProbeOnKit, MissingGstatGivesZero) {
     TempDir empty;
     ScopedCwd cwd(empty.Path());
     MakeStandInDatabase("ods11.fdb", 11, 2);
-    EXPECT_EQ(ProbeDatabaseVersion(runner, "ods11.fdb"), 0);
+    EXPECT_EQ(ProbeDatabaseVersion(runner, "ods11.fdb"), VersionCode::Unknown);
 }
 
 TEST_F(ProbeOnKit, RealFirebird3DatabaseIsCode3) {
@@ -160,7 +160,7 @@ TEST_F(ProbeOnKit, RealFirebird3DatabaseIsCode3) {
         GTEST_SKIP() << "Debian's firebird3.0-utils is not installed";
     ScopedCwd cwd(dir.Path());
     MakeRealFb3Database(dir / "real3.fdb", "CREATE TABLE T (ID INTEGER);");
-    EXPECT_EQ(ProbeDatabaseVersion(runner, dir / "real3.fdb"), 3);
+    EXPECT_EQ(ProbeDatabaseVersion(runner, dir / "real3.fdb"), VersionCode::Fb3);
 }
 
 } // namespace

@@ -164,7 +164,7 @@ TEST_F(Form, TargetRulesAndThePasswordPrompt) {
     view.password = "tajne";
     form->RadioGroupDestVerClick(0);
     EXPECT_EQ(form->Engine().Settings.FPassword25, "tajne");
-    EXPECT_EQ(form->Engine().Settings.Target, 0);
+    EXPECT_EQ(form->Engine().Settings.Target, TargetVersion::Fb25);
 }
 
 TEST_F(Form, CopyUsersRule) {
@@ -367,7 +367,7 @@ TEST_F(Form, TheLayoutsCommandsReachTheirHandlers) {
         std::vector<int> codes;
         for (int i = 0; i < form->Engine().Catalogue.Count(); ++i)
             if (form->Engine().Catalogue.Entry(i).Checked)
-                codes.push_back(form->Engine().Catalogue.Entry(i).Code);
+                codes.push_back(Number(form->Engine().Catalogue.Entry(i).Code));
         return codes;
     };
     form->Command(TCommand::UncheckAll);
@@ -384,9 +384,9 @@ TEST_F(Form, TheLayoutsCommandsReachTheirHandlers) {
     EXPECT_EQ(form->Engine().Settings.Switches.RestoreParams, "-fix_fss_d WIN1250");
     form->Command(TCommand::Target25);
     EXPECT_EQ(view.passwordPrompts, 1);
-    EXPECT_EQ(form->Engine().Settings.Target, 0);
+    EXPECT_EQ(form->Engine().Settings.Target, TargetVersion::Fb25);
     form->Command(TCommand::Target40);
-    EXPECT_EQ(form->Engine().Settings.Target, 2);
+    EXPECT_EQ(form->Engine().Settings.Target, TargetVersion::Fb40);
     view.checked[TCheckBox::BackupLog] = true;
     form->Command(TCommand::BackupLog);
     EXPECT_TRUE(form->Engine().Settings.WriteBackupLog);

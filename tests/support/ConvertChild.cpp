@@ -36,7 +36,8 @@ int main(int argc, char** argv) {
     PrintingHost host;
     TEngine engine(host, platform::FullPath(".") + "/");
     engine.OpenFolder = [](const std::string&) {};
-    engine.SetTarget(argc > 1 ? std::atoi(argv[1]) : 3);
+    engine.SetTarget(
+        TargetNumbered(argc > 1 ? std::atoi(argv[1]) : 3).value_or(TargetVersion::Fb50));
     engine.ReportMissingKit();
     engine.ScanProgramFolders();
     engine.StartConversion();

@@ -389,7 +389,7 @@ int KitWorkspace::Find(const std::string& line) const {
     return it == host.log.end() ? -1 : static_cast<int>(it - host.log.begin());
 }
 
-void KitWorkspace::SetTarget(int t) {
+void KitWorkspace::SetTarget(TargetVersion t) {
     engine->SetTarget(t);
 }
 

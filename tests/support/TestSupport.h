@@ -175,7 +175,7 @@ protected:
     virtual void LayOut();
     // Index of a log line, or -1.
     int Find(const std::string& line) const;
-    void SetTarget(int t);
+    void SetTarget(TargetVersion t);
     // The catalogue holding `db` only, converted as "Konwertuj" does; the log of that run.
     std::string ConvertOnly(const std::string& db);
 };

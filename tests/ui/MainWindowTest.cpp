@@ -184,7 +184,7 @@ private slots:
             QList<int> codes;
             for (int i = 0; i < engine.Catalogue.Count(); ++i)
                 if (engine.Catalogue.Entry(i).Checked)
-                    codes << engine.Catalogue.Entry(i).Code;
+                    codes << Number(engine.Catalogue.Entry(i).Code);
             return codes;
         };
         const auto trigger = [&](const char* name) { Find<QAction>(*form, name)->trigger(); };
@@ -226,7 +226,7 @@ private slots:
                                 "wykonywany przy uruchomionym serwerze Firebird2.5.\nJeśli "
                                 "serwer jest uruchomiony wprowadź hasło do użytkownika SYSDBA:"));
         Find<QRadioButton>(*form, "RadioDestVer2")->click();
-        QCOMPARE(engine.Settings.Target, 2);
+        QCOMPARE(engine.Settings.Target, TargetVersion::Fb40);
         QCOMPARE(Find<QCheckBox>(*form, "CheckBoxCopyUsers")->text(),
                  QStringLiteral(
                      "Utwórz plik z security4.fdb i kopiuj użytkowników z bazy security.fdb"));
@@ -274,7 +274,7 @@ private slots:
         QVERIFY(!form->Engine().Settings.WriteBackupLog);
         view.SetRadioIndex(0); // no password box, no change of target
         QVERIFY(Find<QRadioButton>(*form, "RadioDestVer0")->isChecked());
-        QCOMPARE(form->Engine().Settings.Target, 3);
+        QCOMPARE(form->Engine().Settings.Target, TargetVersion::Fb50);
         QVERIFY(QApplication::activeModalWidget() == nullptr);
     }
 
@@ -298,7 +298,7 @@ private slots:
         form->Engine().Settings.FPassword25.clear();
         OnNextModal([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
         Find<QRadioButton>(*form, "RadioDestVer0")->click();
-        const int v5 = form->Engine().Catalogue.Entry(0).Code == 5 ? 0 : 1;
+        const int v5 = form->Engine().Catalogue.Entry(0).Code == VersionCode::Fb5 ? 0 : 1;
         const int v2 = 1 - v5;
         auto clickBox = [&](int row) {
             const QRect r = list->visualItemRect(list->item(row));

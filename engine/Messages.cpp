@@ -1,0 +1,606 @@
+#include "Messages.h"
+
+#include "CheckFinding.h"
+#include "Engine.h"
+#include "EngineDetail.h"
+#include "Findings.h"
+#include "ToolPaths.h"
+#include "Versions.h"
+#include "platform/Platform.h"
+#include "platform/TextUtil.h"
+
+namespace odslift::msg {
+
+namespace {
+
+std::string Said(const std::string& why) {
+    return why.empty() ? std::string() : ": " + why;
+}
+
+} // namespace
+
+// --- Before a database's tools start ----------------------------------------------------------
+
+std::string BlockSeparator() {
+    return "======================================";
+}
+std::string BlockHead(const std::string& path) {
+    return "Konwersja: " + path;
+}
+std::string TrialBlockHead(const std::string& path) {
+    return "Próba metadanych: " + path;
+}
+
+std::string UnsafePathNote(const std::string& shownPath) {
+    return std::string("Ścieżki nie można bezpiecznie przekazać do polecenia (cudzysłów, znak "
+                       "sterujący") +
+           (HostOs == OsType::Windows ? " lub %" : "") + "): " + shownPath;
+}
+TSkip UnsafePath(const std::string& shownPath) {
+    return {UnsafePathNote(shownPath), "ścieżki nie można bezpiecznie przekazać do polecenia"};
+}
+
+TSkip FileNameTooLong(const std::string& shownName, std::size_t bytes, std::size_t ownSuffix,
+                      std::size_t longest) {
+    return {"Pominięto: nazwa pliku " + shownName + " ma " + std::to_string(bytes) +
+                " bajtów, a obok wyniku powstaje plik o nazwie dłuższej o " +
+                std::to_string(ownSuffix) + " bajtów, na co system nie pozwala (najwyżej " +
+                std::to_string(longest) + "). Skróć nazwę pliku.",
+            "nazwa pliku za długa (" + std::to_string(bytes) + " bajtów, najwyżej " +
+                std::to_string(longest - ownSuffix) + ")"};
+}
+
+TSkip CheckedDuringRun() {
+    return {"Pominięto: katalog tej bazy nie należy do planu konwersji (baza została zaznaczona "
+            "w trakcie konwersji)",
+            "zaznaczona w trakcie konwersji"};
+}
+
+TSkip SourceGone(const std::string& shownPath) {
+    return {"Pliku " + shownPath + " już nie ma (przeniesiony lub usunięty po dodaniu do listy).",
+            "pliku już nie ma"};
+}
+
+TSkip SourceNoLongerDatabase(const std::string& shownPath, const std::string& probeTool) {
+    return {"Plik " + shownPath + " nie jest już rozpoznawany jako baza danych (" + probeTool +
+                " -h); został zmieniony po dodaniu do listy.",
+            "plik nie jest już bazą danych"};
+}
+
+TSkip ResultNameTaken(const std::string& shownPath) {
+    return {"Pominięto: plik " + shownPath + " już istnieje.", "plik wyniku już istnieje"};
+}
+
+TSkip NoSecondName(const std::string& shownPath, const std::string& bridge,
+                   const std::string& why) {
+    return {"Pominięto: nazwy " + shownPath +
+                " nie ma w UTF-8, a narzędzia Firebird przyjmują tylko takie; nie można utworzyć "
+                "drugiej nazwy tej bazy " +
+                bridge + " (" + why +
+                "). Zmień nazwę pliku albo umieść go na dysku katalogu roboczego.",
+            "nazwa spoza UTF-8, bez drugiej nazwy (" + why + ")"};
+}
+
+TSkip NotWritable(const std::string& path, const std::string& why) {
+    return {"Pominięto: bazy " + path + " nie można otworzyć do zapisu (" + why +
+                "), a Firebird potrzebuje tego do backupu bazy, która nie jest oznaczona jako "
+                "tylko do odczytu.",
+            "nie można otworzyć do zapisu (" + why + ")"};
+}
+
+TSkip TooLittleSpace(const std::string& fullFolder, const std::string& free,
+                     const std::string& size) {
+    return {"Pominięto: za mało miejsca na dysku katalogu " + fullFolder + ": wolne " + free +
+                ", a baza źródłowa ma " + size + ".",
+            "za mało miejsca na dysku (wolne " + free + ", baza " + size + ")"};
+}
+
+std::string SwitchLeftOut(const std::string& switches, const std::string& tag) {
+    return "Pominięto przełącznik restore \"" + switches + "\": baza " + tag +
+           " przechowuje metadane w UTF8, więc nie ma w niej czego naprawiać, a przełącznik "
+           "odczytałby je jako inny zestaw znaków i zepsuł.";
+}
+
+std::string FastWayTaken(const std::string& shownSource, const std::string& shownCopy,
+                         const std::string& upgradeCommand) {
+    return "Kopia pliku i gfix -upgrade: " + shownSource + " -> " + shownCopy + ", potem " +
+           upgradeCommand;
+}
+std::string FastWayNotTaken(const std::string& because) {
+    return "Zamiast kopii pliku i gfix -upgrade: backup i restore, bo " + because + ".";
+}
+std::string BecauseHeld(const std::string& holders) {
+    return "baza jest otwarta przez proces " + holders +
+           ", a kopia otwartego pliku mogłaby być niespójna";
+}
+std::string BecauseNoGfix(const std::string& gfix) {
+    return "w zestawie narzędzi nie ma " + gfix;
+}
+
+std::string SecondNameUsed(const std::string& shownPath, const std::string& bridge,
+                           const std::string& shownFinal) {
+    return "Nazwa " + shownPath +
+           " nie jest w UTF-8, którego wymagają narzędzia Firebird: otrzymują one bazę jako " +
+           bridge + ", a wynik trafi do " + shownFinal + ".";
+}
+
+// --- The fast way's copy ----------------------------------------------------------------------
+
+std::string BecauseHeldForWriting(const std::string& why) {
+    return "inny proces ma ją otwartą do zapisu (" + why + ")";
+}
+std::string CopyFailedReason(const std::string& why) {
+    return "kopia pliku nie powiodła się: " + why;
+}
+std::string CopyFailedOutput(const std::string& source, const std::string& copy,
+                             const std::string& why) {
+    return "Kopia pliku " + source + " do " + copy + " nie powiodła się: " + why + "\n";
+}
+std::string BecauseChangedDuringCopy() {
+    return "baza zmieniła się w trakcie kopii";
+}
+std::string BecauseOpenedDuringCopy(const std::string& program, long long pid) {
+    return "proces " + program + " (" + std::to_string(pid) +
+           ") otworzył ją w trakcie kopii, a kopia mogłaby być niespójna";
+}
+std::string CopyDone(const std::string& shownSource, const std::string& copy,
+                     const std::string& size) {
+    return "Kopia pliku: " + shownSource + " -> " + copy + " (" + size + ")\n";
+}
+std::string UpgradeFailed(int exitStatus, const std::string& firstLine) {
+    return "gfix -upgrade zakończył się kodem " + std::to_string(exitStatus) + Said(firstLine);
+}
+
+// --- How a database's step ends ---------------------------------------------------------------
+
+std::string RenameFailed(const std::string& from, const std::string& shownTo,
+                         const std::string& why) {
+    return "Nie można zmienić nazwy " + from + " na " + shownTo + ": " + why +
+           "; plik pozostaje jako " + from + ".";
+}
+std::string NameTakenRenamed(const std::string& shownTo, const std::string& from,
+                             const std::string& shownName) {
+    return "Plik " + shownTo + " już istnieje, więc " + from + " otrzymał nazwę " + shownName + ".";
+}
+std::string PartialResultRemoved(const std::string& working) {
+    return "Na dysku zabrakło miejsca: częściowo odtworzony plik " + working +
+           " został usunięty, aby zwolnić miejsce.";
+}
+std::string OfflineNote(const std::string& shownFailed) {
+    return "Dane zostały odtworzone, ale baza " + shownFailed +
+           " jest w stanie offline (nie udało się aktywować indeksów). Polecenie \"gfix -online " +
+           shownFailed + "\" udostępnia ją bez nieaktywnych indeksów.";
+}
+std::string OfflineReason(const std::string& shownFailed) {
+    return "dane odtworzone, baza offline: gfix -online " + shownFailed;
+}
+std::string NoSpaceReason() {
+    return "brak miejsca na dysku (No space left on device)";
+}
+std::string BackupErrorsHead() {
+    return "Błędy backupu:";
+}
+std::string StoppedByUser() {
+    return "przerwana przez użytkownika";
+}
+std::string HeldNote(const std::string& shownPath, const std::string& holders) {
+    return "Baza " + shownPath + " jest otwarta przez proces " + holders +
+           ". Zatrzymaj serwer Firebird albo odłącz jego klientów od tej bazy, albo konwertuj jej "
+           "kopię.";
+}
+std::string HeldReason(const std::string& holders, const std::string& toolsReason) {
+    return "baza otwarta przez proces " + holders +
+           " (zatrzymaj serwer, odłącz klientów albo konwertuj kopię)" + Said(toolsReason);
+}
+std::string WarningsHead() {
+    return "Baza przekonwertowana z ostrzeżeniami:";
+}
+std::string KeywordsNotChecked(const std::string& target) {
+    return "Nazw będących słowami zastrzeżonymi nie sprawdzono: " + target +
+           " nie podaje ich listy (RDB$KEYWORDS ma Firebird 5.0).";
+}
+std::string HeldDuringBackup(const std::string& holders) {
+    return "Baza była otwarta przez proces " + holders +
+           " w trakcie backupu: wynik zawiera jej dane z chwili rozpoczęcia backupu, bez zmian "
+           "zapisanych później.";
+}
+std::string ReadOnlyResult(const std::string& shownFinal) {
+    return "Baza jest oznaczona w Firebird jako tylko do odczytu; wynik " + shownFinal +
+           " także (\"gfix -mode read_write\" to zmienia).";
+}
+std::string ResultRenamed(const std::string& shownName) {
+    return "Wynik przemianowano na " + shownName + ".";
+}
+std::string BackupSaidNothing() {
+    return "Backup nie zapisał żadnych komunikatów.";
+}
+std::string BackupMessagesKept(const std::string& shownPath) {
+    return "Komunikaty backupu: " + shownPath;
+}
+std::string TrialFailed(const std::string& target, int exitStatus, const std::string& why) {
+    return "metadane nie dadzą się odtworzyć w " + target +
+           (why.empty() ? " (kod " + std::to_string(exitStatus) + ")" : ": " + why);
+}
+
+// --- Asking the result what the target does differently --------------------------------------
+
+std::string IsqlDidNotStart() {
+    return "isql nie uruchomił się";
+}
+std::string IsqlExited(int exitStatus) {
+    return "isql zakończył się kodem " + std::to_string(exitStatus);
+}
+
+// --- Finding the databases --------------------------------------------------------------------
+
+std::string FolderUnreadable(const std::string& shownFolder, const std::string& why) {
+    return "Nie można odczytać katalogu " + shownFolder + " (" + why +
+           "); jego bazy nie zostały dodane.";
+}
+std::string ProbeTimedOut(const std::string& path, const std::string& probeTool, int seconds) {
+    return "Baza " + path + " nie odpowiada: " + probeTool + " -h nie zakończył się w ciągu " +
+           std::to_string(seconds) + " s i został zatrzymany; plik pominięto.";
+}
+std::string NotRecognisedNoSecondName(const std::string& shownPath, const std::string& why) {
+    return "Nie rozpoznano " + shownPath +
+           ": jej nazwa nie jest w UTF-8, a drugiej nazwy dla narzędzi Firebird nie można "
+           "utworzyć (" +
+           why + ").";
+}
+std::string SameDatabaseAs(const std::string& shownPath, const std::string& shownOther) {
+    return "Pominięto " + shownPath + ": ta sama baza co " + shownOther +
+           " (ten sam plik pod inną nazwą).";
+}
+std::string NameUnsafe() {
+    return "nazwa zawiera cudzysłów lub znak sterujący, których nie można bezpiecznie przekazać "
+           "do polecenia";
+}
+std::string FileMissing() {
+    return "plik nie istnieje";
+}
+std::string NotARegularFile() {
+    return "to nie jest zwykły plik";
+}
+std::string NameEndsInBlank() {
+    return "nazwa kończy się spacją, którą narzędzia Firebird obcinają, więc szukają innego "
+           "pliku";
+}
+std::string NameNotUtf8OtherDisk() {
+    return "nazwa nie jest w UTF-8, a narzędzia Firebird przyjmują tylko takie; plik leży na "
+           "innym dysku niż katalog roboczy, więc nie można tam utworzyć jego drugiej nazwy: "
+           "zmień nazwę pliku albo przenieś go na dysk katalogu roboczego";
+}
+std::string AddFailedCaption() {
+    return "Błąd podczas dodawania bazy";
+}
+std::string AddFailed(const std::string& shownPath, const std::string& why) {
+    return "Nie udało się rozpoznać wersji bazy: " + shownPath +
+           (why.empty() ? "" : " (" + why + ")");
+}
+std::string MessageFileMissing(const std::string& file) {
+    const TKitRow& probe = KitRow(ProbeKit);
+    return "Brak pliku komunikatów Firebird " + std::string(probe.version) + " (" + file +
+           ") w zestawie " + std::string(probe.folder) +
+           ": bez niego nie można rozpoznać baz starszych wersji (Firebird 1.x, 2.x i 3.0).";
+}
+std::string ProbeToolWillNotRun(const std::string& probeTool, const std::string& problem) {
+    return "Nie można uruchomić " + probeTool + " (" + problem +
+           "): bez niego żadna baza nie zostanie rozpoznana.";
+}
+std::string NoKit(const std::string& fullFolder, const std::string& probeTool) {
+    // "2_5, 3_0, 4_0 i 5_0"
+    std::string folders;
+    for (std::size_t i = 0; i < Kits.size(); ++i)
+        folders += (i == 0                 ? ""
+                    : i + 1 == Kits.size() ? " i "
+                                           : ", ") +
+                   std::string(Kits[i].folder);
+    return "W katalogu roboczym " + fullFolder +
+           " nie ma narzędzi Firebird: oczekiwane są katalogi " + folders + " (z " + probeTool +
+           "); uruchom program w katalogu, który je zawiera.";
+}
+
+// --- Before a run ------------------------------------------------------------------------------
+
+std::string ResultsLinkRefused(const std::string& fullResults, const std::string& linkTarget,
+                               bool unreadable) {
+    return "Katalog \"" + fullResults + "\" jest dowiązaniem do " +
+           (unreadable ? std::string("miejsca, którego nie można odczytać")
+                       : linkTarget + ", które nie jest katalogiem") +
+           ". Nic nie zostało usunięte.";
+}
+std::string ResultsLinkFollowed(const std::string& results, const std::string& linkTarget) {
+    return "Katalog \"" + results + "\" jest dowiązaniem: wyniki trafią do " + linkTarget + ".";
+}
+std::string ResultsFileHeld(const std::string& fullResults, const std::string& path, long long pid,
+                            const std::string& program, std::size_t othersHeld) {
+    const std::string others =
+        othersHeld > 0 ? " (i " + std::to_string(othersHeld) + " innych otwartych plików)" : "";
+    return "Nie można opróżnić katalogu \"" + fullResults + "\": plik " + path +
+           " jest otwarty przez proces " + std::to_string(pid) + " (" + program + ")" + others +
+           ". Zamknij go (odłącz bazę) i spróbuj ponownie; nic nie zostało usunięte.";
+}
+std::string EmptyingResults(const std::string& results) {
+    return "Usuwanie plików z katalogu \"" + results + "\"";
+}
+std::string ResultsNotEmptied(const std::string& fullResults, const std::string& why) {
+    return "Nie można opróżnić katalogu \"" + fullResults + "\": " + why +
+           ". Żadna baza nie została przekonwertowana.";
+}
+std::string ResultsFileNotRemoved(const std::string& fullResults, const std::string& path,
+                                  const std::string& why) {
+    return ResultsNotEmptied(fullResults, path + ": " + why);
+}
+std::string ResultsStillThere() {
+    return "katalog nadal istnieje";
+}
+std::string FolderNotCreated(const std::string& folder, const std::string& why) {
+    return "Nie można utworzyć katalogu \"" + folder + "\": " + why;
+}
+std::string UnfinishedResults(const std::string& list, const std::string& resultsFolder) {
+    return "Niedokończone wyniki przerwanej konwersji: " + list +
+           ". Nie są bazami gotowymi do użycia; \"Konwertuj\" usuwa je razem z katalogiem \"" +
+           resultsFolder + "\".";
+}
+std::string LockNotTaken(const std::string& lock, const std::string& fullFolder,
+                         const std::string& why) {
+    return "Nie można założyć blokady " + lock + " katalogu roboczego " + fullFolder + ": " + why +
+           ". Nic nie zostało usunięte.";
+}
+std::string RunUnderWay(const std::string& fullFolder, const std::string& holder) {
+    // The lock names its holder as "<pid> <program>".
+    std::string who;
+    if (!holder.empty()) {
+        const auto blank = holder.find(' ');
+        who = " (proces " + holder.substr(0, blank) +
+              (blank == std::string::npos ? "" : ", " + holder.substr(blank + 1)) + ")";
+    }
+    return "W katalogu roboczym " + fullFolder + " trwa już konwersja" + who +
+           ". Poczekaj na jej koniec; nic nie zostało usunięte.";
+}
+std::string NoKitForRun(const std::string& fullFolder, const std::string& probeTool) {
+    return "W katalogu roboczym " + fullFolder + " nie ma narzędzi Firebird (" + probeTool +
+           "). Nic nie zostało usunięte.";
+}
+std::string NothingChecked(const std::string& results) {
+    return "Nie zaznaczono żadnej bazy do konwersji. Katalog \"" + results +
+           "\" pozostał bez zmian.";
+}
+std::string SourceInResults(const std::string& path, const std::string& results) {
+    return "Baza " + path + " leży w katalogu \"" + results +
+           "\", który jest opróżniany przed konwersją. Przenieś ją w inne miejsce albo odznacz; "
+           "nic nie zostało usunięte.";
+}
+std::string TrialFolderNotCreated(const std::string& fullScratch) {
+    return "Nie można utworzyć katalogu roboczego próby " + fullScratch + " w katalogu roboczym.";
+}
+std::string TrialStoppedCaption() {
+    return "Sprawdzenie przerwane";
+}
+std::string FileNotWritten(const std::string& path, const std::string& why) {
+    return "Nie można zapisać pliku " + path + ": " + why;
+}
+std::string QuotedFileNotWritten(const std::string& path, const std::string& why) {
+    return "Nie można zapisać pliku \"" + path + "\": " + why;
+}
+
+// --- While tools run ---------------------------------------------------------------------------
+
+std::string ProcessNotStarted(const std::string& error) {
+    return "Błąd podczas uruchamiania procesu: " + error;
+}
+std::string StoppedToolsStillRunning(const std::string& stillRunning) {
+    return "Przerwane narzędzia nie zakończyły się w ciągu 5 s" + Said(stillRunning) +
+           "; czekam dalej na ich koniec.";
+}
+
+// --- The user transfer -------------------------------------------------------------------------
+
+std::string CopyingUsers(const std::string& securityDatabase) {
+    return "Kopiowanie użytkowników do " + securityDatabase;
+}
+std::string LegacySecurityNotConverted() {
+    return "baza SECURITY.FDB nie została przekonwertowana w tej konwersji";
+}
+std::string IsqlSaidNothing() {
+    return "isql nie wypisał niczego";
+}
+std::string TransferFailedCaption() {
+    return "Błąd kopiowania użytkowników";
+}
+std::string SecurityNotRestored(const std::string& security, int code) {
+    return "Nie udało się przywrócić " + security + " z kopii " + security + ".copy (kod " +
+           std::to_string(code) +
+           "). Baza bezpieczeństwa zestawu narzędzi nie jest już w stanie początkowym: przywróć "
+           "ją z kopii przed następną konwersją.";
+}
+
+// --- The run's last lines ---------------------------------------------------------------------
+
+std::vector<std::string> SummaryLines(const TRunSummary& summary) {
+    std::vector<std::string> lines;
+    if (summary.stopped)
+        lines.push_back("Konwersja przerwana przez użytkownika.");
+    lines.push_back(
+        (summary.trial ? "Sprawdzone bazy (próba metadanych): " : "Przekonwertowane bazy: ") +
+        std::to_string(summary.converted) + " z " + std::to_string(summary.taken));
+    if (summary.checked) {
+        lines.push_back("Sprawdzone wyniki: " + std::to_string(summary.verified) + " z " +
+                        std::to_string(summary.converted));
+        for (const auto& n : summary.notVerified)
+            lines.push_back("Nie sprawdzono: " + n.path + ": " + n.reason);
+    }
+    if (!summary.skipped.empty())
+        lines.push_back("Pominięte bazy: " + std::to_string(summary.skipped.size()));
+    for (const auto& k : summary.skipped)
+        lines.push_back("Pominięto: " + platform::SanitizeUtf8(k.path) +
+                        (k.reason.empty() ? "" : ": " + k.reason));
+    for (const auto& f : summary.failures)
+        lines.push_back((f.byCheck ? std::string("Błąd sprawdzenia wyniku: ")
+                         : summary.trial
+                             ? "Błąd próby (kod " + std::to_string(f.code) + "): "
+                             : "Błąd konwersji (kod " + std::to_string(f.code) + "): ") +
+                        f.path + (f.reason.empty() ? "" : ": " + f.reason));
+    for (const auto& f : summary.transferFailures)
+        lines.push_back("Błąd kopiowania użytkowników (kod " + std::to_string(f.code) +
+                        "): " + f.step + (f.reason.empty() ? "" : ": " + f.reason));
+    if (!summary.warned.empty()) {
+        lines.push_back("Bazy z ostrzeżeniami: " + std::to_string(summary.warned.size()) + " z " +
+                        std::to_string(summary.converted));
+        for (const auto& w : summary.warned) {
+            std::string line = "Z ostrzeżeniami: " + platform::SanitizeUtf8(w.path) + ": ";
+            for (std::size_t i = 0; i < w.findings.size(); ++i)
+                line += (i > 0 ? "; " : "") + FindingSummaryText(w.findings[i]);
+            lines.push_back(line);
+        }
+    }
+    lines.push_back(summary.trial ? "Sprawdzenie zakończone" : "Konwwersja zakończona");
+    return lines;
+}
+
+} // namespace odslift::msg
+
+namespace odslift {
+
+// --- The findings and the result check, worded for the log -----------------------------------
+
+namespace {
+constexpr TObjectWords PolishWords{"procedura ", "wyzwalacz ", "funkcja ",
+                                   "tabela ",    "kolumna ",   "parametr "};
+} // namespace
+
+std::string FindingText(const TFinding& f, TargetVersion target) {
+    const std::string version = TargetDisplayName(target);
+    switch (f.kind) {
+    case TFinding::Kind::ExternalFunctions: {
+        std::string text =
+            "Funkcje zewnętrzne (UDF): " + std::to_string(f.count) + " (" +
+            (f.modules.size() == 1 ? "moduł " : "moduły ") + Joined(f.modules) +
+            "): " + Listed(f.names, f.count) + ". " + version +
+            " domyślnie ich nie wywołuje (UdfAccess = None w firebird.conf): każde zapytanie, "
+            "które "
+            "ich użyje, zakończy się błędem. Wyjścia: funkcje wbudowane zamiast funkcji z ib_udf i "
+            "fbudf (skrypt misc/upgrade/v4.0/udf_replace.sql z Firebird 4.0) albo UdfAccess = "
+            "Restrict UDF w firebird.conf i biblioteka w katalogu UDF serwera.";
+        if (!f.objects.empty())
+            text += " Używają ich: " + Joined(ObjectNames(f.objects, PolishWords)) + ".";
+        return text;
+    }
+    case TFinding::Kind::InvalidObjects:
+        return "Obiekty, które " + version + " oznaczył jako nieważne (RDB$VALID_BLR = 0): " +
+               Joined(ObjectNames(f.objects, PolishWords)) +
+               ". Trzeba je poprawić i utworzyć ponownie.";
+    case TFinding::Kind::InactiveIndices:
+        return "Nieaktywne indeksy: " + Joined(ObjectNames(f.objects, PolishWords)) +
+               ". Zapytania z nich nie korzystają; ALTER INDEX nazwa ACTIVE je przebudowuje.";
+    case TFinding::Kind::RestoreWarnings:
+        return "Ostrzeżenia restore: " + std::to_string(f.count) +
+               (f.names.empty() ? std::string() : "; pierwsze: " + f.names.front());
+    case TFinding::Kind::ReservedNames:
+        return "Nazwy, które " + version +
+               " zastrzega jako słowa kluczowe: " + Joined(ObjectNames(f.objects, PolishWords)) +
+               ". Polecenia SQL muszą je podawać w cudzysłowie (wielkimi literami) albo trzeba je "
+               "przemianować.";
+    case TFinding::Kind::Dialect1:
+        return "Baza ma dialekt 1, który " + version + " zachowuje tylko dla zgodności.";
+    case TFinding::Kind::NotQueried:
+        return "Nie sprawdzono, co " + version + " zrobi z tą bazą inaczej: " + f.detail + ".";
+    }
+    return {};
+}
+
+std::string FindingSummaryText(const TFinding& f) {
+    switch (f.kind) {
+    case TFinding::Kind::ExternalFunctions:
+        return "funkcje zewnętrzne (UDF): " + std::to_string(f.count);
+    case TFinding::Kind::InvalidObjects:
+        return "obiekty nieważne: " + std::to_string(f.count);
+    case TFinding::Kind::InactiveIndices:
+        return "nieaktywne indeksy: " + std::to_string(f.count);
+    case TFinding::Kind::RestoreWarnings:
+        return "ostrzeżenia restore: " + std::to_string(f.count) +
+               (f.names.empty() ? std::string() : " (pierwsze: " + f.names.front() + ")");
+    case TFinding::Kind::ReservedNames:
+        return "nazwy zastrzeżone: " + std::to_string(f.count);
+    case TFinding::Kind::Dialect1:
+        return "dialekt 1";
+    case TFinding::Kind::NotQueried:
+        return "nie sprawdzono wyniku (" + f.detail + ")";
+    }
+    return {};
+}
+
+std::string CheckLogReason(const TCheckFinding& f) {
+    using Kind = TCheckFinding::Kind;
+    switch (f.kind) {
+    case Kind::RowsAgree:
+    case Kind::NoTables:
+        return {};
+    case Kind::WrongGeneration:
+        return "wynik nie jest bazą " + TargetDisplayName(f.target) + " (" + EntryTag(f.got) + ")";
+    case Kind::CopyNotCounted:
+        return "nie można policzyć wierszy kopii przed gfix -upgrade (" + f.detail + ")";
+    case Kind::NoBackupCounts:
+        return "komunikaty backupu nie podają liczby wierszy";
+    case Kind::ResultNotCounted:
+        return "nie można policzyć wierszy w wyniku (" + f.detail + ")";
+    case Kind::RowsDiffer:
+        return "tabela " + f.table + ": " + std::to_string(f.sourceRows) +
+               " wierszy w źródle (według backupu), " +
+               (f.resultRows ? std::to_string(*f.resultRows) + " w wyniku"
+                             : "brak tabeli w wyniku");
+    case Kind::TablesNotCounted:
+        return "nie policzono wierszy tabel " + detail::JoinedByCommas(f.tables);
+    }
+    return {};
+}
+
+std::string CheckLogLine(const TCheckFinding& f) {
+    using Kind = TCheckFinding::Kind;
+    const std::string notCounted =
+        "Sprawdzenie wyniku: wersja zgodna; nie sprawdzono liczby wierszy: ";
+    switch (f.kind) {
+    case Kind::RowsAgree: {
+        std::string skipped;
+        auto add = [&skipped](int n, const char* what) {
+            if (n > 0) {
+                if (!skipped.empty())
+                    skipped += ", ";
+                skipped += std::to_string(n);
+                skipped += ' ';
+                skipped += what;
+            }
+        };
+        add(f.views, "widoków");
+        add(f.temporary, "tabel tymczasowych");
+        add(f.external, "tabel zewnętrznych");
+        return "Sprawdzenie wyniku: " + std::to_string(f.agreeing) +
+               " tabel, liczba wierszy każdej zgodna " +
+               (f.fromCopy ? "z kopią policzoną przed gfix -upgrade" : "z backupem") +
+               (skipped.empty() ? std::string() : " (bez wierszy do porównania: " + skipped + ")") +
+               ".";
+    }
+    case Kind::NoTables:
+        return "Sprawdzenie wyniku: wersja zgodna; baza nie ma tabel, więc nie ma wierszy do "
+               "porównania.";
+    case Kind::WrongGeneration:
+        return "Sprawdzenie wyniku nie powiodło się: " + f.result + " nie jest bazą " +
+               TargetDisplayName(f.target) + " (" + EntryTag(f.got) + ").";
+    case Kind::CopyNotCounted:
+        return notCounted + CheckLogReason(f) + ".";
+    case Kind::NoBackupCounts:
+        return notCounted + "komunikaty backupu nie podają liczby zapisanych wierszy.";
+    case Kind::ResultNotCounted:
+        return notCounted + "nie można ich policzyć w wyniku (" + f.detail + ").";
+    case Kind::RowsDiffer:
+        return "Sprawdzenie wyniku nie powiodło się: " + CheckLogReason(f) + ".";
+    case Kind::TablesNotCounted:
+        return "Sprawdzenie wyniku: nie sprawdzono liczby wierszy tabel " +
+               detail::JoinedByCommas(f.tables) +
+               " (brak liczby w komunikatach backupu albo nie można ich policzyć w wyniku); " +
+               std::to_string(f.agreeing) + " pozostałych tabel zgodnych.";
+    }
+    return {};
+}
+
+} // namespace odslift
