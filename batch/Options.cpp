@@ -58,7 +58,8 @@ const std::vector<Spec>& Table() {
          Flag(&Options::backupLog)},
         {"--copy-users", nullptr,
          "after the databases, carry the accounts of SECURITY.FDB into the\n"
-         "target's security database (targets 3.0 to 5.0)",
+         "target's security database (targets " +
+             TargetRange(TransfersUsers) + ")",
          Flag(&Options::copyUsers)},
         {"--pass-file", nullptr,
          "with --copy-users and a Firebird 2 SECURITY.FDB in the working\n"
@@ -215,7 +216,7 @@ ParseOutcome ParseOptions(const std::vector<std::string>& args, Options& o) {
     if (!o.target)
         return Usage("the target is missing: --to " + TargetList());
     if (o.copyUsers && !TransfersUsers(*o.target))
-        return Usage("--copy-users needs a target of 3.0 to 5.0");
+        return Usage("--copy-users needs a target of " + TargetRange(TransfersUsers));
     return {};
 }
 

@@ -51,10 +51,10 @@ constexpr TCheckVerdict VerdictOf(TCheckFinding::Kind kind) {
     }
 }
 
-// The log's line for the database's block (Messages.cpp).
+// The log's line for the database's block (FindingMessages.cpp).
 std::string CheckLogLine(const TCheckFinding& f);
 // The log's short reason (the summary's line, a failed database's reason); empty when verified
-// (Messages.cpp).
+// (FindingMessages.cpp).
 std::string CheckLogReason(const TCheckFinding& f);
 
 } // namespace odslift

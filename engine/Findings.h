@@ -100,9 +100,9 @@ private:
 // What the script's output says, for `target` (the part without tools).
 std::vector<TFinding> ReadFindings(const TLineList& lines, TargetVersion target);
 
-// The log's words (Messages.cpp): one line per finding.
+// The log's words (FindingMessages.cpp): one line per finding.
 std::string FindingText(const TFinding& f, TargetVersion target);
-// The summary's words (Messages.cpp): short, one for each finding of a database's line.
+// The summary's words (FindingMessages.cpp): short, one for each finding of a database's line.
 std::string FindingSummaryText(const TFinding& f);
 
 } // namespace odslift

@@ -2,9 +2,7 @@
 // one helper for what must be undone or waited for.
 #pragma once
 
-#include <thread>
 #include <utility>
-#include <vector>
 
 namespace odslift {
 
@@ -18,12 +16,5 @@ public:
 private:
     F f_;
 };
-
-// Waits for every thread of a pool that is still joinable.
-inline void JoinAll(std::vector<std::thread>& pool) {
-    for (auto& t : pool)
-        if (t.joinable())
-            t.join();
-}
 
 } // namespace odslift

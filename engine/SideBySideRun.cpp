@@ -4,14 +4,13 @@
 #include "BackupProgress.h"
 #include "Engine.h"
 #include "Messages.h"
-#include "ScopeExit.h"
 #include "StepDiagnosis.h"
+#include "WorkerPool.h"
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 
 namespace odslift {
 
@@ -221,11 +220,7 @@ void TEngine::TSideBySideRun::Run(int jobs) {
     Prepare();
     comspec_ = platform::GetEnv("COMSPEC").value_or("");
     control_.stopRequested = [this] { return e_.Runner.StopRequested(); };
-    std::vector<std::thread> pool;
-    pool.reserve(static_cast<std::size_t>(jobs));
-    for (int t = 0; t < jobs; ++t)
-        pool.emplace_back([this] { Work(); });
-    const TScopeExit join([&pool] { JoinAll(pool); });
+    TWorkerPool pool(static_cast<std::size_t>(jobs), [this] { Work(); });
     // After a stop no job starts; the ones that had started (in feed order, so not only the
     // first of the list) are waited for and settled, the others are left out.
     for (auto& job : list_) {
@@ -235,7 +230,7 @@ void TEngine::TSideBySideRun::Run(int jobs) {
         }
         Settle(job);
     }
-    JoinAll(pool);
+    pool.Join();
     summary_.stopped |= e_.Runner.StopRequested();
 }
 

@@ -1,5 +1,5 @@
 #include "VersionProbe.h"
-#include "ScopeExit.h"
+#include "WorkerPool.h"
 
 #include "NameBridge.h"
 
@@ -9,7 +9,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 
 namespace odslift {
 namespace {
@@ -120,11 +119,7 @@ std::vector<TSideBySideProbe> ProbeSideBySide(const std::vector<std::string>& pa
             cv.notify_all();
         }
     };
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    std::vector<std::thread> pool;
-    for (std::size_t t = 0; t < std::min(cores, paths.size()); ++t)
-        pool.emplace_back(worker);
-    const TScopeExit join([&pool] { JoinAll(pool); });
+    TWorkerPool pool(TWorkerPool::ForTasks(paths.size()), worker);
     std::unique_lock<std::mutex> lock(m);
     while (done < static_cast<int>(paths.size())) {
         cv.wait_for(lock, std::chrono::milliseconds(30));

@@ -214,14 +214,32 @@ inline std::string TargetList() {
     return list;
 }
 
-// "FB2": the generation's short name, as its tag and the batch's report write it.
-inline std::string GenerationTag(VersionCode code) {
-    return "FB" + std::to_string(Number(code));
+// "3.0 to 5.0": the first and the last target of which `holds` holds (they lie in a row).
+template <typename Predicate> std::string TargetRange(Predicate holds) {
+    std::string first, last;
+    for (const auto& t : Targets)
+        if (holds(t.target)) {
+            if (first.empty())
+                first = KitRow(t.kit).version;
+            last = KitRow(t.kit).version;
+        }
+    return first == last ? first : first + " to " + last;
 }
 
-// "[FB2]": the tag behind a listed entry's path.
+// "FB2": the generation's short name, as its tag and the batch's report write it.
+inline std::string GenerationTag(VersionCode code) {
+    std::string tag = "FB";
+    tag += std::to_string(Number(code));
+    return tag;
+}
+
+// "[FB2]": the tag behind a listed entry's path. (Built in steps: GCC 12 at -O3 warns of an
+// overlap in "[" + a temporary string that cannot happen.)
 inline std::string EntryTag(VersionCode code) {
-    return "[" + GenerationTag(code) + "]";
+    std::string tag = "[";
+    tag += GenerationTag(code);
+    tag += ']';
+    return tag;
 }
 
 // Under the target Firebird 2.5, databases of 4.0 and 5.0 cannot be converted: they are
