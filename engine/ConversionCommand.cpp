@@ -9,6 +9,11 @@
 namespace odslift {
 
 // The pipeline names its tools with forward slashes on every system.
+std::string IsqlScriptCommand(Kit kit, const std::string& script, const std::string& database) {
+    return ForInterpreter(AsSysdba("\"" + IsqlPath(kit) + "\" -q -ch UTF8 -i \"" + script +
+                                   "\" \"" + PathForCommand(database) + "\""));
+}
+
 std::string SourceGbakPath(VersionCode code) {
     return KitFolderName(KitOfCode(code)) + "/bin/gbak";
 }
@@ -59,8 +64,7 @@ TConversionCommand ComposeConversionCommand(const std::string& entryPath,
         result.environmentAdditions.emplace_back("ISC_PASSWORD", settings.FPassword25);
 
     std::string& t = result.commandText;
-    t = "set ISC_USER=SYSDBA&& ";
-    t += "\"" + SourceGbakPath(code) + "\"";
+    t = AsSysdba("\"" + SourceGbakPath(code) + "\"");
     t += settings.MetadataOnly ? " -z -b -g -m -v " : " -z -b -g -v ";
     // The backup's messages always go to a file: without them a failed backup leaves nothing
     // in the log but the restore's complaint about a stream that ended.
@@ -90,7 +94,7 @@ std::string ComposeUpgradeCommand(Kit kit, const std::string& workingPath, OsTyp
         for (auto& c : path)
             if (c == '\\')
                 c = '/';
-    return "set ISC_USER=SYSDBA&& \"" + GfixPath(kit, os) + "\" -upgrade \"" + path + "\"";
+    return AsSysdba("\"" + GfixPath(kit, os) + "\" -upgrade \"" + path + "\"");
 }
 
 std::string WithoutFssFixes(const std::string& params, std::string& removed) {

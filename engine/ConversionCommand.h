@@ -29,12 +29,35 @@ struct TConversionCommand {
 // `removed`. Everything else stays exactly as it is.
 std::string WithoutFssFixes(const std::string& params, std::string& removed);
 
+// How a tool command reaches the interpreter, written in this one place: " /C <command>" after
+// COMSPEC (cmd.exe's switch, which odslift-cmd takes as well). The probe's and the kit check's
+// commands have always been written with a small "/c", which is their `switchLetter`.
+inline std::string ForInterpreter(const std::string& command, char switchLetter = 'C') {
+    std::string text = " /";
+    text += switchLetter;
+    text += ' ';
+    text += command;
+    return text;
+}
+// The whole command line: the interpreter's path (COMSPEC), then ForInterpreter(command).
+inline std::string InterpreterLine(const std::string& comspec, const std::string& command) {
+    return comspec + ForInterpreter(command);
+}
+// "set ISC_USER=SYSDBA&& <command>": the tools work on the files as SYSDBA, without a server.
+inline std::string AsSysdba(const std::string& command) {
+    return "set ISC_USER=SYSDBA&& " + command;
+}
+
+// isql of `kit` running `script` on `database`: " /C set ISC_USER=SYSDBA&& "…isql" -q -ch UTF8
+// -i "<script>" "<database>"" (the result check's count and the findings' questions).
+std::string IsqlScriptCommand(Kit kit, const std::string& script, const std::string& database);
+
 // The gbak that backs up a database of `code`.
 std::string SourceGbakPath(VersionCode code);
 // The gbak that restores a `code` backup for `target`; empty for an unknown target.
 std::string RestoreGbakPath(TargetVersion target, VersionCode code);
 
-// The minor upgrade in place of a copy at `workingPath` by the gfix of the kit `kitFolder`
+// The minor upgrade in place of a copy at `workingPath` by the gfix of `kit`
 // (without the leading " /C ").
 std::string ComposeUpgradeCommand(Kit kit, const std::string& workingPath, OsType os = HostOs);
 

@@ -194,7 +194,7 @@ void TEngine::RunOneByOne(TRunSummary& summary) {
                     },
                     true);
             } else {
-                run = Runner.RunToolCommand(" /C " + step.command.commandText, true, nullptr,
+                run = Runner.RunToolCommand(ForInterpreter(step.command.commandText), true, nullptr,
                                             step.command.environmentAdditions);
             }
             Runner.ProgressOutputPath.clear();

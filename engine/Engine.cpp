@@ -113,7 +113,8 @@ std::optional<std::string> TEngine::KitProblem() {
     // Present is not enough: a tool that cannot be run (no execute right, a library or a
     // wrapper's target missing) would leave the list silently empty.
     TLineList said;
-    const ToolRunResult r = Runner.RunToolCommand(" /c " + ProbeToolPath() + " -z", false, &said);
+    const ToolRunResult r =
+        Runner.RunToolCommand(ForInterpreter(ProbeToolPath() + " -z", 'c'), false, &said);
     for (const auto& l : said)
         if (l.find("gstat version") != std::string::npos)
             return std::nullopt;

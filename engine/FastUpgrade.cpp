@@ -33,7 +33,7 @@ platform::ProcessResult TEngine::RunFastUpgrade(TConversionStep& step, const std
     auto pipe = [&](std::string why) {
         step.fast = false;
         step.fellBackDuringRun = std::move(why);
-        return platform::RunCommandLine(comspec + " /C " + step.command.commandText,
+        return platform::RunCommandLine(InterpreterLine(comspec, step.command.commandText),
                                         step.command.environmentAdditions, &control);
     };
     auto stopped = [&] { return control.stopRequested && control.stopRequested(); };
@@ -86,7 +86,7 @@ platform::ProcessResult TEngine::RunFastUpgrade(TConversionStep& step, const std
         if (!step.copyCounts && step.copyCountsFailure.empty())
             step.copyCountsFailure = "isql";
     }
-    result = platform::RunCommandLine(comspec + " /C " + step.upgradeCommand, {}, &control);
+    result = platform::RunCommandLine(InterpreterLine(comspec, step.upgradeCommand), {}, &control);
     if (result.failure == platform::ProcessResult::Failure::None && result.exitStatus != 0 &&
         !result.stopped) {
         const std::string first = FirstLine(result.output);

@@ -1,5 +1,6 @@
 #include "Findings.h"
 
+#include "ConversionCommand.h"
 #include "EngineDetail.h"
 #include "Messages.h"
 #include "ToolPaths.h"
@@ -258,9 +259,7 @@ std::vector<TFinding> TFindingsQuery::Ask(const std::string& database,
                                           const std::vector<std::string>& restoreWarnings) {
     TIsqlAnswer answer;
     const ToolRunResult r = runner_.RunToolCommand(
-        " /C set ISC_USER=SYSDBA&& \"" + IsqlPath(KitOfTarget(target_)) + "\" -q -ch UTF8 -i \"" +
-            script_ + "\" \"" + PathForCommand(database) + "\"",
-        false, &answer.lines);
+        IsqlScriptCommand(KitOfTarget(target_), script_, database), false, &answer.lines);
     answer.started = r.started;
     answer.exitStatus = r.exitStatus;
     return Read(answer, restoreWarnings);

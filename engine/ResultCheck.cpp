@@ -1,5 +1,6 @@
 #include "ResultCheck.h"
 
+#include "ConversionCommand.h"
 #include "EngineDetail.h"
 #include "ToolPaths.h"
 #include "Versions.h"
@@ -50,11 +51,6 @@ const char* const RowCountScript =
 std::string ListValue(const std::string& line) {
     const auto at = line.find_first_not_of(' ', 1);
     return at == std::string::npos ? std::string() : line.substr(at);
-}
-
-std::string CountCommandText(Kit kit, const std::string& script, const std::string& db) {
-    return " /C set ISC_USER=SYSDBA&& \"" + IsqlPath(kit) + "\" -q -ch UTF8 -i \"" + script +
-           "\" \"" + PathForCommand(db) + "\"";
 }
 
 // What the counting script printed: every relation with its kind and rows; nothing, with the
@@ -206,7 +202,7 @@ TResultCheck::~TResultCheck() {
 }
 
 std::string TResultCheck::CountCommand(Kit kit, const std::string& db) const {
-    return CountCommandText(kit, script_, db);
+    return IsqlScriptCommand(kit, script_, db);
 }
 
 std::optional<std::map<std::string, long long>>
@@ -235,7 +231,7 @@ TCheckOutcome TResultCheck::Check(const TConversionStep& step, TargetVersion tar
     // One isql run gives the generation, the rows and what the run asks of the result with them.
     TIsqlAnswer answer;
     const ToolRunResult run = engine_.Runner.RunToolCommand(
-        CountCommandText(KitOfTarget(target), asked_.empty() ? script_ : asked_, f.result), false,
+        IsqlScriptCommand(KitOfTarget(target), asked_.empty() ? script_ : asked_, f.result), false,
         &answer.lines);
     answer.started = run.started;
     answer.exitStatus = run.exitStatus;

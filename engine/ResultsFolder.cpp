@@ -1,5 +1,6 @@
 // The results folder: where it really is, what is held open below it, emptying it, what a
 // killed run left in it, and the plan of folders below it.
+#include "ConversionCommand.h"
 #include "Engine.h"
 #include "EngineDetail.h"
 #include "Messages.h"
@@ -78,7 +79,7 @@ std::optional<TRefusal> TEngine::ClearResultsFolder() {
     }
     // What rd says is not logged; it is kept for the case that the folder stays.
     TLineList said;
-    Runner.RunToolCommand(" /C rd /s /q \"" + results + "\"", false, &said);
+    Runner.RunToolCommand(ForInterpreter("rd /s /q \"" + results + "\""), false, &said);
     if (fs::exists(fs::symlink_status(results, ec))) {
         // A read-only folder, a file in use: the earlier results would stay and mix with the
         // new ones, or stop a restore under their name.

@@ -144,7 +144,7 @@ void TEngine::TSideBySideRun::Work() {
         auto result =
             job.step.fast
                 ? e_.RunFastUpgrade(job.step, comspec_, control_)
-                : platform::RunCommandLine(comspec_ + " /C " + job.step.command.commandText,
+                : platform::RunCommandLine(InterpreterLine(comspec_, job.step.command.commandText),
                                            job.step.command.environmentAdditions, &control_);
         const std::lock_guard<std::mutex> lock(m_);
         job.result = std::move(result);
@@ -208,7 +208,8 @@ void TEngine::TSideBySideRun::Settle(Job& job) {
         e_.host_.AppendLog(l);
     ToolRunResult run;
     if (job.step.run && job.step.command.commandText.empty())
-        run = e_.Runner.RunToolCommand(" /C ", true); // as the window does: the empty command
+        run = e_.Runner.RunToolCommand(ForInterpreter(""),
+                                       true); // as the window does: the empty command
     else if (job.step.run)
         run = e_.Runner.ReportRun(std::move(job.result), true);
     e_.SettleStep(job.step, run,

@@ -1,4 +1,5 @@
 #include "UserTransfer.h"
+#include "ConversionCommand.h"
 #include "Engine.h"
 #include "EngineDetail.h"
 #include "Messages.h"
@@ -160,16 +161,18 @@ TTransferCommands TransferCommands(TargetVersion target, OsType os,
     const Kit kit = KitOfTarget(target);
     const std::string security = SecurityDatabasePath(target, os);
     TTransferCommands c;
-    c.plainScript = " /C \"" + IsqlPath(kit, os) + "\" -bail -i " +
-                    KitPath(kit, "copy_users.sql", os) + " -u SYSDBA -ch UTF8 " + security;
+    c.plainScript =
+        ForInterpreter("\"" + IsqlPath(kit, os) + "\" -bail -i " +
+                       KitPath(kit, "copy_users.sql", os) + " -u SYSDBA -ch UTF8 " + security);
     // The database's path is quoted (its folder may hold a blank), so the whole line is quoted
     // once more: the interpreter takes off the first and the last quote of a line that begins
     // with one.
-    c.fb2Script = " /C \"\"" + IsqlPath(kit, os) + "\" -bail -i " +
-                  KitPath(kit, "copy_users_fb2.sql", os) + " -u SYSDBA \"" +
-                  PathForCommand(legacyResult, os) + "\"\"";
-    c.copyToResults = " /C copy /Y \"" + security + "\" \"" + ResultsPath("", os) + "\" ";
-    c.resetFromCopy = " /C copy /Y \"" + security + ".copy\" \"" + security + "\" ";
+    c.fb2Script = ForInterpreter("\"\"" + IsqlPath(kit, os) + "\" -bail -i " +
+                                 KitPath(kit, "copy_users_fb2.sql", os) + " -u SYSDBA \"" +
+                                 PathForCommand(legacyResult, os) + "\"\"");
+    c.copyToResults =
+        ForInterpreter("copy /Y \"" + security + "\" \"" + ResultsPath("", os) + "\" ");
+    c.resetFromCopy = ForInterpreter("copy /Y \"" + security + ".copy\" \"" + security + "\" ");
     c.passFile = ResultsPath("pass.txt", os);
     return c;
 }

@@ -1,6 +1,7 @@
 #include "VersionProbe.h"
 #include "WorkerPool.h"
 
+#include "ConversionCommand.h"
 #include "NameBridge.h"
 
 #include "ToolPaths.h"
@@ -61,7 +62,7 @@ std::string MissingMessageFile(const TLineList& lines) {
 }
 
 std::string ProbeCommandText(const std::string& path, OsType os) {
-    return " /c " + ProbeToolPath(os) + " -h \"" + PathForCommand(path, os) + "\"";
+    return ForInterpreter(ProbeToolPath(os) + " -h \"" + PathForCommand(path, os) + "\"", 'c');
 }
 
 TProbeResult ProbeDatabase(TCommandRunner& runner, const std::string& path) {
