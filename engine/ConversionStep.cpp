@@ -135,7 +135,7 @@ TConversionStep TEngine::BeginStep(const std::string& path) {
                                        : msg::FastWayNotTaken(step.fellBack));
     }
     // The restore never writes over a file, and the result never takes a name that is taken.
-    const std::string& final = step.bridge.empty() ? step.command.outputPath : step.finalOutput;
+    const std::string& final = step.FinalPath();
     for (const std::string& taken : {final, step.command.workingPath}) {
         if (!platform::FileExists(taken))
             continue;
@@ -201,7 +201,7 @@ std::string TEngine::MoveResult(const std::string& from, const std::string& to,
 
 // A result that must not pass for one: renamed ".nieudana" (never over another file).
 std::string TEngine::MarkFailed(const TConversionStep& step, TStepOutcome& outcome) {
-    const std::string& final = step.bridge.empty() ? step.command.outputPath : step.finalOutput;
+    const std::string& final = step.FinalPath();
     return MoveResult(step.command.workingPath, final + FailedSuffix, outcome);
 }
 
@@ -210,7 +210,7 @@ TStepOutcome TEngine::FinishStep(const TConversionStep& step, const ToolRunResul
     // Said once the run has ended: the copy turned out not to be one to trust.
     if (!step.fellBackDuringRun.empty())
         outcome.notes.push_back(msg::FastWayNotTaken(step.fellBackDuringRun));
-    const std::string& final = step.bridge.empty() ? step.command.outputPath : step.finalOutput;
+    const std::string& final = step.FinalPath();
     outcome.output = final;
     if (!step.run || step.command.commandText.empty() || !run.started) {
         outcome.code = -1;
@@ -290,7 +290,7 @@ void TEngine::FinishConvertedRun(const TConversionStep& step, const ToolRunResul
                                  TStepOutcome& outcome) {
     const std::string& working = step.command.workingPath;
     const std::string& status = step.command.backupLogPath;
-    const std::string& final = step.bridge.empty() ? step.command.outputPath : step.finalOutput;
+    const std::string& final = step.FinalPath();
     outcome.converted = true;
     outcome.code = 0;
     // The check reads the backup's counts from its message file, so it runs first; it
@@ -334,7 +334,7 @@ void TEngine::KeepBackupMessages(const TConversionStep& step, TStepOutcome& outc
         outcome.notes.push_back(msg::BackupSaidNothing());
         return;
     }
-    const std::string& final = step.bridge.empty() ? step.command.outputPath : step.finalOutput;
+    const std::string& final = step.FinalPath();
     const std::string kept = MoveResult(status, final + BackupLogSuffix, outcome);
     outcome.notes.push_back(msg::BackupMessagesKept(SanitizeUtf8(kept)));
 }

@@ -39,6 +39,11 @@ struct TConversionStep {
     // and the result's place, to which the restored file is moved from the tools' working name
     // when the outcome is known.
     std::string bridge, finalOutput;
+    // Where the result goes when it is one: the command's output, or the place of a source
+    // under a second name.
+    const std::string& FinalPath() const {
+        return bridge.empty() ? command.outputPath : finalOutput;
+    }
     // With the fast way on, a database that the target's gfix -upgrade raises in place: the
     // program copies the source to the command's working name and `upgradeCommand` (without
     // " /C ") upgrades the copy. `fellBack`: why the pipe runs instead, known as the step
