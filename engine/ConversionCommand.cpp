@@ -10,8 +10,8 @@ namespace odslift {
 
 // The pipeline names its tools with forward slashes on every system.
 std::string IsqlScriptCommand(Kit kit, const std::string& script, const std::string& database) {
-    return ForInterpreter(AsSysdba("\"" + IsqlPath(kit) + "\" -q -ch UTF8 -i \"" + script +
-                                   "\" \"" + PathForCommand(database) + "\""));
+    return ForInterpreter(AsSysdba(Quoted(IsqlPath(kit)) + " -q -ch UTF8 -i " + Quoted(script) +
+                                   " " + Quoted(PathForCommand(database))));
 }
 
 std::string SourceGbakPath(VersionCode code) {
@@ -64,7 +64,7 @@ TConversionCommand ComposeConversionCommand(const std::string& entryPath,
         result.environmentAdditions.emplace_back("ISC_PASSWORD", settings.FPassword25);
 
     std::string& t = result.commandText;
-    t = AsSysdba("\"" + SourceGbakPath(code) + "\"");
+    t = AsSysdba(Quoted(SourceGbakPath(code)));
     t += settings.MetadataOnly ? " -z -b -g -m -v " : " -z -b -g -v ";
     // The backup's messages always go to a file: without them a failed backup leaves nothing
     // in the log but the restore's complaint about a stream that ended.
@@ -94,7 +94,7 @@ std::string ComposeUpgradeCommand(Kit kit, const std::string& workingPath, OsTyp
         for (auto& c : path)
             if (c == '\\')
                 c = '/';
-    return AsSysdba("\"" + GfixPath(kit, os) + "\" -upgrade \"" + path + "\"");
+    return AsSysdba(Quoted(GfixPath(kit, os)) + " -upgrade " + Quoted(path));
 }
 
 std::string WithoutFssFixes(const std::string& params, std::string& removed) {

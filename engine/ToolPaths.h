@@ -82,6 +82,17 @@ inline bool IsPathSafeForCommand(std::string_view path, OsType os = HostOs) {
     return true;
 }
 
+// `text` between double quotes, for a path that IsPathSafeForCommand let through. (Built in
+// steps: GCC 12 at -O3 warns of an overlap in "\"" + a temporary string that cannot happen.)
+inline std::string Quoted(std::string_view text) {
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    quoted += '"';
+    quoted += text;
+    quoted += '"';
+    return quoted;
+}
+
 // A relative path that begins with "-" would be read by the tools as a switch; it is written
 // with a leading "./" (Windows ".\") instead. Every other path stays as it is.
 inline std::string PathForCommand(const std::string& path, OsType os = HostOs) {

@@ -33,8 +33,6 @@ public:
     virtual ~IMainView() = default;
     // The check list, whole; it keeps the selection and scroll position where it can.
     virtual void SetItems(const std::vector<TListItem>& items) = 0;
-    // Selects a target without running the radio group's handler.
-    virtual void SetRadioIndex(int index) = 0;
     virtual bool IsChecked(TCheckBox box) const = 0;
     // Sets a check mark without running the box's handler.
     virtual void SetChecked(TCheckBox box, bool checked) = 0;

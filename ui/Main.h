@@ -32,9 +32,11 @@ public:
     // Whether the start-up scan, which runs once the window is first shown, has ended.
     bool StartupDone() const { return startupDone_; }
 
+    // Selects a target without running the radio group's handler.
+    void SetRadioIndex(int index);
+
     // IMainView
     void SetItems(const std::vector<form::TListItem>& items) override;
-    void SetRadioIndex(int index) override;
     bool IsChecked(form::TCheckBox box) const override;
     void SetChecked(form::TCheckBox box, bool checked) override;
     void SetEnabled(form::TCheckBox box, bool enabled) override;

@@ -24,9 +24,11 @@ public:
     // The message loop; the form's idle update runs whenever the queue is empty.
     int Run();
 
+    // Selects a target without running the radio group's handler.
+    void SetRadioIndex(int index);
+
     // IMainView
     void SetItems(const std::vector<form::TListItem>& items) override;
-    void SetRadioIndex(int index) override;
     bool IsChecked(form::TCheckBox box) const override;
     void SetChecked(form::TCheckBox box, bool checked) override;
     void SetEnabled(form::TCheckBox box, bool enabled) override;

@@ -42,7 +42,6 @@ public:
     int closes = 0;
 
     void SetItems(const std::vector<TListItem>& i) override { items = i; }
-    void SetRadioIndex(int) override {}
     bool IsChecked(TCheckBox b) const override { return checked.count(b) && checked.at(b); }
     void SetChecked(TCheckBox b, bool c) override { checked[b] = c; }
     void SetEnabled(TCheckBox b, bool e) override { enabled[b] = e; }

@@ -272,7 +272,7 @@ private slots:
         QVERIFY(Find<QCheckBox>(*form, "CheckBoxCopyUsers")->isChecked());
         QVERIFY(!form->Engine().Settings.CopyUsers);
         QVERIFY(!form->Engine().Settings.WriteBackupLog);
-        view.SetRadioIndex(0); // no password box, no change of target
+        form->SetRadioIndex(0); // no password box, no change of target
         QVERIFY(Find<QRadioButton>(*form, "RadioDestVer0")->isChecked());
         QCOMPARE(form->Engine().Settings.Target, TargetVersion::Fb50);
         QVERIFY(QApplication::activeModalWidget() == nullptr);
