@@ -13,7 +13,7 @@ namespace odslift {
 // later ODS 13 minor. The rows of Versions.h say what each is.
 enum class VersionCode : int { Unknown = 0, Fb1 = 1, Fb2 = 2, Fb3 = 3, Fb4 = 4, Fb5 = 5 };
 
-// The destination, numbered as the settings file and the window's radio buttons keep it.
+// The destination, numbered as the window's radio buttons are (0 for Firebird 2.5).
 enum class TargetVersion : int { Fb25 = 0, Fb30 = 1, Fb40 = 2, Fb50 = 3 };
 
 // The kits of tools, by the number their folders use (2 for "2_5" ... 5 for "5_0").
@@ -27,7 +27,7 @@ constexpr int Number(VersionCode code) {
 constexpr int Number(Kit kit) {
     return static_cast<int>(kit);
 }
-// The number a target is stored under (0 for Firebird 2.5 ... 3 for 5.0).
+// A target's number (0 for Firebird 2.5 ... 3 for 5.0), as the radio buttons count them.
 constexpr int Number(TargetVersion target) {
     return static_cast<int>(target);
 }

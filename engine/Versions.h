@@ -138,7 +138,7 @@ constexpr bool IsTarget(TargetVersion t) {
     return Number(t) >= 0 && Number(t) < TargetCount;
 }
 
-// The generation, or the target, stored under a number (the tag's, the settings'), if any.
+// The generation, or the target, of a number (a tag's, a radio button's), if any.
 constexpr std::optional<VersionCode> GenerationNumbered(int number) {
     const auto code = static_cast<VersionCode>(number);
     return IsGeneration(code) ? std::optional(code) : std::nullopt;
