@@ -10,6 +10,7 @@
 #include "DatabaseCatalogue.h"
 #include "Findings.h"
 #include "IEngineHost.h"
+#include "Messages.h"
 #include "OutputPlan.h"
 #include "UserTransfer.h"
 
@@ -76,7 +77,7 @@ struct TStepOutcome {
 // exit status). Nothing has been deleted when a run is refused.
 struct TRefusal {
     std::string text;
-    std::string caption = "Konwersja przerwana";
+    std::string caption = msg::RunStoppedCaption();
 };
 
 struct TConversionFailure {

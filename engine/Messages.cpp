@@ -374,6 +374,9 @@ std::string SourceInResults(const std::string& path, const std::string& results)
 std::string TrialFolderNotCreated(const std::string& fullScratch) {
     return "Nie można utworzyć katalogu roboczego próby " + fullScratch + " w katalogu roboczym.";
 }
+std::string RunStoppedCaption() {
+    return "Konwersja przerwana";
+}
 std::string TrialStoppedCaption() {
     return "Sprawdzenie przerwane";
 }

@@ -139,6 +139,8 @@ std::string NothingChecked(const std::string& results);
 std::string SourceInResults(const std::string& path, const std::string& results);
 std::string TrialFolderNotCreated(const std::string& fullScratch);
 std::string TrialStoppedCaption();
+// The box of a refused run ("Konwersja przerwana").
+std::string RunStoppedCaption();
 std::string FileNotWritten(const std::string& path, const std::string& why);
 // The same, its path quoted (the user transfer's pass.txt).
 std::string QuotedFileNotWritten(const std::string& path, const std::string& why);
