@@ -69,12 +69,8 @@ std::string RowsText(const TCheckFinding& f) {
         return "table " + f.table + ": " + Rows(f.sourceRows) + " in the source, " +
                (f.resultRows ? std::to_string(*f.resultRows) + " in the result"
                              : std::string("missing in the result"));
-    case Kind::TablesNotCounted: {
-        std::string names;
-        for (const auto& t : f.tables)
-            names += (names.empty() ? "" : ", ") + t;
-        return "not checked: no count for table " + names;
-    }
+    case Kind::TablesNotCounted:
+        return "not checked: no count for table " + Joined(f.tables);
     }
     return {};
 }

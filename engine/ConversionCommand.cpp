@@ -8,12 +8,12 @@
 
 namespace odslift {
 
-// The pipeline names its tools with forward slashes on every system.
 std::string IsqlScriptCommand(Kit kit, const std::string& script, const std::string& database) {
     return ForInterpreter(AsSysdba(Quoted(IsqlPath(kit)) + " -q -ch UTF8 -i " + Quoted(script) +
                                    " " + Quoted(PathForCommand(database))));
 }
 
+// The pipeline names its tools with forward slashes on every system.
 std::string SourceGbakPath(VersionCode code) {
     return KitFolderName(KitOfCode(code)) + "/bin/gbak";
 }

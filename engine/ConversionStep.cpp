@@ -23,12 +23,6 @@ using detail::LongestOwnSuffix;
 
 using platform::SanitizeUtf8;
 
-// A step that goes no further: its note in the log, its reason in the summary.
-void Refuse(TConversionStep& step, msg::TSkip skip) {
-    step.notes.push_back(std::move(skip.note));
-    step.reason = std::move(skip.reason);
-}
-
 // "firebird (4711), isql (4800)": the other processes that hold a file open; empty for none.
 std::string HoldersText(const std::string& path) {
     std::string text;
@@ -55,19 +49,19 @@ TConversionStep TEngine::PlanStep(const std::string& path, const TOutputPlan& pl
     TConversionStep step;
     step.path = path;
     if (!IsPathSafeForCommand(path)) {
-        Refuse(step, msg::UnsafePath(SanitizeUtf8(path)));
+        step.Refuse(msg::UnsafePath(SanitizeUtf8(path)));
         return step;
     }
     const auto nameStart = HostOs == OsType::Windows ? path.find_last_of("\\/:") : path.rfind('/');
     const std::string fileName = nameStart == std::string::npos ? path : path.substr(nameStart + 1);
     if (fileName.size() + LongestOwnSuffix > LongestFileName) {
-        Refuse(step, msg::FileNameTooLong(SanitizeUtf8(fileName), fileName.size(), LongestOwnSuffix,
-                                          LongestFileName));
+        step.Refuse(msg::FileNameTooLong(SanitizeUtf8(fileName), fileName.size(), LongestOwnSuffix,
+                                         LongestFileName));
         return step;
     }
     const auto planned = plan.find(EntryDirectory(path));
     if (planned == plan.end()) {
-        Refuse(step, msg::CheckedDuringRun());
+        step.Refuse(msg::CheckedDuringRun());
         return step;
     }
     step.run = true;
@@ -98,8 +92,8 @@ TConversionStep TEngine::PlanStep(const std::string& path, const TOutputPlan& pl
         step.code == VersionCode::Unknown) {
         // Listed, then moved away or replaced before the run reached it.
         const bool gone = !platform::StampOf(path);
-        Refuse(step, gone ? msg::SourceGone(SanitizeUtf8(path))
-                          : msg::SourceNoLongerDatabase(SanitizeUtf8(path), ProbeToolPath()));
+        step.Refuse(gone ? msg::SourceGone(SanitizeUtf8(path))
+                         : msg::SourceNoLongerDatabase(SanitizeUtf8(path), ProbeToolPath()));
     }
     if (!step.command.refusal.empty())
         step.notes.push_back(msg::UnsafePathNote(step.command.refusal));
@@ -139,7 +133,7 @@ TConversionStep TEngine::BeginStep(const std::string& path) {
     for (const std::string& taken : {final, step.command.workingPath}) {
         if (!platform::FileExists(taken))
             continue;
-        Refuse(step, msg::ResultNameTaken(SanitizeUtf8(taken)));
+        step.Refuse(msg::ResultNameTaken(SanitizeUtf8(taken)));
         step.run = false;
         step.bridge.clear();
         return step;
@@ -150,7 +144,7 @@ TConversionStep TEngine::BeginStep(const std::string& path) {
             ec = MakeBridge(step.path, step.bridge);
         if (ec) {
             const std::string why = platform::SystemErrorText(ec);
-            Refuse(step, msg::NoSecondName(SanitizeUtf8(step.path), step.bridge, why));
+            step.Refuse(msg::NoSecondName(SanitizeUtf8(step.path), step.bridge, why));
             step.run = false;
             step.bridge.clear();
             return step;
@@ -168,15 +162,15 @@ bool TEngine::MayStart(TConversionStep& step, const std::string& outputDir) {
     const std::string& path = step.path;
     if (const auto ec = platform::CheckOpensForWriting(path); ec && MarkedReadOnly(path) != true) {
         const std::string why = platform::SystemErrorText(ec);
-        Refuse(step, msg::NotWritable(path, why));
+        step.Refuse(msg::NotWritable(path, why));
         step.run = false;
         return false;
     }
     const long long size = platform::FileSize(path);
     const auto free = platform::FreeSpace(outputDir);
     if (size >= 0 && free && *free < size) {
-        Refuse(step, msg::TooLittleSpace(platform::FullPath(outputDir), Megabytes(*free),
-                                         Megabytes(size)));
+        step.Refuse(
+            msg::TooLittleSpace(platform::FullPath(outputDir), Megabytes(*free), Megabytes(size)));
         step.run = false;
         return false;
     }

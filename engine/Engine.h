@@ -45,6 +45,11 @@ struct TConversionStep {
     const std::string& FinalPath() const {
         return bridge.empty() ? command.outputPath : finalOutput;
     }
+    // The step goes no further for `skip`: its note in the log, its reason in the summary.
+    void Refuse(msg::TSkip skip) {
+        notes.push_back(std::move(skip.note));
+        reason = std::move(skip.reason);
+    }
     // With the fast way on, a database that the target's gfix -upgrade raises in place: the
     // program copies the source to the command's working name and `upgradeCommand` (without
     // " /C ") upgrades the copy. `fellBack`: why the pipe runs instead, known as the step

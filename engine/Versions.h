@@ -138,11 +138,7 @@ constexpr bool IsTarget(TargetVersion t) {
     return Number(t) >= 0 && Number(t) < TargetCount;
 }
 
-// The generation, or the target, of a number (a tag's, a radio button's), if any.
-constexpr std::optional<VersionCode> GenerationNumbered(int number) {
-    const auto code = static_cast<VersionCode>(number);
-    return IsGeneration(code) ? std::optional(code) : std::nullopt;
-}
+// The target of a number (a radio button's), if any.
 constexpr std::optional<TargetVersion> TargetNumbered(int number) {
     const auto target = static_cast<TargetVersion>(number);
     return IsTarget(target) ? std::optional(target) : std::nullopt;
@@ -242,6 +238,14 @@ inline std::string EntryTag(VersionCode code) {
     return tag;
 }
 
+// Whether a per-generation column holds true for some generation.
+constexpr bool AnyOf(const PerGeneration<bool>& column) {
+    for (const bool b : column)
+        if (b)
+            return true;
+    return false;
+}
+
 // Under the target Firebird 2.5, databases of 4.0 and 5.0 cannot be converted: they are
 // listed disabled.
 constexpr bool DisabledUnder(TargetVersion target, VersionCode code) {
@@ -251,10 +255,7 @@ constexpr bool DisabledUnder(TargetVersion target, VersionCode code) {
 // Whether some generation is listed disabled under `target` (a target that disables none
 // enables every entry again).
 constexpr bool DisablesAny(TargetVersion target) {
-    for (const bool b : TargetRow(target).disabled)
-        if (b)
-            return true;
-    return false;
+    return IsTarget(target) && AnyOf(TargetRow(target).disabled);
 }
 
 // A downgrade of a generation other than 2.x's own to Firebird 2.5 restores through the running
@@ -267,12 +268,7 @@ constexpr bool NeedsServerPassword(TargetVersion target, VersionCode code) {
 // Whether choosing `target` asks for the 2.5 server's password: some generation restores
 // through that server.
 constexpr bool AsksServerPassword(TargetVersion target) {
-    if (!IsTarget(target))
-        return false;
-    for (const bool b : TargetRow(target).needsServerPassword)
-        if (b)
-            return true;
-    return false;
+    return IsTarget(target) && AnyOf(TargetRow(target).needsServerPassword);
 }
 
 // Whether a conversion to `target` may end with the user transfer (a target of its own kind of
@@ -291,7 +287,7 @@ static_assert([] {
         if (Number(g.code) != &g - Generations.data() + 1)
             return false;
     for (const auto& k : Kits)
-        if (static_cast<int>(k.kit) != &k - Kits.data() + 2)
+        if (Number(k.kit) != &k - Kits.data() + 2)
             return false;
     return true;
 }());
