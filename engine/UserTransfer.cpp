@@ -162,17 +162,18 @@ TTransferCommands TransferCommands(TargetVersion target, OsType os,
     const std::string security = SecurityDatabasePath(target, os);
     TTransferCommands c;
     c.plainScript =
-        ForInterpreter("\"" + IsqlPath(kit, os) + "\" -bail -i " +
+        ForInterpreter(Quoted(IsqlPath(kit, os)) + " -bail -i " +
                        KitPath(kit, "copy_users.sql", os) + " -u SYSDBA -ch UTF8 " + security);
     // The database's path is quoted (its folder may hold a blank), so the whole line is quoted
     // once more: the interpreter takes off the first and the last quote of a line that begins
     // with one.
-    c.fb2Script = ForInterpreter("\"\"" + IsqlPath(kit, os) + "\" -bail -i " +
-                                 KitPath(kit, "copy_users_fb2.sql", os) + " -u SYSDBA \"" +
-                                 PathForCommand(legacyResult, os) + "\"\"");
+    c.fb2Script = ForInterpreter(Quoted(Quoted(IsqlPath(kit, os)) + " -bail -i " +
+                                        KitPath(kit, "copy_users_fb2.sql", os) + " -u SYSDBA " +
+                                        Quoted(PathForCommand(legacyResult, os))));
     c.copyToResults =
-        ForInterpreter("copy /Y \"" + security + "\" \"" + ResultsPath("", os) + "\" ");
-    c.resetFromCopy = ForInterpreter("copy /Y \"" + security + ".copy\" \"" + security + "\" ");
+        ForInterpreter("copy /Y " + Quoted(security) + " " + Quoted(ResultsPath("", os)) + " ");
+    c.resetFromCopy =
+        ForInterpreter("copy /Y " + Quoted(security + ".copy") + " " + Quoted(security) + " ");
     c.passFile = ResultsPath("pass.txt", os);
     return c;
 }
