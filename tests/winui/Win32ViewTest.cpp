@@ -99,9 +99,13 @@ TEST_F(Win32View, ListsConvertsAndOpensItsDialogs) {
     StartProgram();
     ASSERT_NE(main, nullptr);
 
-    // The start-up scan listed and checked all three.
+    // The start-up scan listed and checked all three. It may take as long as the kit's check
+    // and a probe's own time limit (30 s each) on a loaded machine, so the wait allows more.
     HWND list = Item(ControlId("CheckListBoxFiles"));
-    ASSERT_TRUE(WaitFor([&] { return SendMessageW(list, LB_GETCOUNT, 0, 0) == 3; }));
+    const bool listed = WaitFor([&] { return SendMessageW(list, LB_GETCOUNT, 0, 0) == 3; }, 120);
+    const std::wstring scanLog = TextOf(Item(ControlId("MemoInfo")));
+    ASSERT_TRUE(listed) << "listed: " << SendMessageW(list, LB_GETCOUNT, 0, 0) << "; the log:\n"
+                        << std::string(scanLog.begin(), scanLog.end());
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(SendMessageW(list, LB_GETITEMDATA, static_cast<WPARAM>(i), 0) & 3, 3) << i;
     ASSERT_TRUE(WaitFor([&] { return TextOf(Item(ControlId("LabelChecked"))) == L"3"; }));
