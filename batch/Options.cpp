@@ -38,6 +38,28 @@ Apply Text(std::string Options::*field) {
     };
 }
 
+// A name the option cannot go without: an empty one would silently mean the default.
+Apply NonEmptyText(std::string Options::*field, const char* what) {
+    return [field, what](Options& o, const std::string& value) -> std::optional<std::string> {
+        if (value.empty())
+            return std::string("an empty ") + what + " is not one";
+        o.*field = value;
+        return std::nullopt;
+    };
+}
+// gbak's switches, as typed, but never a character that would make the command line more than
+// the one command.
+Apply SwitchText(std::string Options::*field, const char* option) {
+    return [field, option](Options& o, const std::string& value) -> std::optional<std::string> {
+        if (const auto c = CommandCharacterIn(value))
+            return std::string(option) + " holds " + ShownCharacter(*c) +
+                   ", which gbak's switches never hold and which would make the command line "
+                   "run more than gbak";
+        o.*field = value;
+        return std::nullopt;
+    };
+}
+
 const std::vector<Spec>& Table() {
     static const std::vector<Spec> table = {
         {"--to", "VERSION", TargetList() + ": the target (required)",
@@ -50,10 +72,10 @@ const std::vector<Spec>& Table() {
          },
          nullptr, "a version"},
         {"--backup-params", "TEXT", "extra gbak switches for the backup (default: none)",
-         Text(&Options::backupParams)},
+         SwitchText(&Options::backupParams, "--backup-params")},
         {"--restore-params", "TEXT",
          std::string("extra gbak switches for the restore (default: ") + DefaultRestoreParams + ")",
-         Text(&Options::restoreParams)},
+         SwitchText(&Options::restoreParams, "--restore-params")},
         {"--backup-log", nullptr, "the backup writes <output>_BACKUP.log beside each result",
          Flag(&Options::backupLog)},
         {"--copy-users", nullptr,
@@ -74,7 +96,7 @@ const std::vector<Spec>& Table() {
          "work in DIR, the folder that holds 2_5, 3_0, 4_0 and 5_0 (the\n"
          "tools are named relative to it, so wynik is made there too);\n"
          "default: the working directory",
-         Text(&Options::kit)},
+         NonEmptyText(&Options::kit, "folder name")},
         {"--clean", nullptr,
          "empty an existing wynik first; without it a wynik that is not\n"
          "empty stops the run before anything is written",
@@ -85,9 +107,11 @@ const std::vector<Spec>& Table() {
          Flag(&Options::dryRun)},
         {"--jobs", "N", "convert N databases side by side (default 1)",
          [](Options& o, const std::string& v) -> std::optional<std::string> {
-             char* end = nullptr;
-             const long n = std::strtol(v.c_str(), &end, 10);
-             if (v.empty() || *end != '\0' || n < 1 || n > 64)
+             // Digits only: strtol alone would take " 2" or "+2".
+             const bool digits =
+                 !v.empty() && v.size() <= 2 && v.find_first_not_of("0123456789") == v.npos;
+             const long n = digits ? std::strtol(v.c_str(), nullptr, 10) : 0;
+             if (n < 1 || n > 64)
                  return "'" + v + "' is not a number of jobs from 1 to 64";
              o.jobs = static_cast<int>(n);
              return std::nullopt;
@@ -114,7 +138,7 @@ const std::vector<Spec>& Table() {
         {"--report", "FILE",
          "one JSON object per line and database, and a last one with the\n"
          "totals",
-         Text(&Options::report)},
+         NonEmptyText(&Options::report, "file name")},
         {"--verbose", nullptr, "the tools' output on standard output too", Flag(&Options::verbose)},
         {"--help", nullptr, "this text", nullptr, [] { return HelpText(); }},
         {"--version", nullptr, "the program's version", nullptr,

@@ -106,6 +106,18 @@ int TBatchRun::Refuse(const std::string& why) {
     return ExitUsage;
 }
 
+std::optional<int> TBatchRun::TakeLock() {
+    // Before anything else: a second run in the folder is told of the first, whatever it would
+    // have found next. The plan of --dry-run touches nothing and needs no lock.
+    if (o_.dryRun)
+        return std::nullopt;
+    std::optional<TRefusal> refusal;
+    runLock_ = engine_.TakeRunLock(refusal);
+    if (refusal)
+        return Refuse(refusal->caption + ": " + refusal->text);
+    return std::nullopt;
+}
+
 std::optional<int> TBatchRun::CheckKit() {
     if (!TEngine::KitPresent()) {
         std::fprintf(stderr, "odslift-batch: %s holds no Firebird kit (%s); see --kit\n",
@@ -198,7 +210,7 @@ std::optional<int> TBatchRun::CheckReportName() {
     // touched; --clean removes it with the rest of wynik.
     if (!o_.dryRun) {
         std::string left;
-        for (const auto& u : engine_.UnfinishedResults())
+        for (const auto& u : engine_.UnfinishedResults(runLock_ != nullptr))
             left += (left.empty() ? "" : ", ") + OneLine(u);
         if (!left.empty())
             host_.PrintLine("unfinished results of an interrupted run: " + left +
@@ -279,13 +291,12 @@ int TBatchRun::Convert() {
 }
 
 std::optional<int> TBatchRun::Begin() {
-    // One run per working folder, held to the end; nothing is emptied without --clean.
-    std::unique_ptr<platform::FolderLock> runLock;
+    // Nothing is emptied without --clean.
     // A trial touches nothing of wynik: it needs neither --clean nor an empty folder.
     const auto refusal =
         o_.check
-            ? engine_.PrepareTrial(runLock)
-            : engine_.PrepareRun(runLock, [&]() -> std::optional<TRefusal> {
+            ? engine_.PrepareTrial(runLock_)
+            : engine_.PrepareRun(runLock_, [&]() -> std::optional<TRefusal> {
                   std::error_code ec;
                   if (!o_.clean && fs::is_directory(fs::path(results_), ec) &&
                       !fs::is_empty(fs::path(results_), ec))
@@ -425,6 +436,8 @@ int TBatchRun::Finish(const TRunSummary& summary) {
 }
 
 int TBatchRun::Run() {
+    if (const auto end = TakeLock())
+        return *end;
     if (const auto end = CheckKit())
         return *end;
     Discover();

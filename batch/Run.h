@@ -26,6 +26,7 @@ public:
 
 private:
     // Each step gives a status to end with, or goes on.
+    std::optional<int> TakeLock();     // the working folder's run lock, held to the end
     std::optional<int> CheckKit();     // the probe's gstat is there
     void Discover();                   // lists the databases, collects what is skipped
     std::optional<int> CheckKitRuns(); // the probe's gstat runs
@@ -46,6 +47,9 @@ private:
     std::string reportFile_;
     BatchHost host_;
     TEngine engine_;
+    // One run per working folder: taken before anything is touched and given up only when the
+    // object goes, after the report is written.
+    std::unique_ptr<platform::FolderLock> runLock_;
     const std::string results_{ResultsFolderName};
     std::vector<Record> skipped_, records_;
     bool reportWritable_ = false;

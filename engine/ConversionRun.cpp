@@ -23,10 +23,12 @@ using Clock = std::chrono::steady_clock;
 
 std::optional<TRefusal> TEngine::LockAndCheck(std::unique_ptr<platform::FolderLock>& lock) {
     std::optional<TRefusal> refusal;
-    lock = TakeRunLock(refusal);
+    const bool heldBefore = lock != nullptr;
+    if (!heldBefore)
+        lock = TakeRunLock(refusal);
     if (!refusal)
         refusal = CheckRunAllowed();
-    if (refusal)
+    if (refusal && !heldBefore)
         lock.reset();
     return refusal;
 }
@@ -34,13 +36,15 @@ std::optional<TRefusal> TEngine::LockAndCheck(std::unique_ptr<platform::FolderLo
 std::optional<TRefusal>
 TEngine::PrepareRun(std::unique_ptr<platform::FolderLock>& lock,
                     const std::function<std::optional<TRefusal>()>& beforeEmptying) {
+    const bool heldBefore = lock != nullptr;
     std::optional<TRefusal> refusal = LockAndCheck(lock);
     if (!refusal && beforeEmptying)
         refusal = beforeEmptying();
     if (!refusal)
         refusal = ClearResultsFolder();
     if (refusal) {
-        lock.reset();
+        if (!heldBefore)
+            lock.reset();
         return refusal;
     }
     Plan.clear();

@@ -40,6 +40,23 @@ std::optional<std::string> ReadSetting(const std::string& settingsFile, const st
 
 } // namespace
 
+std::optional<char> CommandCharacterIn(std::string_view switches, OsType os) {
+    for (const char c : switches) {
+        if (std::string_view("&|<>^\"\r\n").find(c) != std::string_view::npos ||
+            (c == '%' && os == OsType::Windows))
+            return c;
+    }
+    return std::nullopt;
+}
+
+std::string ShownCharacter(char c) {
+    if (c == '\n')
+        return "\\n";
+    if (c == '\r')
+        return "\\r";
+    return std::string("'") + c + "'";
+}
+
 std::string ReadDefaultAdminPassword(const std::string& settingsFile) {
     const std::string value = ReadSetting(settingsFile, "DefaultAdminPassword").value_or("");
     // UTF-8 when it is valid UTF-8, else text of the system's ANSI code page.

@@ -2,7 +2,9 @@
 
 #include "Types.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace odslift {
 
@@ -16,6 +18,14 @@ struct TSwitchStrings {
     std::string BackupParams;
     std::string RestoreParams = DefaultRestoreParams;
 };
+
+// The first character of a switch text that would make the interpreter read more than gbak's
+// switches into the command line: its operators and quotes (& | < > ^ "), a line break, and on
+// Windows % (a variable). None for a text that stays switches; gbak's own switches never hold
+// these.
+std::optional<char> CommandCharacterIn(std::string_view switches, OsType os = HostOs);
+// The same character shown to a person: itself in quotes, a line break by name.
+std::string ShownCharacter(char c);
 
 // Every choice that shapes a conversion. The window writes it on every change of its controls
 // (odslift-batch from its options);

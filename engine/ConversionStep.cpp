@@ -59,6 +59,14 @@ TConversionStep TEngine::PlanStep(const std::string& path, const TOutputPlan& pl
                                          LongestFileName));
         return step;
     }
+    // Whatever way the switch texts came in, they never reach the interpreter as more than
+    // switches.
+    for (const auto& [text, backup] : {std::pair{&Settings.Switches.BackupParams, true},
+                                       std::pair{&Settings.Switches.RestoreParams, false}})
+        if (const auto c = CommandCharacterIn(*text)) {
+            step.Refuse(msg::SwitchesUnsafe(backup, ShownCharacter(*c)));
+            return step;
+        }
     const auto planned = plan.find(EntryDirectory(path));
     if (planned == plan.end()) {
         step.Refuse(msg::CheckedDuringRun());

@@ -186,7 +186,8 @@ public:
     void ReportMissingKit();
     // The files below the results folder that a killed run left under their working names;
     // none while another process holds the folder's lock (that is a run still going on).
-    std::vector<std::string> UnfinishedResults() const;
+    // `lockHeldHere`: this process holds the lock itself, so no other run can be going on.
+    std::vector<std::string> UnfinishedResults(bool lockHeldHere = false) const;
     // At start-up: the log line that names them.
     void ReportUnfinishedResults();
     // Whether emptying the results folder would delete `path`, by name, through links or
@@ -206,7 +207,8 @@ public:
     // folder.
     std::optional<TRefusal> CheckRunAllowed() const;
     // The lock (held in `lock`) and CheckRunAllowed, which a run and a trial both begin with;
-    // the lock is let go again with a refusal.
+    // the lock is let go again with a refusal. A lock that `lock` already holds (a front end
+    // that took it before anything else) is kept, refusal or not.
     std::optional<TRefusal> LockAndCheck(std::unique_ptr<platform::FolderLock>& lock);
     // Everything before the first database, in order: the folder's lock (held in `lock` for the
     // run), the checks, `beforeEmptying` (a front end's own rule), the emptied results folder

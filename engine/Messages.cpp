@@ -40,6 +40,14 @@ TSkip UnsafePath(const std::string& shownPath) {
     return {UnsafePathNote(shownPath), "ścieżki nie można bezpiecznie przekazać do polecenia"};
 }
 
+TSkip SwitchesUnsafe(bool backup, const std::string& shownCharacter) {
+    const std::string which = backup ? "kopii (backup)" : "odtwarzania (restore)";
+    return {"Pominięto: parametry " + which + " zawierają znak " + shownCharacter +
+                ", którego przełączniki gbak nigdy nie zawierają, a który zrobiłby z polecenia "
+                "więcej niż jedno.",
+            "parametry " + which + " zawierają znak " + shownCharacter};
+}
+
 TSkip FileNameTooLong(const std::string& shownName, std::size_t bytes, std::size_t ownSuffix,
                       std::size_t longest) {
     return {"Pominięto: nazwa pliku " + shownName + " ma " + std::to_string(bytes) +

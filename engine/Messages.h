@@ -40,6 +40,8 @@ std::string UnsafePathNote(const std::string& shownPath);
 TSkip FileNameTooLong(const std::string& shownName, std::size_t bytes, std::size_t ownSuffix,
                       std::size_t longest);
 TSkip CheckedDuringRun();
+// The backup's (or the restore's) switch text holds what would make the line more than gbak.
+TSkip SwitchesUnsafe(bool backup, const std::string& shownCharacter);
 TSkip SourceGone(const std::string& shownPath);
 TSkip SourceNoLongerDatabase(const std::string& shownPath, const std::string& probeTool);
 TSkip ResultNameTaken(const std::string& shownPath);

@@ -112,10 +112,10 @@ std::string TEngine::EntryDirectory(const std::string& entryPath) {
     return full.substr(0, full.rfind(PathSeparator(HostOs)) + 1);
 }
 
-std::vector<std::string> TEngine::UnfinishedResults() const {
+std::vector<std::string> TEngine::UnfinishedResults(bool lockHeldHere) const {
     std::vector<std::string> unfinished;
     // A run that holds the folder's lock is going on: its working names are not leftovers.
-    {
+    if (!lockHeldHere) {
         platform::FolderLock::Refusal refusal;
         if (!platform::FolderLock::TryTake(platform::FullPath(RunLockFileName), refusal) &&
             !refusal.error)

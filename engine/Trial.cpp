@@ -21,6 +21,7 @@ constexpr const char* ScratchName = ".odslift-proba";
 }
 
 std::optional<TRefusal> TEngine::PrepareTrial(std::unique_ptr<platform::FolderLock>& lock) {
+    const bool heldBefore = lock != nullptr;
     if (auto refusal = LockAndCheck(lock))
         return refusal;
     // A folder of this trial's own: a name that is taken (a trial that was killed, anything
@@ -38,7 +39,8 @@ std::optional<TRefusal> TEngine::PrepareTrial(std::unique_ptr<platform::FolderLo
             scratch_ = name;
     }
     if (scratch_.empty()) {
-        lock.reset();
+        if (!heldBefore)
+            lock.reset();
         return TRefusal{msg::TrialFolderNotCreated(platform::FullPath(ScratchName)),
                         msg::TrialStoppedCaption()};
     }

@@ -99,6 +99,14 @@ inline constexpr const char* PasswordCaption = "Downgrade do wersji 2_5";
 inline constexpr const char* PasswordPrompt =
     "Downgrade do wersji 2_5 musi być wykonywany przy uruchomionym serwerze Firebird2.5.\nJeśli "
     "serwer jest uruchomiony wprowadź hasło do użytkownika SYSDBA:";
+// A switch text of the parameters dialog that the command line would read as more than switches.
+inline std::string SwitchesRefused(const char* field, const std::string& shownCharacter) {
+    return std::string("Parametry ") + field + " zawierają znak " + shownCharacter +
+           ", którego przełączniki gbak nigdy nie zawierają, a który zrobiłby z polecenia więcej "
+           "niż jedno. Zostają poprzednie parametry.";
+}
+inline constexpr const char* BackupField = "kopii (backup)";
+inline constexpr const char* RestoreField = "odtwarzania (restore)";
 inline std::string SettingNotSaved(const std::string& file, const std::string& why) {
     return "Nie można zapisać ustawienia w pliku " + file + ": " + why +
            ". Do końca pracy programu obowiązuje wybrana wartość.";

@@ -281,8 +281,17 @@ void TMainFormLogic::ParametersClick() {
                   engine_.Settings.VerifyResults, engine_.Settings.FastUpgrade};
     if (!view_.EditParameters(p))
         return;
-    engine_.Settings.Switches.BackupParams = p.backup;
-    engine_.Settings.Switches.RestoreParams = p.restore;
+    // Switches as typed, but never what would make the command line more than one command:
+    // such a text is refused and the earlier one stays.
+    const auto take = [this](std::string& setting, const std::string& typed, const char* field) {
+        if (const auto c = CommandCharacterIn(typed)) {
+            view_.ShowError(captions::SwitchesRefused(field, ShownCharacter(*c)));
+            return;
+        }
+        setting = typed;
+    };
+    take(engine_.Settings.Switches.BackupParams, p.backup, captions::BackupField);
+    take(engine_.Settings.Switches.RestoreParams, p.restore, captions::RestoreField);
     // The check boxes outlive the program: they are kept in the settings file.
     const auto keep = [this](bool& setting, bool value, const char* key) {
         if (value == setting)

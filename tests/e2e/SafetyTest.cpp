@@ -248,55 +248,119 @@ TEST_F(Safety, ProgramFolderWithABlankAndClosedStandardInput) {
     }
 }
 
+// The first run is the window's and then the batch's: each holds the folder from its start to
+// its end, and a second run of either kind, a trial included, is told of it before it looks at
+// anything else (a batch that let its lock go as it began once let a second --clean empty wynik
+// under it).
 TEST_F(Safety, OneRunPerWorkingFolder) {
     const std::string program = InstallProgram(work / "prog");
     MakeStandInDatabase("big.fdb", 12, 0, std::string(200000, 'b'));
-    pid_t first = -1;
-    {
-        ScopedEnv stall("ODSLIFT_STANDIN_STALL_RESTORE", std::string("1"));
-        ScopedEnv noComspec("COMSPEC", std::nullopt);
-        first = StartProgram(program, work.Path(), false, work / "prog/log.txt");
+    for (const bool batchFirst : {false, true}) {
+        SCOPED_TRACE(batchFirst ? "the batch runs first" : "the window runs first");
+        fs::remove_all("wynik");
+        pid_t first = -1;
+        {
+            ScopedEnv stall("ODSLIFT_STANDIN_STALL_RESTORE", std::string("1"));
+            if (batchFirst) {
+                first = ::fork();
+                if (first == 0) {
+                    const int out = ::open("prog/log.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                    ::dup2(out, STDOUT_FILENO);
+                    ::dup2(out, STDERR_FILENO);
+                    ::execl(ODSLIFT_BATCH, ODSLIFT_BATCH, "--to", "5.0", "--clean", "--report",
+                            "r.json", "big.fdb", static_cast<char*>(nullptr));
+                    ::_exit(127);
+                }
+            } else {
+                ScopedEnv noComspec("COMSPEC", std::nullopt);
+                first = StartProgram(program, work.Path(), false, work / "prog/log.txt");
+            }
+        }
+        const std::string holder = "(proces " + std::to_string(first) + ", " +
+                                   (batchFirst ? "odslift-batch" : "convertchild") + ")";
+        // A result being restored means the first run is well under way.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const std::string working = "wynik/big.fdb" + std::string(InProgressSuffix);
+        while (FileSizeOr0(working) == 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_GT(FileSizeOr0(working), 0) << ReadFile(work / "prog/log.txt");
+        EXPECT_TRUE(fs::exists(RunLockFileName));
+
+        // A second run in the window: refused before anything is touched, naming the first;
+        // the window's start does not call the first run's working files leftovers.
+        host.boxes.clear();
+        host.log.clear();
+        engine->ScanProgramFolders();
+        EXPECT_TRUE(engine->UnfinishedResults().empty());
+        engine->StartConversion();
+        ASSERT_EQ(host.boxes.size(), 1u) << host.LogText();
+        EXPECT_EQ(host.boxes[0].caption, "Konwersja przerwana");
+        EXPECT_NE(host.boxes[0].text.find("trwa już konwersja " + holder), std::string::npos)
+            << host.boxes[0].text;
+        EXPECT_TRUE(host.log.empty());
+        EXPECT_TRUE(fs::exists(working));
+
+        // The batch with --clean, and its trial: the same refusal, status 2.
+        for (const char* mode : {"--clean", "--check"}) {
+            SCOPED_TRACE(mode);
+            int status = -1;
+            const std::string out = Shell(
+                "'" + std::string(ODSLIFT_BATCH) + "' --to 5.0 " + mode + " big.fdb 2>&1", &status);
+            EXPECT_EQ(status, 2) << out;
+            EXPECT_NE(out.find("trwa już konwersja " + holder), std::string::npos) << out;
+            EXPECT_EQ(out.find("unfinished results"), std::string::npos) << out;
+            EXPECT_TRUE(fs::exists(working));
+            EXPECT_FALSE(fs::exists(".odslift-proba"));
+        }
+
+        // A killed run leaves no lock behind: the next run goes ahead.
+        ::kill(first, SIGKILL);
+        WaitFor(first);
+        const auto gone = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!ProcessesIn(work.Path()).empty() && std::chrono::steady_clock::now() < gone)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        host.boxes.clear();
+        engine->StartConversion();
+        EXPECT_TRUE(host.boxes.empty()) << host.boxes[0].text;
+        EXPECT_GE(Find("Przekonwertowane bazy: 1 z 1"), 0) << host.LogText();
+        EXPECT_FALSE(fs::exists(RunLockFileName)); // given up at the end of the run
     }
-    // The lock is taken before wynik is emptied: a result being restored means it is held.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    const std::string working = "wynik/big.fdb" + std::string(InProgressSuffix);
-    while (FileSizeOr0(working) == 0 && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_GT(FileSizeOr0(working), 0) << ReadFile(work / "prog/log.txt");
+}
 
-    // A second run in the window: refused before anything is touched, naming the first.
-    engine->ScanProgramFolders();
-    engine->StartConversion();
-    ASSERT_EQ(host.boxes.size(), 1u) << host.LogText();
-    EXPECT_EQ(host.boxes[0].caption, "Konwersja przerwana");
-    EXPECT_NE(host.boxes[0].text.find("trwa już konwersja (proces " + std::to_string(first) +
-                                      ", convertchild)"),
-              std::string::npos)
-        << host.boxes[0].text;
-    EXPECT_TRUE(host.log.empty());
-    EXPECT_TRUE(fs::exists(working));
-
-    // The batch with --clean: the same refusal, status 2.
-    int status = -1;
-    const std::string out =
-        Shell("'" + std::string(ODSLIFT_BATCH) + "' --to 5.0 --clean . 2>&1", &status);
-    EXPECT_EQ(status, 2) << out;
-    EXPECT_NE(out.find("trwa już konwersja (proces " + std::to_string(first)), std::string::npos)
-        << out;
-    EXPECT_EQ(out.find("unfinished results"), std::string::npos) << out; // a run, not leftovers
-    EXPECT_TRUE(fs::exists(working));
-
-    // A killed run leaves no lock behind: the next run goes ahead.
-    ::kill(first, SIGKILL);
-    WaitFor(first);
-    const auto gone = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!ProcessesIn(work.Path()).empty() && std::chrono::steady_clock::now() < gone)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    host.boxes.clear();
-    engine->StartConversion();
-    EXPECT_TRUE(host.boxes.empty()) << host.boxes[0].text;
-    EXPECT_GE(Find("Przekonwertowane bazy: 1 z 1"), 0) << host.LogText();
-    EXPECT_FALSE(fs::exists(RunLockFileName)); // given up at the end of the run
+// A switch text that would make the interpreter's line more than one command never runs,
+// whichever way it reaches the engine: the batch refuses it as an option, and a step refuses it
+// before its tools start.
+TEST_F(Safety, ASwitchTextNeverBecomesACommand) {
+    MakeStandInDatabase("k.fdb", 12, 0);
+    fs::create_directories("victim");
+    WriteFile("victim/keep.txt", "mine");
+    const std::string attacks[] = {"\"k.fdb\" \"x.fbk\" && rd /s /q victim &&",
+                                   "-v | rd /s /q victim", "-v\nrd /s /q victim",
+                                   "-v > victim/keep.txt"};
+    for (const auto& text : attacks) {
+        SCOPED_TRACE(text);
+        for (const char* option : {"--backup-params", "--restore-params"}) {
+            int status = -1;
+            const std::string out = Shell("'" + std::string(ODSLIFT_BATCH) + "' --to 5.0 --clean " +
+                                              option + " " + ShellQuoted(text) + " k.fdb 2>&1",
+                                          &status);
+            EXPECT_EQ(status, 2) << out;
+            EXPECT_NE(out.find(std::string(option) + " holds "), std::string::npos) << out;
+        }
+        for (const bool backup : {true, false}) {
+            engine->Settings.Switches = {};
+            (backup ? engine->Settings.Switches.BackupParams
+                    : engine->Settings.Switches.RestoreParams) = text;
+            const std::string log = ConvertOnly("k.fdb");
+            EXPECT_NE(log.find(backup
+                                   ? "Pominięto: parametry kopii (backup) zawierają znak "
+                                   : "Pominięto: parametry odtwarzania (restore) zawierają znak "),
+                      std::string::npos)
+                << log;
+            EXPECT_FALSE(fs::exists("wynik/k.fdb"));
+        }
+        EXPECT_EQ(ReadFile("victim/keep.txt"), "mine");
+    }
 }
 
 TEST_F(Safety, UnfinishedResultsOfAKilledRunAreNamedAtStart) {

@@ -234,6 +234,34 @@ TEST(ConversionCommand, UnsafePathIsNamedAndOutputPathGiven) {
     EXPECT_TRUE(r.refusal.empty());
 }
 
+// Every text gbak takes stays; what would make the interpreter's line more than one command is
+// found, % only where it names a variable (Windows).
+TEST(ConversionCommand, SwitchTextsThatWouldBeCommands) {
+    const struct {
+        const char* text;
+        std::optional<char> windows, posix;
+    } cases[] = {
+        {"", std::nullopt, std::nullopt},
+        {"-fix_fss_m WIN1250 -page_size 16384 -par 2 -se localhost:service_mgr", std::nullopt,
+         std::nullopt},
+        {"-ig -nt -t -skip_d TABELA_% -role R$1 -user SYSDBA", '%', std::nullopt},
+        {"\"bazy/k.fdb\" \"x.fbk\" && rd /s /q victim &&", '"', '"'},
+        {"-v & del x", '&', '&'},
+        {"-v | touch x", '|', '|'},
+        {"-v < in", '<', '<'},
+        {"-v >> out", '>', '>'},
+        {"-v ^& x", '^', '^'},
+        {"-v\r\ndel x", '\r', '\r'},
+        {"-v\ndel x", '\n', '\n'},
+        {"-v %COMSPEC%", '%', std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(CommandCharacterIn(c.text, W), c.windows);
+        EXPECT_EQ(CommandCharacterIn(c.text, P), c.posix);
+    }
+}
+
 TEST(ConversionCommand, SourceTools) {
     EXPECT_EQ(SourceGbakPath(Fb1), "2_5/bin/gbak");
     EXPECT_EQ(SourceGbakPath(Fb2), "2_5/bin/gbak");

@@ -252,6 +252,18 @@ TEST_F(Form, ParametersOkAndCancel) {
     form->ParametersClick();
     EXPECT_EQ(form->Engine().Settings.Switches.BackupParams, " -ig -nt ");
     EXPECT_EQ(form->Engine().Settings.Switches.RestoreParams, "");
+    // A text that would make the command line more than one command is refused with a word,
+    // and the earlier text stays; the other field takes what was typed.
+    view.newBackup = "\"bazy/k.fdb\" \"x.fbk\" && rd /s /q victim &&";
+    view.newRestore = "-par 2";
+    view.errors.clear();
+    form->ParametersClick();
+    EXPECT_EQ(form->Engine().Settings.Switches.BackupParams, " -ig -nt ");
+    EXPECT_EQ(form->Engine().Settings.Switches.RestoreParams, "-par 2");
+    ASSERT_EQ(view.errors.size(), 1u);
+    EXPECT_NE(view.errors[0].find("Parametry kopii (backup) zawierają znak '\"'"),
+              std::string::npos)
+        << view.errors[0];
 }
 
 // The result check's box: off at first, kept in the settings file beside the other lines, read

@@ -186,6 +186,13 @@ std::vector<int> ProcessesIn(const std::string& dir) {
     return found;
 }
 
+std::string ShellQuoted(const std::string& text) {
+    std::string quoted = "'";
+    for (const char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
 std::string Shell(const std::string& command, int* status) {
     std::string out;
 #ifdef _WIN32

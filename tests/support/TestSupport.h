@@ -156,6 +156,9 @@ int OwnProcessId();
 // The processes, other than this one, whose working folder is `dir` (POSIX: /proc).
 std::vector<int> ProcessesIn(const std::string& dir);
 
+// `text` as one word of a POSIX shell's command line, whatever it holds.
+std::string ShellQuoted(const std::string& text);
+
 // Runs a shell command and returns its output (for checks outside the program).
 std::string Shell(const std::string& command, int* status = nullptr);
 
