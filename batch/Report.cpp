@@ -57,6 +57,7 @@ std::string RowsText(const TCheckFinding& f) {
     case Kind::NoTables:
         return "ok";
     case Kind::WrongGeneration:
+    case Kind::DoesNotOpen:
         return "not checked";
     case Kind::CopyNotCounted:
         return "not checked: the copy's rows could not be counted before the upgrade (" + f.detail +
@@ -83,6 +84,8 @@ TResultChecks ReportChecks(const TCheckFinding& f) {
     c.ods = f.kind == TCheckFinding::Kind::WrongGeneration
                 ? "the result probes as " + GenerationTag(f.got) + ", not " +
                       GenerationTag(CodeOfTarget(f.target))
+            : f.kind == TCheckFinding::Kind::DoesNotOpen
+                ? "the result does not open in " + TargetDisplayName(f.target) + ": " + f.detail
                 : "ok";
     c.rows = RowsText(f);
     return c;

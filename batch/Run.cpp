@@ -127,6 +127,18 @@ std::optional<int> TBatchRun::CheckKit() {
     return std::nullopt;
 }
 
+void TBatchRun::NameMissingTools() {
+    // What this target cannot convert with the kit as it is, before the list says why.
+    for (const auto& m : TEngine::MissingTools(engine_.Settings.Target)) {
+        std::string generations;
+        for (const auto& pair : m.pairs)
+            generations += (generations.empty() ? "" : ", ") + GenerationTag(pair.first);
+        host_.PrintLine("note: the kit lacks " + m.tool + " (or cannot run it): " + generations +
+                        " databases cannot be converted to " +
+                        VersionNumberText(KitOfTarget(engine_.Settings.Target)));
+    }
+}
+
 std::optional<int> TBatchRun::CheckKitRuns() {
     // Present is not enough: a gstat that does not run would make every file "not recognised".
     // A database it recognised shows that it runs, so only a run that recognised none asks.
@@ -440,6 +452,7 @@ int TBatchRun::Run() {
         return *end;
     if (const auto end = CheckKit())
         return *end;
+    NameMissingTools();
     Discover();
     if (const auto end = CheckKitRuns())
         return *end;

@@ -28,6 +28,7 @@ private:
     // Each step gives a status to end with, or goes on.
     std::optional<int> TakeLock();     // the working folder's run lock, held to the end
     std::optional<int> CheckKit();     // the probe's gstat is there
+    void NameMissingTools();           // the pipe's tools that the kit lacks for the target
     void Discover();                   // lists the databases, collects what is skipped
     std::optional<int> CheckKitRuns(); // the probe's gstat runs
     void PrintSkipped();

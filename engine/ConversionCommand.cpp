@@ -63,6 +63,7 @@ TConversionCommand ComposeConversionCommand(const std::string& entryPath,
     if (NeedsServerPassword(settings.Target, code) && !settings.FPassword25.empty())
         result.environmentAdditions.emplace_back("ISC_PASSWORD", settings.FPassword25);
 
+    result.tools = {ToolFile(SourceGbakPath(code), os), ToolFile(restore, os)};
     std::string& t = result.commandText;
     t = AsSysdba(Quoted(SourceGbakPath(code)));
     t += settings.MetadataOnly ? " -z -b -g -m -v " : " -z -b -g -v ";

@@ -4,6 +4,7 @@
 #include "Types.h"
 
 #include <string>
+#include <vector>
 
 namespace odslift {
 
@@ -22,7 +23,15 @@ struct TConversionCommand {
     bool backupLogAsked = false; // the user asked for the backup log: it stays in any case
     VersionCode code = VersionCode::Unknown; // the generation the command was composed for
     std::string leftOut; // restore switches the command leaves out for this source, as typed
+    // The files of the tools the command runs ("3_0/bin/gbak", "5_0/bin/gbak.exe" on Windows),
+    // for a check that each is there before the command starts.
+    std::vector<std::string> tools;
 };
+
+// The file of a tool that a command names ("5_0/bin/gbak" is "5_0/bin/gbak.exe" on Windows).
+inline std::string ToolFile(const std::string& commandName, OsType os = HostOs) {
+    return os == OsType::Windows ? commandName + ".exe" : commandName;
+}
 
 // The restore switches without "-fix_fss_metadata" and "-fix_fss_data" (in any abbreviation gbak
 // takes, any letter case) and the character set after each; what was taken out, as typed, in

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OwnNames.h"
 #include "Types.h"
 
 #include <optional>
@@ -48,8 +49,6 @@ struct TConversionSettings {
     // Held for as long as the engine lives: the dialog that edits them comes and goes.
     TSwitchStrings Switches;
 };
-
-inline constexpr const char* SettingsFileName = "odslift.ini";
 
 // The value of "DefaultAdminPassword=" in the settings file; empty when the file or the key is
 // missing.

@@ -17,10 +17,6 @@
 namespace odslift {
 namespace {
 
-using detail::FailedSuffix;
-using detail::LongestFileName;
-using detail::LongestOwnSuffix;
-
 using platform::SanitizeUtf8;
 
 // "firebird (4711), isql (4800)": the other processes that hold a file open; empty for none.
@@ -32,6 +28,25 @@ std::string HoldersText(const std::string& path) {
             text += (text.empty() ? "" : ", ") + one;
     }
     return text;
+}
+
+// The tool of the step that the interpreter could not start: the one it names as not found
+// ("'3_0/bin/gbak50' is not recognized as an internal or external command", as cmd.exe and
+// odslift-cmd say it), or, with the interpreter's status for that, the one that is gone now.
+// Empty when every tool started.
+std::string ToolThatDidNotStart(const TConversionStep& step, const ToolRunResult& run) {
+    constexpr std::string_view NotFound = "' is not recognized as an internal or external command";
+    if (const auto end = run.tail.find(NotFound); end != std::string::npos) {
+        const auto start = run.tail.rfind('\'', end == 0 ? 0 : end - 1);
+        if (start != std::string::npos && start < end)
+            return run.tail.substr(start + 1, end - start - 1);
+    }
+    const int notFoundStatus = HostOs == OsType::Windows ? 9009 : 127;
+    if (run.exitStatus == notFoundStatus)
+        for (const auto& tool : step.command.tools)
+            if (!platform::IsRunnableFile(tool))
+                return tool;
+    return {};
 }
 
 // The restore switches that a source of the UTF8 generations goes without.
@@ -112,23 +127,15 @@ TConversionStep TEngine::PlanStep(const std::string& path, const TOutputPlan& pl
 
 TConversionStep TEngine::BeginStep(const std::string& path) {
     TConversionStep step = PlanStep(path, Plan);
-    if (!step.run)
-        return step;
-    if (!step.command.commandText.empty() && !MayStart(step, step.outputDir))
-        return step;
-    if (step.command.commandText.empty())
+    if (!step.run || step.command.commandText.empty())
         return step;
     step.holders = HoldersText(step.path);
-    if (step.fast) {
-        // A copy of a file that another process has open may be torn; a backup is a snapshot.
-        const std::string gfix = GfixFile(KitOfTarget(Settings.Target));
-        if (!step.holders.empty()) {
-            step.fast = false;
-            step.fellBack = msg::BecauseHeld(step.holders);
-        } else if (!platform::FileExists(gfix)) {
-            step.fast = false;
-            step.fellBack = msg::BecauseNoGfix(gfix);
-        }
+    const bool askedFast = step.fast;
+    if (step.fast)
+        DecideFastWay(step);
+    if (!MayStart(step, step.outputDir))
+        return step;
+    if (askedFast) {
         if (!step.fast && !step.command.leftOut.empty())
             step.notes.push_back(LeftOutNote(step));
         step.notes.push_back(step.fast ? msg::FastWayTaken(SanitizeUtf8(step.path),
@@ -136,6 +143,15 @@ TConversionStep TEngine::BeginStep(const std::string& path) {
                                                            step.upgradeCommand)
                                        : msg::FastWayNotTaken(step.fellBack));
     }
+    // Every tool the pipe runs is there before anything starts: a missing restore tool would
+    // otherwise be named only by the backup's complaint about its closed pipe.
+    if (!step.fast)
+        for (const auto& tool : step.command.tools)
+            if (!platform::IsRunnableFile(tool)) {
+                step.Refuse(msg::ToolMissing(tool));
+                step.run = false;
+                return step;
+            }
     // The restore never writes over a file, and the result never takes a name that is taken.
     const std::string& final = step.FinalPath();
     for (const std::string& taken : {final, step.command.workingPath}) {
@@ -163,12 +179,37 @@ TConversionStep TEngine::BeginStep(const std::string& path) {
     return step;
 }
 
+// Whether the fast way may run for a step that asks for it; the pipe, with why, where it may not.
+// A copy of a file that another process has open may be torn (a backup is a snapshot), and a
+// copy of a database that is more than its one file would go on using the others, which its
+// pages name by their absolute paths.
+void TEngine::DecideFastWay(TConversionStep& step) const {
+    const std::string gfix = GfixFile(KitOfTarget(Settings.Target));
+    if (!step.holders.empty()) {
+        step.fellBack = msg::BecauseHeld(step.holders);
+    } else if (!platform::FileExists(gfix)) {
+        step.fellBack = msg::BecauseNoGfix(gfix);
+    } else if (const TFilesOfDatabase files = FilesOfDatabase(step.path); !files.SingleFile()) {
+        std::string names;
+        for (const auto& f : files.continuation)
+            names += (names.empty() ? "" : ", ") + SanitizeUtf8(f);
+        step.fellBack = !files.read                   ? msg::BecauseHeaderUnread()
+                        : !files.continuation.empty() ? msg::BecauseContinuationFiles(names)
+                        : files.backupLocked          ? msg::BecauseBackupLocked()
+                        : files.isShadow              ? msg::BecauseIsShadow()
+                                                      : msg::BecauseFilesListed();
+    }
+    step.fast = step.fellBack.empty();
+}
+
 // Whether a source may go into its command: it must open for writing (Firebird needs that for
 // the backup of a database that is not marked read-only) and fit beside the results. False,
 // with the step's note and reason, when it may not.
 bool TEngine::MayStart(TConversionStep& step, const std::string& outputDir) {
     const std::string& path = step.path;
-    if (const auto ec = platform::CheckOpensForWriting(path); ec && MarkedReadOnly(path) != true) {
+    // The fast way's copy only reads the source.
+    if (const auto ec = step.fast ? std::error_code() : platform::CheckOpensForWriting(path);
+        ec && MarkedReadOnly(path) != true) {
         const std::string why = platform::SystemErrorText(ec);
         step.Refuse(msg::NotWritable(path, why));
         step.run = false;
@@ -266,12 +307,21 @@ void TEngine::FinishFailedRun(const TConversionStep& step, const ToolRunResult& 
         if (outcome.reason.empty())
             outcome.reason = errors.front();
     }
-    if (trial_ && !run.stopped && run.tail.find("ERROR:") != std::string::npos)
+    // A tool that vanished or could not start: that is the cause, not what the other side of
+    // the pipe said about its closed end.
+    if (const std::string tool = ToolThatDidNotStart(step, run); !tool.empty())
+        outcome.reason = msg::ToolDidNotStart(SanitizeUtf8(tool));
+    else if (trial_ && !run.stopped && run.tail.find("ERROR:") != std::string::npos)
         outcome.reason = TrialFailure(run);
     if (step.fast && !step.fastFailure.empty() && !run.stopped)
         outcome.reason = step.fastFailure;
     if (run.stopped && outcome.reason.empty())
         outcome.reason = msg::StoppedByUser();
+    // Nothing more precise was found: the tools' own last words, or their status.
+    if (outcome.reason.empty())
+        outcome.reason = ToolsOwnReason(platform::SanitizeUtf8(run.tail));
+    if (outcome.reason.empty())
+        outcome.reason = msg::ToolsSaidNothing(run.exitStatus);
     // A source that another process holds (a running server, its clients): the tools' own
     // words ("lock" operation) do not say who, the system does.
     if (!run.stopped) {
@@ -302,9 +352,19 @@ void TEngine::FinishConvertedRun(const TConversionStep& step, const ToolRunResul
         asked = CheckResult(step, outcome);
     if (!step.command.backupLogAsked)
         platform::RemoveFile(status);
+    // Without the check the findings' isql is the first to attach to the result: a result it
+    // cannot open at all is no result, whatever the tools' statuses said.
+    if (outcome.converted && findings_ && !asked) {
+        asked = findings_->Run(working);
+        if (AttachFailed(*asked)) {
+            outcome.converted = false;
+            outcome.reason = msg::ResultDoesNotOpen(TargetDisplayName(Settings.Target),
+                                                    SanitizeUtf8(FirstMessageLine(asked->lines)));
+            outcome.notes.push_back(msg::ResultDoesNotOpenNote(outcome.reason));
+        }
+    }
     if (outcome.converted && findings_) {
-        outcome.findings =
-            asked ? findings_->Read(*asked, run.warnings) : findings_->Ask(working, run.warnings);
+        outcome.findings = findings_->Read(*asked, run.warnings);
         if (!outcome.findings.empty()) {
             outcome.notes.push_back(msg::WarningsHead());
             for (const auto& f : outcome.findings)

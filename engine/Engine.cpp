@@ -11,6 +11,7 @@
 #include "VersionProbe.h"
 #include "Versions.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <stdexcept>
@@ -127,10 +128,40 @@ std::optional<std::string> TEngine::KitProblem() {
     return first;
 }
 
+std::vector<TEngine::TMissingTool> TEngine::MissingTools(std::optional<TargetVersion> only) {
+    std::vector<TMissingTool> missing;
+    for (const auto& t : Targets) {
+        if (only && t.target != *only)
+            continue;
+        for (const auto& g : Generations) {
+            if (DisabledUnder(t.target, g.code))
+                continue;
+            for (const std::string& tool :
+                 {ToolFile(SourceGbakPath(g.code)), ToolFile(RestoreGbakPath(t.target, g.code))}) {
+                if (platform::IsRunnableFile(tool))
+                    continue;
+                auto known = std::find_if(missing.begin(), missing.end(),
+                                          [&](const TMissingTool& m) { return m.tool == tool; });
+                if (known == missing.end())
+                    known = missing.insert(missing.end(), TMissingTool{tool, {}});
+                known->pairs.emplace_back(g.code, t.target);
+            }
+        }
+    }
+    return missing;
+}
+
 void TEngine::ReportMissingKit() {
     if (KitPresent()) {
         if (const auto problem = KitProblem())
             host_.AppendLog(msg::ProbeToolWillNotRun(ProbeToolPath(), *problem));
+        for (const auto& m : MissingTools()) {
+            std::string pairs;
+            for (const auto& [code, target] : m.pairs)
+                pairs += (pairs.empty() ? "" : ", ") + GenerationTag(code) + " do " +
+                         VersionNumberText(KitOfTarget(target));
+            host_.AppendLog(msg::KitLacksTool(m.tool, pairs));
+        }
         return;
     }
     host_.AppendLog(msg::NoKit(platform::FullPath("."), ProbeToolPath()));

@@ -182,8 +182,16 @@ public:
     // nothing is recognised), in the system's or the tool's words. Empty when it runs.
     std::optional<std::string> KitProblem();
     // At start-up: one log line when the working directory holds no kit, or a 5.0 gstat that
-    // does not run.
+    // does not run; with a kit, a line for each tool it lacks, naming the conversions that need
+    // it.
     void ReportMissingKit();
+    // A tool of the pipe that the kit lacks (or cannot run), with the conversions (source
+    // generation, target) that need it; for `only` that target, else for every one.
+    struct TMissingTool {
+        std::string tool;
+        std::vector<std::pair<VersionCode, TargetVersion>> pairs;
+    };
+    static std::vector<TMissingTool> MissingTools(std::optional<TargetVersion> only = {});
     // The files below the results folder that a killed run left under their working names;
     // none while another process holds the folder's lock (that is a run still going on).
     // `lockHeldHere`: this process holds the lock itself, so no other run can be going on.
@@ -279,6 +287,7 @@ private:
     std::vector<AddOutcome> Offer(const std::vector<std::string>& paths);
     void ReportMissingMessageFile(const std::string& file);
     bool MayStart(TConversionStep& step, const std::string& outputDir);
+    void DecideFastWay(TConversionStep& step) const;
 
     IEngineHost& host_;
     std::string programFolder_;

@@ -27,11 +27,4 @@ inline std::string JoinedByCommas(const std::vector<std::string>& names) {
     return text;
 }
 
-// A failed result's suffix.
-inline constexpr const char* FailedSuffix = ".nieudana";
-// The longest suffix the program gives a result's own files ("_BACKUP.log.w-toku"), and the
-// longest name a file system takes.
-inline constexpr std::size_t LongestOwnSuffix = 17;
-inline constexpr std::size_t LongestFileName = 255;
-
 } // namespace odslift::detail

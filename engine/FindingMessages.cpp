@@ -3,7 +3,9 @@
 #include "CheckFinding.h"
 #include "EngineDetail.h"
 #include "Findings.h"
+#include "Messages.h"
 #include "Versions.h"
+#include "platform/TextUtil.h"
 
 namespace odslift {
 
@@ -83,6 +85,8 @@ std::string CheckLogReason(const TCheckFinding& f) {
         return {};
     case Kind::WrongGeneration:
         return "wynik nie jest bazą " + TargetDisplayName(f.target) + " (" + EntryTag(f.got) + ")";
+    case Kind::DoesNotOpen:
+        return msg::ResultDoesNotOpen(TargetDisplayName(f.target), f.detail);
     case Kind::CopyNotCounted:
         return "nie można policzyć wierszy kopii przed gfix -upgrade (" + f.detail + ")";
     case Kind::NoBackupCounts:
@@ -131,6 +135,9 @@ std::string CheckLogLine(const TCheckFinding& f) {
     case Kind::WrongGeneration:
         return "Sprawdzenie wyniku nie powiodło się: " + f.result + " nie jest bazą " +
                TargetDisplayName(f.target) + " (" + EntryTag(f.got) + ").";
+    case Kind::DoesNotOpen:
+        return "Sprawdzenie wyniku nie powiodło się: " + platform::SanitizeUtf8(f.result) + ": " +
+               CheckLogReason(f) + ".";
     case Kind::CopyNotCounted:
         return notCounted + CheckLogReason(f) + ".";
     case Kind::NoBackupCounts:

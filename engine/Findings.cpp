@@ -20,6 +20,7 @@ namespace {
 constexpr const char* BaseScript =
     "-- odslift: findings\n"
     "SET LIST ON;\n"
+    "SELECT 'ok' AS A FROM RDB$DATABASE;\n"
     "SELECT 'BADP|' || TRIM(RDB$PROCEDURE_NAME) AS R FROM RDB$PROCEDURES\n"
     "  WHERE RDB$VALID_BLR = 0 AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1;\n"
     "SELECT 'BADT|' || TRIM(RDB$TRIGGER_NAME) AS R FROM RDB$TRIGGERS\n"
@@ -232,10 +233,35 @@ std::vector<std::string> ObjectNames(const std::vector<TNamedObject>& objects,
 }
 
 std::string FirstMessageLine(const TLineList& lines) {
-    for (const auto& l : lines)
-        if (!l.empty() && !(l.size() >= 2 && l[0] >= 'A' && l[0] <= 'Z' && l[1] == ' '))
-            return l;
-    return {};
+    auto isRow = [](const std::string& l) {
+        return l.size() >= 2 && l[0] >= 'A' && l[0] <= 'Z' && l[1] == ' ';
+    };
+    auto blank = [](const std::string& l) { return l.find_first_not_of(" \t") == l.npos; };
+    std::string first;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& l = lines[i];
+        if (blank(l) || isRow(l))
+            continue;
+        // "Statement failed, SQLSTATE = 08001" says only that something failed: the cause is
+        // the message after it, with its "-" lines.
+        if (l.rfind("Statement failed, SQLSTATE", 0) == 0 && first.empty()) {
+            first = l;
+            continue;
+        }
+        std::string said = l;
+        for (std::size_t k = i + 1; k < lines.size() && lines[k].rfind('-', 0) == 0; ++k)
+            said += " " + lines[k];
+        return said;
+    }
+    return first;
+}
+
+bool AttachFailed(const TIsqlAnswer& answer) {
+    if (!answer.started || answer.exitStatus == 0)
+        return false;
+    return std::none_of(answer.lines.begin(), answer.lines.end(), [](const std::string& l) {
+        return l.size() >= 2 && l[0] >= 'A' && l[0] <= 'Z' && l[1] == ' ';
+    });
 }
 
 std::string FindingsScriptText(TargetVersion target) {
@@ -255,14 +281,13 @@ TFindingsQuery::~TFindingsQuery() {
     platform::RemoveFile(script_);
 }
 
-std::vector<TFinding> TFindingsQuery::Ask(const std::string& database,
-                                          const std::vector<std::string>& restoreWarnings) {
+TIsqlAnswer TFindingsQuery::Run(const std::string& database) {
     TIsqlAnswer answer;
     const ToolRunResult r = runner_.RunToolCommand(
         IsqlScriptCommand(KitOfTarget(target_), script_, database), false, &answer.lines);
     answer.started = r.started;
     answer.exitStatus = r.exitStatus;
-    return Read(answer, restoreWarnings);
+    return answer;
 }
 
 std::vector<TFinding> TFindingsQuery::Read(const TIsqlAnswer& answer,

@@ -67,9 +67,15 @@ struct TIsqlAnswer {
     TLineList lines;
 };
 
-// The first line of isql's own in `lines` (an error, a warning): every row of the program's
-// scripts is a one-letter name, a blank and its value.
+// The first message of isql's own in `lines` (an error, a warning) with its "-" lines, its
+// cause rather than "Statement failed, SQLSTATE = …": every row of the program's scripts is a
+// one-letter name, a blank and its value.
 std::string FirstMessageLine(const TLineList& lines);
+
+// Whether the run shows that isql could not attach to its database at all: it started, failed,
+// and printed none of the scripts' rows (each script that asks a result begins with one that
+// every attached database gives).
+bool AttachFailed(const TIsqlAnswer& answer);
 
 // The findings' script for `target`: its rows are "R" lines, so it can run in one isql with
 // other scripts whose rows are named otherwise.
@@ -84,9 +90,13 @@ public:
     TFindingsQuery& operator=(const TFindingsQuery&) = delete;
     ~TFindingsQuery();
 
-    // Asks the result at `database` (the restore's file) and adds what the restore printed.
+    // Runs the script on the result at `database` (the restore's file); Read words it.
+    TIsqlAnswer Run(const std::string& database);
+    // Asks the result at `database` and adds what the restore printed.
     std::vector<TFinding> Ask(const std::string& database,
-                              const std::vector<std::string>& restoreWarnings);
+                              const std::vector<std::string>& restoreWarnings) {
+        return Read(Run(database), restoreWarnings);
+    }
     // The same from an isql run that held the findings' script among others.
     std::vector<TFinding> Read(const TIsqlAnswer& answer,
                                const std::vector<std::string>& restoreWarnings) const;

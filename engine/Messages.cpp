@@ -48,6 +48,22 @@ TSkip SwitchesUnsafe(bool backup, const std::string& shownCharacter) {
             "parametry " + which + " zawierają znak " + shownCharacter};
 }
 
+TSkip ToolMissing(const std::string& tool) {
+    return {"Pominięto: brak narzędzia " + tool +
+                " (albo nie da się go uruchomić), a ta konwersja go wymaga. Uzupełnij zestaw "
+                "narzędzi w katalogu roboczym.",
+            "brak narzędzia " + tool};
+}
+
+std::string ToolDidNotStart(const std::string& tool) {
+    return "nie udało się uruchomić " + tool + " (brak pliku albo prawa do uruchomienia)";
+}
+
+std::string KitLacksTool(const std::string& tool, const std::string& pairs) {
+    return "W zestawie narzędzi brak " + tool +
+           " (albo nie da się go uruchomić): bez niego nie da się konwertować baz " + pairs + ".";
+}
+
 TSkip FileNameTooLong(const std::string& shownName, std::size_t bytes, std::size_t ownSuffix,
                       std::size_t longest) {
     return {"Pominięto: nazwa pliku " + shownName + " ma " + std::to_string(bytes) +
@@ -123,6 +139,25 @@ std::string BecauseHeld(const std::string& holders) {
 }
 std::string BecauseNoGfix(const std::string& gfix) {
     return "w zestawie narzędzi nie ma " + gfix;
+}
+
+std::string BecauseContinuationFiles(const std::string& shownFiles) {
+    return "baza ma pliki dodatkowe (" + shownFiles +
+           "), a kopia pliku głównego zapisywałaby w nich dalej";
+}
+std::string BecauseBackupLocked() {
+    return "baza jest zablokowana przez nbackup -L (jej zmiany są w pliku .delta), a sama kopia "
+           "pliku by ich nie miała";
+}
+std::string BecauseIsShadow() {
+    return "plik jest cieniem (shadow) innej bazy";
+}
+std::string BecauseFilesListed() {
+    return "baza wymienia w RDB$FILES pliki dodatkowe albo cienie (shadow), które gfix -upgrade "
+           "kopii zapisywałby pod ich ścieżkami";
+}
+std::string BecauseHeaderUnread() {
+    return "nie można odczytać nagłówka bazy, żeby sprawdzić, czy ma inne pliki";
 }
 
 std::string SecondNameUsed(const std::string& shownPath, const std::string& bridge,
@@ -231,6 +266,19 @@ std::string TrialFailed(const std::string& target, int exitStatus, const std::st
 }
 
 // --- Asking the result what the target does differently --------------------------------------
+
+std::string ResultDoesNotOpen(const std::string& target, const std::string& firstLine) {
+    return "wyniku nie da się otworzyć w " + target + (firstLine.empty() ? "" : ": " + firstLine);
+}
+
+std::string ResultDoesNotOpenNote(const std::string& reason) {
+    return "Błąd: " + reason + ".";
+}
+
+std::string ToolsSaidNothing(int exitStatus) {
+    return "narzędzia zakończyły się kodem " + std::to_string(exitStatus) +
+           " i nie wypisały przyczyny";
+}
 
 std::string IsqlDidNotStart() {
     return "isql nie uruchomił się";

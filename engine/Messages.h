@@ -47,6 +47,9 @@ TSkip SourceNoLongerDatabase(const std::string& shownPath, const std::string& pr
 TSkip ResultNameTaken(const std::string& shownPath);
 TSkip NoSecondName(const std::string& shownPath, const std::string& bridge, const std::string& why);
 TSkip NotWritable(const std::string& path, const std::string& why);
+TSkip ToolMissing(const std::string& tool);
+// A tool that vanished or could not be started while the run went on.
+std::string ToolDidNotStart(const std::string& tool);
 TSkip TooLittleSpace(const std::string& fullFolder, const std::string& free,
                      const std::string& size);
 
@@ -58,6 +61,12 @@ std::string FastWayTaken(const std::string& shownSource, const std::string& show
 std::string FastWayNotTaken(const std::string& because);
 std::string BecauseHeld(const std::string& holders);
 std::string BecauseNoGfix(const std::string& gfix);
+// The source is more than its one file: a copy of that file would go on using the others.
+std::string BecauseContinuationFiles(const std::string& shownFiles);
+std::string BecauseBackupLocked();
+std::string BecauseIsShadow();
+std::string BecauseFilesListed();
+std::string BecauseHeaderUnread();
 std::string SecondNameUsed(const std::string& shownPath, const std::string& bridge,
                            const std::string& shownFinal);
 
@@ -93,12 +102,17 @@ std::string HeldDuringBackup(const std::string& holders);
 std::string ReadOnlyResult(const std::string& shownFinal);
 std::string ResultRenamed(const std::string& shownName);
 std::string BackupSaidNothing();
+// A failure for which the tools printed nothing: their status only.
+std::string ToolsSaidNothing(int exitStatus);
 std::string BackupMessagesKept(const std::string& shownPath);
 std::string TrialFailed(const std::string& target, int exitStatus, const std::string& why);
 
 // --- Asking the result what the target does differently --------------------------------------
 
 std::string IsqlDidNotStart();
+// The target's isql cannot attach to the result: no database, whatever the tools' statuses.
+std::string ResultDoesNotOpen(const std::string& target, const std::string& firstLine);
+std::string ResultDoesNotOpenNote(const std::string& reason);
 std::string IsqlExited(int exitStatus);
 
 // --- Finding the databases --------------------------------------------------------------------
@@ -118,6 +132,8 @@ std::string AddFailed(const std::string& shownPath, const std::string& why);
 std::string MessageFileMissing(const std::string& file);
 std::string ProbeToolWillNotRun(const std::string& probeTool, const std::string& problem);
 std::string NoKit(const std::string& fullFolder, const std::string& probeTool);
+// A tool that the kit lacks, and the conversions ("FB5 do 3.0, FB4 do 3.0") that need it.
+std::string KitLacksTool(const std::string& tool, const std::string& pairs);
 
 // --- Before a run ------------------------------------------------------------------------------
 

@@ -7,14 +7,13 @@
 // name that mirrors the source's.
 #pragma once
 
+#include "OwnNames.h"
 #include "Types.h"
 
 #include <string>
 #include <system_error>
 
 namespace odslift {
-
-inline constexpr const char* BridgeFolderName = ".odslift-nazwy";
 
 // Whether the tools can be given `path` only through a second name.
 bool NeedsBridge(const std::string& path, OsType os = HostOs);

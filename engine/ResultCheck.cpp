@@ -4,6 +4,7 @@
 #include "EngineDetail.h"
 #include "ToolPaths.h"
 #include "Versions.h"
+#include "platform/TextUtil.h"
 
 #include <algorithm>
 #include <chrono>
@@ -245,6 +246,13 @@ TCheckOutcome TResultCheck::Check(const TConversionStep& step, TargetVersion tar
     if (got != CodeOfTarget(target)) {
         f.kind = TCheckFinding::Kind::WrongGeneration;
         f.got = got;
+        return o;
+    }
+    // Of the target's generation by its header, and still nothing the target can attach to
+    // (pages it reads as corrupt, a file cut short): no result at all.
+    if (AttachFailed(answer)) {
+        f.kind = TCheckFinding::Kind::DoesNotOpen;
+        f.detail = platform::SanitizeUtf8(FirstMessageLine(answer.lines));
         return o;
     }
     // A copy upgraded in place: its rows were counted before the upgrade, as a backup's would be.

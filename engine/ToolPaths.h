@@ -5,6 +5,7 @@
 // writes forward slashes on both.
 #pragma once
 
+#include "OwnNames.h"
 #include "Versions.h"
 #include "platform/Platform.h"
 
@@ -12,15 +13,6 @@
 #include <string_view>
 
 namespace odslift {
-
-inline constexpr std::string_view ResultsFolderName = "wynik";
-// Beside an output file while its restore runs.
-inline constexpr const char* InProgressSuffix = ".w-toku";
-// In the working folder while a run holds it (hidden on POSIX, as the program's own files are).
-inline constexpr const char* RunLockFileName =
-    HostOs == OsType::Windows ? "odslift.lock" : ".odslift.lock";
-// Beside an output file: the backup tool's own messages.
-inline constexpr const char* BackupLogSuffix = "_BACKUP.log";
 
 constexpr char PathSeparator(OsType os) {
     return os == OsType::Windows ? '\\' : '/';

@@ -16,10 +16,6 @@ namespace odslift {
 
 namespace fs = std::filesystem;
 
-namespace {
-constexpr const char* ScratchName = ".odslift-proba";
-}
-
 std::optional<TRefusal> TEngine::PrepareTrial(std::unique_ptr<platform::FolderLock>& lock) {
     const bool heldBefore = lock != nullptr;
     if (auto refusal = LockAndCheck(lock))
@@ -29,7 +25,7 @@ std::optional<TRefusal> TEngine::PrepareTrial(std::unique_ptr<platform::FolderLo
     scratch_.clear();
     for (int n = 1; n < 100 && scratch_.empty(); ++n) {
         // Built up in place: GCC 12 warns falsely on a literal added to a temporary string here.
-        std::string name = ScratchName;
+        std::string name = TrialFolderName;
         if (n > 1) {
             name += '-';
             name += std::to_string(n);
@@ -41,7 +37,7 @@ std::optional<TRefusal> TEngine::PrepareTrial(std::unique_ptr<platform::FolderLo
     if (scratch_.empty()) {
         if (!heldBefore)
             lock.reset();
-        return TRefusal{msg::TrialFolderNotCreated(platform::FullPath(ScratchName)),
+        return TRefusal{msg::TrialFolderNotCreated(platform::FullPath(TrialFolderName)),
                         msg::TrialStoppedCaption()};
     }
     // Every source folder gets a folder of its own there, so that equal names do not meet.

@@ -174,7 +174,7 @@ TTransferCommands TransferCommands(TargetVersion target, OsType os,
         ForInterpreter("copy /Y " + Quoted(security) + " " + Quoted(ResultsPath("", os)) + " ");
     c.resetFromCopy =
         ForInterpreter("copy /Y " + Quoted(security + ".copy") + " " + Quoted(security) + " ");
-    c.passFile = ResultsPath("pass.txt", os);
+    c.passFile = ResultsPath(PassFileName, os);
     return c;
 }
 

@@ -227,7 +227,7 @@ bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix) {
 namespace odslift::platform {
 
 MovedTo RenameToFreeName(const std::string& from, const std::string& to) {
-    for (int n = 1; n < 1000; ++n) {
+    for (int n = 1; n < FreeNameTries; ++n) {
         const std::string name = n == 1 ? to : to + "-" + std::to_string(n);
         const std::error_code ec = RenameNoReplace(from, name);
         if (!ec)

@@ -17,7 +17,9 @@ namespace odslift::platform {
 // resolved, no link followed.
 std::string FullPath(const std::string& path);
 
-bool FileExists(const std::string& path);      // a plain file (POSIX: also through a link)
+bool FileExists(const std::string& path); // a plain file (POSIX: also through a link)
+// A plain file that this process may run (POSIX: execute permission; Windows: it exists).
+bool IsRunnableFile(const std::string& path);
 bool DirectoryExists(const std::string& path); // a directory (POSIX: also through a link)
 // Creates a directory with every missing parent.
 std::error_code CreateDirectoryChain(const std::string& path);
@@ -34,6 +36,8 @@ struct MovedTo {
     std::error_code error;
 };
 MovedTo RenameToFreeName(const std::string& from, const std::string& to);
+// How many names RenameToFreeName tries: `to`, then "-2" up to "-999".
+inline constexpr int FreeNameTries = 1000;
 std::error_code RemoveFile(const std::string& path);
 // A second name for an existing file (a hard link), on the same file system.
 std::error_code HardLink(const std::string& existing, const std::string& newName);

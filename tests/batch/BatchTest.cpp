@@ -277,21 +277,32 @@ TEST_F(BatchRun, EveryRefusalNamesItsCause) {
     MakeStandInDatabase("dane/dwie\nlinie.fdb", 13, 1, "n");
     MakeStandInDatabase("dane/tab\tulator.fdb", 13, 1, "t");
     MakeStandInDatabase("dane/" + std::string(240, 'd') + ".fdb", 13, 1, "long");
+    // The longest name the program writes beside a result ("_BACKUP.log.w-toku") fits at 237
+    // bytes, and not at 238.
+    MakeStandInDatabase("dane/" + std::string(233, 'e') + ".fdb", 13, 1, "fits");
+    MakeStandInDatabase("dane/" + std::string(234, 'f') + ".fdb", 13, 1, "one too many");
     fs::create_hard_link("dane/ok.fdb", "dane/drugie-imie.fdb");
     int status = -1;
     std::string out = Batch("--to 5.0 --report r.json dane", &status);
     EXPECT_EQ(status, 1) << out; // the long name is taken, but cannot convert
-    for (const char* says : {"skipped dane/cudzy\"slow.fdb: its name holds a double quote",
-                             "skipped dane/dwie\\nlinie.fdb: its name holds a double quote",
-                             "skipped dane/tab\\tulator.fdb: its name holds a double quote",
-                             "skipped dane/ok.fdb: the same database as dane/drugie-imie.fdb",
-                             "skipped dane/ddd", "nazwa pliku za długa (244 bajtów, najwyżej 238)"})
+    for (const char* says :
+         {"skipped dane/cudzy\"slow.fdb: its name holds a double quote",
+          "skipped dane/dwie\\nlinie.fdb: its name holds a double quote",
+          "skipped dane/tab\\tulator.fdb: its name holds a double quote",
+          "skipped dane/ok.fdb: the same database as dane/drugie-imie.fdb", "skipped dane/ddd",
+          "nazwa pliku za długa (244 bajtów, najwyżej 237)", "skipped dane/fff",
+          "nazwa pliku za długa (238 bajtów, najwyżej 237)", "converted dane/eee"})
         EXPECT_NE(out.find(says), std::string::npos) << says << "\n" << out;
     // A line break in a name never splits a line of the output.
     EXPECT_EQ(out.find("\nlinie.fdb"), std::string::npos) << out;
-    EXPECT_NE(out.find("converted 1 of 2, failed 0, skipped 5"), std::string::npos) << out;
+    EXPECT_NE(out.find("converted 2 of 4, failed 0, skipped 6"), std::string::npos) << out;
     EXPECT_NE(ReadFile("r.json").find("\"status\":\"skipped\",\"exitStatus\":-1"),
               std::string::npos)
+        << ReadFile("r.json");
+    EXPECT_TRUE(fs::exists("wynik/" + std::string(233, 'e') + ".fdb"));
+    EXPECT_NE(
+        ReadFile("r.json").find("\"reason\":\"nazwa pliku za długa (238 bajtów, najwyżej 237)"),
+        std::string::npos)
         << ReadFile("r.json");
 
     // What a killed run left is named before anything is touched.

@@ -108,6 +108,86 @@ TEST_F(RealFast, AHeldSourceGoesThroughThePipeAndOtherGenerationsIgnoreTheOption
         << plan;
 }
 
+// A database that is more than its one file never takes the fast way: a copy of its primary
+// file would go on using the source's secondary file, or gfix -upgrade of the copy would
+// rewrite the source's shadow. Each goes through the pipe with the reason in its block, and
+// writing into the result then leaves every file of the source as it was. A source on a
+// read-only mount is only read by the copy, so it takes the fast way.
+TEST_F(RealFast, OnlyASingleFileDatabaseIsCopied) {
+    fs::create_directories("dane");
+    const std::string dir = work / "dane";
+    MakeRealDatabase(4, "dane/wiele.fdb",
+                     Sample + "COMMIT;\nALTER DATABASE ADD FILE '" + dir +
+                         "/wiele.fd2' STARTING AT PAGE 400;");
+    MakeRealDatabase(4, "dane/cien.fdb",
+                     Sample + "COMMIT;\nCREATE SHADOW 1 '" + dir + "/cien.shd';");
+    MakeRealDatabase(4, "dane/zablokowana.fdb", Sample);
+    const std::string locked =
+        Shell("'" + RealTool(4, "nbackup") + "' -L '" + dir + "/zablokowana.fdb' -U SYSDBA 2>&1");
+    ASSERT_TRUE(fs::exists("dane/zablokowana.fdb.delta")) << locked;
+    const struct {
+        const char* source;
+        std::vector<const char*> files; // the source's own files
+        const char* because;
+        const char* restoreParams;
+    } cases[] = {
+        {"dane/wiele.fdb",
+         {"dane/wiele.fdb", "dane/wiele.fd2"},
+         "bo baza ma pliki dodatkowe (",
+         ""},
+        // A restore recreates the shadow where the source's lies; gbak -k restores without it.
+        {"dane/cien.fdb", {"dane/cien.fdb", "dane/cien.shd"}, "bo baza wymienia w RDB$FILES", "-k"},
+        {"dane/zablokowana.fdb",
+         {"dane/zablokowana.fdb", "dane/zablokowana.fdb.delta"},
+         "bo baza jest zablokowana przez nbackup -L",
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        fs::remove_all("wynik");
+        engine->Settings.Switches.RestoreParams = c.restoreParams;
+        const std::string log = ConvertOnly(c.source);
+        EXPECT_TRUE(Has(log, "Zamiast kopii pliku i gfix -upgrade: backup i restore, " +
+                                 std::string(c.because)))
+            << log;
+        EXPECT_FALSE(Has(log, "Kopia pliku:")) << log;
+        EXPECT_TRUE(Has(log, "Sprawdzone wyniki: 1 z 1")) << log;
+        const std::string result = "wynik/" + fs::path(c.source).filename().string();
+        std::vector<std::string> before;
+        for (const char* f : c.files)
+            before.push_back(ReadFile(f));
+        EXPECT_TRUE(Has(RealQuery(5, result,
+                                  "INSERT INTO KLIENCI VALUES (3, 'nowy');\nCOMMIT;\n"
+                                  "SELECT COUNT(*) FROM KLIENCI;\n"),
+                        "3"));
+        for (std::size_t i = 0; i < c.files.size(); ++i)
+            EXPECT_EQ(ReadFile(c.files[i]), before[i]) << c.files[i];
+    }
+
+    // The shadow's file exists where the restore would create it: the failure says so.
+    fs::remove_all("wynik");
+    engine->Settings.Switches.RestoreParams = "";
+    std::string log = ConvertOnly("dane/cien.fdb");
+    EXPECT_TRUE(Has(log, "Błąd konwersji (kod 1): dane/cien.fdb: I/O error during \"open O_CREAT\" "
+                         "operation for file \"" +
+                             dir + "/cien.shd\" / Error while trying to create file / File exists"))
+        << log;
+
+    // Read-only: the copy reads it, and the source is byte for byte what it was.
+    fs::create_directories("zrodla");
+    fs::create_directories("ro");
+    MakeRealDatabase(4, "zrodla/tylko.fdb", Sample);
+    BindMount readOnly(work / "zrodla", work / "ro", true);
+    NEED_MOUNT(readOnly);
+    const std::string source = ReadFile("ro/tylko.fdb");
+    fs::remove_all("wynik");
+    log = ConvertOnly("ro/tylko.fdb");
+    EXPECT_TRUE(Has(log, "Kopia pliku: ")) << log;
+    EXPECT_TRUE(Has(log, "Sprawdzone wyniki: 1 z 1")) << log;
+    EXPECT_EQ(ReadFile("ro/tylko.fdb"), source);
+    EXPECT_EQ(engine->ProbeDatabaseVersion("wynik/tylko.fdb"), VersionCode::Fb5) << log;
+}
+
 // An upgrade that fails (the real gfix on a copy cut short under it) fails the database: the
 // copy is kept as ".nieudana" and gfix's status and first line are the reason.
 TEST_F(RealFast, AFailedUpgradeFailsTheDatabase) {

@@ -142,6 +142,48 @@ TEST_F(RealSafety, TheBackupsOwnReasonReachesTheLogAndTheSummary) {
     EXPECT_FALSE(fs::exists("wynik/dobra.fdb_BACKUP.log" + std::string(InProgressSuffix)));
 }
 
+// A restore that ends with status 0 and leaves a file that the target cannot open (here cut
+// short after its header by a kit's broken restore tool): with or without the result check, the
+// run fails it, names isql's own words, and keeps nothing that passes for a result.
+TEST_F(RealSafety, AResultTheTargetCannotOpenIsAFailure) {
+    MakeRealDatabase(4, work / "krotka.fdb",
+                     "CREATE TABLE T (ID INTEGER);\nINSERT INTO T VALUES (1);");
+    fs::remove("5_0/bin/gbak");
+    WriteFile("5_0/bin/gbak",
+              "#!/bin/sh\n'" + RealTool(5, "gbak") +
+                  "' \"$@\" || exit $?\n"
+                  "for last; do :; done\n"
+                  "case \" $* \" in *' -c '*) truncate -s 16384 \"$last\";; esac\n");
+    fs::permissions("5_0/bin/gbak", fs::perms::owner_all);
+    for (const bool verify : {false, true}) {
+        SCOPED_TRACE(verify ? "with the check" : "without the check");
+        fs::remove_all("wynik");
+        engine->Settings.VerifyResults = verify;
+        const std::string log = ConvertOnly("krotka.fdb");
+        EXPECT_GE(Find("Przekonwertowane bazy: 0 z 1"), 0) << log;
+        // The summary's line: a failed conversion, or a failed check of the result.
+        const std::string said = "krotka.fdb: wyniku nie da się otworzyć w Firebird 5.0: I/O error "
+                                 "during \"read\" operation for file ";
+        EXPECT_NE(
+            log.find((verify ? "Błąd sprawdzenia wyniku: " : "Błąd konwersji (kod 0): ") + said),
+            std::string::npos)
+            << log;
+        EXPECT_NE(log.find("-File size is less than expected"), std::string::npos);
+        EXPECT_TRUE(fs::exists("wynik/krotka.fdb.nieudana"));
+        EXPECT_FALSE(fs::exists("wynik/krotka.fdb"));
+    }
+    // The batch's report gives the same reason, and its status is not success.
+    fs::remove_all("wynik");
+    int status = -1;
+    const std::string out = Shell("'" + std::string(ODSLIFT_BATCH) +
+                                      "' --to 5.0 --verify --report r.json krotka.fdb 2>&1",
+                                  &status);
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(ReadFile("r.json").find("the result does not open in Firebird 5.0: I/O error"),
+              std::string::npos)
+        << ReadFile("r.json");
+}
+
 TEST_F(RealSafety, OfflineRestoreIsNamedWithTheRenamedFile) {
     // Index keys that fit a 16 KB page and not a 4 KB one: the restore cannot activate the index.
     std::string sql = "CREATE TABLE T (ID INTEGER, S VARCHAR(400) CHARACTER SET UTF8);\n"

@@ -363,6 +363,50 @@ TEST_F(Safety, ASwitchTextNeverBecomesACommand) {
     }
 }
 
+// A kit without a tool that a pair needs: named at start-up with the conversions it stops, the
+// database skipped with the tool's path before anything starts, and a tool that goes during the
+// run named as the cause rather than the other side's complaint about its closed pipe.
+TEST_F(Safety, AMissingToolIsNamed) {
+    MakeStandInDatabase("piec.fdb", 13, 1);
+    const std::string tool = "3_0/bin/gbak50";
+    const std::string kept = ReadFile(tool);
+    fs::remove(tool);
+    engine->ReportMissingKit();
+    EXPECT_GE(Find("W zestawie narzędzi brak " + tool +
+                   " (albo nie da się go uruchomić): bez niego nie da się konwertować baz FB5 do "
+                   "3.0."),
+              0)
+        << host.LogText();
+    SetTarget(TargetVersion::Fb30);
+    std::string log = ConvertOnly("piec.fdb");
+    EXPECT_NE(log.find("Pominięto: brak narzędzia " + tool), std::string::npos) << log;
+    EXPECT_NE(log.find("piec.fdb: brak narzędzia " + tool), std::string::npos) << log;
+    EXPECT_FALSE(fs::exists("wynik/piec.fdb"));
+
+    int status = -1;
+    const std::string out =
+        Shell("'" + std::string(ODSLIFT_BATCH) + "' --to 3.0 --clean --report r.json piec.fdb 2>&1",
+              &status);
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find("note: the kit lacks " + tool +
+                       " (or cannot run it): FB5 databases cannot be converted to 3.0"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(ReadFile("r.json").find("\"reason\":\"brak narzędzia " + tool + "\""),
+              std::string::npos)
+        << ReadFile("r.json");
+
+    // There as the step starts, gone when the pipe runs it.
+    WriteFile(tool, kept);
+    fs::permissions(tool, fs::perms::owner_all);
+    engine->OnStepStart = [&](const std::string&) { fs::remove(tool); };
+    log = ConvertOnly("piec.fdb");
+    EXPECT_NE(log.find("piec.fdb: nie udało się uruchomić " + tool), std::string::npos) << log;
+    EXPECT_EQ(log.find("piec.fdb: Unexpected"), std::string::npos) << log;
+    WriteFile(tool, kept);
+    fs::permissions(tool, fs::perms::owner_all);
+}
+
 TEST_F(Safety, UnfinishedResultsOfAKilledRunAreNamedAtStart) {
     fs::create_directories("wynik/A");
     MakeStandInDatabase("wynik/gotowa.fdb", 13, 1);
