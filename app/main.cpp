@@ -28,24 +28,36 @@ int main(int argc, char** argv) {
     if (odslift::HostOs == odslift::OsType::Posix && !odslift::platform::GetEnv("COMSPEC"))
         odslift::platform::SetEnv(
             "COMSPEC", odslift::platform::DefaultInterpreter(odslift::platform::ProgramFolder()));
+#ifndef _WIN32
+    // SIGTERM and SIGHUP (a closed terminal, a dropped session) end a conversion as a stop
+    // does, with its summary, then the program, with status 130. The handler only notes it,
+    // from before the window exists; the event loop, which also runs all through a
+    // conversion, the start-up scan and every box, acts on it.
+    std::signal(SIGTERM, OnTermination);
+    std::signal(SIGHUP, OnTermination);
+#endif
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("OdsLift"));
     odslift::ui::TMainForm form;
     form.setObjectName(QStringLiteral("MainForm"));
     form.show();
 #ifndef _WIN32
-    // SIGTERM and SIGHUP (a closed terminal, a dropped session) end a conversion as a stop
-    // does, with its summary, then the program, with status 130. The handler only notes it;
-    // the event loop, which also runs all through a conversion, acts on it.
-    std::signal(SIGTERM, OnTermination);
-    std::signal(SIGHUP, OnTermination);
     QTimer watch;
     bool told = false;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (terminationAsked && !told) {
+        if (!terminationAsked)
+            return;
+        if (form.Logic().Converting()) {
+            // The run stops, settles its databases and writes its summary; then the window
+            // closes.
+            if (!told)
+                form.Logic().Terminate();
             told = true;
-            form.Logic().Terminate();
+            return;
         }
+        // No run to settle: every event loop ends, an open box's included, and the program
+        // with them once the start-up scan (if it runs) has listed what it probed.
+        QApplication::exit(130);
     });
     watch.start(100);
 #endif

@@ -4,6 +4,7 @@
 #include "engine/Versions.h"
 #include "platform/Platform.h"
 
+#include <ctime>
 #include <nlohmann/json.hpp>
 
 namespace odslift::batch {
@@ -72,6 +73,8 @@ std::string RowsText(const TCheckFinding& f) {
                              : std::string("missing in the result"));
     case Kind::TablesNotCounted:
         return "not checked: no count for table " + Joined(f.tables);
+    case Kind::Stopped:
+        return "not checked: stopped during the check";
     }
     return {};
 }
@@ -136,6 +139,21 @@ std::string TransferLine(const std::string& reason) {
     return Dump(Json{{"copyUsers", Json{{"status", "failed"}, {"reason", reason}}}});
 }
 
+std::string RunLine(TargetVersion target, bool check) {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+#ifdef _WIN32
+    gmtime_s(&utc, &now);
+#else
+    gmtime_r(&now, &utc);
+#endif
+    char started[32];
+    std::strftime(started, sizeof started, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return Dump(Json{{"run", Json{{"started", started},
+                                  {"target", VersionNumberText(KitOfTarget(target))},
+                                  {"mode", check ? "check" : "convert"}}}});
+}
+
 std::string RefusedLine(const std::string& reason) {
     return Dump(Json{{"refused", reason}});
 }
@@ -153,8 +171,8 @@ std::optional<std::string> NotAReport(const std::string& path) {
         return std::nullopt;
     const std::string first = head->substr(0, head->find('\n'));
     const Json o = Json::parse(first, nullptr, false);
-    if (o.is_object() && (o.contains("source") || o.contains("totals") || o.contains("refused") ||
-                          o.contains("copyUsers")))
+    if (o.is_object() && (o.contains("run") || o.contains("source") || o.contains("totals") ||
+                          o.contains("refused") || o.contains("copyUsers")))
         return std::nullopt;
     return "it exists and is not a report of odslift-batch";
 }
@@ -169,8 +187,8 @@ std::error_code WriteReport(const std::string& path, const std::string& text) {
 }
 
 namespace {
-constexpr TObjectWords EnglishWords{"procedure ", "trigger ", "function ",
-                                    "table ",     "column ",  "parameter "};
+constexpr TObjectWords EnglishWords{"procedure ", "trigger ",   "function ", "table ",
+                                    "column ",    "parameter ", "view "};
 } // namespace
 
 std::string FindingReportText(const TFinding& f, TargetVersion target) {

@@ -45,6 +45,10 @@ std::string TotalsLine(int converted, int failed, std::size_t skipped, bool inte
                        int warned = 0, bool checked = false);
 // The transfer of the accounts that failed, and why: {"copyUsers": {"status": "failed", ...}}.
 std::string TransferLine(const std::string& reason);
+// The first line of a run's report, written before anything is converted and kept as the first
+// line of the whole report: {"run": {"started": ISO time, "target": "5.0", "mode": "convert" or
+// "check"}}. A report that holds it and no totals is of a run that did not end.
+std::string RunLine(TargetVersion target, bool check);
 // The report of a run that was refused before it began: {"refused": reason}.
 std::string RefusedLine(const std::string& reason);
 

@@ -7,6 +7,7 @@
 #include "engine/ToolPaths.h"
 #include "engine/Versions.h"
 #include "platform/Platform.h"
+#include "platform/TextUtil.h"
 
 #include <atomic>
 #include <csignal>
@@ -29,20 +30,9 @@ extern "C" void OnInterrupt(int) {
         runnerToStop->RequestStop();
 }
 
-// A name as one line of output: a line break or a tab in it is written as \n, \r or \t.
+// A name as one line of output, as every front end shows it (platform::ShownText).
 std::string OneLine(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        if (c == '\n')
-            out += "\\n";
-        else if (c == '\r')
-            out += "\\r";
-        else if (c == '\t')
-            out += "\\t";
-        else
-            out += c;
-    }
-    return out;
+    return platform::ShownText(text);
 }
 
 const char* const UnsafeName = HostOs == OsType::Windows
@@ -102,7 +92,7 @@ int TBatchRun::Refuse(const std::string& why) {
     if (reportWritable_)
         if (const auto ec = WriteReport(reportFile_, RefusedLine(why) + "\n"))
             std::fprintf(stderr, "odslift-batch: cannot write the report %s: %s\n",
-                         reportFile_.c_str(), platform::SystemErrorText(ec).c_str());
+                         OneLine(reportFile_).c_str(), platform::SystemErrorText(ec).c_str());
     return ExitUsage;
 }
 
@@ -121,7 +111,7 @@ std::optional<int> TBatchRun::TakeLock() {
 std::optional<int> TBatchRun::CheckKit() {
     if (!TEngine::KitPresent()) {
         std::fprintf(stderr, "odslift-batch: %s holds no Firebird kit (%s); see --kit\n",
-                     platform::FullPath(".").c_str(), ProbeToolPath().c_str());
+                     OneLine(platform::FullPath(".")).c_str(), ProbeToolPath().c_str());
         return ExitUsage;
     }
     return std::nullopt;
@@ -177,6 +167,8 @@ void TBatchRun::Discover() {
                 engine_.AddFolderTree(p);
             else
                 engine_.AddDatabase(p);
+            // Asked for by name and not there: the run cannot have done what it was asked.
+            namedMissing_ |= !platform::StampOf(p);
         }
     }
     engine_.Catalogue.CheckAll(true);
@@ -204,16 +196,16 @@ std::optional<int> TBatchRun::CheckReportName() {
         const auto reportId = platform::IdentityOf(reportFile_);
         for (const auto& src : sources)
             if (reportId && platform::FileExists(src) && platform::IdentityOf(src) == reportId) {
-                why = "it is the database " + src;
+                why = "it is the database " + OneLine(src);
                 break;
             }
         if (why.empty() && TEngine::InsideResults(reportFile_))
-            why = "it lies below " + platform::FullPath(results_) +
+            why = "it lies below " + OneLine(platform::FullPath(results_)) +
                   ", which the run empties and writes";
         if (why.empty())
             why = NotAReport(reportFile_).value_or("");
         if (!why.empty())
-            return Usage("refusing to write the report " + reportFile_ + ": " + why +
+            return Usage("refusing to write the report " + OneLine(reportFile_) + ": " + why +
                          " (nothing was written)");
         reportWritable_ = true;
     }
@@ -227,6 +219,9 @@ std::optional<int> TBatchRun::CheckReportName() {
         if (!left.empty())
             host_.PrintLine("unfinished results of an interrupted run: " + left +
                             "; --clean removes them");
+        // Its scripts and a trial's scratch folder are the program's own: they go.
+        for (const auto& r : engine_.RemoveLeftovers(runLock_ != nullptr))
+            host_.PrintLine("removed what an interrupted run left: " + OneLine(r));
     }
 
     return std::nullopt;
@@ -294,7 +289,28 @@ int TBatchRun::DryRun() {
     return ExitConverted;
 }
 
+std::optional<int> TBatchRun::StartReport() {
+    // Written before anything is converted: a run that is killed leaves a report that says it
+    // began and never ended, not the last run's success; a report that cannot be written stops
+    // the run here.
+    if (reportFile_.empty())
+        return std::nullopt;
+    runLine_ = RunLine(engine_.Settings.Target, o_.check);
+    if (const auto ec = WriteReport(reportFile_, runLine_ + "\n")) {
+        std::fprintf(stderr, "odslift-batch: cannot write the report %s: %s (nothing was done)\n",
+                     OneLine(reportFile_).c_str(), platform::SystemErrorText(ec).c_str());
+        return ExitUsage;
+    }
+    return std::nullopt;
+}
+
 int TBatchRun::Convert() {
+    if (engine_.Catalogue.SelectedCount() == 0)
+        return Refuse(o_.check
+                          ? "nothing to check: no database was listed (nothing was written)"
+                          : "nothing to convert: no database was listed (nothing was written)");
+    if (const auto end = StartReport())
+        return *end;
     if (const auto end = Begin())
         return *end;
     Follow();
@@ -313,7 +329,7 @@ std::optional<int> TBatchRun::Begin() {
                   if (!o_.clean && fs::is_directory(fs::path(results_), ec) &&
                       !fs::is_empty(fs::path(results_), ec))
                       return TRefusal{
-                          platform::FullPath(results_) +
+                          OneLine(platform::FullPath(results_)) +
                               " is not empty; give --clean to empty it first (nothing was written)",
                           ""};
                   return std::nullopt;
@@ -421,7 +437,7 @@ int TBatchRun::Finish(const TRunSummary& summary) {
     if (!transfer.empty())
         host_.PrintLine("copy-users failed: " + transfer);
     if (!reportFile_.empty()) {
-        std::string text;
+        std::string text = runLine_.empty() ? std::string() : runLine_ + "\n";
         for (const auto& r : records_)
             text += ReportLine(r, engine_.Settings.Target) + "\n";
         for (const auto& r : skipped_)
@@ -434,17 +450,21 @@ int TBatchRun::Finish(const TRunSummary& summary) {
             "\n";
         if (const auto ec = WriteReport(reportFile_, text)) {
             std::fprintf(stderr, "odslift-batch: cannot write the report %s: %s\n",
-                         reportFile_.c_str(), platform::SystemErrorText(ec).c_str());
+                         OneLine(reportFile_).c_str(), platform::SystemErrorText(ec).c_str());
             failed++;
         }
     }
+    if (o_.check)
+        host_.PrintLine("note: the trial restores the metadata only (gbak -m): the data were not "
+                        "read, so their conversion may still meet errors of its own");
     std::printf(
         "%s %d of %zu%s, failed %d, skipped %zu%s\n", done.c_str(), converted, records_.size(),
         warned > 0 ? (" (" + std::to_string(warned) + " with warnings)").c_str() : "", failed,
         skipped_.size() + static_cast<std::size_t>(notStarted), interrupted ? ", interrupted" : "");
     if (interrupted)
         return ExitInterrupted;
-    return failed == 0 && notStarted == 0 && transfer.empty() ? ExitConverted : ExitFailed;
+    return failed == 0 && notStarted == 0 && transfer.empty() && !namedMissing_ ? ExitConverted
+                                                                                : ExitFailed;
 }
 
 int TBatchRun::Run() {

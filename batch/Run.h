@@ -33,7 +33,8 @@ private:
     std::optional<int> CheckKitRuns(); // the probe's gstat runs
     void PrintSkipped();
     std::optional<int> CheckReportName();
-    std::optional<int> ApplyRules(); // the 2.5 server's password, the copy-users rule
+    std::optional<int> ApplyRules();  // the 2.5 server's password, the copy-users rule
+    std::optional<int> StartReport(); // the report's first line, before anything is converted
     int DryRun();
     int Convert();
     std::optional<int> Begin(); // the run's lock and refusals
@@ -54,6 +55,8 @@ private:
     const std::string results_{ResultsFolderName};
     std::vector<Record> skipped_, records_;
     bool reportWritable_ = false;
+    std::string runLine_;         // the report's first line
+    bool namedMissing_ = false;   // a source named on the command line does not exist
     int total_ = 0, started_ = 0; // databases of the run, and started so far
 };
 

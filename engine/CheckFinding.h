@@ -22,6 +22,7 @@ struct TCheckFinding {
         ResultNotCounted, // the result's rows could not be counted
         RowsDiffer,       // a table holds other rows than the source, or is missing
         TablesNotCounted, // some tables have no count on one side or the other
+        Stopped,          // a stop asked for ended the check before it could tell
     };
     Kind kind = Kind::ResultNotCounted;
     TargetVersion target = TargetVersion::Fb25;

@@ -30,6 +30,8 @@ std::optional<TRefusal> TEngine::LockAndCheck(std::unique_ptr<platform::FolderLo
         refusal = CheckRunAllowed();
     if (refusal && !heldBefore)
         lock.reset();
+    if (!refusal)
+        ReportLeftovers(true);
     return refusal;
 }
 
@@ -175,7 +177,7 @@ void TEngine::RunOneByOne(TRunSummary& summary) {
         // The head before the probe, so it shows while the probe runs.
         std::vector<std::string> head = BlockHead(path);
         if (trial_)
-            head.back() = msg::TrialBlockHead(path);
+            head.back() = msg::TrialBlockHead(msg::TShown(path));
         for (const auto& l : head)
             host_.AppendLog(l);
         TConversionStep step = BeginStep(path);

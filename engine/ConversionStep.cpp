@@ -17,8 +17,6 @@
 namespace odslift {
 namespace {
 
-using platform::SanitizeUtf8;
-
 // "firebird (4711), isql (4800)": the other processes that hold a file open; empty for none.
 std::string HoldersText(const std::string& path) {
     std::string text;
@@ -57,20 +55,20 @@ std::string LeftOutNote(const TConversionStep& step) {
 } // namespace
 
 std::vector<std::string> TEngine::BlockHead(const std::string& path) {
-    return {msg::BlockSeparator(), msg::BlockHead(path)};
+    return {msg::BlockSeparator(), msg::BlockHead(msg::TShown(path))};
 }
 
 TConversionStep TEngine::PlanStep(const std::string& path, const TOutputPlan& plan) {
     TConversionStep step;
     step.path = path;
     if (!IsPathSafeForCommand(path)) {
-        step.Refuse(msg::UnsafePath(SanitizeUtf8(path)));
+        step.Refuse(msg::UnsafePath(msg::TShown(path)));
         return step;
     }
     const auto nameStart = HostOs == OsType::Windows ? path.find_last_of("\\/:") : path.rfind('/');
     const std::string fileName = nameStart == std::string::npos ? path : path.substr(nameStart + 1);
     if (fileName.size() + LongestOwnSuffix > LongestFileName) {
-        step.Refuse(msg::FileNameTooLong(SanitizeUtf8(fileName), fileName.size(), LongestOwnSuffix,
+        step.Refuse(msg::FileNameTooLong(msg::TShown(fileName), fileName.size(), LongestOwnSuffix,
                                          LongestFileName));
         return step;
     }
@@ -115,11 +113,11 @@ TConversionStep TEngine::PlanStep(const std::string& path, const TOutputPlan& pl
         step.code == VersionCode::Unknown) {
         // Listed, then moved away or replaced before the run reached it.
         const bool gone = !platform::StampOf(path);
-        step.Refuse(gone ? msg::SourceGone(SanitizeUtf8(path))
-                         : msg::SourceNoLongerDatabase(SanitizeUtf8(path), ProbeToolPath()));
+        step.Refuse(gone ? msg::SourceGone(msg::TShown(path))
+                         : msg::SourceNoLongerDatabase(msg::TShown(path), ProbeToolPath()));
     }
     if (!step.command.refusal.empty())
-        step.notes.push_back(msg::UnsafePathNote(step.command.refusal));
+        step.notes.push_back(msg::UnsafePathNote(msg::TShown(step.command.refusal)));
     if (!step.command.leftOut.empty() && !step.fast)
         step.notes.push_back(LeftOutNote(step));
     return step;
@@ -138,8 +136,8 @@ TConversionStep TEngine::BeginStep(const std::string& path) {
     if (askedFast) {
         if (!step.fast && !step.command.leftOut.empty())
             step.notes.push_back(LeftOutNote(step));
-        step.notes.push_back(step.fast ? msg::FastWayTaken(SanitizeUtf8(step.path),
-                                                           SanitizeUtf8(step.command.workingPath),
+        step.notes.push_back(step.fast ? msg::FastWayTaken(msg::TShown(step.path),
+                                                           msg::TShown(step.command.workingPath),
                                                            step.upgradeCommand)
                                        : msg::FastWayNotTaken(step.fellBack));
     }
@@ -157,7 +155,7 @@ TConversionStep TEngine::BeginStep(const std::string& path) {
     for (const std::string& taken : {final, step.command.workingPath}) {
         if (!platform::FileExists(taken))
             continue;
-        step.Refuse(msg::ResultNameTaken(SanitizeUtf8(taken)));
+        step.Refuse(msg::ResultNameTaken(msg::TShown(taken)));
         step.run = false;
         step.bridge.clear();
         return step;
@@ -168,13 +166,13 @@ TConversionStep TEngine::BeginStep(const std::string& path) {
             ec = MakeBridge(step.path, step.bridge);
         if (ec) {
             const std::string why = platform::SystemErrorText(ec);
-            step.Refuse(msg::NoSecondName(SanitizeUtf8(step.path), step.bridge, why));
+            step.Refuse(msg::NoSecondName(msg::TShown(step.path), msg::TShown(step.bridge), why));
             step.run = false;
             step.bridge.clear();
             return step;
         }
-        step.notes.push_back(msg::SecondNameUsed(SanitizeUtf8(step.path), step.bridge,
-                                                 SanitizeUtf8(step.finalOutput)));
+        step.notes.push_back(msg::SecondNameUsed(msg::TShown(step.path), msg::TShown(step.bridge),
+                                                 msg::TShown(step.finalOutput)));
     }
     return step;
 }
@@ -192,7 +190,7 @@ void TEngine::DecideFastWay(TConversionStep& step) const {
     } else if (const TFilesOfDatabase files = FilesOfDatabase(step.path); !files.SingleFile()) {
         std::string names;
         for (const auto& f : files.continuation)
-            names += (names.empty() ? "" : ", ") + SanitizeUtf8(f);
+            names += (names.empty() ? "" : ", ") + platform::ShownText(f);
         step.fellBack = !files.read                   ? msg::BecauseHeaderUnread()
                         : !files.continuation.empty() ? msg::BecauseContinuationFiles(names)
                         : files.backupLocked          ? msg::BecauseBackupLocked()
@@ -211,15 +209,15 @@ bool TEngine::MayStart(TConversionStep& step, const std::string& outputDir) {
     if (const auto ec = step.fast ? std::error_code() : platform::CheckOpensForWriting(path);
         ec && MarkedReadOnly(path) != true) {
         const std::string why = platform::SystemErrorText(ec);
-        step.Refuse(msg::NotWritable(path, why));
+        step.Refuse(msg::NotWritable(msg::TShown(path), why));
         step.run = false;
         return false;
     }
     const long long size = platform::FileSize(path);
     const auto free = platform::FreeSpace(outputDir);
     if (size >= 0 && free && *free < size) {
-        step.Refuse(
-            msg::TooLittleSpace(platform::FullPath(outputDir), Megabytes(*free), Megabytes(size)));
+        step.Refuse(msg::TooLittleSpace(msg::TShown(platform::FullPath(outputDir)),
+                                        Megabytes(*free), Megabytes(size)));
         step.run = false;
         return false;
     }
@@ -232,13 +230,13 @@ std::string TEngine::MoveResult(const std::string& from, const std::string& to,
                                 TStepOutcome& outcome) {
     const platform::MovedTo moved = platform::RenameToFreeName(from, to);
     if (moved.error) {
-        outcome.notes.push_back(
-            msg::RenameFailed(from, SanitizeUtf8(to), platform::SystemErrorText(moved.error)));
+        outcome.notes.push_back(msg::RenameFailed(msg::TShown(from), msg::TShown(to),
+                                                  platform::SystemErrorText(moved.error)));
         return from;
     }
     if (moved.name != to)
         outcome.notes.push_back(
-            msg::NameTakenRenamed(SanitizeUtf8(to), from, SanitizeUtf8(moved.name)));
+            msg::NameTakenRenamed(msg::TShown(to), msg::TShown(from), msg::TShown(moved.name)));
     return moved.name;
 }
 
@@ -282,14 +280,14 @@ void TEngine::FinishFailedRun(const TConversionStep& step, const ToolRunResult& 
     if (platform::FileExists(working)) {
         if (noSpace && !platform::RemoveFile(working)) {
             // A half-written file on a full disk would only keep the next databases out.
-            outcome.notes.push_back(msg::PartialResultRemoved(working));
+            outcome.notes.push_back(msg::PartialResultRemoved(msg::TShown(working)));
             outcome.output.clear();
         } else {
             const std::string failed = MarkFailed(step, outcome);
             outcome.output = failed;
             if (offline && failed != working) {
-                outcome.notes.push_back(msg::OfflineNote(SanitizeUtf8(failed)));
-                outcome.reason = msg::OfflineReason(SanitizeUtf8(failed));
+                outcome.notes.push_back(msg::OfflineNote(msg::TShown(failed)));
+                outcome.reason = msg::OfflineReason(msg::TShown(failed));
             }
         }
     } else {
@@ -310,7 +308,9 @@ void TEngine::FinishFailedRun(const TConversionStep& step, const ToolRunResult& 
     // A tool that vanished or could not start: that is the cause, not what the other side of
     // the pipe said about its closed end.
     if (const std::string tool = ToolThatDidNotStart(step, run); !tool.empty())
-        outcome.reason = msg::ToolDidNotStart(SanitizeUtf8(tool));
+        outcome.reason = msg::ToolDidNotStart(platform::ShownText(tool));
+    else if (trial_ && !run.stopped && !errors.empty())
+        outcome.reason = msg::TrialBackupFailed(errors.front());
     else if (trial_ && !run.stopped && run.tail.find("ERROR:") != std::string::npos)
         outcome.reason = TrialFailure(run);
     if (step.fast && !step.fastFailure.empty() && !run.stopped)
@@ -319,7 +319,7 @@ void TEngine::FinishFailedRun(const TConversionStep& step, const ToolRunResult& 
         outcome.reason = msg::StoppedByUser();
     // Nothing more precise was found: the tools' own last words, or their status.
     if (outcome.reason.empty())
-        outcome.reason = ToolsOwnReason(platform::SanitizeUtf8(run.tail));
+        outcome.reason = platform::ShownText(ToolsOwnReason(run.tail));
     if (outcome.reason.empty())
         outcome.reason = msg::ToolsSaidNothing(run.exitStatus);
     // A source that another process holds (a running server, its clients): the tools' own
@@ -329,7 +329,7 @@ void TEngine::FinishFailedRun(const TConversionStep& step, const ToolRunResult& 
         if (holders.empty())
             holders = step.holders;
         if (!holders.empty()) {
-            outcome.notes.push_back(msg::HeldNote(SanitizeUtf8(step.path), holders));
+            outcome.notes.push_back(msg::HeldNote(msg::TShown(step.path), holders));
             outcome.reason = msg::HeldReason(holders, outcome.reason);
         }
     }
@@ -358,8 +358,9 @@ void TEngine::FinishConvertedRun(const TConversionStep& step, const ToolRunResul
         asked = findings_->Run(working);
         if (AttachFailed(*asked)) {
             outcome.converted = false;
-            outcome.reason = msg::ResultDoesNotOpen(TargetDisplayName(Settings.Target),
-                                                    SanitizeUtf8(FirstMessageLine(asked->lines)));
+            outcome.reason =
+                msg::ResultDoesNotOpen(TargetDisplayName(Settings.Target),
+                                       platform::ShownText(FirstMessageLine(asked->lines)));
             outcome.notes.push_back(msg::ResultDoesNotOpenNote(outcome.reason));
         }
     }
@@ -377,11 +378,11 @@ void TEngine::FinishConvertedRun(const TConversionStep& step, const ToolRunResul
         if (!step.holders.empty())
             outcome.notes.push_back(msg::HeldDuringBackup(step.holders));
         if (MarkedReadOnly(working) == true)
-            outcome.notes.push_back(msg::ReadOnlyResult(SanitizeUtf8(final)));
+            outcome.notes.push_back(msg::ReadOnlyResult(msg::TShown(final)));
         outcome.output = MoveResult(working, final, outcome);
     } else {
         outcome.output = MarkFailed(step, outcome);
-        outcome.notes.push_back(msg::ResultRenamed(SanitizeUtf8(outcome.output)));
+        outcome.notes.push_back(msg::ResultRenamed(msg::TShown(outcome.output)));
     }
 }
 
@@ -398,7 +399,7 @@ void TEngine::KeepBackupMessages(const TConversionStep& step, TStepOutcome& outc
     }
     const std::string& final = step.FinalPath();
     const std::string kept = MoveResult(status, final + BackupLogSuffix, outcome);
-    outcome.notes.push_back(msg::BackupMessagesKept(SanitizeUtf8(kept)));
+    outcome.notes.push_back(msg::BackupMessagesKept(msg::TShown(kept)));
 }
 
 // A source under a second name: the second name and the folders that held it go once the

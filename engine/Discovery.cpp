@@ -40,8 +40,8 @@ void TEngine::CollectFolder(std::string folder, bool recursive, std::vector<std:
     if (unreadable) {
         // A folder too deep for the system, or one without the right to read it: named, never
         // passed over in silence.
-        host_.AppendLog(msg::FolderUnreadable(platform::SanitizeUtf8(folder),
-                                              platform::SystemErrorText(unreadable)));
+        host_.AppendLog(
+            msg::FolderUnreadable(msg::TShown(folder), platform::SystemErrorText(unreadable)));
         if (OnFolderUnreadable)
             OnFolderUnreadable(folder, platform::SystemErrorText(unreadable));
     }
@@ -91,17 +91,18 @@ std::vector<AddOutcome> TEngine::Offer(const std::vector<std::string>& paths) {
     for (std::size_t i = 0; i < paths.size(); ++i) {
         const auto& probe = probes[i];
         if (probe.notAnswering)
-            host_.AppendLog(msg::ProbeTimedOut(paths[i], ProbeToolPath(), ProbeTimeLimitSeconds));
+            host_.AppendLog(
+                msg::ProbeTimedOut(msg::TShown(paths[i]), ProbeToolPath(), ProbeTimeLimitSeconds));
         ReportMissingMessageFile(probe.result.missingMessageFile);
         // Said where the name's own problem does not already say it.
         if (probe.result.code == VersionCode::Unknown && !probe.result.bridgeError.empty() &&
             WhyNotRecognised(paths[i]) == NameProblem::None)
-            host_.AppendLog(msg::NotRecognisedNoSecondName(platform::SanitizeUtf8(paths[i]),
-                                                           probe.result.bridgeError));
+            host_.AppendLog(
+                msg::NotRecognisedNoSecondName(msg::TShown(paths[i]), probe.result.bridgeError));
         outcomes.push_back(Catalogue.AddProbed(paths[i], probe.result.code));
         if (outcomes.back() == AddOutcome::AlreadyListed && !Catalogue.SameAs().empty())
-            host_.AppendLog(msg::SameDatabaseAs(platform::SanitizeUtf8(paths[i]),
-                                                platform::SanitizeUtf8(Catalogue.SameAs())));
+            host_.AppendLog(
+                msg::SameDatabaseAs(msg::TShown(paths[i]), msg::TShown(Catalogue.SameAs())));
         if (OnOffered)
             OnOffered(paths[i], outcomes.back());
     }
@@ -182,8 +183,7 @@ void TEngine::AddFiles(const std::vector<std::string>& paths) {
         case AddOutcome::NotRecognised: {
             const std::string why = InWords(WhyNotRecognised(paths[i]));
             host_.ShowMessageBox(msg::AddFailedCaption(),
-                                 msg::AddFailed(platform::SanitizeUtf8(paths[i]), why),
-                                 MessageIcon::Warning);
+                                 msg::AddFailed(msg::TShown(paths[i]), why), MessageIcon::Warning);
             break;
         }
         case AddOutcome::AlreadyListed:

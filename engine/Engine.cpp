@@ -37,14 +37,17 @@ bool EqualsAsciiIgnoreCase(std::string_view a, std::string_view b) {
 
 std::string WriteTemporaryScript(const std::string& prefix, const std::string& text) {
     namespace fs = std::filesystem;
+    // "<prefix><pid>-<time>.sql": the process that wrote it is named, so that a later run can
+    // tell the script of a run that was killed from one in use.
     std::string path = (fs::temp_directory_path() /
-                        (prefix +
+                        (prefix + std::to_string(platform::CurrentProcessId()) + "-" +
                          std::to_string(static_cast<long long>(
                              std::chrono::system_clock::now().time_since_epoch().count())) +
                          ".sql"))
                            .string();
     if (const auto ec = platform::WriteWholeFile(path, text, true))
-        throw std::runtime_error(msg::FileNotWritten(path, platform::SystemErrorText(ec)));
+        throw std::runtime_error(
+            msg::FileNotWritten(msg::TShown(path), platform::SystemErrorText(ec)));
     return path;
 }
 
@@ -94,7 +97,7 @@ void TEngine::ReportMissingMessageFile(const std::string& file) {
     if (file.empty() || missingMessageFileReported_)
         return;
     missingMessageFileReported_ = true;
-    host_.AppendLog(msg::MessageFileMissing(file));
+    host_.AppendLog(msg::MessageFileMissing(msg::TShown(file)));
 }
 
 TConversionCommand TEngine::BuildConversionCommand(const std::string& entryPath,
@@ -164,7 +167,7 @@ void TEngine::ReportMissingKit() {
         }
         return;
     }
-    host_.AppendLog(msg::NoKit(platform::FullPath("."), ProbeToolPath()));
+    host_.AppendLog(msg::NoKit(msg::TShown(platform::FullPath(".")), ProbeToolPath()));
 }
 
 } // namespace odslift

@@ -198,6 +198,13 @@ public:
     std::vector<std::string> UnfinishedResults(bool lockHeldHere = false) const;
     // At start-up: the log line that names them.
     void ReportUnfinishedResults();
+    // What a killed run left that is the program's own and nobody uses: the isql scripts in the
+    // system's temporary folder of processes that are gone, and the trial's scratch folders
+    // (marked as the program's) in the working folder. Removed, and named; nothing while
+    // another process holds the folder's lock. `lockHeldHere`: this process holds it.
+    std::vector<std::string> RemoveLeftovers(bool lockHeldHere) const;
+    // The same, with a log line that names what went.
+    void ReportLeftovers(bool lockHeldHere);
     // Whether emptying the results folder would delete `path`, by name, through links or
     // through another way to the same folder (a bind mount), which only identities tell.
     static bool InsideResults(const std::string& path);

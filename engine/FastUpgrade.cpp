@@ -57,7 +57,8 @@ platform::ProcessResult TEngine::RunFastUpgrade(TConversionStep& step, const std
     if (ec) {
         result.exitStatus = 1;
         step.fastFailure = msg::CopyFailedReason(platform::SystemErrorText(ec));
-        result.output = msg::CopyFailedOutput(source, copy, platform::SystemErrorText(ec));
+        result.output = msg::CopyFailedOutput(msg::TShown(source), msg::TShown(copy),
+                                              platform::SystemErrorText(ec));
         return result;
     }
     // Another process that opened it meanwhile, or a write, would have torn the copy.
@@ -69,7 +70,7 @@ platform::ProcessResult TEngine::RunFastUpgrade(TConversionStep& step, const std
                                                                    holders.front().pid));
     }
     std::string text =
-        msg::CopyDone(platform::SanitizeUtf8(source), copy, Megabytes(platform::FileSize(copy)));
+        msg::CopyDone(msg::TShown(source), msg::TShown(copy), Megabytes(platform::FileSize(copy)));
     if (check_) {
         // The rows as the copy holds them, counted by the source's own version before the upgrade.
         platform::ProcessResult count = platform::RunCommandLine(

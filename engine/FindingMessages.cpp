@@ -12,8 +12,8 @@ namespace odslift {
 // --- The findings and the result check, worded for the log -----------------------------------
 
 namespace {
-constexpr TObjectWords PolishWords{"procedura ", "wyzwalacz ", "funkcja ",
-                                   "tabela ",    "kolumna ",   "parametr "};
+constexpr TObjectWords PolishWords{"procedura ", "wyzwalacz ", "funkcja ", "tabela ",
+                                   "kolumna ",   "parametr ",  "widok "};
 } // namespace
 
 std::string FindingText(const TFinding& f, TargetVersion target) {
@@ -100,6 +100,8 @@ std::string CheckLogReason(const TCheckFinding& f) {
                              : "brak tabeli w wyniku");
     case Kind::TablesNotCounted:
         return "nie policzono wierszy tabel " + detail::JoinedByCommas(f.tables);
+    case Kind::Stopped:
+        return "zatrzymano w trakcie sprawdzania";
     }
     return {};
 }
@@ -133,10 +135,10 @@ std::string CheckLogLine(const TCheckFinding& f) {
         return "Sprawdzenie wyniku: wersja zgodna; baza nie ma tabel, więc nie ma wierszy do "
                "porównania.";
     case Kind::WrongGeneration:
-        return "Sprawdzenie wyniku nie powiodło się: " + f.result + " nie jest bazą " +
+        return "Sprawdzenie wyniku nie powiodło się: " + msg::TShown(f.result) + " nie jest bazą " +
                TargetDisplayName(f.target) + " (" + EntryTag(f.got) + ").";
     case Kind::DoesNotOpen:
-        return "Sprawdzenie wyniku nie powiodło się: " + platform::SanitizeUtf8(f.result) + ": " +
+        return "Sprawdzenie wyniku nie powiodło się: " + msg::TShown(f.result) + ": " +
                CheckLogReason(f) + ".";
     case Kind::CopyNotCounted:
         return notCounted + CheckLogReason(f) + ".";
@@ -151,6 +153,8 @@ std::string CheckLogLine(const TCheckFinding& f) {
                detail::JoinedByCommas(f.tables) +
                " (brak liczby w komunikatach backupu albo nie można ich policzyć w wyniku); " +
                std::to_string(f.agreeing) + " pozostałych tabel zgodnych.";
+    case Kind::Stopped:
+        return "Sprawdzenie wyniku: zatrzymano w trakcie sprawdzania; wyniku nie sprawdzono.";
     }
     return {};
 }

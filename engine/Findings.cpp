@@ -37,8 +37,14 @@ constexpr const char* FunctionsScript =
     "SELECT 'UDF|' || TRIM(RDB$FUNCTION_NAME) || '|' || TRIM(RDB$MODULE_NAME) AS R\n"
     "  FROM RDB$FUNCTIONS WHERE RDB$MODULE_NAME IS NOT NULL AND RDB$ENGINE_NAME IS NULL\n"
     "  AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1;\n"
-    "SELECT DISTINCT 'USE|' || CAST(D.RDB$DEPENDENT_TYPE AS VARCHAR(4)) || '|' ||\n"
-    "  TRIM(D.RDB$DEPENDENT_NAME) AS R FROM RDB$DEPENDENCIES D JOIN RDB$FUNCTIONS F\n"
+    "SELECT DISTINCT 'USE|' || COALESCE((SELECT FIRST 1 IIF(R.RDB$VIEW_BLR IS NULL,\n"
+    "    '3|' || TRIM(RF.RDB$FIELD_NAME) || '|' || TRIM(RF.RDB$RELATION_NAME),\n"
+    "    '1|' || TRIM(RF.RDB$RELATION_NAME))\n"
+    "    FROM RDB$RELATION_FIELDS RF JOIN RDB$RELATIONS R\n"
+    "    ON R.RDB$RELATION_NAME = RF.RDB$RELATION_NAME WHERE D.RDB$DEPENDENT_TYPE = 3\n"
+    "    AND RF.RDB$FIELD_SOURCE = D.RDB$DEPENDENT_NAME),\n"
+    "  CAST(D.RDB$DEPENDENT_TYPE AS VARCHAR(4)) || '|' || TRIM(D.RDB$DEPENDENT_NAME)) AS R\n"
+    "  FROM RDB$DEPENDENCIES D JOIN RDB$FUNCTIONS F\n"
     "  ON F.RDB$FUNCTION_NAME = D.RDB$DEPENDED_ON_NAME AND F.RDB$PACKAGE_NAME IS NULL\n"
     "  WHERE D.RDB$DEPENDED_ON_TYPE = 15 AND F.RDB$MODULE_NAME IS NOT NULL\n"
     "  AND F.RDB$ENGINE_NAME IS NULL AND COALESCE(F.RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1;\n"
@@ -132,12 +138,16 @@ struct TFindingRows {
             if (std::find(udf_.modules.begin(), udf_.modules.end(), more) == udf_.modules.end())
                 udf_.modules.push_back(more);
         } else if (kind == "USE") {
-            // RDB$DEPENDENT_TYPE: 2 a trigger, 5 a procedure, 15 a function.
-            udf_.objects.push_back({name == "2"   ? Type::Trigger
+            // RDB$DEPENDENT_TYPE: 1 a view, 2 a trigger, 3 a computed column (named by its
+            // field and table, or its view: its own name is the engine's RDB$n), 5 a
+            // procedure, 15 a function.
+            udf_.objects.push_back({name == "1"   ? Type::View
+                                    : name == "2" ? Type::Trigger
+                                    : name == "3" ? Type::Column
                                     : name == "5" ? Type::Procedure
                                                   : Type::Function,
                                     more,
-                                    {}});
+                                    name == "3" && parts.size() > 3 ? parts[3] : std::string()});
         } else if (kind == "BADP" || kind == "BADT" || kind == "BADF") {
             ++invalid_.count;
             invalid_.objects.push_back({kind == "BADP"   ? Type::Procedure
@@ -227,6 +237,9 @@ std::vector<std::string> ObjectNames(const std::vector<TNamedObject>& objects,
         case TNamedObject::Type::Parameter:
             names.push_back(w.parameter + o.name + " (" + w.procedure + o.table + ")");
             break;
+        case TNamedObject::Type::View:
+            names.push_back(w.view + o.name);
+            break;
         }
     }
     return names;
@@ -257,7 +270,7 @@ std::string FirstMessageLine(const TLineList& lines) {
 }
 
 bool AttachFailed(const TIsqlAnswer& answer) {
-    if (!answer.started || answer.exitStatus == 0)
+    if (!answer.started || answer.stopped || answer.exitStatus == 0)
         return false;
     return std::none_of(answer.lines.begin(), answer.lines.end(), [](const std::string& l) {
         return l.size() >= 2 && l[0] >= 'A' && l[0] <= 'Z' && l[1] == ' ';
@@ -275,7 +288,7 @@ std::string FindingsScriptText(TargetVersion target) {
 
 TFindingsQuery::TFindingsQuery(TCommandRunner& runner, TargetVersion target)
     : runner_(runner), target_(target),
-      script_(detail::WriteTemporaryScript("odslift-findings-", FindingsScriptText(target))) {}
+      script_(detail::WriteTemporaryScript(FindingsScriptPrefix, FindingsScriptText(target))) {}
 
 TFindingsQuery::~TFindingsQuery() {
     platform::RemoveFile(script_);
@@ -286,6 +299,7 @@ TIsqlAnswer TFindingsQuery::Run(const std::string& database) {
     const ToolRunResult r = runner_.RunToolCommand(
         IsqlScriptCommand(KitOfTarget(target_), script_, database), false, &answer.lines);
     answer.started = r.started;
+    answer.stopped = r.stopped;
     answer.exitStatus = r.exitStatus;
     return answer;
 }
@@ -293,11 +307,13 @@ TIsqlAnswer TFindingsQuery::Run(const std::string& database) {
 std::vector<TFinding> TFindingsQuery::Read(const TIsqlAnswer& answer,
                                            const std::vector<std::string>& restoreWarnings) const {
     std::vector<TFinding> findings;
-    if (!answer.started || answer.exitStatus != 0) {
+    if (!answer.started || answer.stopped || answer.exitStatus != 0) {
         TFinding f{TFinding::Kind::NotQueried, {}, {}, {}, 0, {}};
-        f.detail = !answer.started ? msg::IsqlDidNotStart() : msg::IsqlExited(answer.exitStatus);
+        f.detail = !answer.started  ? msg::IsqlDidNotStart()
+                   : answer.stopped ? msg::StoppedByUser()
+                                    : msg::IsqlExited(answer.exitStatus);
         if (const std::string first = FirstMessageLine(answer.lines); !first.empty())
-            f.detail += " (" + platform::SanitizeUtf8(first) + ")";
+            f.detail += " (" + platform::ShownText(first) + ")";
         findings.push_back(std::move(f));
     } else {
         findings = ReadFindings(answer.lines, target_);

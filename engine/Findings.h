@@ -16,7 +16,7 @@ namespace odslift {
 
 // A named object of the result: what it is, and for an index its table.
 struct TNamedObject {
-    enum class Type { Procedure, Trigger, Function, Index, Table, Column, Parameter } type;
+    enum class Type { Procedure, Trigger, Function, Index, Table, Column, Parameter, View } type;
     std::string name;
     std::string table; // an index's or a column's table, a parameter's procedure
 };
@@ -47,6 +47,7 @@ struct TObjectWords {
     const char* table;     // "I (table T)"
     const char* column;    // "column C (table T)"
     const char* parameter; // "parameter A (procedure P)"
+    const char* view;
 };
 // "procedure P_ABS", "T_S (table T)", "column C (table T)": the objects in those words.
 std::vector<std::string> ObjectNames(const std::vector<TNamedObject>& objects,
@@ -63,6 +64,7 @@ std::vector<std::string> RestoreWarningLines(const std::string& output);
 // What one isql run on a result printed, for the parts of a script that read their own rows.
 struct TIsqlAnswer {
     bool started = false;
+    bool stopped = false; // ended by a stop asked for: what it printed says nothing of the result
     int exitStatus = 0;
     TLineList lines;
 };
@@ -72,9 +74,9 @@ struct TIsqlAnswer {
 // one-letter name, a blank and its value.
 std::string FirstMessageLine(const TLineList& lines);
 
-// Whether the run shows that isql could not attach to its database at all: it started, failed,
-// and printed none of the scripts' rows (each script that asks a result begins with one that
-// every attached database gives).
+// Whether the run shows that isql could not attach to its database at all: it started, was not
+// stopped, failed, and printed none of the scripts' rows (each script that asks a result begins
+// with one that every attached database gives).
 bool AttachFailed(const TIsqlAnswer& answer);
 
 // The findings' script for `target`: its rows are "R" lines, so it can run in one isql with

@@ -11,6 +11,8 @@
 
 namespace odslift::msg {
 
+TShown::TShown(std::string_view raw) : text_(platform::ShownText(raw)) {}
+
 namespace {
 
 std::string Said(const std::string& why) {
@@ -24,19 +26,19 @@ std::string Said(const std::string& why) {
 std::string BlockSeparator() {
     return "======================================";
 }
-std::string BlockHead(const std::string& path) {
+std::string BlockHead(const TShown& path) {
     return "Konwersja: " + path;
 }
-std::string TrialBlockHead(const std::string& path) {
+std::string TrialBlockHead(const TShown& path) {
     return "Próba metadanych: " + path;
 }
 
-std::string UnsafePathNote(const std::string& shownPath) {
+std::string UnsafePathNote(const TShown& shownPath) {
     return std::string("Ścieżki nie można bezpiecznie przekazać do polecenia (cudzysłów, znak "
                        "sterujący") +
            (HostOs == OsType::Windows ? " lub %" : "") + "): " + shownPath;
 }
-TSkip UnsafePath(const std::string& shownPath) {
+TSkip UnsafePath(const TShown& shownPath) {
     return {UnsafePathNote(shownPath), "ścieżki nie można bezpiecznie przekazać do polecenia"};
 }
 
@@ -64,7 +66,7 @@ std::string KitLacksTool(const std::string& tool, const std::string& pairs) {
            " (albo nie da się go uruchomić): bez niego nie da się konwertować baz " + pairs + ".";
 }
 
-TSkip FileNameTooLong(const std::string& shownName, std::size_t bytes, std::size_t ownSuffix,
+TSkip FileNameTooLong(const TShown& shownName, std::size_t bytes, std::size_t ownSuffix,
                       std::size_t longest) {
     return {"Pominięto: nazwa pliku " + shownName + " ma " + std::to_string(bytes) +
                 " bajtów, a obok wyniku powstaje plik o nazwie dłuższej o " +
@@ -80,23 +82,22 @@ TSkip CheckedDuringRun() {
             "zaznaczona w trakcie konwersji"};
 }
 
-TSkip SourceGone(const std::string& shownPath) {
+TSkip SourceGone(const TShown& shownPath) {
     return {"Pliku " + shownPath + " już nie ma (przeniesiony lub usunięty po dodaniu do listy).",
             "pliku już nie ma"};
 }
 
-TSkip SourceNoLongerDatabase(const std::string& shownPath, const std::string& probeTool) {
+TSkip SourceNoLongerDatabase(const TShown& shownPath, const std::string& probeTool) {
     return {"Plik " + shownPath + " nie jest już rozpoznawany jako baza danych (" + probeTool +
                 " -h); został zmieniony po dodaniu do listy.",
             "plik nie jest już bazą danych"};
 }
 
-TSkip ResultNameTaken(const std::string& shownPath) {
+TSkip ResultNameTaken(const TShown& shownPath) {
     return {"Pominięto: plik " + shownPath + " już istnieje.", "plik wyniku już istnieje"};
 }
 
-TSkip NoSecondName(const std::string& shownPath, const std::string& bridge,
-                   const std::string& why) {
+TSkip NoSecondName(const TShown& shownPath, const TShown& bridge, const std::string& why) {
     return {"Pominięto: nazwy " + shownPath +
                 " nie ma w UTF-8, a narzędzia Firebird przyjmują tylko takie; nie można utworzyć "
                 "drugiej nazwy tej bazy " +
@@ -105,15 +106,14 @@ TSkip NoSecondName(const std::string& shownPath, const std::string& bridge,
             "nazwa spoza UTF-8, bez drugiej nazwy (" + why + ")"};
 }
 
-TSkip NotWritable(const std::string& path, const std::string& why) {
+TSkip NotWritable(const TShown& path, const std::string& why) {
     return {"Pominięto: bazy " + path + " nie można otworzyć do zapisu (" + why +
                 "), a Firebird potrzebuje tego do backupu bazy, która nie jest oznaczona jako "
                 "tylko do odczytu.",
             "nie można otworzyć do zapisu (" + why + ")"};
 }
 
-TSkip TooLittleSpace(const std::string& fullFolder, const std::string& free,
-                     const std::string& size) {
+TSkip TooLittleSpace(const TShown& fullFolder, const std::string& free, const std::string& size) {
     return {"Pominięto: za mało miejsca na dysku katalogu " + fullFolder + ": wolne " + free +
                 ", a baza źródłowa ma " + size + ".",
             "za mało miejsca na dysku (wolne " + free + ", baza " + size + ")"};
@@ -125,7 +125,7 @@ std::string SwitchLeftOut(const std::string& switches, const std::string& tag) {
            "odczytałby je jako inny zestaw znaków i zepsuł.";
 }
 
-std::string FastWayTaken(const std::string& shownSource, const std::string& shownCopy,
+std::string FastWayTaken(const TShown& shownSource, const TShown& shownCopy,
                          const std::string& upgradeCommand) {
     return "Kopia pliku i gfix -upgrade: " + shownSource + " -> " + shownCopy + ", potem " +
            upgradeCommand;
@@ -160,8 +160,8 @@ std::string BecauseHeaderUnread() {
     return "nie można odczytać nagłówka bazy, żeby sprawdzić, czy ma inne pliki";
 }
 
-std::string SecondNameUsed(const std::string& shownPath, const std::string& bridge,
-                           const std::string& shownFinal) {
+std::string SecondNameUsed(const TShown& shownPath, const TShown& bridge,
+                           const TShown& shownFinal) {
     return "Nazwa " + shownPath +
            " nie jest w UTF-8, którego wymagają narzędzia Firebird: otrzymują one bazę jako " +
            bridge + ", a wynik trafi do " + shownFinal + ".";
@@ -175,8 +175,7 @@ std::string BecauseHeldForWriting(const std::string& why) {
 std::string CopyFailedReason(const std::string& why) {
     return "kopia pliku nie powiodła się: " + why;
 }
-std::string CopyFailedOutput(const std::string& source, const std::string& copy,
-                             const std::string& why) {
+std::string CopyFailedOutput(const TShown& source, const TShown& copy, const std::string& why) {
     return "Kopia pliku " + source + " do " + copy + " nie powiodła się: " + why + "\n";
 }
 std::string BecauseChangedDuringCopy() {
@@ -186,8 +185,7 @@ std::string BecauseOpenedDuringCopy(const std::string& program, long long pid) {
     return "proces " + program + " (" + std::to_string(pid) +
            ") otworzył ją w trakcie kopii, a kopia mogłaby być niespójna";
 }
-std::string CopyDone(const std::string& shownSource, const std::string& copy,
-                     const std::string& size) {
+std::string CopyDone(const TShown& shownSource, const TShown& copy, const std::string& size) {
     return "Kopia pliku: " + shownSource + " -> " + copy + " (" + size + ")\n";
 }
 std::string UpgradeFailed(int exitStatus, const std::string& firstLine) {
@@ -196,25 +194,23 @@ std::string UpgradeFailed(int exitStatus, const std::string& firstLine) {
 
 // --- How a database's step ends ---------------------------------------------------------------
 
-std::string RenameFailed(const std::string& from, const std::string& shownTo,
-                         const std::string& why) {
+std::string RenameFailed(const TShown& from, const TShown& shownTo, const std::string& why) {
     return "Nie można zmienić nazwy " + from + " na " + shownTo + ": " + why +
            "; plik pozostaje jako " + from + ".";
 }
-std::string NameTakenRenamed(const std::string& shownTo, const std::string& from,
-                             const std::string& shownName) {
+std::string NameTakenRenamed(const TShown& shownTo, const TShown& from, const TShown& shownName) {
     return "Plik " + shownTo + " już istnieje, więc " + from + " otrzymał nazwę " + shownName + ".";
 }
-std::string PartialResultRemoved(const std::string& working) {
+std::string PartialResultRemoved(const TShown& working) {
     return "Na dysku zabrakło miejsca: częściowo odtworzony plik " + working +
            " został usunięty, aby zwolnić miejsce.";
 }
-std::string OfflineNote(const std::string& shownFailed) {
+std::string OfflineNote(const TShown& shownFailed) {
     return "Dane zostały odtworzone, ale baza " + shownFailed +
            " jest w stanie offline (nie udało się aktywować indeksów). Polecenie \"gfix -online " +
            shownFailed + "\" udostępnia ją bez nieaktywnych indeksów.";
 }
-std::string OfflineReason(const std::string& shownFailed) {
+std::string OfflineReason(const TShown& shownFailed) {
     return "dane odtworzone, baza offline: gfix -online " + shownFailed;
 }
 std::string NoSpaceReason() {
@@ -226,7 +222,7 @@ std::string BackupErrorsHead() {
 std::string StoppedByUser() {
     return "przerwana przez użytkownika";
 }
-std::string HeldNote(const std::string& shownPath, const std::string& holders) {
+std::string HeldNote(const TShown& shownPath, const std::string& holders) {
     return "Baza " + shownPath + " jest otwarta przez proces " + holders +
            ". Zatrzymaj serwer Firebird albo odłącz jego klientów od tej bazy, albo konwertuj jej "
            "kopię.";
@@ -247,22 +243,26 @@ std::string HeldDuringBackup(const std::string& holders) {
            " w trakcie backupu: wynik zawiera jej dane z chwili rozpoczęcia backupu, bez zmian "
            "zapisanych później.";
 }
-std::string ReadOnlyResult(const std::string& shownFinal) {
+std::string ReadOnlyResult(const TShown& shownFinal) {
     return "Baza jest oznaczona w Firebird jako tylko do odczytu; wynik " + shownFinal +
            " także (\"gfix -mode read_write\" to zmienia).";
 }
-std::string ResultRenamed(const std::string& shownName) {
+std::string ResultRenamed(const TShown& shownName) {
     return "Wynik przemianowano na " + shownName + ".";
 }
 std::string BackupSaidNothing() {
     return "Backup nie zapisał żadnych komunikatów.";
 }
-std::string BackupMessagesKept(const std::string& shownPath) {
+std::string BackupMessagesKept(const TShown& shownPath) {
     return "Komunikaty backupu: " + shownPath;
 }
 std::string TrialFailed(const std::string& target, int exitStatus, const std::string& why) {
     return "metadane nie dadzą się odtworzyć w " + target +
            (why.empty() ? " (kod " + std::to_string(exitStatus) + ")" : ": " + why);
+}
+
+std::string TrialBackupFailed(const std::string& firstError) {
+    return "backup metadanych źródła nie powiódł się: " + firstError;
 }
 
 // --- Asking the result what the target does differently --------------------------------------
@@ -289,21 +289,21 @@ std::string IsqlExited(int exitStatus) {
 
 // --- Finding the databases --------------------------------------------------------------------
 
-std::string FolderUnreadable(const std::string& shownFolder, const std::string& why) {
+std::string FolderUnreadable(const TShown& shownFolder, const std::string& why) {
     return "Nie można odczytać katalogu " + shownFolder + " (" + why +
            "); jego bazy nie zostały dodane.";
 }
-std::string ProbeTimedOut(const std::string& path, const std::string& probeTool, int seconds) {
+std::string ProbeTimedOut(const TShown& path, const std::string& probeTool, int seconds) {
     return "Baza " + path + " nie odpowiada: " + probeTool + " -h nie zakończył się w ciągu " +
            std::to_string(seconds) + " s i został zatrzymany; plik pominięto.";
 }
-std::string NotRecognisedNoSecondName(const std::string& shownPath, const std::string& why) {
+std::string NotRecognisedNoSecondName(const TShown& shownPath, const std::string& why) {
     return "Nie rozpoznano " + shownPath +
            ": jej nazwa nie jest w UTF-8, a drugiej nazwy dla narzędzi Firebird nie można "
            "utworzyć (" +
            why + ").";
 }
-std::string SameDatabaseAs(const std::string& shownPath, const std::string& shownOther) {
+std::string SameDatabaseAs(const TShown& shownPath, const TShown& shownOther) {
     return "Pominięto " + shownPath + ": ta sama baza co " + shownOther +
            " (ten sam plik pod inną nazwą).";
 }
@@ -329,11 +329,11 @@ std::string NameNotUtf8OtherDisk() {
 std::string AddFailedCaption() {
     return "Błąd podczas dodawania bazy";
 }
-std::string AddFailed(const std::string& shownPath, const std::string& why) {
+std::string AddFailed(const TShown& shownPath, const std::string& why) {
     return "Nie udało się rozpoznać wersji bazy: " + shownPath +
            (why.empty() ? "" : " (" + why + ")");
 }
-std::string MessageFileMissing(const std::string& file) {
+std::string MessageFileMissing(const TShown& file) {
     const TKitRow& probe = KitRow(ProbeKit);
     return "Brak pliku komunikatów Firebird " + std::string(probe.version) + " (" + file +
            ") w zestawie " + std::string(probe.folder) +
@@ -343,7 +343,7 @@ std::string ProbeToolWillNotRun(const std::string& probeTool, const std::string&
     return "Nie można uruchomić " + probeTool + " (" + problem +
            "): bez niego żadna baza nie zostanie rozpoznana.";
 }
-std::string NoKit(const std::string& fullFolder, const std::string& probeTool) {
+std::string NoKit(const TShown& fullFolder, const std::string& probeTool) {
     // "2_5, 3_0, 4_0 i 5_0"
     std::string folders;
     for (std::size_t i = 0; i < Kits.size(); ++i)
@@ -358,17 +358,17 @@ std::string NoKit(const std::string& fullFolder, const std::string& probeTool) {
 
 // --- Before a run ------------------------------------------------------------------------------
 
-std::string ResultsLinkRefused(const std::string& fullResults, const std::string& linkTarget,
+std::string ResultsLinkRefused(const TShown& fullResults, const TShown& linkTarget,
                                bool unreadable) {
     return "Katalog \"" + fullResults + "\" jest dowiązaniem do " +
            (unreadable ? std::string("miejsca, którego nie można odczytać")
                        : linkTarget + ", które nie jest katalogiem") +
            ". Nic nie zostało usunięte.";
 }
-std::string ResultsLinkFollowed(const std::string& results, const std::string& linkTarget) {
+std::string ResultsLinkFollowed(const TShown& results, const TShown& linkTarget) {
     return "Katalog \"" + results + "\" jest dowiązaniem: wyniki trafią do " + linkTarget + ".";
 }
-std::string ResultsFileHeld(const std::string& fullResults, const std::string& path, long long pid,
+std::string ResultsFileHeld(const TShown& fullResults, const TShown& path, long long pid,
                             const std::string& program, std::size_t othersHeld) {
     const std::string others =
         othersHeld > 0 ? " (i " + std::to_string(othersHeld) + " innych otwartych plików)" : "";
@@ -376,34 +376,36 @@ std::string ResultsFileHeld(const std::string& fullResults, const std::string& p
            " jest otwarty przez proces " + std::to_string(pid) + " (" + program + ")" + others +
            ". Zamknij go (odłącz bazę) i spróbuj ponownie; nic nie zostało usunięte.";
 }
-std::string EmptyingResults(const std::string& results) {
+std::string EmptyingResults(const TShown& results) {
     return "Usuwanie plików z katalogu \"" + results + "\"";
 }
-std::string ResultsNotEmptied(const std::string& fullResults, const std::string& why) {
+std::string ResultsNotEmptied(const TShown& fullResults, const std::string& why) {
     return "Nie można opróżnić katalogu \"" + fullResults + "\": " + why +
            ". Żadna baza nie została przekonwertowana.";
 }
-std::string ResultsFileNotRemoved(const std::string& fullResults, const std::string& path,
+std::string ResultsFileNotRemoved(const TShown& fullResults, const TShown& path,
                                   const std::string& why) {
     return ResultsNotEmptied(fullResults, path + ": " + why);
 }
 std::string ResultsStillThere() {
     return "katalog nadal istnieje";
 }
-std::string FolderNotCreated(const std::string& folder, const std::string& why) {
+std::string FolderNotCreated(const TShown& folder, const std::string& why) {
     return "Nie można utworzyć katalogu \"" + folder + "\": " + why;
 }
-std::string UnfinishedResults(const std::string& list, const std::string& resultsFolder) {
+std::string LeftoversRemoved(const std::string& shownList) {
+    return "Usunięto pozostałości przerwanej konwersji lub próby: " + shownList + ".";
+}
+std::string UnfinishedResults(const std::string& list, const TShown& resultsFolder) {
     return "Niedokończone wyniki przerwanej konwersji: " + list +
            ". Nie są bazami gotowymi do użycia; \"Konwertuj\" usuwa je razem z katalogiem \"" +
            resultsFolder + "\".";
 }
-std::string LockNotTaken(const std::string& lock, const std::string& fullFolder,
-                         const std::string& why) {
+std::string LockNotTaken(const TShown& lock, const TShown& fullFolder, const std::string& why) {
     return "Nie można założyć blokady " + lock + " katalogu roboczego " + fullFolder + ": " + why +
            ". Nic nie zostało usunięte.";
 }
-std::string RunUnderWay(const std::string& fullFolder, const std::string& holder) {
+std::string RunUnderWay(const TShown& fullFolder, const std::string& holder) {
     // The lock names its holder as "<pid> <program>".
     std::string who;
     if (!holder.empty()) {
@@ -414,20 +416,20 @@ std::string RunUnderWay(const std::string& fullFolder, const std::string& holder
     return "W katalogu roboczym " + fullFolder + " trwa już konwersja" + who +
            ". Poczekaj na jej koniec; nic nie zostało usunięte.";
 }
-std::string NoKitForRun(const std::string& fullFolder, const std::string& probeTool) {
+std::string NoKitForRun(const TShown& fullFolder, const std::string& probeTool) {
     return "W katalogu roboczym " + fullFolder + " nie ma narzędzi Firebird (" + probeTool +
            "). Nic nie zostało usunięte.";
 }
-std::string NothingChecked(const std::string& results) {
+std::string NothingChecked(const TShown& results) {
     return "Nie zaznaczono żadnej bazy do konwersji. Katalog \"" + results +
            "\" pozostał bez zmian.";
 }
-std::string SourceInResults(const std::string& path, const std::string& results) {
+std::string SourceInResults(const TShown& path, const TShown& results) {
     return "Baza " + path + " leży w katalogu \"" + results +
            "\", który jest opróżniany przed konwersją. Przenieś ją w inne miejsce albo odznacz; "
            "nic nie zostało usunięte.";
 }
-std::string TrialFolderNotCreated(const std::string& fullScratch) {
+std::string TrialFolderNotCreated(const TShown& fullScratch) {
     return "Nie można utworzyć katalogu roboczego próby " + fullScratch + " w katalogu roboczym.";
 }
 std::string RunStoppedCaption() {
@@ -436,10 +438,10 @@ std::string RunStoppedCaption() {
 std::string TrialStoppedCaption() {
     return "Sprawdzenie przerwane";
 }
-std::string FileNotWritten(const std::string& path, const std::string& why) {
+std::string FileNotWritten(const TShown& path, const std::string& why) {
     return "Nie można zapisać pliku " + path + ": " + why;
 }
-std::string QuotedFileNotWritten(const std::string& path, const std::string& why) {
+std::string QuotedFileNotWritten(const TShown& path, const std::string& why) {
     return "Nie można zapisać pliku \"" + path + "\": " + why;
 }
 
@@ -455,7 +457,7 @@ std::string StoppedToolsStillRunning(const std::string& stillRunning) {
 
 // --- The user transfer -------------------------------------------------------------------------
 
-std::string CopyingUsers(const std::string& securityDatabase) {
+std::string CopyingUsers(const TShown& securityDatabase) {
     return "Kopiowanie użytkowników do " + securityDatabase;
 }
 std::string LegacySecurityNotConverted() {
@@ -467,7 +469,7 @@ std::string IsqlSaidNothing() {
 std::string TransferFailedCaption() {
     return "Błąd kopiowania użytkowników";
 }
-std::string SecurityNotRestored(const std::string& security, int code) {
+std::string SecurityNotRestored(const TShown& security, int code) {
     return "Nie udało się przywrócić " + security + " z kopii " + security + ".copy (kod " +
            std::to_string(code) +
            "). Baza bezpieczeństwa zestawu narzędzi nie jest już w stanie początkowym: przywróć "
@@ -483,23 +485,25 @@ std::vector<std::string> SummaryLines(const TRunSummary& summary) {
     lines.push_back(
         (summary.trial ? "Sprawdzone bazy (próba metadanych): " : "Przekonwertowane bazy: ") +
         std::to_string(summary.converted) + " z " + std::to_string(summary.taken));
+    if (summary.trial)
+        lines.push_back("Próba odtwarza tylko metadane (gbak -m): danych nie czytano, więc "
+                        "konwersja może jeszcze napotkać błędy w danych.");
     if (summary.checked) {
         lines.push_back("Sprawdzone wyniki: " + std::to_string(summary.verified) + " z " +
                         std::to_string(summary.converted));
         for (const auto& n : summary.notVerified)
-            lines.push_back("Nie sprawdzono: " + n.path + ": " + n.reason);
+            lines.push_back("Nie sprawdzono: " + TShown(n.path) + ": " + n.reason);
     }
     if (!summary.skipped.empty())
         lines.push_back("Pominięte bazy: " + std::to_string(summary.skipped.size()));
     for (const auto& k : summary.skipped)
-        lines.push_back("Pominięto: " + platform::SanitizeUtf8(k.path) +
-                        (k.reason.empty() ? "" : ": " + k.reason));
+        lines.push_back("Pominięto: " + TShown(k.path) + (k.reason.empty() ? "" : ": " + k.reason));
     for (const auto& f : summary.failures)
         lines.push_back((f.byCheck ? std::string("Błąd sprawdzenia wyniku: ")
                          : summary.trial
                              ? "Błąd próby (kod " + std::to_string(f.code) + "): "
                              : "Błąd konwersji (kod " + std::to_string(f.code) + "): ") +
-                        f.path + (f.reason.empty() ? "" : ": " + f.reason));
+                        TShown(f.path) + (f.reason.empty() ? "" : ": " + f.reason));
     for (const auto& f : summary.transferFailures)
         lines.push_back("Błąd kopiowania użytkowników (kod " + std::to_string(f.code) +
                         "): " + f.step + (f.reason.empty() ? "" : ": " + f.reason));
@@ -507,13 +511,16 @@ std::vector<std::string> SummaryLines(const TRunSummary& summary) {
         lines.push_back("Bazy z ostrzeżeniami: " + std::to_string(summary.warned.size()) + " z " +
                         std::to_string(summary.converted));
         for (const auto& w : summary.warned) {
-            std::string line = "Z ostrzeżeniami: " + platform::SanitizeUtf8(w.path) + ": ";
+            std::string line = "Z ostrzeżeniami: " + TShown(w.path) + ": ";
             for (std::size_t i = 0; i < w.findings.size(); ++i)
                 line += (i > 0 ? "; " : "") + FindingSummaryText(w.findings[i]);
             lines.push_back(line);
         }
     }
     lines.push_back(summary.trial ? "Sprawdzenie zakończone" : "Konwwersja zakończona");
+    // Each line is one line, whatever a reason took from a tool's output.
+    for (auto& l : lines)
+        l = platform::ShownText(l);
     return lines;
 }
 

@@ -6,12 +6,12 @@
 // words the same data in English in its own files (batch/Report.cpp), and the window's captions
 // are in form/Captions.h.
 //
-// Paths and names arrive as they are to be shown: the callers pass them through
-// platform::SanitizeUtf8 where a name may not be valid UTF-8.
+// Every path and file name arrives as a TShown, the one way a name reaches a person.
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace odslift {
@@ -19,6 +19,23 @@ struct TRunSummary;
 }
 
 namespace odslift::msg {
+
+// A path or a file name on its way to a person (the log, a box, the summary, the batch's lines),
+// made from its raw bytes: valid UTF-8 on one line, a control character written as an escape
+// (platform::ShownText). A raw std::string does not turn into one by itself, so a message that
+// is given a name that did not pass through here does not compile.
+class TShown {
+public:
+    explicit TShown(std::string_view raw);
+    const std::string& Text() const { return text_; }
+    friend std::string operator+(const std::string& a, const TShown& b) { return a + b.text_; }
+    friend std::string operator+(const char* a, const TShown& b) { return a + b.text_; }
+    friend std::string operator+(const TShown& a, const std::string& b) { return a.text_ + b; }
+    friend std::string operator+(const TShown& a, const char* b) { return a.text_ + b; }
+
+private:
+    std::string text_;
+};
 
 // A database that its step leaves out: the log's note and the summary's short reason.
 struct TSkip {
@@ -30,33 +47,32 @@ struct TSkip {
 
 // "======…", "Konwersja: <path>": the head of a database's block in the log.
 std::string BlockSeparator();
-std::string BlockHead(const std::string& path);
+std::string BlockHead(const TShown& path);
 // The trial's head in place of the conversion's.
-std::string TrialBlockHead(const std::string& path);
+std::string TrialBlockHead(const TShown& path);
 
-TSkip UnsafePath(const std::string& shownPath);
+TSkip UnsafePath(const TShown& shownPath);
 // The same refusal for a path that the command's composition refused.
-std::string UnsafePathNote(const std::string& shownPath);
-TSkip FileNameTooLong(const std::string& shownName, std::size_t bytes, std::size_t ownSuffix,
+std::string UnsafePathNote(const TShown& shownPath);
+TSkip FileNameTooLong(const TShown& shownName, std::size_t bytes, std::size_t ownSuffix,
                       std::size_t longest);
 TSkip CheckedDuringRun();
 // The backup's (or the restore's) switch text holds what would make the line more than gbak.
 TSkip SwitchesUnsafe(bool backup, const std::string& shownCharacter);
-TSkip SourceGone(const std::string& shownPath);
-TSkip SourceNoLongerDatabase(const std::string& shownPath, const std::string& probeTool);
-TSkip ResultNameTaken(const std::string& shownPath);
-TSkip NoSecondName(const std::string& shownPath, const std::string& bridge, const std::string& why);
-TSkip NotWritable(const std::string& path, const std::string& why);
+TSkip SourceGone(const TShown& shownPath);
+TSkip SourceNoLongerDatabase(const TShown& shownPath, const std::string& probeTool);
+TSkip ResultNameTaken(const TShown& shownPath);
+TSkip NoSecondName(const TShown& shownPath, const TShown& bridge, const std::string& why);
+TSkip NotWritable(const TShown& path, const std::string& why);
 TSkip ToolMissing(const std::string& tool);
 // A tool that vanished or could not be started while the run went on.
 std::string ToolDidNotStart(const std::string& tool);
-TSkip TooLittleSpace(const std::string& fullFolder, const std::string& free,
-                     const std::string& size);
+TSkip TooLittleSpace(const TShown& fullFolder, const std::string& free, const std::string& size);
 
 // The restore switch that a database of the UTF8 generations goes without ("[FB3]").
 std::string SwitchLeftOut(const std::string& switches, const std::string& tag);
 // The fast way taken, or the pipe in its place and why.
-std::string FastWayTaken(const std::string& shownSource, const std::string& shownCopy,
+std::string FastWayTaken(const TShown& shownSource, const TShown& shownCopy,
                          const std::string& upgradeCommand);
 std::string FastWayNotTaken(const std::string& because);
 std::string BecauseHeld(const std::string& holders);
@@ -67,45 +83,42 @@ std::string BecauseBackupLocked();
 std::string BecauseIsShadow();
 std::string BecauseFilesListed();
 std::string BecauseHeaderUnread();
-std::string SecondNameUsed(const std::string& shownPath, const std::string& bridge,
-                           const std::string& shownFinal);
+std::string SecondNameUsed(const TShown& shownPath, const TShown& bridge, const TShown& shownFinal);
 
 // --- The fast way's copy ----------------------------------------------------------------------
 
 std::string BecauseHeldForWriting(const std::string& why);
 std::string CopyFailedReason(const std::string& why);
-std::string CopyFailedOutput(const std::string& source, const std::string& copy,
-                             const std::string& why);
+std::string CopyFailedOutput(const TShown& source, const TShown& copy, const std::string& why);
 std::string BecauseChangedDuringCopy();
 std::string BecauseOpenedDuringCopy(const std::string& program, long long pid);
-std::string CopyDone(const std::string& shownSource, const std::string& copy,
-                     const std::string& size);
+std::string CopyDone(const TShown& shownSource, const TShown& copy, const std::string& size);
 std::string UpgradeFailed(int exitStatus, const std::string& firstLine);
 
 // --- How a database's step ends ---------------------------------------------------------------
 
-std::string RenameFailed(const std::string& from, const std::string& shownTo,
-                         const std::string& why);
-std::string NameTakenRenamed(const std::string& shownTo, const std::string& from,
-                             const std::string& shownName);
-std::string PartialResultRemoved(const std::string& working);
-std::string OfflineNote(const std::string& shownFailed);
-std::string OfflineReason(const std::string& shownFailed);
+std::string RenameFailed(const TShown& from, const TShown& shownTo, const std::string& why);
+std::string NameTakenRenamed(const TShown& shownTo, const TShown& from, const TShown& shownName);
+std::string PartialResultRemoved(const TShown& working);
+std::string OfflineNote(const TShown& shownFailed);
+std::string OfflineReason(const TShown& shownFailed);
 std::string NoSpaceReason();
 std::string BackupErrorsHead();
 std::string StoppedByUser();
-std::string HeldNote(const std::string& shownPath, const std::string& holders);
+std::string HeldNote(const TShown& shownPath, const std::string& holders);
 std::string HeldReason(const std::string& holders, const std::string& toolsReason);
 std::string WarningsHead();
 std::string KeywordsNotChecked(const std::string& target);
 std::string HeldDuringBackup(const std::string& holders);
-std::string ReadOnlyResult(const std::string& shownFinal);
-std::string ResultRenamed(const std::string& shownName);
+std::string ReadOnlyResult(const TShown& shownFinal);
+std::string ResultRenamed(const TShown& shownName);
 std::string BackupSaidNothing();
 // A failure for which the tools printed nothing: their status only.
 std::string ToolsSaidNothing(int exitStatus);
-std::string BackupMessagesKept(const std::string& shownPath);
+std::string BackupMessagesKept(const TShown& shownPath);
 std::string TrialFailed(const std::string& target, int exitStatus, const std::string& why);
+// The trial's backup of the metadata failed: the source's side, not the target's.
+std::string TrialBackupFailed(const std::string& firstError);
 
 // --- Asking the result what the target does differently --------------------------------------
 
@@ -117,10 +130,10 @@ std::string IsqlExited(int exitStatus);
 
 // --- Finding the databases --------------------------------------------------------------------
 
-std::string FolderUnreadable(const std::string& shownFolder, const std::string& why);
-std::string ProbeTimedOut(const std::string& path, const std::string& probeTool, int seconds);
-std::string NotRecognisedNoSecondName(const std::string& shownPath, const std::string& why);
-std::string SameDatabaseAs(const std::string& shownPath, const std::string& shownOther);
+std::string FolderUnreadable(const TShown& shownFolder, const std::string& why);
+std::string ProbeTimedOut(const TShown& path, const std::string& probeTool, int seconds);
+std::string NotRecognisedNoSecondName(const TShown& shownPath, const std::string& why);
+std::string SameDatabaseAs(const TShown& shownPath, const TShown& shownOther);
 // Why a file that was added is not listed.
 std::string NameUnsafe();
 std::string FileMissing();
@@ -128,40 +141,41 @@ std::string NotARegularFile();
 std::string NameEndsInBlank();
 std::string NameNotUtf8OtherDisk();
 std::string AddFailedCaption();
-std::string AddFailed(const std::string& shownPath, const std::string& why);
-std::string MessageFileMissing(const std::string& file);
+std::string AddFailed(const TShown& shownPath, const std::string& why);
+std::string MessageFileMissing(const TShown& file);
 std::string ProbeToolWillNotRun(const std::string& probeTool, const std::string& problem);
-std::string NoKit(const std::string& fullFolder, const std::string& probeTool);
+std::string NoKit(const TShown& fullFolder, const std::string& probeTool);
 // A tool that the kit lacks, and the conversions ("FB5 do 3.0, FB4 do 3.0") that need it.
 std::string KitLacksTool(const std::string& tool, const std::string& pairs);
 
 // --- Before a run ------------------------------------------------------------------------------
 
-std::string ResultsLinkRefused(const std::string& fullResults, const std::string& linkTarget,
+std::string ResultsLinkRefused(const TShown& fullResults, const TShown& linkTarget,
                                bool unreadable);
-std::string ResultsLinkFollowed(const std::string& results, const std::string& linkTarget);
-std::string ResultsFileHeld(const std::string& fullResults, const std::string& path, long long pid,
+std::string ResultsLinkFollowed(const TShown& results, const TShown& linkTarget);
+std::string ResultsFileHeld(const TShown& fullResults, const TShown& path, long long pid,
                             const std::string& program, std::size_t othersHeld);
-std::string EmptyingResults(const std::string& results);
-std::string ResultsNotEmptied(const std::string& fullResults, const std::string& why);
-std::string ResultsFileNotRemoved(const std::string& fullResults, const std::string& path,
+std::string EmptyingResults(const TShown& results);
+std::string ResultsNotEmptied(const TShown& fullResults, const std::string& why);
+std::string ResultsFileNotRemoved(const TShown& fullResults, const TShown& path,
                                   const std::string& why);
 std::string ResultsStillThere();
-std::string FolderNotCreated(const std::string& folder, const std::string& why);
-std::string UnfinishedResults(const std::string& list, const std::string& resultsFolder);
-std::string LockNotTaken(const std::string& lock, const std::string& fullFolder,
-                         const std::string& why);
-std::string RunUnderWay(const std::string& fullFolder, const std::string& holder);
-std::string NoKitForRun(const std::string& fullFolder, const std::string& probeTool);
-std::string NothingChecked(const std::string& results);
-std::string SourceInResults(const std::string& path, const std::string& results);
-std::string TrialFolderNotCreated(const std::string& fullScratch);
+std::string FolderNotCreated(const TShown& folder, const std::string& why);
+// What killed runs left and that was removed: their scripts, a trial's scratch folder.
+std::string LeftoversRemoved(const std::string& shownList);
+std::string UnfinishedResults(const std::string& list, const TShown& resultsFolder);
+std::string LockNotTaken(const TShown& lock, const TShown& fullFolder, const std::string& why);
+std::string RunUnderWay(const TShown& fullFolder, const std::string& holder);
+std::string NoKitForRun(const TShown& fullFolder, const std::string& probeTool);
+std::string NothingChecked(const TShown& results);
+std::string SourceInResults(const TShown& path, const TShown& results);
+std::string TrialFolderNotCreated(const TShown& fullScratch);
 std::string TrialStoppedCaption();
 // The box of a refused run ("Konwersja przerwana").
 std::string RunStoppedCaption();
-std::string FileNotWritten(const std::string& path, const std::string& why);
+std::string FileNotWritten(const TShown& path, const std::string& why);
 // The same, its path quoted (the user transfer's pass.txt).
-std::string QuotedFileNotWritten(const std::string& path, const std::string& why);
+std::string QuotedFileNotWritten(const TShown& path, const std::string& why);
 
 // --- While tools run ---------------------------------------------------------------------------
 
@@ -170,11 +184,11 @@ std::string StoppedToolsStillRunning(const std::string& stillRunning);
 
 // --- The user transfer -------------------------------------------------------------------------
 
-std::string CopyingUsers(const std::string& securityDatabase);
+std::string CopyingUsers(const TShown& securityDatabase);
 std::string LegacySecurityNotConverted();
 std::string IsqlSaidNothing();
 std::string TransferFailedCaption();
-std::string SecurityNotRestored(const std::string& security, int code);
+std::string SecurityNotRestored(const TShown& security, int code);
 
 // --- The run's last lines ---------------------------------------------------------------------
 

@@ -32,6 +32,13 @@ inline constexpr const char* BridgeFolderName = ".odslift-nazwy";
 inline constexpr const char* TrialFolderName = ".odslift-proba";
 inline constexpr const char* SettingsFileName = "odslift.ini";
 inline constexpr const char* PassFileName = "pass.txt";
+// In the system's temporary folder: the scripts that isql runs on the results, each named
+// "<prefix><pid>-<time>.sql" and beginning with ScriptMark.
+inline constexpr const char* FindingsScriptPrefix = "odslift-findings-";
+inline constexpr const char* CheckScriptPrefix = "odslift-verify-";
+inline constexpr const char* ScriptMark = "-- odslift:";
+// In a trial's scratch folder: the mark that the folder is the program's own.
+inline constexpr const char* TrialFolderMark = ".odslift-proba-pid";
 
 namespace names {
 

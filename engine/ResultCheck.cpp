@@ -191,10 +191,10 @@ TCheckFinding CompareCounts(const std::map<std::string, long long>& backup,
 }
 
 TResultCheck::TResultCheck(TEngine& engine, const std::string& alsoAsk)
-    : engine_(engine), script_(detail::WriteTemporaryScript("odslift-verify-", RowCountScript)),
+    : engine_(engine), script_(detail::WriteTemporaryScript(CheckScriptPrefix, RowCountScript)),
       asked_(alsoAsk.empty()
                  ? std::string()
-                 : detail::WriteTemporaryScript("odslift-verify-", RowCountScript + alsoAsk)) {}
+                 : detail::WriteTemporaryScript(CheckScriptPrefix, RowCountScript + alsoAsk)) {}
 
 TResultCheck::~TResultCheck() {
     platform::RemoveFile(script_);
@@ -235,9 +235,15 @@ TCheckOutcome TResultCheck::Check(const TConversionStep& step, TargetVersion tar
         IsqlScriptCommand(KitOfTarget(target), asked_.empty() ? script_ : asked_, f.result), false,
         &answer.lines);
     answer.started = run.started;
+    answer.stopped = run.stopped;
     answer.exitStatus = run.exitStatus;
     if (!asked_.empty())
         o.alsoAsked = answer;
+    // Stopped while it counted: nothing is known of the result, least of all that it is wrong.
+    if (run.stopped) {
+        f.kind = TCheckFinding::Kind::Stopped;
+        return o;
+    }
     VersionCode got = GenerationOf(answer.lines);
     // The target's isql could not say (it cannot open a database of another generation): the
     // probe tells what the file is.
@@ -252,7 +258,7 @@ TCheckOutcome TResultCheck::Check(const TConversionStep& step, TargetVersion tar
     // (pages it reads as corrupt, a file cut short): no result at all.
     if (AttachFailed(answer)) {
         f.kind = TCheckFinding::Kind::DoesNotOpen;
-        f.detail = platform::SanitizeUtf8(FirstMessageLine(answer.lines));
+        f.detail = platform::ShownText(FirstMessageLine(answer.lines));
         return o;
     }
     // A copy upgraded in place: its rows were counted before the upgrade, as a backup's would be.

@@ -8,7 +8,9 @@
 #include "ToolPaths.h"
 #include "platform/TextUtil.h"
 
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 
 namespace odslift {
@@ -54,25 +56,29 @@ std::optional<TRefusal> TEngine::ClearResultsFolder() {
     if (link) {
         const auto target = fs::weakly_canonical(results, ec);
         if (ec || !fs::is_directory(target, ec))
-            return TRefusal{msg::ResultsLinkRefused(platform::FullPath(results), target.string(),
+            return TRefusal{msg::ResultsLinkRefused(msg::TShown(platform::FullPath(results)),
+                                                    msg::TShown(target.string()),
                                                     static_cast<bool>(ec))};
-        host_.AppendLog(msg::ResultsLinkFollowed(results, target.string()));
+        host_.AppendLog(
+            msg::ResultsLinkFollowed(msg::TShown(results), msg::TShown(target.string())));
     }
     // A file that a process holds open (a client attached to a converted database) is not
     // deleted under it: Windows refuses that by itself, POSIX would unlink it and the rows that
     // client writes afterwards would be lost with it.
     if (const auto held = platform::FilesHeldOpen(results); !held.empty()) {
         const auto& first = held.front();
-        return TRefusal{msg::ResultsFileHeld(platform::FullPath(results), first.path, first.pid,
-                                             first.program, held.size() - 1)};
+        return TRefusal{msg::ResultsFileHeld(msg::TShown(platform::FullPath(results)),
+                                             msg::TShown(first.path), first.pid, first.program,
+                                             held.size() - 1)};
     }
-    host_.AppendLog(msg::EmptyingResults(results));
+    host_.AppendLog(msg::EmptyingResults(msg::TShown(results)));
     if (keepFolder) {
         for (const auto& e : platform::ListDirectory(results)) {
             const fs::path p = fs::path(results) / e.name;
             fs::remove_all(p, ec); // never follows a link inside
             if (ec)
-                return TRefusal{msg::ResultsFileNotRemoved(platform::FullPath(results), p.string(),
+                return TRefusal{msg::ResultsFileNotRemoved(msg::TShown(platform::FullPath(results)),
+                                                           msg::TShown(p.string()),
                                                            platform::SystemErrorText(ec))};
         }
         return std::nullopt;
@@ -87,12 +93,13 @@ std::optional<TRefusal> TEngine::ClearResultsFolder() {
         for (const auto& l : said)
             if (!l.empty())
                 reason += (reason.empty() ? "" : " ") + l;
-        return TRefusal{msg::ResultsNotEmptied(platform::FullPath(results),
+        return TRefusal{msg::ResultsNotEmptied(msg::TShown(platform::FullPath(results)),
                                                reason.empty() ? msg::ResultsStillThere()
                                                               : platform::TrimSystemText(reason))};
     }
     if (const auto err = platform::CreateDirectoryChain(results))
-        throw std::runtime_error(msg::FolderNotCreated(results, platform::SystemErrorText(err)));
+        throw std::runtime_error(
+            msg::FolderNotCreated(msg::TShown(results), platform::SystemErrorText(err)));
     return std::nullopt;
 }
 
@@ -102,7 +109,8 @@ TOutputPlan TEngine::BuildOutputPlan(const std::vector<std::string>& dirs) {
         if (platform::DirectoryExists(folder))
             continue;
         if (const auto ec = platform::CreateDirectoryChain(folder))
-            throw std::runtime_error(msg::FolderNotCreated(folder, platform::SystemErrorText(ec)));
+            throw std::runtime_error(
+                msg::FolderNotCreated(msg::TShown(folder), platform::SystemErrorText(ec)));
     }
     return std::move(layout.plan);
 }
@@ -140,14 +148,69 @@ std::vector<std::string> TEngine::UnfinishedResults(bool lockHeldHere) const {
     return unfinished;
 }
 
+std::vector<std::string> TEngine::RemoveLeftovers(bool lockHeldHere) const {
+    namespace fs = std::filesystem;
+    std::vector<std::string> removed;
+    std::unique_ptr<platform::FolderLock> lock;
+    if (!lockHeldHere) {
+        platform::FolderLock::Refusal refusal;
+        lock = platform::FolderLock::TryTake(platform::FullPath(RunLockFileName), refusal);
+        if (!lock)
+            return removed; // a run goes on, or the lock cannot be asked for: nothing is touched
+    }
+    // "<prefix><pid>-<time>.sql" of a process that is gone, which begins with the mark.
+    std::error_code ec;
+    const fs::path temp = fs::temp_directory_path(ec);
+    for (const auto& e :
+         ec ? std::vector<platform::DirEntry>() : platform::ListDirectory(temp.string())) {
+        if (!e.isFile || e.isLink)
+            continue;
+        std::string rest;
+        for (const char* prefix : {FindingsScriptPrefix, CheckScriptPrefix})
+            if (e.name.rfind(prefix, 0) == 0)
+                rest = e.name.substr(std::char_traits<char>::length(prefix));
+        const auto dash = rest.find('-');
+        if (dash == std::string::npos || dash == 0 || rest.size() < 4 ||
+            rest.compare(rest.size() - 4, 4, ".sql") != 0 ||
+            rest.find_first_not_of("0123456789") != dash)
+            continue;
+        const int pid = std::atoi(rest.substr(0, dash).c_str());
+        const std::string path = (temp / e.name).string();
+        const auto head = platform::ReadFilePart(path, 0, 64);
+        if (pid == platform::CurrentProcessId() || platform::ProcessRuns(pid) || !head ||
+            head->rfind(ScriptMark, 0) != 0)
+            continue;
+        if (!platform::RemoveFile(path))
+            removed.push_back(path);
+    }
+    // The trial's scratch folders, by their mark.
+    for (const auto& e : platform::ListDirectory(".")) {
+        if (!e.isDirectory || e.isLink || e.name.rfind(TrialFolderName, 0) != 0 ||
+            !platform::FileExists(e.name + PathSeparator(HostOs) + TrialFolderMark))
+            continue;
+        fs::remove_all(fs::path(e.name), ec); // links inside are not followed
+        if (!ec)
+            removed.push_back(platform::FullPath(e.name));
+    }
+    return removed;
+}
+
+void TEngine::ReportLeftovers(bool lockHeldHere) {
+    std::string list;
+    for (const auto& r : RemoveLeftovers(lockHeldHere))
+        list += (list.empty() ? "" : ", ") + msg::TShown(r).Text();
+    if (!list.empty())
+        host_.AppendLog(msg::LeftoversRemoved(list));
+}
+
 void TEngine::ReportUnfinishedResults() {
     const auto unfinished = UnfinishedResults();
     if (unfinished.empty())
         return;
     std::string list;
     for (const auto& u : unfinished)
-        list += (list.empty() ? "" : ", ") + platform::SanitizeUtf8(u);
-    host_.AppendLog(msg::UnfinishedResults(list, std::string(ResultsFolderName)));
+        list += (list.empty() ? "" : ", ") + msg::TShown(u).Text();
+    host_.AppendLog(msg::UnfinishedResults(list, msg::TShown(std::string(ResultsFolderName))));
 }
 
 namespace {

@@ -15,11 +15,11 @@ std::unique_ptr<platform::FolderLock> TEngine::TakeRunLock(std::optional<TRefusa
         return lock;
     const std::string folder = platform::FullPath(".");
     if (refusal.error) {
-        refused =
-            TRefusal{msg::LockNotTaken(path, folder, platform::SystemErrorText(refusal.error))};
+        refused = TRefusal{msg::LockNotTaken(msg::TShown(path), msg::TShown(folder),
+                                             platform::SystemErrorText(refusal.error))};
         return nullptr;
     }
-    refused = TRefusal{msg::RunUnderWay(folder, refusal.holder)};
+    refused = TRefusal{msg::RunUnderWay(msg::TShown(folder), refusal.holder)};
     return nullptr;
 }
 
@@ -28,15 +28,15 @@ std::optional<TRefusal> TEngine::CheckRunAllowed() const {
     // Nothing is deleted for a run that cannot convert anything: started in a folder without
     // the kit, `wynik` there would be someone else's folder of that name.
     if (!KitPresent()) {
-        return TRefusal{msg::NoKitForRun(platform::FullPath("."), ProbeToolPath())};
+        return TRefusal{msg::NoKitForRun(msg::TShown(platform::FullPath(".")), ProbeToolPath())};
     }
     if (Catalogue.SelectedCount() == 0)
-        return TRefusal{msg::NothingChecked(results)};
+        return TRefusal{msg::NothingChecked(msg::TShown(results))};
     // Emptying the results folder would delete a source that lies inside it.
     for (int i = 0; i < Catalogue.Count(); ++i) {
         const auto& e = Catalogue.Entry(i);
         if (e.Selected() && InsideResults(e.Path())) {
-            return TRefusal{msg::SourceInResults(e.Path(), results)};
+            return TRefusal{msg::SourceInResults(msg::TShown(e.Path()), msg::TShown(results))};
         }
     }
     return std::nullopt;

@@ -96,8 +96,8 @@ bool TEngine::TSideBySideRun::Fits(std::size_t k, long long& free) const {
 // Nothing runs and the job still does not fit: it is not started.
 void TEngine::TSideBySideRun::LeaveOutForSpace(std::size_t k, long long free) {
     TConversionStep& st = list_[k].step;
-    st.Refuse(msg::TooLittleSpace(platform::FullPath(st.outputDir), Megabytes(std::max(0LL, free)),
-                                  Megabytes(sizes_[k])));
+    st.Refuse(msg::TooLittleSpace(msg::TShown(platform::FullPath(st.outputDir)),
+                                  Megabytes(std::max(0LL, free)), Megabytes(sizes_[k])));
     st.run = false;
 }
 

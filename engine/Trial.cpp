@@ -31,14 +31,20 @@ std::optional<TRefusal> TEngine::PrepareTrial(std::unique_ptr<platform::FolderLo
             name += std::to_string(n);
         }
         std::error_code ec;
-        if (fs::create_directory(fs::path(name), ec) && !ec)
+        if (fs::create_directory(fs::path(name), ec) && !ec) {
             scratch_ = name;
+            // Marked as this program's, so that what a killed trial leaves can be told from a
+            // folder of the same name that is someone else's.
+            platform::WriteWholeFile(name + PathSeparator(HostOs) + TrialFolderMark,
+                                     std::to_string(platform::CurrentProcessId()), false);
+        }
     }
     if (scratch_.empty()) {
         if (!heldBefore)
             lock.reset();
-        return TRefusal{msg::TrialFolderNotCreated(platform::FullPath(TrialFolderName)),
-                        msg::TrialStoppedCaption()};
+        return TRefusal{
+            msg::TrialFolderNotCreated(msg::TShown(platform::FullPath(TrialFolderName))),
+            msg::TrialStoppedCaption()};
     }
     // Every source folder gets a folder of its own there, so that equal names do not meet.
     Plan.clear();

@@ -213,7 +213,8 @@ std::vector<TTransferFailure> TEngine::TransferUsers() {
             failures.push_back({r.started ? r.exitStatus : -1, command.substr(4), why});
         return failures.size();
     };
-    host_.AppendLog(msg::CopyingUsers(std::string(TargetRow(Settings.Target).securityDatabase)));
+    host_.AppendLog(
+        msg::CopyingUsers(msg::TShown(std::string(TargetRow(Settings.Target).securityDatabase))));
     if (!legacy) {
         TLineList lines;
         const ToolRunResult r = Runner.RunToolCommand(c.plainScript, true, &lines);
@@ -240,8 +241,8 @@ std::vector<TTransferFailure> TEngine::TransferUsers() {
             // Owner-only on Linux: the file holds what the script says about the accounts.
             if (const auto ec =
                     platform::WriteWholeFile(c.passFile, platform::EncodeAnsi(text), true))
-                throw std::runtime_error(
-                    msg::QuotedFileNotWritten(c.passFile, platform::SystemErrorText(ec)));
+                throw std::runtime_error(msg::QuotedFileNotWritten(msg::TShown(c.passFile),
+                                                                   platform::SystemErrorText(ec)));
         }
     }
     check(Runner.RunToolCommand(c.copyToResults, false), c.copyToResults);
@@ -249,7 +250,7 @@ std::vector<TTransferFailure> TEngine::TransferUsers() {
     if (check(Runner.RunToolCommand(c.resetFromCopy, false), c.resetFromCopy) != before) {
         const std::string security = SecurityDatabasePath(Settings.Target);
         host_.ShowMessageBox(msg::TransferFailedCaption(),
-                             msg::SecurityNotRestored(security, failures.back().code),
+                             msg::SecurityNotRestored(msg::TShown(security), failures.back().code),
                              MessageIcon::Warning);
     }
     return failures;

@@ -5,6 +5,7 @@
 
 #include "LayoutVersions.h"
 #include "engine/Versions.h"
+#include "platform/TextUtil.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -97,6 +98,7 @@ void TMainFormLogic::FormCreate() {
         // Started outside the kit's folder the list stays empty: the log says why.
         engine_.ReportMissingKit();
         engine_.ReportUnfinishedResults();
+        engine_.ReportLeftovers(false);
         engine_.ScanProgramFolders();
     } catch (...) {
     }
@@ -299,7 +301,7 @@ void TMainFormLogic::ParametersClick() {
         setting = value;
         const std::string file = engine_.ProgramFolder() + SettingsFileName;
         if (const std::string why = WriteSetting(file, key, value ? "1" : "0"); !why.empty())
-            view_.ShowError(captions::SettingNotSaved(file, why));
+            view_.ShowError(captions::SettingNotSaved(platform::ShownText(file), why));
     };
     keep(engine_.Settings.VerifyResults, p.verify, VerifyResultsKey);
     keep(engine_.Settings.FastUpgrade, p.fastUpgrade, FastUpgradeKey);
@@ -403,7 +405,7 @@ void TMainFormLogic::RequestStop() {
     engine_.Runner.RequestStop();
     // Acknowledged at once; the row says what the stop waits for.
     UpdateExecuteButton();
-    view_.SetProgress(true, 0, captions::StopWaits(runningPath_));
+    view_.SetProgress(true, 0, captions::StopWaits(platform::ShownText(runningPath_)));
 }
 
 void TMainFormLogic::ScanProgress(int done, int total) {
@@ -434,8 +436,9 @@ void TMainFormLogic::ShowProgress(const TRunProgress& p) {
         return;
     runningPath_ = p.path;
     if (stopping_) {
-        view_.SetProgress(
-            true, 0, stopOverdue_ ? captions::StopOverdue(overdue_) : captions::StopWaits(p.path));
+        view_.SetProgress(true, 0,
+                          stopOverdue_ ? captions::StopOverdue(overdue_)
+                                       : captions::StopWaits(platform::ShownText(p.path)));
         return;
     }
     // The output's size against the source's, below 100 % until the database is done.
@@ -446,7 +449,8 @@ void TMainFormLogic::ShowProgress(const TRunProgress& p) {
     std::snprintf(mb, sizeof mb, "%.1f MB", static_cast<double>(p.outputBytes) / (1 << 20));
     view_.SetProgress(true, std::min(share, 0.99),
                       std::to_string(p.database) + " z " + std::to_string(p.databases) + "  " +
-                          p.path + "  " + (p.phase.empty() ? "" : p.phase + "  ") + mb + "  " +
+                          platform::ShownText(p.path) + "  " +
+                          (p.phase.empty() ? "" : p.phase + "  ") + mb + "  " +
                           Duration(p.databaseStart) + " / " + Duration(p.runStart));
 }
 

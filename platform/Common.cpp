@@ -154,6 +154,33 @@ std::string SanitizeUtf8(std::string_view bytes) {
     return out;
 }
 
+std::string ShownText(std::string_view bytes) {
+    const std::string text = SanitizeUtf8(bytes);
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t cp = 0;
+        const std::size_t len = DecodeUtf8(text, i, cp);
+        // C0 and C1 controls and DEL: a terminal would act on them.
+        if (cp == '\n') {
+            out += "\\n";
+        } else if (cp == '\r') {
+            out += "\\r";
+        } else if (cp == '\t') {
+            out += "\\t";
+        } else if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) {
+            constexpr const char* Hex = "0123456789abcdef";
+            out += "\\x";
+            out += Hex[(cp >> 4) & 0xF];
+            out += Hex[cp & 0xF];
+        } else {
+            out.append(text, i, len);
+        }
+        i += len;
+    }
+    return out;
+}
+
 std::size_t DecodeUtf8(std::string_view s, std::size_t i, char32_t& cp) {
     const auto b0 = static_cast<unsigned char>(s[i]);
     if (b0 < 0x80) {

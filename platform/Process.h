@@ -58,6 +58,10 @@ std::pair<std::string, std::string> SplitCommandLine(std::string_view commandLin
 
 // The folder of the running executable, with a trailing separator.
 std::string ProgramFolder();
+// This process's id, and whether a process of `pid` runs now (a process that is gone, or an id
+// never given, does not).
+int CurrentProcessId();
+bool ProcessRuns(int pid);
 
 std::optional<std::string> GetEnv(const std::string& name);
 // An empty optional removes the variable.

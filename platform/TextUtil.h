@@ -15,6 +15,10 @@ std::string TrimSystemText(std::string text);
 bool IsValidUtf8(std::string_view bytes);
 // Keeps valid UTF-8 as it is and turns every invalid byte into U+FFFD.
 std::string SanitizeUtf8(std::string_view bytes);
+// A name as a person is shown it, on one line: valid UTF-8 as it is, an invalid byte as U+FFFD,
+// and a control character as an escape (\n, \r, \t, \x1b), so that no name breaks a line of a
+// log or a report, or speaks to a terminal.
+std::string ShownText(std::string_view bytes);
 // Length of the valid UTF-8 sequence at `i` (its code point in `cp`), or 0 when invalid.
 std::size_t DecodeUtf8(std::string_view s, std::size_t i, char32_t& cp);
 void AppendUtf8(std::string& out, char32_t cp);

@@ -237,4 +237,14 @@ void SetEnv(const std::string& name, const std::optional<std::string>& value) {
         ::unsetenv(name.c_str());
 }
 
+int CurrentProcessId() {
+    return static_cast<int>(::getpid());
+}
+
+bool ProcessRuns(int pid) {
+    if (pid <= 0)
+        return false;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
 } // namespace odslift::platform

@@ -216,4 +216,19 @@ void SetEnv(const std::string& name, const std::optional<std::string>& value) {
 
 void EnsureStandardDescriptors() {}
 
+int CurrentProcessId() {
+    return static_cast<int>(GetCurrentProcessId());
+}
+
+bool ProcessRuns(int pid) {
+    if (pid <= 0)
+        return false;
+    HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+    if (!h)
+        return GetLastError() == ERROR_ACCESS_DENIED; // there, but not ours to open
+    const bool runs = WaitForSingleObject(h, 0) == WAIT_TIMEOUT;
+    CloseHandle(h);
+    return runs;
+}
+
 } // namespace odslift::platform

@@ -52,6 +52,8 @@ protected:
         o.log = ReadFile("wynik/odslift-batch.log");
         o.report = std::regex_replace(ReadFile(report), std::regex("\"seconds\":[0-9.e+-]+"),
                                       "\"seconds\":-");
+        o.report =
+            std::regex_replace(o.report, std::regex("\"started\":\"[^\"]*\""), "\"started\":-");
         return o;
     }
 };
@@ -255,7 +257,9 @@ TEST(BatchRealKit, SideBySideAndVerifiedOnTheRealTools) {
     ASSERT_EQ(status, 0) << out;
     const std::string three = ReadFile("three.json");
     auto untimed = [](const std::string& s) {
-        return std::regex_replace(s, std::regex("\"(seconds|bytes)\":[0-9.e+-]+"), "\"$1\":-");
+        return std::regex_replace(
+            std::regex_replace(s, std::regex("\"(seconds|bytes)\":[0-9.e+-]+"), "\"$1\":-"),
+            std::regex("\"started\":\"[^\"]*\""), "\"started\":-");
     };
     EXPECT_EQ(untimed(one), untimed(three));
     EXPECT_EQ(oneLog, ReadFile("wynik/odslift-batch.log")); // the same blocks, in list order
@@ -268,6 +272,66 @@ TEST(BatchRealKit, SideBySideAndVerifiedOnTheRealTools) {
 } // namespace
 
 namespace {
+
+// The report is this run's from its first line: a run killed half-way leaves a report that says
+// it began and has no totals, never the run before it's success; a report that cannot be
+// written, a named source that is missing and a run with nothing to do are told before or as
+// the run ends, in the batch's own words.
+TEST_F(BatchRun, TheReportTellsOfThisRunOnly) {
+    MixedFolder();
+    WriteFile("r.json", R"({"totals":{"converted":5,"failed":0,"skipped":0,"interrupted":false}})"
+                        "\n");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int out = ::open("batch.out", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(out, STDOUT_FILENO);
+        ::dup2(out, STDERR_FILENO);
+        ::setenv("ODSLIFT_STANDIN_STALL_RESTORE", "1", 1);
+        ::execl(ODSLIFT_BATCH, ODSLIFT_BATCH, "--to", "5.0", "--report", "r.json", "dane/A/a3.fdb",
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    const std::string working = "wynik/a3.fdb" + std::string(InProgressSuffix);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!(fs::exists(working) && fs::file_size(working) > 0) &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    const std::string killed = ReadFile("r.json");
+    EXPECT_EQ(killed.rfind("{\"run\":{\"started\":\"", 0), 0u) << killed;
+    EXPECT_NE(killed.find("\"mode\":\"convert\""), std::string::npos) << killed;
+    EXPECT_EQ(killed.find("totals"), std::string::npos) << killed;
+    // The interpreter ends the tools of the killed run; its lock went with it.
+    const auto gone = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!ProcessesIn(work.Path()).empty() && std::chrono::steady_clock::now() < gone)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+    const struct {
+        std::string args;
+        int status;
+        std::string says;
+        bool converts;
+    } cases[] = {
+        {"--to 5.0 --clean --report brak/r.json dane", 2,
+         "brak/r.json: No such file or directory (nothing was done)", false},
+        {"--to 5.0 --clean --report r.json dane/A/a2.fdb dane/nie-ma.fdb", 1,
+         "dane/nie-ma.fdb: no such file", true},
+        {"--to 5.0 --check --report r.json dane/nie-ma.fdb", 2,
+         "odslift-batch: nothing to check: no database was listed (nothing was written)", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        fs::remove_all("wynik");
+        int status = -1;
+        const std::string out = Batch(c.args, &status);
+        EXPECT_EQ(status, c.status) << out;
+        EXPECT_NE(out.find(c.says), std::string::npos) << out;
+        EXPECT_EQ(fs::exists("wynik/a2.fdb"), c.converts) << out;
+    }
+    EXPECT_NE(ReadFile("r.json").find("{\"refused\":\"nothing to check"), std::string::npos)
+        << ReadFile("r.json");
+}
 
 // What the batch says of the files it will not convert and of what an earlier run left.
 TEST_F(BatchRun, EveryRefusalNamesItsCause) {

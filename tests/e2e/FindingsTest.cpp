@@ -124,6 +124,24 @@ void NoteIsqlStarts(const std::string& work, const std::string& starts) {
     }
 }
 
+// The callers of an external function that are a computed column or a view are named as the
+// column of its table and as the view, not by the engine's own name of the column's domain.
+TEST_F(RealFindings, ColumnsAndViewsThatCallAnExternalFunctionAreNamed) {
+    MakeRealDatabase(2, work / "wyrazenia.fdb",
+                     "DECLARE EXTERNAL FUNCTION ABS DOUBLE PRECISION RETURNS DOUBLE PRECISION BY "
+                     "VALUE\n  ENTRY_POINT 'IB_UDF_abs' MODULE_NAME 'ib_udf';\n"
+                     "CREATE TABLE KLIENT (V DOUBLE PRECISION, TRIMMED COMPUTED BY (ABS(V)));\n"
+                     "CREATE VIEW V_KLIENT (A) AS SELECT ABS(V) FROM KLIENT;\n");
+    for (const TargetVersion target : {TargetVersion::Fb40, TargetVersion::Fb50}) {
+        SCOPED_TRACE(TargetDisplayName(target));
+        SetTarget(target);
+        const std::string log = ConvertOnly(work / "wyrazenia.fdb");
+        EXPECT_TRUE(Has(log, " Używają ich: widok V_KLIENT, kolumna TRIMMED (tabela KLIENT)."))
+            << log;
+        EXPECT_FALSE(Has(log, "funkcja RDB$")) << log;
+    }
+}
+
 TEST_F(RealFindings, EachTargetNamesWhatItDoesDifferently) {
     const std::string starts = work / "isql-starts";
     NoteIsqlStarts(work.Path(), starts);

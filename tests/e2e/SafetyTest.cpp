@@ -5,6 +5,7 @@
 #include "engine/StepDiagnosis.h"
 #include "engine/ToolPaths.h"
 #include "platform/RunGuard.h"
+#include "platform/TextUtil.h"
 #include "support/TestSupport.h"
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -405,6 +407,146 @@ TEST_F(Safety, AMissingToolIsNamed) {
     EXPECT_EQ(log.find("piec.fdb: Unexpected"), std::string::npos) << log;
     WriteFile(tool, kept);
     fs::permissions(tool, fs::perms::owner_all);
+}
+
+// A name with a line break, a tab, an escape sequence or a byte that is not UTF-8 reaches no
+// person as it is: the window's log, its summary and its boxes, the batch's lines and its report
+// show each on one line as valid UTF-8, the control characters written as escapes.
+TEST_F(Safety, EveryNameShownIsOneLineOfValidUtf8) {
+    const struct {
+        std::string name, raw, shown;
+    } cases[] = {
+        {"dwie\nlinie.fdb", "dwie\nlinie", "dwie\\nlinie.fdb"},
+        {"tab\tulator.fdb", "tab\tulator", "tab\\tulator.fdb"},
+        {"esc\x1b[31m.fdb", "esc\x1b", "esc\\x1b[31m.fdb"},
+        {"zly\x80"
+         "bajt.fdb",
+         "\x80",
+         "zly\xEF\xBF\xBD"
+         "bajt.fdb"},
+    };
+    for (const auto& c : cases)
+        MakeStandInDatabase(c.name, 13, 1);
+    // Every text a person sees: one line each where it is a line, valid UTF-8, no raw name.
+    auto clean = [&](const std::string& text, const std::string& where) {
+        EXPECT_TRUE(platform::IsValidUtf8(text)) << where << ": " << text;
+        for (const auto& c : cases)
+            EXPECT_EQ(text.find(c.raw), std::string::npos) << where << ": " << text;
+    };
+    for (const auto& c : cases)
+        engine->AddFiles({c.name});
+    // The one that is only not UTF-8 converts under a second name, and then fails its backup.
+    engine->StartConversion();
+    {
+        ScopedEnv fail("ODSLIFT_STANDIN_FAIL_BACKUP_AFTER", std::string("10"));
+        fs::remove_all("wynik");
+        engine->StartConversion();
+    }
+    for (const auto& b : host.boxes)
+        clean(b.text, "box");
+    for (const auto& l : host.log)
+        clean(l, "log");
+    const std::string log = host.LogText();
+    for (const auto& c : cases) {
+        const bool inABox = std::any_of(host.boxes.begin(), host.boxes.end(), [&](const auto& b) {
+            return b.text.find(c.shown) != std::string::npos;
+        });
+        EXPECT_TRUE(inABox || log.find(c.shown) != std::string::npos) << c.shown << "\n" << log;
+    }
+    EXPECT_NE(log.find("Konwersja: " + cases[3].shown), std::string::npos) << log;
+    EXPECT_NE(log.find("Błąd konwersji (kod 1): " + cases[3].shown), std::string::npos) << log;
+
+    fs::remove_all("wynik");
+    int status = -1;
+    const std::string out =
+        Shell("'" + std::string(ODSLIFT_BATCH) + "' --to 5.0 --report r.json . 2>&1", &status);
+    EXPECT_EQ(status, 0) << out;
+    for (const auto& line : SplitLines(out))
+        clean(line, "batch");
+    for (const auto& c : cases)
+        EXPECT_NE(out.find(c.shown), std::string::npos) << c.shown << "\n" << out;
+    for (const auto& line : SplitLines(ReadFile("r.json"))) {
+        clean(line, "report");
+        nlohmann::json j;
+        EXPECT_NO_THROW(j = nlohmann::json::parse(line)) << line;
+    }
+}
+
+// A stop asked for while the result is checked ends the check, not the result: it is named not
+// verified, under its own name, and never called a database of another generation.
+TEST_F(Safety, AStopDuringTheCheckCallsNothingWrong) {
+    MakeStandInDatabase("pelna.fdb", 13, 1, "wiersz\n");
+    engine->Settings.VerifyResults = true;
+    ScopedEnv slow("ODSLIFT_STANDIN_SLEEP_MS", std::string("400"));
+    // The pipeline's output reaches the log as it ends, before the check's isql starts.
+    host.onAppendLog = [&](const std::string& text) {
+        if (text.find("gbak:") != std::string::npos)
+            engine->Runner.RequestStop();
+    };
+    const std::string log = ConvertOnly("pelna.fdb");
+    EXPECT_NE(log.find("Sprawdzenie wyniku: zatrzymano w trakcie sprawdzania"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Nie sprawdzono: pelna.fdb: zatrzymano w trakcie sprawdzania"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("FB0"), std::string::npos) << log;
+    EXPECT_TRUE(fs::exists("wynik/pelna.fdb"));
+    EXPECT_FALSE(fs::exists("wynik/pelna.fdb.nieudana"));
+}
+
+// What a killed run leaves that is the program's own (its isql scripts in the temporary folder,
+// a trial's marked scratch folder) goes at the next start, and is named; what is not its own,
+// or belongs to a process that still runs, stays.
+TEST_F(Safety, WhatAKilledRunLeftIsRemoved) {
+    // A temporary folder of this test's own: every run on the machine clears the scripts of
+    // processes that are gone from the shared one, so the ones laid out here would not wait.
+    fs::create_directories("tmp");
+    ScopedEnv tmp("TMPDIR", work / "tmp");
+    const pid_t dead = ::fork();
+    if (dead == 0)
+        ::_exit(0);
+    WaitFor(dead);
+    const fs::path temp = fs::temp_directory_path();
+    const std::string gone =
+        (temp / ("odslift-findings-" + std::to_string(dead) + "-1.sql")).string();
+    const std::string running = (temp / "odslift-verify-1-2.sql").string(); // init runs
+    const std::string notOurs =
+        (temp / ("odslift-verify-" + std::to_string(dead) + "-3.sql")).string();
+    WriteFile(gone, "-- odslift: findings\nSET LIST ON;\n");
+    WriteFile(running, "-- odslift: count rows\n");
+    WriteFile(notOurs, "someone else's\n");
+    fs::create_directories(".odslift-proba/1");
+    WriteFile(".odslift-proba/1/a.fdb", "half");
+    WriteFile(".odslift-proba/.odslift-proba-pid", std::to_string(dead));
+    fs::create_directories(".odslift-proba-2");
+    WriteFile(".odslift-proba-2/mine.txt", "kept");
+    {
+        // While a run holds the folder, nothing is touched.
+        platform::FolderLock::Refusal refusal;
+        const auto held =
+            platform::FolderLock::TryTake(platform::FullPath(RunLockFileName), refusal);
+        ASSERT_TRUE(held);
+        EXPECT_TRUE(engine->RemoveLeftovers(false).empty());
+        EXPECT_TRUE(fs::exists(gone) && fs::exists(".odslift-proba"));
+    }
+    engine->ReportLeftovers(false);
+    ASSERT_EQ(host.log.size(), 1u);
+    EXPECT_EQ(host.log[0], "Usunięto pozostałości przerwanej konwersji lub próby: " + gone + ", " +
+                               work / ".odslift-proba" + ".");
+    EXPECT_FALSE(fs::exists(gone) || fs::exists(".odslift-proba"));
+    EXPECT_TRUE(fs::exists(running) && fs::exists(notOurs) && fs::exists(".odslift-proba-2"));
+    fs::remove(running);
+    fs::remove(notOurs);
+
+    // The batch does the same before it converts, and says so.
+    WriteFile(gone, "-- odslift: findings\n");
+    MakeStandInDatabase("k.fdb", 13, 1);
+    int status = -1;
+    const std::string out =
+        Shell("'" + std::string(ODSLIFT_BATCH) + "' --to 5.0 k.fdb 2>&1", &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("removed what an interrupted run left: " + gone), std::string::npos) << out;
+    EXPECT_FALSE(fs::exists(gone));
 }
 
 TEST_F(Safety, UnfinishedResultsOfAKilledRunAreNamedAtStart) {

@@ -167,6 +167,11 @@ std::string Shell(const std::string& command, int* status = nullptr);
 class KitWorkspace : public ::testing::Test {
 protected:
     TempDir work;
+    // The system's temporary folder of this test's processes (POSIX: TMPDIR), where their isql
+    // scripts go: a run clears the scripts of processes that are gone, and those of a test that
+    // kills its program are no other test's business.
+    TempDir scripts;
+    ScopedEnv tmpdir{"TMPDIR", scripts.Path()};
     ScopedEnv comspec{"COMSPEC", InterpreterPath()};
     RecordingHost host;
     std::optional<ScopedCwd> cwd;

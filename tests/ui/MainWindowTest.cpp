@@ -20,8 +20,12 @@
 #include <QTimer>
 #include <QtTest>
 #include <chrono>
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace odslift;
@@ -63,6 +67,7 @@ class MainWindowTest : public QObject {
     std::unique_ptr<TempDir> dir;
     std::unique_ptr<ScopedCwd> cwd;
     std::unique_ptr<ScopedEnv> comspec;
+    std::unique_ptr<ScopedEnv> tmpdir;
 
     std::string Folder() const { return dir->Path() + "/"; }
     std::unique_ptr<TMainForm> Start() {
@@ -95,9 +100,13 @@ private slots:
     void init() {
         dir = std::make_unique<TempDir>();
         cwd = std::make_unique<ScopedCwd>(dir->Path());
+        // The scripts of this test's runs in a temporary folder of their own (see KitWorkspace).
+        fs::create_directories(dir->Path() + "/.tmp");
+        tmpdir = std::make_unique<ScopedEnv>("TMPDIR", dir->Path() + "/.tmp");
         comspec = std::make_unique<ScopedEnv>("COMSPEC", InterpreterPath());
     }
     void cleanup() {
+        tmpdir.reset();
         for (QTimer* t : pendingWatchers)
             delete t;
         pendingWatchers.clear();
@@ -378,28 +387,74 @@ private slots:
         QVERIFY(ReadFile("odslift.ini").find("SprawdzajWyniki=1") != std::string::npos);
     }
 
+    // The system's request to end (SIGTERM) while the start-up scan probes: the program ends
+    // with status 130, as it does during a conversion, once the scan has listed what it probed.
+    void terminationDuringTheStartUpScan() {
+        DemoFolder();
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            // Every probe takes its time, so the scan is still running when it is asked.
+            ::setenv("ODSLIFT_STANDIN_SLEEP_MS", "3000", 1);
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, STDOUT_FILENO);
+            ::dup2(null, STDERR_FILENO);
+            ::execl(ODSLIFT_APP, ODSLIFT_APP, static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        // The scan's tools run beside the program.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (ProcessesIn(dir->Path()).size() < 2 && std::chrono::steady_clock::now() < until)
+            QTest::qWait(20);
+        QVERIFY(ProcessesIn(dir->Path()).size() >= 2);
+        ::kill(pid, SIGTERM);
+        int status = 0;
+        pid_t ended = 0;
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while ((ended = ::waitpid(pid, &status, WNOHANG)) == 0 &&
+               std::chrono::steady_clock::now() < limit)
+            QTest::qWait(20);
+        if (ended != pid)
+            ::kill(pid, SIGKILL);
+        QCOMPARE(ended, pid);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 130);
+    }
+
     void conversionThroughTheButton() {
         DemoFolder();
         auto form = Start();
         auto* button = Find<QPushButton>(*form, "BitBtnExecute");
         bool closed = true, buttonEnabledMeanwhile = false;
         QString captionMeanwhile;
-        // A close request while the conversion runs asks first; "Nie" changes nothing.
+        // A close request while the conversion runs asks first; "Nie" changes nothing, and the
+        // next request asks again.
+        int asked = 0;
         QTimer::singleShot(0, form.get(), [&] {
             buttonEnabledMeanwhile = button->isEnabled();
             captionMeanwhile = button->text();
-            OnNextModal([](QWidget* box) {
-                QCOMPARE(box->objectName(), QStringLiteral("CloseQuestion"));
-                QVERIFY(static_cast<QMessageBox*>(box)->text() ==
-                        QStringLiteral("Trwa konwersja. Przerwać ją i zamknąć program?"));
-                for (QAbstractButton* b : static_cast<QMessageBox*>(box)->buttons())
-                    if (b->text() == QStringLiteral("Nie"))
-                        b->click();
-            });
-            closed = form->close();
+            bool any = false;
+            for (int i = 0; i < 3; ++i) {
+                OnNextModal([&asked](QWidget* box) {
+                    QCOMPARE(box->objectName(), QStringLiteral("CloseQuestion"));
+                    QVERIFY(static_cast<QMessageBox*>(box)->text() ==
+                            QStringLiteral("Trwa konwersja. Przerwać ją i zamknąć program?"));
+                    ++asked;
+                    for (QAbstractButton* b : static_cast<QMessageBox*>(box)->buttons())
+                        if (b->text() == QStringLiteral("Nie"))
+                            b->click();
+                });
+                // The "Zamknij" button twice, then the title bar's close.
+                if (i < 2)
+                    Find<QPushButton>(*form, "BitBtn2")->click();
+                else
+                    any |= form->close();
+            }
+            closed = any || !form->isVisible();
         });
         QTest::mouseClick(button, Qt::LeftButton);
         QVERIFY(!closed);
+        QCOMPARE(asked, 3);
         QVERIFY(buttonEnabledMeanwhile);
         QCOMPARE(captionMeanwhile, QStringLiteral("Przerwij"));
         QVERIFY(form->isVisible());
