@@ -123,7 +123,10 @@ void TBatchRun::NameMissingTools() {
         std::string generations;
         for (const auto& pair : m.pairs)
             generations += (generations.empty() ? "" : ", ") + GenerationTag(pair.first);
-        host_.PrintLine("note: the kit lacks " + m.tool + " (or cannot run it): " + generations +
+        const std::string tools = m.alternative.empty()
+                                      ? m.tool + " (or cannot run it)"
+                                      : m.tool + " and " + m.alternative + " (either would do)";
+        host_.PrintLine("note: the kit lacks " + tools + ": " + generations +
                         " databases cannot be converted to " +
                         VersionNumberText(KitOfTarget(engine_.Settings.Target)));
     }

@@ -26,10 +26,27 @@ std::string RestoreGbakPath(TargetVersion target, VersionCode code) {
     return KitFolderName(t.kit) + "/bin/gbak" + std::string(suffix);
 }
 
+std::string BackupByTargetGbakPath(TargetVersion target, VersionCode code) {
+    if (!IsTarget(target) || !IsGeneration(code))
+        return {};
+    const std::string_view suffix = TargetRow(target).backupByTargetSuffix[IndexOf(code)];
+    if (suffix.empty())
+        return {};
+    return KitFolderName(KitOfCode(code)) + "/bin/gbak" + std::string(suffix);
+}
+
+bool GoesDownByTargetBackup(TargetVersion target, VersionCode code) {
+    const std::string byTarget = BackupByTargetGbakPath(target, code);
+    return !byTarget.empty() &&
+           !platform::IsRunnableFile(ToolFile(RestoreGbakPath(target, code))) &&
+           platform::IsRunnableFile(ToolFile(byTarget));
+}
+
 TConversionCommand ComposeConversionCommand(const std::string& entryPath,
                                             const std::string& outputDir, VersionCode code,
                                             const TConversionSettings& settings,
-                                            const TSwitchStrings& switches, OsType os) {
+                                            const TSwitchStrings& switches, OsType os,
+                                            bool backupByTarget) {
     TConversionCommand result;
     result.code = code;
     // The commands write forward slashes; on Linux a backslash is part of a name and stays.
@@ -55,7 +72,13 @@ TConversionCommand ComposeConversionCommand(const std::string& entryPath,
             return result;
         }
     }
-    const std::string restore = RestoreGbakPath(settings.Target, code);
+    // Down by the target's own backup: that gbak writes the target's format, and the target's
+    // plain gbak restores it.
+    const std::string backupTool =
+        backupByTarget ? BackupByTargetGbakPath(settings.Target, code) : SourceGbakPath(code);
+    const std::string restore = backupByTarget && IsTarget(settings.Target)
+                                    ? KitFolderName(TargetRow(settings.Target).kit) + "/bin/gbak"
+                                    : RestoreGbakPath(settings.Target, code);
     if (!IsGeneration(code) || restore.empty()) {
         result.outputPath.clear();
         return result;
@@ -63,9 +86,10 @@ TConversionCommand ComposeConversionCommand(const std::string& entryPath,
     if (NeedsServerPassword(settings.Target, code) && !settings.FPassword25.empty())
         result.environmentAdditions.emplace_back("ISC_PASSWORD", settings.FPassword25);
 
-    result.tools = {ToolFile(SourceGbakPath(code), os), ToolFile(restore, os)};
+    result.backupByTarget = backupByTarget && !backupTool.empty();
+    result.tools = {ToolFile(backupTool, os), ToolFile(restore, os)};
     std::string& t = result.commandText;
-    t = AsSysdba(Quoted(SourceGbakPath(code)));
+    t = AsSysdba(Quoted(backupTool));
     t += settings.MetadataOnly ? " -z -b -g -m -v " : " -z -b -g -v ";
     // The backup's messages always go to a file: without them a failed backup leaves nothing
     // in the log but the restore's complaint about a stream that ended.

@@ -26,6 +26,8 @@ struct TConversionCommand {
     // The files of the tools the command runs ("3_0/bin/gbak", "5_0/bin/gbak.exe" on Windows),
     // for a check that each is there before the command starts.
     std::vector<std::string> tools;
+    // Down by the target's gbak over the source's engine, not by a special restore build.
+    bool backupByTarget = false;
 };
 
 // The file of a tool that a command names ("5_0/bin/gbak" is "5_0/bin/gbak.exe" on Windows).
@@ -65,6 +67,12 @@ std::string IsqlScriptCommand(Kit kit, const std::string& script, const std::str
 std::string SourceGbakPath(VersionCode code);
 // The gbak that restores a `code` backup for `target`; empty for an unknown target.
 std::string RestoreGbakPath(TargetVersion target, VersionCode code);
+// The other way down (Versions.h): the target's gbak over the source's engine, in the source's
+// kit ("5_0/bin/gbak30"); empty where the pair has no such way.
+std::string BackupByTargetGbakPath(TargetVersion target, VersionCode code);
+// Which way a database goes down where both exist in the table: the special restore build when
+// the kit has it, else the target's gbak over the source's engine when the kit has that.
+bool GoesDownByTargetBackup(TargetVersion target, VersionCode code);
 
 // The minor upgrade in place of a copy at `workingPath` by the gfix of `kit`
 // (without the leading " /C ").
@@ -74,6 +82,7 @@ std::string ComposeUpgradeCommand(Kit kit, const std::string& workingPath, OsTyp
 TConversionCommand ComposeConversionCommand(const std::string& entryPath,
                                             const std::string& outputDir, VersionCode code,
                                             const TConversionSettings& settings,
-                                            const TSwitchStrings& switches, OsType os = HostOs);
+                                            const TSwitchStrings& switches, OsType os = HostOs,
+                                            bool backupByTarget = false);
 
 } // namespace odslift

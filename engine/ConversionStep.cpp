@@ -146,7 +146,17 @@ TConversionStep TEngine::BeginStep(const std::string& path) {
     if (!step.fast)
         for (const auto& tool : step.command.tools)
             if (!platform::IsRunnableFile(tool)) {
-                step.Refuse(msg::ToolMissing(tool));
+                // A way down that the kit offers neither way: both tools named, and how the
+                // second is made.
+                const std::string other =
+                    ToolFile(BackupByTargetGbakPath(Settings.Target, step.code));
+                const bool special = !step.command.backupByTarget &&
+                                     tool == ToolFile(RestoreGbakPath(Settings.Target, step.code));
+                step.Refuse(special && other != ToolFile("")
+                                ? msg::NoWayDown(tool, other,
+                                                 VersionNumberText(KitOfTarget(Settings.Target)),
+                                                 KitFolderName(KitOfCode(step.code)))
+                                : msg::ToolMissing(tool));
                 step.run = false;
                 return step;
             }

@@ -106,7 +106,8 @@ TConversionCommand TEngine::BuildConversionCommand(const std::string& entryPath,
     // The probe runs nothing for a path that cannot be quoted; the composition names it.
     const VersionCode code = ProbeDatabaseVersion(entryPath);
     return ComposeConversionCommand(toolsName.empty() ? entryPath : toolsName, outputDir, code,
-                                    Settings, Settings.Switches);
+                                    Settings, Settings.Switches, HostOs,
+                                    GoesDownByTargetBackup(Settings.Target, code));
 }
 
 bool TEngine::KitPresent() {
@@ -139,15 +140,27 @@ std::vector<TEngine::TMissingTool> TEngine::MissingTools(std::optional<TargetVer
         for (const auto& g : Generations) {
             if (DisabledUnder(t.target, g.code))
                 continue;
-            for (const std::string& tool :
-                 {ToolFile(SourceGbakPath(g.code)), ToolFile(RestoreGbakPath(t.target, g.code))}) {
+            // The tools of the way the pair would take; a way down that the kit offers neither
+            // way names both of its tools.
+            const bool byTarget = GoesDownByTargetBackup(t.target, g.code);
+            const std::string other = BackupByTargetGbakPath(t.target, g.code);
+            const std::string restore = ToolFile(RestoreGbakPath(t.target, g.code));
+            const std::vector<std::string> tools =
+                byTarget ? std::vector<std::string>{ToolFile(other),
+                                                    ToolFile(KitFolderName(t.kit) + "/bin/gbak")}
+                         : std::vector<std::string>{ToolFile(SourceGbakPath(g.code)), restore};
+            for (const std::string& tool : tools) {
                 if (platform::IsRunnableFile(tool))
                     continue;
+                const std::string either =
+                    !byTarget && !other.empty() && tool == restore ? ToolFile(other) : "";
                 auto known = std::find_if(missing.begin(), missing.end(),
                                           [&](const TMissingTool& m) { return m.tool == tool; });
                 if (known == missing.end())
-                    known = missing.insert(missing.end(), TMissingTool{tool, {}});
-                known->pairs.emplace_back(g.code, t.target);
+                    known = missing.insert(missing.end(), TMissingTool{tool, either, {}});
+                const std::pair pair{g.code, t.target};
+                if (std::find(known->pairs.begin(), known->pairs.end(), pair) == known->pairs.end())
+                    known->pairs.push_back(pair);
             }
         }
     }
@@ -163,7 +176,7 @@ void TEngine::ReportMissingKit() {
             for (const auto& [code, target] : m.pairs)
                 pairs += (pairs.empty() ? "" : ", ") + GenerationTag(code) + " do " +
                          VersionNumberText(KitOfTarget(target));
-            host_.AppendLog(msg::KitLacksTool(m.tool, pairs));
+            host_.AppendLog(msg::KitLacksTool(m.tool, m.alternative, pairs));
         }
         return;
     }

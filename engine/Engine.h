@@ -189,6 +189,7 @@ public:
     // generation, target) that need it; for `only` that target, else for every one.
     struct TMissingTool {
         std::string tool;
+        std::string alternative; // a tool that would do instead (the other way down), if any
         std::vector<std::pair<VersionCode, TargetVersion>> pairs;
     };
     static std::vector<TMissingTool> MissingTools(std::optional<TargetVersion> only = {});

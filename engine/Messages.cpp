@@ -57,11 +57,32 @@ TSkip ToolMissing(const std::string& tool) {
             "brak narzędzia " + tool};
 }
 
+TSkip NoWayDown(const std::string& special, const std::string& byTarget, const std::string& target,
+                const std::string& sourceKit) {
+    const std::string how =
+        HostOs == OsType::Windows
+            ? "skopiuj gbak.exe z Firebird " + target + " do " + sourceKit + "\\bin jako " +
+                  byTarget.substr(byTarget.find_last_of("\\/") + 1)
+            : "utwórz " + byTarget + ": skrypt, który uruchamia gbak Firebird " + target +
+                  " z FIREBIRD i LD_LIBRARY_PATH zestawu " + sourceKit + " (zob. README)";
+    return {"Pominięto: do zejścia do Firebird " + target + " potrzebny jest " + special +
+                " (specjalna kompilacja restore) albo " + byTarget + " (gbak Firebird " + target +
+                " nad silnikiem " + sourceKit +
+                "); zestaw nie ma żadnego z nich. Drugi da się "
+                "zrobić z zestawu Firebird " +
+                target + ": " + how + ".",
+            "brak " + special + " i " + byTarget + " (" + how + ")"};
+}
+
 std::string ToolDidNotStart(const std::string& tool) {
     return "nie udało się uruchomić " + tool + " (brak pliku albo prawa do uruchomienia)";
 }
 
-std::string KitLacksTool(const std::string& tool, const std::string& pairs) {
+std::string KitLacksTool(const std::string& tool, const std::string& alternative,
+                         const std::string& pairs) {
+    if (!alternative.empty())
+        return "W zestawie narzędzi brak " + tool + " i " + alternative +
+               " (wystarczy jeden z nich): bez nich nie da się konwertować baz " + pairs + ".";
     return "W zestawie narzędzi brak " + tool +
            " (albo nie da się go uruchomić): bez niego nie da się konwertować baz " + pairs + ".";
 }

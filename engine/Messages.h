@@ -65,6 +65,10 @@ TSkip ResultNameTaken(const TShown& shownPath);
 TSkip NoSecondName(const TShown& shownPath, const TShown& bridge, const std::string& why);
 TSkip NotWritable(const TShown& path, const std::string& why);
 TSkip ToolMissing(const std::string& tool);
+// A database that goes down a generation, with neither the special restore build nor the
+// target's gbak over the source's engine in the kit; `target` "3.0", `sourceKit` "5_0".
+TSkip NoWayDown(const std::string& special, const std::string& byTarget, const std::string& target,
+                const std::string& sourceKit);
 // A tool that vanished or could not be started while the run went on.
 std::string ToolDidNotStart(const std::string& tool);
 TSkip TooLittleSpace(const TShown& fullFolder, const std::string& free, const std::string& size);
@@ -145,8 +149,10 @@ std::string AddFailed(const TShown& shownPath, const std::string& why);
 std::string MessageFileMissing(const TShown& file);
 std::string ProbeToolWillNotRun(const std::string& probeTool, const std::string& problem);
 std::string NoKit(const TShown& fullFolder, const std::string& probeTool);
-// A tool that the kit lacks, and the conversions ("FB5 do 3.0, FB4 do 3.0") that need it.
-std::string KitLacksTool(const std::string& tool, const std::string& pairs);
+// A tool that the kit lacks (and another that would do instead, if any), and the conversions
+// ("FB5 do 3.0, FB4 do 3.0") that need it.
+std::string KitLacksTool(const std::string& tool, const std::string& alternative,
+                         const std::string& pairs);
 
 // --- Before a run ------------------------------------------------------------------------------
 

@@ -76,6 +76,11 @@ struct TTargetRow {
     // The generation whose databases the target's gfix -upgrade raises in place (a copy of the
     // file and its minor upgrade, where a rebuild is not needed); Unknown for none.
     VersionCode upgradesInPlace;
+    // The other way down, where the kit has no special restore build: the target version's own
+    // gbak, run over the source version's engine, writes a backup in the target's format, and
+    // the target's plain gbak restores it. It lies in the source's kit as gbak<suffix>
+    // ("5_0/bin/gbak30"); empty where the target's own restore reads the source's backup.
+    PerGeneration<std::string_view> backupByTargetSuffix = {};
 };
 
 inline constexpr std::array<TTargetRow, 4> Targets = {{
@@ -90,7 +95,8 @@ inline constexpr std::array<TTargetRow, 4> Targets = {{
      false,
      false,
      false,
-     VersionCode::Unknown},
+     VersionCode::Unknown,
+     {"", "", "25", "", ""}},
     {TargetVersion::Fb30,
      Kit::Fb30,
      VersionCode::Fb3,
@@ -102,7 +108,8 @@ inline constexpr std::array<TTargetRow, 4> Targets = {{
      false,
      false,
      true,
-     VersionCode::Unknown},
+     VersionCode::Unknown,
+     {"", "", "", "30", "30"}},
     {TargetVersion::Fb40,
      Kit::Fb40,
      VersionCode::Fb4,

@@ -156,6 +156,76 @@ TEST_F(RealKit, EveryUpgradePairKeepsRowsAndText) {
     }
 }
 
+// Every way down the Parts allow, with the real tools: the target's own gbak over the source's
+// engine writes a backup of the target's format, the target's gbak restores it, and the result
+// is checked (its generation and every table's rows) and read back by the target's isql. A kit
+// with neither way down skips the database, naming both tools and how to make the second.
+TEST_F(RealKit, EveryWayDownConvertsRealDatabases) {
+    const struct {
+        int from, target; // kit versions
+        int ods;          // the result's generation
+        const char* tool; // the backup tool of the way down
+    } pairs[] = {
+        {5, 3, 3, "5_0/bin/gbak30"}, {4, 3, 3, "4_0/bin/gbak30"}, {3, 2, 2, "3_0/bin/gbak25"}};
+    engine->Settings.VerifyResults = true;
+    engine->Settings.FPassword25 = "not used by the embedded 2.5";
+    for (const auto& p : pairs) {
+        const std::string name = "v" + std::to_string(p.from) + "to" + std::to_string(p.target);
+        SCOPED_TRACE(name);
+        fs::create_directories("src");
+        const std::string db = work / ("src/" + name + ".fdb");
+        MakeRealDatabase(p.from, db, Rows);
+        host.log.clear();
+        engine->Catalogue.Clear();
+        SetTarget(static_cast<TargetVersion>(p.target - 2));
+        engine->AddFiles({db});
+        ASSERT_EQ(engine->Catalogue.Count(), 1) << host.LogText();
+        engine->StartConversion();
+        const std::string out = "wynik/" + name + ".fdb";
+        EXPECT_GE(Find("Przekonwertowane bazy: 1 z 1"), 0) << host.LogText();
+        EXPECT_GE(Find("Sprawdzone wyniki: 1 z 1"), 0) << host.LogText();
+        EXPECT_NE(host.LogText().find("gbak version LI-V" + std::to_string(p.target == 2 ? 2 : 3)),
+                  std::string::npos)
+            << host.LogText();
+        EXPECT_EQ(Number(engine->ProbeDatabaseVersion(out)), p.ods);
+        EXPECT_EQ(CheckLine(RealQuery(p.target, out, Check)), Expected);
+        EXPECT_EQ(CheckLine(RealQuery(p.from, db, Check)), Expected);
+
+        // The plan shows the way down's own command.
+        int status = -1;
+        const std::string plan =
+            Shell("'" + std::string(ODSLIFT_BATCH) + "' --to " + (p.target == 2 ? "2.5" : "3.0") +
+                      " --dry-run '" + db + "' 2>&1",
+                  &status);
+        EXPECT_NE(plan.find("/C set ISC_USER=SYSDBA&& \"" + std::string(p.tool) + "\" -z -b"),
+                  std::string::npos)
+            << plan;
+        // The metadata trial goes down the same way.
+        const std::string trial =
+            Shell("'" + std::string(ODSLIFT_BATCH) + "' --to " + (p.target == 2 ? "2.5" : "3.0") +
+                      " --check --password-env HOME '" + db + "' 2>&1",
+                  &status);
+        EXPECT_EQ(status, 0) << trial;
+        EXPECT_NE(trial.find("checked 1 of 1"), std::string::npos) << trial;
+
+        // Without it, and without the special restore build, nothing starts.
+        const std::string kept = ReadFile(p.tool);
+        fs::remove(p.tool);
+        fs::remove_all("wynik");
+        const std::string log = ConvertOnly(db);
+        EXPECT_NE(log.find(std::string("albo ") + p.tool), std::string::npos) << log;
+        EXPECT_NE(log.find(HostOs == OsType::Windows ? "skopiuj gbak.exe"
+                                                     : "utwórz " + std::string(p.tool)),
+                  std::string::npos)
+            << log;
+        EXPECT_FALSE(fs::exists(out));
+        WriteFile(p.tool, kept);
+        fs::permissions(p.tool, fs::perms::owner_all);
+        fs::remove_all("src");
+        fs::remove_all("wynik");
+    }
+}
+
 TEST_F(RealKit, StreamCutShortFailsVisibly) {
     // The source's backup tool: the real 3.0 gbak whose stream is cut after 64 KB.
     fs::remove("3_0/bin/gbak");

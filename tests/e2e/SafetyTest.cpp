@@ -370,43 +370,66 @@ TEST_F(Safety, ASwitchTextNeverBecomesACommand) {
 // run named as the cause rather than the other side's complaint about its closed pipe.
 TEST_F(Safety, AMissingToolIsNamed) {
     MakeStandInDatabase("piec.fdb", 13, 1);
-    const std::string tool = "3_0/bin/gbak50";
-    const std::string kept = ReadFile(tool);
-    fs::remove(tool);
-    engine->ReportMissingKit();
-    EXPECT_GE(Find("W zestawie narzędzi brak " + tool +
-                   " (albo nie da się go uruchomić): bez niego nie da się konwertować baz FB5 do "
-                   "3.0."),
-              0)
-        << host.LogText();
-    SetTarget(TargetVersion::Fb30);
-    std::string log = ConvertOnly("piec.fdb");
-    EXPECT_NE(log.find("Pominięto: brak narzędzia " + tool), std::string::npos) << log;
-    EXPECT_NE(log.find("piec.fdb: brak narzędzia " + tool), std::string::npos) << log;
-    EXPECT_FALSE(fs::exists("wynik/piec.fdb"));
+    // A plain restore tool, and a way down whose special build is missing with no other way in
+    // the kit (the stand-in kit has no 5_0/bin/gbak30).
+    const struct {
+        std::string tool;
+        TargetVersion target;
+        std::string startLine, skipNote, reason, batchNote;
+    } cases[] = {
+        {"4_0/bin/gbak", TargetVersion::Fb40,
+         "W zestawie narzędzi brak 4_0/bin/gbak (albo nie da się go uruchomić): bez niego nie da "
+         "się konwertować baz FB4 do 3.0, FB1 do 4.0, FB2 do 4.0, FB3 do 4.0, FB4 do 4.0, FB5 do "
+         "4.0, FB4 do 5.0.",
+         "Pominięto: brak narzędzia 4_0/bin/gbak (albo nie da się go uruchomić)",
+         "brak narzędzia 4_0/bin/gbak",
+         "note: the kit lacks 4_0/bin/gbak (or cannot run it): FB1, FB2, FB3, FB4, FB5 databases "
+         "cannot be converted to 4.0"},
+        {"3_0/bin/gbak50", TargetVersion::Fb30,
+         "W zestawie narzędzi brak 3_0/bin/gbak50 i 5_0/bin/gbak30 (wystarczy jeden z nich): bez "
+         "nich nie da się konwertować baz FB5 do 3.0.",
+         "Pominięto: do zejścia do Firebird 3.0 potrzebny jest 3_0/bin/gbak50 (specjalna "
+         "kompilacja restore) albo 5_0/bin/gbak30",
+         "brak 3_0/bin/gbak50 i 5_0/bin/gbak30 (utwórz 5_0/bin/gbak30: ",
+         "note: the kit lacks 3_0/bin/gbak50 and 5_0/bin/gbak30 (either would do): FB5 databases "
+         "cannot be converted to 3.0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tool);
+        const std::string kept = ReadFile(c.tool);
+        fs::remove(c.tool);
+        host.log.clear();
+        engine->ReportMissingKit();
+        EXPECT_NE(host.LogText().find(c.startLine), std::string::npos) << host.LogText();
+        SetTarget(c.target);
+        std::string log = ConvertOnly("piec.fdb");
+        EXPECT_NE(log.find(c.skipNote), std::string::npos) << log;
+        EXPECT_NE(log.find("piec.fdb: " + c.reason), std::string::npos) << log;
+        EXPECT_FALSE(fs::exists("wynik/piec.fdb"));
 
-    int status = -1;
-    const std::string out =
-        Shell("'" + std::string(ODSLIFT_BATCH) + "' --to 3.0 --clean --report r.json piec.fdb 2>&1",
-              &status);
-    EXPECT_EQ(status, 1) << out;
-    EXPECT_NE(out.find("note: the kit lacks " + tool +
-                       " (or cannot run it): FB5 databases cannot be converted to 3.0"),
-              std::string::npos)
-        << out;
-    EXPECT_NE(ReadFile("r.json").find("\"reason\":\"brak narzędzia " + tool + "\""),
-              std::string::npos)
-        << ReadFile("r.json");
+        int status = -1;
+        const std::string out = Shell("'" + std::string(ODSLIFT_BATCH) + "' --to " +
+                                          VersionNumberText(KitOfTarget(c.target)) +
+                                          " --clean --report r.json piec.fdb 2>&1",
+                                      &status);
+        EXPECT_EQ(status, 1) << out;
+        EXPECT_NE(out.find(c.batchNote), std::string::npos) << out;
+        EXPECT_NE(ReadFile("r.json").find("\"reason\":\"" + c.reason), std::string::npos)
+            << ReadFile("r.json");
 
-    // There as the step starts, gone when the pipe runs it.
-    WriteFile(tool, kept);
-    fs::permissions(tool, fs::perms::owner_all);
-    engine->OnStepStart = [&](const std::string&) { fs::remove(tool); };
-    log = ConvertOnly("piec.fdb");
-    EXPECT_NE(log.find("piec.fdb: nie udało się uruchomić " + tool), std::string::npos) << log;
-    EXPECT_EQ(log.find("piec.fdb: Unexpected"), std::string::npos) << log;
-    WriteFile(tool, kept);
-    fs::permissions(tool, fs::perms::owner_all);
+        // There as the step starts, gone when the pipe runs it.
+        WriteFile(c.tool, kept);
+        fs::permissions(c.tool, fs::perms::owner_all);
+        engine->OnStepStart = [&](const std::string&) { fs::remove(c.tool); };
+        fs::remove_all("wynik");
+        log = ConvertOnly("piec.fdb");
+        EXPECT_NE(log.find("piec.fdb: nie udało się uruchomić " + c.tool), std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("piec.fdb: Unexpected"), std::string::npos) << log;
+        engine->OnStepStart = nullptr;
+        WriteFile(c.tool, kept);
+        fs::permissions(c.tool, fs::perms::owner_all);
+    }
 }
 
 // A name with a line break, a tab, an escape sequence or a byte that is not UTF-8 reaches no

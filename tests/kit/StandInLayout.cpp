@@ -46,6 +46,42 @@ int WriteWrapper(const fs::path& dest, const std::string& tool, const std::strin
     return rc | (ec ? 1 : 0);
 }
 
+// The other way down on the real kits: the target version's own gbak over the source version's
+// engine (its Firebird root, libraries and lock folder), which writes a backup of the target's
+// format. For 2.5 the client library the binary asks for is a link to 3.0's.
+int WriteBackupByTarget(const fs::path& dest, const fs::path& realKits, int source) {
+    std::string env, tool;
+    if (source == 3) {
+        const fs::path links = dest.parent_path().parent_path() / "lib25";
+        std::error_code ec;
+        fs::create_directories(links, ec);
+        fs::remove(links / "libfbembed.so.2.5", ec);
+        fs::create_symlink("/usr/lib/x86_64-linux-gnu/libfbclient.so.2",
+                           links / "libfbembed.so.2.5", ec);
+        env = "FIREBIRD=/usr/lib/x86_64-linux-gnu/firebird/3.0\nexport FIREBIRD\n"
+              "LD_LIBRARY_PATH='" +
+              links.string() + "'\nexport LD_LIBRARY_PATH\n";
+        tool = (realKits / "2_5" / "fb" / "bin" / "gbak").string();
+    } else {
+        const std::string kit = std::to_string(source) + "_0";
+        env = "FIREBIRD='" + (realKits / kit / "fb").string() + "'\nexport FIREBIRD\n" +
+              "FIREBIRD_LOCK=${FBKIT_LOCK_ROOT:-/tmp}/firebird-kit-" + kit +
+              "\nexport FIREBIRD_LOCK\n" +
+              "LD_LIBRARY_PATH=\"$FIREBIRD/lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}\"\n"
+              "export LD_LIBRARY_PATH\n";
+        tool = "/usr/bin/gbak";
+    }
+    const int rc = WriteFile(dest, "#!/bin/sh\n# The older version's gbak over this kit's engine: "
+                                   "a backup in the older version's format\n" +
+                                       env + "exec \"" + tool + "\" \"$@\"\n");
+    std::error_code ec;
+    fs::permissions(dest,
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                        fs::perms::others_read | fs::perms::others_exec,
+                    ec);
+    return rc | (ec ? 1 : 0);
+}
+
 int Layout(const fs::path& self, const std::vector<std::string>& args) {
     if (args.empty()) {
         std::fprintf(
@@ -83,11 +119,19 @@ int Layout(const fs::path& self, const std::vector<std::string>& args) {
         const fs::path bin = root / folder / "bin";
         fs::create_directories(bin);
         std::vector<std::string> tools{"gstat", "gbak", "isql"};
-        if (n == 2)
+        // The special restore builds exist as stand-ins only; the real kits go down by the
+        // target's own gbak over the source's engine instead.
+        if (n == 2 && realKits.empty())
             tools.push_back("gbak30");
-        if (n == 3) {
+        if (n == 3 && realKits.empty()) {
             tools.push_back("gbak40");
             tools.push_back("gbak50");
+        }
+        if (!realKits.empty() && n >= 3) {
+            const fs::path down = bin / (n == 3 ? "gbak25" : "gbak30");
+            std::error_code ec;
+            fs::remove(down, ec);
+            rc |= WriteBackupByTarget(down, realKits, n);
         }
         // The real kits' gfix and nbackup beside their other tools; the stand-in kit has none.
         if (n != 3 && !realKits.empty()) {
