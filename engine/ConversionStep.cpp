@@ -13,6 +13,9 @@
 #include "platform/TextUtil.h"
 
 #include <filesystem>
+#include <optional>
+#include <string_view>
+#include <utility>
 
 namespace odslift {
 namespace {
@@ -45,6 +48,25 @@ std::string ToolThatDidNotStart(const TConversionStep& step, const ToolRunResult
             if (!platform::IsRunnableFile(tool))
                 return tool;
     return {};
+}
+
+// The type's name in "data type N not understood", which a gbak says of a type its version
+// does not have (N is the type's code in BLR); none for another line or a code not known here.
+std::optional<std::string> TypeNotUnderstood(const std::string& line) {
+    constexpr std::string_view Head = "data type ", Tail = " not understood";
+    const auto at = line.find(Head);
+    const auto end = at == std::string::npos ? at : line.find(Tail, at);
+    if (end == std::string::npos)
+        return std::nullopt;
+    const std::string code = line.substr(at + Head.size(), end - at - Head.size());
+    static const std::pair<const char*, const char*> Types[] = {
+        {"23", "BOOLEAN"}, {"24", "DECFLOAT(16)"},        {"25", "DECFLOAT(34)"},
+        {"26", "INT128"},  {"28", "TIME WITH TIME ZONE"}, {"29", "TIMESTAMP WITH TIME ZONE"},
+    };
+    for (const auto& [number, name] : Types)
+        if (code == number)
+            return std::string(name);
+    return std::nullopt;
 }
 
 // The restore switches that a source of the UTF8 generations goes without.
@@ -315,6 +337,14 @@ void TEngine::FinishFailedRun(const TConversionStep& step, const ToolRunResult& 
         if (outcome.reason.empty())
             outcome.reason = errors.front();
     }
+    // An older version's gbak meets a type it does not have ("data type 26 not understood"):
+    // the type is named, and the version that lacks it.
+    for (const std::string& said : errors.empty() ? SplitLines(run.tail) : errors)
+        if (const auto type = TypeNotUnderstood(said)) {
+            outcome.reason = msg::TypeNotInTarget(*type, TargetDisplayName(Settings.Target),
+                                                  outcome.reason.empty() ? said : outcome.reason);
+            break;
+        }
     // A tool that vanished or could not start: that is the cause, not what the other side of
     // the pipe said about its closed end.
     if (const std::string tool = ToolThatDidNotStart(step, run); !tool.empty())

@@ -271,6 +271,11 @@ std::string ReadOnlyResult(const TShown& shownFinal) {
 std::string ResultRenamed(const TShown& shownName) {
     return "Wynik przemianowano na " + shownName + ".";
 }
+std::string TypeNotInTarget(const std::string& type, const std::string& target,
+                            const std::string& toolsWords) {
+    return "baza ma kolumnę albo domenę typu " + type + ", którego " + target + " nie ma (" +
+           toolsWords + ")";
+}
 std::string BackupSaidNothing() {
     return "Backup nie zapisał żadnych komunikatów.";
 }

@@ -117,6 +117,9 @@ std::string HeldDuringBackup(const std::string& holders);
 std::string ReadOnlyResult(const TShown& shownFinal);
 std::string ResultRenamed(const TShown& shownName);
 std::string BackupSaidNothing();
+// A type of the source that the target does not have, named, before the tool's own words.
+std::string TypeNotInTarget(const std::string& type, const std::string& target,
+                            const std::string& toolsWords);
 // A failure for which the tools printed nothing: their status only.
 std::string ToolsSaidNothing(int exitStatus);
 std::string BackupMessagesKept(const TShown& shownPath);

@@ -226,6 +226,39 @@ TEST_F(RealKit, EveryWayDownConvertsRealDatabases) {
     }
 }
 
+// A type that the older version does not have fails the database loudly, and its reason names
+// the type and the version, not only the tool's code for it.
+TEST_F(RealKit, ATypeTheOlderVersionLacksIsNamed) {
+    const struct {
+        int from, target;
+        const char* column;
+        const char* type;
+    } cases[] = {
+        {4, 3, "INT128", "INT128"},
+        {4, 3, "DECFLOAT(16)", "DECFLOAT(16)"},
+        {4, 3, "TIME WITH TIME ZONE", "TIME WITH TIME ZONE"},
+        {3, 2, "BOOLEAN", "BOOLEAN"},
+    };
+    engine->Settings.FPassword25 = "not used by the embedded 2.5";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.column);
+        const std::string db = work / "nowy.fdb";
+        fs::remove(db);
+        MakeRealDatabase(c.from, db,
+                         std::string("CREATE TABLE KONTA (ID INTEGER, SALDO ") + c.column + ");");
+        fs::remove_all("wynik");
+        SetTarget(static_cast<TargetVersion>(c.target - 2));
+        const std::string log = ConvertOnly(db);
+        EXPECT_GE(Find("Przekonwertowane bazy: 0 z 1"), 0) << log;
+        EXPECT_NE(log.find("nowy.fdb: baza ma kolumnę albo domenę typu " + std::string(c.type) +
+                           ", którego Firebird " + (c.target == 2 ? "2.5" : "3.0") +
+                           " nie ma (data type "),
+                  std::string::npos)
+            << log;
+        EXPECT_FALSE(fs::exists("wynik/nowy.fdb"));
+    }
+}
+
 TEST_F(RealKit, StreamCutShortFailsVisibly) {
     // The source's backup tool: the real 3.0 gbak whose stream is cut after 64 KB.
     fs::remove("3_0/bin/gbak");
