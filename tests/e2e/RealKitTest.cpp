@@ -94,6 +94,15 @@ protected:
         KitWorkspace::SetUp();
     }
     void LayOut() override { LayOutRealKit(work.Path()); }
+    // `db` alone in the list, converted to `target` as "Konwertuj" does.
+    void ConvertTo(const std::string& db, TargetVersion target) {
+        host.log.clear();
+        engine->Catalogue.Clear();
+        SetTarget(target);
+        engine->AddFiles({db});
+        ASSERT_EQ(engine->Catalogue.Count(), 1) << host.LogText();
+        engine->StartConversion();
+    }
 };
 
 TEST_F(RealKit, ProbeTellsEveryGeneration) {
@@ -138,13 +147,7 @@ TEST_F(RealKit, EveryUpgradePairKeepsRowsAndText) {
         MakeRealDatabase(p.from, db, Rows);
         ASSERT_EQ(CheckLine(RealQuery(p.from, db, Check)), Expected);
 
-        host.log.clear();
-        engine->Catalogue.Clear();
-        SetTarget(static_cast<TargetVersion>(p.target - 2));
-        engine->AddFiles({db});
-        ASSERT_EQ(engine->Catalogue.Count(), 1) << host.LogText();
-        engine->StartConversion();
-
+        ConvertTo(db, static_cast<TargetVersion>(p.target - 2));
         const std::string out = "wynik/" + name + ".fdb";
         EXPECT_GE(Find("Przekonwertowane bazy: 1 z 1"), 0) << host.LogText();
         EXPECT_NE(host.LogText().find("gbak:finishing, closing, and going home"),
@@ -175,12 +178,7 @@ TEST_F(RealKit, EveryWayDownConvertsRealDatabases) {
         fs::create_directories("src");
         const std::string db = work / ("src/" + name + ".fdb");
         MakeRealDatabase(p.from, db, Rows);
-        host.log.clear();
-        engine->Catalogue.Clear();
-        SetTarget(static_cast<TargetVersion>(p.target - 2));
-        engine->AddFiles({db});
-        ASSERT_EQ(engine->Catalogue.Count(), 1) << host.LogText();
-        engine->StartConversion();
+        ConvertTo(db, static_cast<TargetVersion>(p.target - 2));
         const std::string out = "wynik/" + name + ".fdb";
         EXPECT_GE(Find("Przekonwertowane bazy: 1 z 1"), 0) << host.LogText();
         EXPECT_GE(Find("Sprawdzone wyniki: 1 z 1"), 0) << host.LogText();

@@ -35,15 +35,20 @@ int WriteFile(const fs::path& p, const std::string& text) {
     return out ? 0 : 1;
 }
 
-// A two-line script that runs a tool installed elsewhere.
-int WriteWrapper(const fs::path& dest, const std::string& tool, const std::string& what) {
-    const int rc = WriteFile(dest, "#!/bin/sh\n# " + what + "\nexec \"" + tool + "\" \"$@\"\n");
+// A shell script that anyone may run.
+int WriteScript(const fs::path& dest, const std::string& text) {
+    const int rc = WriteFile(dest, text);
     std::error_code ec;
     fs::permissions(dest,
                     fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                         fs::perms::others_read | fs::perms::others_exec,
                     ec);
     return rc | (ec ? 1 : 0);
+}
+
+// A two-line script that runs a tool installed elsewhere.
+int WriteWrapper(const fs::path& dest, const std::string& tool, const std::string& what) {
+    return WriteScript(dest, "#!/bin/sh\n# " + what + "\nexec \"" + tool + "\" \"$@\"\n");
 }
 
 // The other way down on the real kits: the target version's own gbak over the source version's
@@ -71,15 +76,9 @@ int WriteBackupByTarget(const fs::path& dest, const fs::path& realKits, int sour
               "export LD_LIBRARY_PATH\n";
         tool = "/usr/bin/gbak";
     }
-    const int rc = WriteFile(dest, "#!/bin/sh\n# The older version's gbak over this kit's engine: "
-                                   "a backup in the older version's format\n" +
-                                       env + "exec \"" + tool + "\" \"$@\"\n");
-    std::error_code ec;
-    fs::permissions(dest,
-                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                        fs::perms::others_read | fs::perms::others_exec,
-                    ec);
-    return rc | (ec ? 1 : 0);
+    return WriteScript(dest, "#!/bin/sh\n# The older version's gbak over this kit's engine: a "
+                             "backup in the older version's format\n" +
+                                 env + "exec \"" + tool + "\" \"$@\"\n");
 }
 
 int Layout(const fs::path& self, const std::vector<std::string>& args) {
