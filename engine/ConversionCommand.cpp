@@ -42,6 +42,15 @@ bool GoesDownByTargetBackup(TargetVersion target, VersionCode code) {
            platform::IsRunnableFile(ToolFile(byTarget));
 }
 
+std::string OtherWayDown(const TConversionCommand& command, TargetVersion target,
+                         const std::string& missing) {
+    const std::string other = BackupByTargetGbakPath(target, command.code);
+    if (other.empty() || command.backupByTarget ||
+        missing != ToolFile(RestoreGbakPath(target, command.code)))
+        return {};
+    return ToolFile(other);
+}
+
 TConversionCommand ComposeConversionCommand(const std::string& entryPath,
                                             const std::string& outputDir, VersionCode code,
                                             const TConversionSettings& settings,

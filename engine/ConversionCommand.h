@@ -73,6 +73,10 @@ std::string BackupByTargetGbakPath(TargetVersion target, VersionCode code);
 // Which way a database goes down where both exist in the table: the special restore build when
 // the kit has it, else the target's gbak over the source's engine when the kit has that.
 bool GoesDownByTargetBackup(TargetVersion target, VersionCode code);
+// The tool that would do instead of `missing`, a tool of `command` for `target`: the other way
+// down's backup tool when `missing` is the special restore build; empty for any other tool.
+std::string OtherWayDown(const TConversionCommand& command, TargetVersion target,
+                         const std::string& missing);
 
 // The minor upgrade in place of a copy at `workingPath` by the gfix of `kit`
 // (without the leading " /C ").

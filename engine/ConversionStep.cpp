@@ -170,11 +170,8 @@ TConversionStep TEngine::BeginStep(const std::string& path) {
             if (!platform::IsRunnableFile(tool)) {
                 // A way down that the kit offers neither way: both tools named, and how the
                 // second is made.
-                const std::string other =
-                    ToolFile(BackupByTargetGbakPath(Settings.Target, step.code));
-                const bool special = !step.command.backupByTarget &&
-                                     tool == ToolFile(RestoreGbakPath(Settings.Target, step.code));
-                step.Refuse(special && other != ToolFile("")
+                const std::string other = OtherWayDown(step.command, Settings.Target, tool);
+                step.Refuse(!other.empty()
                                 ? msg::NoWayDown(tool, other,
                                                  VersionNumberText(KitOfTarget(Settings.Target)),
                                                  KitFolderName(KitOfCode(step.code)))

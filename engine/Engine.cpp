@@ -140,27 +140,24 @@ std::vector<TEngine::TMissingTool> TEngine::MissingTools(std::optional<TargetVer
         for (const auto& g : Generations) {
             if (DisabledUnder(t.target, g.code))
                 continue;
-            // The tools of the way the pair would take; a way down that the kit offers neither
-            // way names both of its tools.
-            const bool byTarget = GoesDownByTargetBackup(t.target, g.code);
-            const std::string other = BackupByTargetGbakPath(t.target, g.code);
-            const std::string restore = ToolFile(RestoreGbakPath(t.target, g.code));
-            const std::vector<std::string> tools =
-                byTarget ? std::vector<std::string>{ToolFile(other),
-                                                    ToolFile(KitFolderName(t.kit) + "/bin/gbak")}
-                         : std::vector<std::string>{ToolFile(SourceGbakPath(g.code)), restore};
-            for (const std::string& tool : tools) {
+            // The tools of the command the pair would run; a way down that the kit offers
+            // neither way names both of its tools.
+            TConversionSettings pair;
+            pair.Target = t.target;
+            const TConversionCommand command =
+                ComposeConversionCommand("x.fdb", std::string(ResultsFolderName), g.code, pair, {},
+                                         HostOs, GoesDownByTargetBackup(t.target, g.code));
+            for (const std::string& tool : command.tools) {
                 if (platform::IsRunnableFile(tool))
                     continue;
-                const std::string either =
-                    !byTarget && !other.empty() && tool == restore ? ToolFile(other) : "";
+                const std::string either = OtherWayDown(command, t.target, tool);
                 auto known = std::find_if(missing.begin(), missing.end(),
                                           [&](const TMissingTool& m) { return m.tool == tool; });
                 if (known == missing.end())
                     known = missing.insert(missing.end(), TMissingTool{tool, either, {}});
-                const std::pair pair{g.code, t.target};
-                if (std::find(known->pairs.begin(), known->pairs.end(), pair) == known->pairs.end())
-                    known->pairs.push_back(pair);
+                const std::pair of{g.code, t.target};
+                if (std::find(known->pairs.begin(), known->pairs.end(), of) == known->pairs.end())
+                    known->pairs.push_back(of);
             }
         }
     }

@@ -245,15 +245,19 @@ std::vector<std::string> ObjectNames(const std::vector<TNamedObject>& objects,
     return names;
 }
 
+namespace {
+// A row of the program's scripts: a one-letter name, a blank and its value.
+bool IsScriptRow(const std::string& l) {
+    return l.size() >= 2 && l[0] >= 'A' && l[0] <= 'Z' && l[1] == ' ';
+}
+} // namespace
+
 std::string FirstMessageLine(const TLineList& lines) {
-    auto isRow = [](const std::string& l) {
-        return l.size() >= 2 && l[0] >= 'A' && l[0] <= 'Z' && l[1] == ' ';
-    };
     auto blank = [](const std::string& l) { return l.find_first_not_of(" \t") == l.npos; };
     std::string first;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string& l = lines[i];
-        if (blank(l) || isRow(l))
+        if (blank(l) || IsScriptRow(l))
             continue;
         // "Statement failed, SQLSTATE = 08001" says only that something failed: the cause is
         // the message after it, with its "-" lines.
@@ -272,9 +276,7 @@ std::string FirstMessageLine(const TLineList& lines) {
 bool AttachFailed(const TIsqlAnswer& answer) {
     if (!answer.started || answer.stopped || answer.exitStatus == 0)
         return false;
-    return std::none_of(answer.lines.begin(), answer.lines.end(), [](const std::string& l) {
-        return l.size() >= 2 && l[0] >= 'A' && l[0] <= 'Z' && l[1] == ' ';
-    });
+    return std::none_of(answer.lines.begin(), answer.lines.end(), IsScriptRow);
 }
 
 std::string FindingsScriptText(TargetVersion target) {

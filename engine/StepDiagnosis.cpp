@@ -6,6 +6,23 @@
 #include <cstdio>
 
 namespace odslift {
+namespace {
+
+// The little-endian 16-bit value at `at`, as the on-disk structure stores its numbers.
+unsigned U16(const std::string& bytes, std::size_t at) {
+    return static_cast<unsigned>(static_cast<unsigned char>(bytes[at])) |
+           static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 1])) << 8;
+}
+
+// The first `size` bytes of `path` when they are a header page (page type 1).
+std::optional<std::string> HeaderPage(const std::string& path, std::size_t size) {
+    auto head = platform::ReadFilePart(path, 0, size);
+    if (!head || head->size() < size || (*head)[0] != 1)
+        return std::nullopt;
+    return head;
+}
+
+} // namespace
 
 std::string ToolsOwnReason(const std::string& output) {
     std::string last, error;
@@ -76,15 +93,11 @@ std::vector<std::string> BackupErrorLines(const std::string& statusFile) {
 }
 
 std::optional<bool> MarkedReadOnly(const std::string& path) {
-    const auto head = platform::ReadFilePart(path, 0, 64);
-    if (!head || head->size() < 64 || (*head)[0] != 1) // page type 1: the header page
+    const auto head = HeaderPage(path, 64);
+    if (!head)
         return std::nullopt;
-    auto u16 = [&](std::size_t at) {
-        return static_cast<unsigned>(static_cast<unsigned char>((*head)[at])) |
-               static_cast<unsigned>(static_cast<unsigned char>((*head)[at + 1])) << 8;
-    };
-    const unsigned major = u16(18) & 0x7FFF;
-    const unsigned flags = u16(42);
+    const unsigned major = U16(*head, 18) & 0x7FFF;
+    const unsigned flags = U16(*head, 42);
     // The flag moved when ODS 12 renumbered the header flags.
     if (major == 10 || major == 11)
         return (flags & 0x200) != 0;
@@ -95,18 +108,14 @@ std::optional<bool> MarkedReadOnly(const std::string& path) {
 
 TFilesOfDatabase FilesOfDatabase(const std::string& path) {
     TFilesOfDatabase files;
-    const auto head = platform::ReadFilePart(path, 0, 1024);
-    if (!head || head->size() < 1024 || (*head)[0] != 1) // page type 1: the header page
+    const auto head = HeaderPage(path, 1024);
+    if (!head)
         return files;
     const auto& h = *head;
-    auto u16 = [](const std::string& bytes, std::size_t at) {
-        return static_cast<unsigned>(static_cast<unsigned char>(bytes[at])) |
-               static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 1])) << 8;
-    };
-    const std::size_t pageSize = u16(h, 16);
-    if ((u16(h, 18) & 0x7FFF) != 13 || pageSize < 1024 || pageSize > 65536 || pageSize % 1024)
+    const std::size_t pageSize = U16(h, 16);
+    if ((U16(h, 18) & 0x7FFF) != 13 || pageSize < 1024 || pageSize > 65536 || pageSize % 1024)
         return files;
-    const unsigned flags = u16(h, 42);
+    const unsigned flags = U16(h, 42);
     files.isShadow = (flags & 0x1) != 0;
     files.backupLocked = (flags & 0xC00) != 0; // stalled (nbackup -L) or merging its delta
     // The header's clumplets from byte 128 on: a tag, a length, the data; tag 2 names a
@@ -133,11 +142,11 @@ TFilesOfDatabase FilesOfDatabase(const std::string& path) {
             break;
         for (std::size_t p = 0; p + pageSize <= part->size(); p += pageSize) {
             const std::string& d = *part;
-            if (d[p] != 5 || u16(d, p + 20) != 10)
+            if (d[p] != 5 || U16(d, p + 20) != 10)
                 continue;
-            const std::size_t slots = std::min<std::size_t>(u16(d, p + 22), (pageSize - 24) / 4);
+            const std::size_t slots = std::min<std::size_t>(U16(d, p + 22), (pageSize - 24) / 4);
             for (std::size_t s = 0; s < slots; ++s)
-                files.filesListed |= u16(d, p + 24 + 4 * s + 2) != 0;
+                files.filesListed |= U16(d, p + 24 + 4 * s + 2) != 0;
         }
         if (part->size() < chunk)
             break;
