@@ -109,6 +109,8 @@ void TEngine::SettleStep(const TConversionStep& step, const ToolRunResult& run, 
     if (outcome.converted) {
         if (IsLegacySecurityPath(step.path))
             legacyResult_ = outcome.output;
+        if (IsListedSecurityPath(step.path))
+            listedSecurityResult_ = outcome.output;
         ++summary.converted;
         if (!outcome.findings.empty())
             summary.warned.push_back({step.path, outcome.findings});
@@ -128,6 +130,7 @@ TRunSummary TEngine::RunConversions(int jobs) {
     TWaitCursor cursor(host_);
     TRunSummary summary;
     legacyResult_.clear();
+    listedSecurityResult_.clear();
     summary.checked = Settings.VerifyResults;
     // The findings' rows come with the check's count when there is a check: one isql a result.
     if (Settings.VerifyResults)

@@ -276,6 +276,8 @@ public:
     std::optional<platform::FileIdentity> LegacySecurityIdentity() const;
     // Whether the listed entry of `path` is the program folder's SECURITY.FDB of generation 2.
     bool IsLegacySecurityPath(const std::string& path) const;
+    // Whether `path` is the first listed security database's entry.
+    bool IsListedSecurityPath(const std::string& path) const;
     // Runs the transfer; returns the steps that failed, for the summary.
     std::vector<TTransferFailure> TransferUsers();
 
@@ -317,6 +319,7 @@ private:
                                            const platform::RunControl& control);
     // Where this run's conversion of the program folder's SECURITY.FDB lies, once it converted.
     std::string legacyResult_;
+    std::string listedSecurityResult_;
     // The check's verdict into the outcome; the isql run's output when it asked more than the
     // check (the findings), so that they need no run of their own.
     std::optional<TIsqlAnswer> CheckResult(const TConversionStep& step, TStepOutcome& outcome);

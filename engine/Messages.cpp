@@ -486,8 +486,11 @@ std::string StoppedToolsStillRunning(const std::string& stillRunning) {
 std::string CopyingUsers(const TShown& securityDatabase) {
     return "Kopiowanie użytkowników do " + securityDatabase;
 }
-std::string LegacySecurityNotConverted() {
-    return "baza SECURITY.FDB nie została przekonwertowana w tej konwersji";
+std::string SecurityNotConverted(const TShown& path) {
+    return "baza " + path + " nie została przekonwertowana w tej konwersji";
+}
+std::string PasswordsKeptIn(const TShown& passFile) {
+    return "Nowe hasła kont zapisano w " + passFile;
 }
 std::string IsqlSaidNothing() {
     return "isql nie wypisał niczego";

@@ -194,7 +194,8 @@ std::string StoppedToolsStillRunning(const std::string& stillRunning);
 // --- The user transfer -------------------------------------------------------------------------
 
 std::string CopyingUsers(const TShown& securityDatabase);
-std::string LegacySecurityNotConverted();
+std::string SecurityNotConverted(const TShown& path);
+std::string PasswordsKeptIn(const TShown& passFile);
 std::string IsqlSaidNothing();
 std::string TransferFailedCaption();
 std::string SecurityNotRestored(const TShown& security, int code);

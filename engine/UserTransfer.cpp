@@ -114,14 +114,19 @@ int LegacySecurityIndex(const TDatabaseCatalogue& catalogue,
     return -1;
 }
 
+int SecuritySourceIndex(const TDatabaseCatalogue& catalogue) {
+    for (int i = 0; i < catalogue.Count(); ++i)
+        if (UpperAscii(catalogue.Entry(i).Text).find("SECURITY.FDB\t  [FB") != std::string::npos)
+            return i;
+    return -1;
+}
+
 int SecuritySourceKind(const TDatabaseCatalogue& catalogue,
                        const std::optional<platform::FileIdentity>& legacy) {
-    for (int i = 0; i < catalogue.Count(); ++i) {
-        const std::string upper = UpperAscii(catalogue.Entry(i).Text);
-        if (upper.find("SECURITY.FDB\t  [FB") != std::string::npos)
-            return IsLegacySecurity(catalogue, i, legacy) ? 2 : 1;
-    }
-    return 0;
+    const int i = SecuritySourceIndex(catalogue);
+    if (i < 0)
+        return 0;
+    return IsLegacySecurity(catalogue, i, legacy) ? 2 : 1;
 }
 
 std::string ScriptFailure(const TLineList& output) {
@@ -156,20 +161,21 @@ TCopyUsersDecision CopyUsersRule(const TDatabaseCatalogue& catalogue, bool copyU
     return d;
 }
 
-TTransferCommands TransferCommands(TargetVersion target, OsType os,
-                                   const std::string& legacyResult) {
+TTransferCommands TransferCommands(TargetVersion target, OsType os, const std::string& legacyResult,
+                                   const std::string& listedResult) {
     const Kit kit = KitOfTarget(target);
     const std::string security = SecurityDatabasePath(target, os);
-    TTransferCommands c;
-    c.plainScript =
-        ForInterpreter(Quoted(IsqlPath(kit, os)) + " -bail -i " +
-                       KitPath(kit, "copy_users.sql", os) + " -u SYSDBA -ch UTF8 " + security);
     // The database's path is quoted (its folder may hold a blank), so the whole line is quoted
     // once more: the interpreter takes off the first and the last quote of a line that begins
     // with one.
-    c.fb2Script = ForInterpreter(Quoted(Quoted(IsqlPath(kit, os)) + " -bail -i " +
-                                        KitPath(kit, "copy_users_fb2.sql", os) + " -u SYSDBA " +
-                                        Quoted(PathForCommand(legacyResult, os))));
+    const auto script = [&](const char* name, const char* charset, const std::string& db) {
+        return ForInterpreter(Quoted(Quoted(IsqlPath(kit, os)) + " -bail -i " +
+                                     KitPath(kit, name, os) + " -u SYSDBA " + charset +
+                                     Quoted(PathForCommand(db, os))));
+    };
+    TTransferCommands c;
+    c.plainScript = script("copy_users.sql", "-ch UTF8 ", listedResult);
+    c.fb2Script = script("copy_users_fb2.sql", "", legacyResult);
     c.copyToResults =
         ForInterpreter("copy /Y " + Quoted(security) + " " + Quoted(ResultsPath("", os)) + " ");
     c.resetFromCopy =
@@ -189,6 +195,11 @@ std::optional<platform::FileIdentity> TEngine::LegacySecurityIdentity() const {
     return std::nullopt;
 }
 
+bool TEngine::IsListedSecurityPath(const std::string& path) const {
+    const int i = SecuritySourceIndex(Catalogue);
+    return i >= 0 && Catalogue.Entry(i).Path() == path;
+}
+
 bool TEngine::IsLegacySecurityPath(const std::string& path) const {
     const auto legacy = LegacySecurityIdentity();
     for (int i = 0; i < Catalogue.Count(); ++i)
@@ -203,7 +214,8 @@ std::vector<TTransferFailure> TEngine::TransferUsers() {
         return failures;
     const Kit kit = KitOfTarget(Settings.Target);
     const bool legacy = LegacySecurityIndex(Catalogue, LegacySecurityIdentity()) >= 0;
-    const TTransferCommands c = TransferCommands(Settings.Target, HostOs, legacyResult_);
+    const TTransferCommands c =
+        TransferCommands(Settings.Target, HostOs, legacyResult_, listedSecurityResult_);
     // A step failed: its exit status (-1 when it could not start), its command and, for a
     // script, the first line that says what failed (isql may end with 0 all the same).
     auto check = [&failures](const ToolRunResult& r, const std::string& command,
@@ -213,37 +225,50 @@ std::vector<TTransferFailure> TEngine::TransferUsers() {
             failures.push_back({r.started ? r.exitStatus : -1, command.substr(4), why});
         return failures.size();
     };
-    host_.AppendLog(
-        msg::CopyingUsers(msg::TShown(std::string(TargetRow(Settings.Target).securityDatabase))));
-    if (!legacy) {
+    // A script's output names the accounts with their new passwords: the log shows them masked,
+    // pass.txt keeps them.
+    auto runScript = [&](const std::string& command, bool writePassFile) {
         TLineList lines;
-        const ToolRunResult r = Runner.RunToolCommand(c.plainScript, true, &lines);
-        check(r, c.plainScript, &lines);
-    } else if (legacyResult_.empty()) {
-        // The accounts are read from the converted SECURITY.FDB, and this run made none.
-        failures.push_back(
-            {-1, KitPath(kit, "copy_users_fb2.sql"), msg::LegacySecurityNotConverted()});
-    } else {
-        // The script's output names the accounts with their new passwords: pass.txt keeps
-        // them, the log shows them masked.
-        TLineList lines;
-        const ToolRunResult r = Runner.RunToolCommand(c.fb2Script, false, &lines);
+        const ToolRunResult r = Runner.RunToolCommand(command, false, &lines);
         std::string shown;
         for (const auto& l : MaskPasswords(lines))
             shown += l + "\n";
         host_.AppendLog(RemoveMissingMessageNoise(std::move(shown)));
         host_.ProcessPendingEvents();
-        check(r, c.fb2Script, &lines);
-        if (Settings.WritePassFile) {
-            std::string text;
-            for (const auto& l : lines)
-                text += l + "\r\n";
-            // Owner-only on Linux: the file holds what the script says about the accounts.
-            if (const auto ec =
-                    platform::WriteWholeFile(c.passFile, platform::EncodeAnsi(text), true))
-                throw std::runtime_error(msg::QuotedFileNotWritten(msg::TShown(c.passFile),
-                                                                   platform::SystemErrorText(ec)));
+        check(r, command, &lines);
+        if (!writePassFile)
+            return;
+        std::string text;
+        for (const auto& l : lines)
+            text += l + "\r\n";
+        // Owner-only on Linux: the file holds what the script says about the accounts.
+        if (const auto ec = platform::WriteWholeFile(c.passFile, platform::EncodeAnsi(text), true))
+            throw std::runtime_error(
+                msg::QuotedFileNotWritten(msg::TShown(c.passFile), platform::SystemErrorText(ec)));
+    };
+    host_.AppendLog(
+        msg::CopyingUsers(msg::TShown(std::string(TargetRow(Settings.Target).securityDatabase))));
+    if (!legacy) {
+        const int listed = SecuritySourceIndex(Catalogue);
+        if (listedSecurityResult_.empty()) {
+            // The accounts are read from the listed security database's result, and this run
+            // made none.
+            failures.push_back(
+                {-1, KitPath(kit, "copy_users.sql"),
+                 msg::SecurityNotConverted(msg::TShown(
+                     listed >= 0 ? Catalogue.Entry(listed).Path() : std::string("SECURITY.FDB")))});
+        } else {
+            // The new passwords are kept whatever the pass-file option says, which this kind of
+            // source leaves off: accounts whose passwords nobody saw could not be used.
+            runScript(c.plainScript, true);
+            host_.AppendLog(msg::PasswordsKeptIn(msg::TShown(c.passFile)));
         }
+    } else if (legacyResult_.empty()) {
+        // The accounts are read from the converted SECURITY.FDB, and this run made none.
+        failures.push_back({-1, KitPath(kit, "copy_users_fb2.sql"),
+                            msg::SecurityNotConverted(msg::TShown(std::string("SECURITY.FDB")))});
+    } else {
+        runScript(c.fb2Script, Settings.WritePassFile);
     }
     check(Runner.RunToolCommand(c.copyToResults, false), c.copyToResults);
     const std::size_t before = failures.size();

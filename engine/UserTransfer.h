@@ -22,6 +22,9 @@ bool IsLegacySecurity(const TDatabaseCatalogue& catalogue, int i,
 int LegacySecurityIndex(const TDatabaseCatalogue& catalogue,
                         const std::optional<platform::FileIdentity>& legacy);
 
+// The first entry whose text names a listed security database (SECURITY.FDB with its tag), or -1.
+int SecuritySourceIndex(const TDatabaseCatalogue& catalogue);
+
 // 0: no listed security database; 1: the first one listed is not the program folder's
 // Firebird 2 one; 2: it is.
 int SecuritySourceKind(const TDatabaseCatalogue& catalogue,
@@ -55,15 +58,18 @@ TLineList MaskPasswords(const TLineList& lines);
 
 // The command texts of the transfer for the target's tool folder number n (3, 4, 5).
 struct TTransferCommands {
-    std::string plainScript; // isql copy_users.sql against the kit's own security database
+    std::string plainScript; // isql copy_users.sql against the listed security database's result
     std::string fb2Script;   // isql copy_users_fb2.sql against the converted SECURITY.FDB
     std::string copyToResults;
     std::string resetFromCopy;
     std::string passFile;
 };
-// `legacyResult` is where the converted legacy security database lies. isql runs with -bail:
-// the first statement that fails ends the script with a nonzero status.
+// `legacyResult` is where the converted legacy security database lies, `listedResult` where the
+// converted first listed security database lies (the accounts of each script's run are read
+// from the database it is attached to). isql runs with -bail: the first statement that fails
+// ends the script with a nonzero status.
 TTransferCommands TransferCommands(TargetVersion target, OsType os = HostOs,
-                                   const std::string& legacyResult = "wynik/security.fdb");
+                                   const std::string& legacyResult = "wynik/security.fdb",
+                                   const std::string& listedResult = "wynik/SECURITY.FDB");
 
 } // namespace odslift

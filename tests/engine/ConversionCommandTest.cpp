@@ -271,10 +271,12 @@ TEST(ConversionCommand, SourceTools) {
 }
 
 TEST(UserTransferCommands, WindowsAndLinuxTexts) {
-    const auto w = TransferCommands(TargetVersion::Fb40, W, "wynik\\Dane 2\\SECURITY.FDB");
+    const auto w = TransferCommands(TargetVersion::Fb40, W, "wynik\\Dane 2\\SECURITY.FDB",
+                                    "wynik\\Stare\\SECURITY.FDB");
+    // Each script reads the accounts of the database it is attached to.
     EXPECT_EQ(w.plainScript,
-              " /C \"4_0\\bin\\isql.exe\" -bail -i 4_0\\bin\\copy_users.sql -u SYSDBA -ch UTF8 "
-              "4_0\\bin\\security4.fdb");
+              " /C \"\"4_0\\bin\\isql.exe\" -bail -i 4_0\\bin\\copy_users.sql -u SYSDBA -ch UTF8 "
+              "\"wynik\\Stare\\SECURITY.FDB\"\"");
     // The converted SECURITY.FDB wherever its result lies, quoted, the line quoted once more.
     EXPECT_EQ(w.fb2Script,
               " /C \"\"4_0\\bin\\isql.exe\" -bail -i 4_0\\bin\\copy_users_fb2.sql -u SYSDBA "
@@ -285,8 +287,8 @@ TEST(UserTransferCommands, WindowsAndLinuxTexts) {
     EXPECT_EQ(w.passFile, "wynik\\pass.txt");
     const auto p = TransferCommands(TargetVersion::Fb30, P, "wynik/security.fdb");
     EXPECT_EQ(p.plainScript,
-              " /C \"3_0/bin/isql\" -bail -i 3_0/bin/copy_users.sql -u SYSDBA -ch UTF8 "
-              "3_0/bin/security3.fdb");
+              " /C \"\"3_0/bin/isql\" -bail -i 3_0/bin/copy_users.sql -u SYSDBA -ch UTF8 "
+              "\"wynik/SECURITY.FDB\"\"");
     EXPECT_EQ(p.fb2Script, " /C \"\"3_0/bin/isql\" -bail -i 3_0/bin/copy_users_fb2.sql -u SYSDBA "
                            "\"wynik/security.fdb\"\"");
     EXPECT_EQ(p.copyToResults, " /C copy /Y \"3_0/bin/security3.fdb\" \"wynik/\" ");
