@@ -362,18 +362,18 @@ TEST_F(RealSafety, ReadOnlySources) {
 }
 
 TEST_F(RealSafety, AGstatThatDoesNotRunIsNamedAtStart) {
-    const std::string real = fs::read_symlink("5_0/bin/gstat").string();
+    // The kit's own wrapper of the real tool.
+    const std::string real = ReadFile("5_0/bin/gstat");
     const struct {
         const char* name;
         std::string script; // the 5_0/bin/gstat put in place of the real one
         fs::perms perms;
         const char* says;
     } cases[] = {
-        {"no execute right", "#!/bin/sh\nexec '" + real + "' \"$@\"\n", fs::perms::owner_read,
-         "Nie można uruchomić 5_0/bin/gstat ("},
+        {"no execute right", real, fs::perms::owner_read, "Nie można uruchomić 5_0/bin/gstat ("},
         {"a wrapper whose tool has gone", "#!/bin/sh\nexec /opt/firebird-gone/bin/gstat \"$@\"\n",
          fs::perms::owner_all, "Nie można uruchomić 5_0/bin/gstat ("},
-        {"the real tool", "#!/bin/sh\nexec '" + real + "' \"$@\"\n", fs::perms::owner_all, nullptr},
+        {"the real tool", real, fs::perms::owner_all, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

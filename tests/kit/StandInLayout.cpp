@@ -81,6 +81,124 @@ int WriteBackupByTarget(const fs::path& dest, const fs::path& realKits, int sour
                                  env + "exec \"" + tool + "\" \"$@\"\n");
 }
 
+#ifndef _WIN32
+// Debian's Firebird 3.0 root (its two configuration files are links into /etc).
+const fs::path DebianFb3Root = "/usr/lib/x86_64-linux-gnu/firebird/3.0";
+
+// A Firebird root of this kit folder's own, `<kit>/fb`: the version's root by hard links (4.0
+// refuses a plugin reached through a symbolic link), and a firebird.conf of its own whose
+// security database is the kit's `bin/security<n>.fdb`, as a Windows kit's engine uses the
+// security database beside its client library. The engine's executables and libraries stay
+// where they are. False, and nothing made, on a file system apart from the version's (a small
+// disk of a test): the tools then run over the version's own root.
+bool WriteOwnRoot(const fs::path& dest, const fs::path& from, int n, int& failed) {
+    std::error_code ec;
+    fs::remove_all(dest, ec);
+    fs::create_directories(dest, ec);
+    fs::create_hard_link(fs::canonical(from / "firebird.msg", ec), dest / "firebird.msg", ec);
+    if (ec) {
+        fs::remove_all(dest, ec);
+        return false;
+    }
+    int rc = 0;
+    std::string conf;
+    for (auto it = fs::recursive_directory_iterator(from, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        const fs::path rel = it->path().lexically_relative(from);
+        const std::string top = rel.begin()->string();
+        if (top == "bin" || top == "lib" || rel == "firebird.log" ||
+            rel.string().rfind("security", 0) == 0) {
+            if (it->is_directory())
+                it.disable_recursion_pending();
+            continue;
+        }
+        if (rel == "firebird.msg") // linked above
+            continue;
+        if (rel == "firebird.conf") {
+            std::ifstream in(it->path(), std::ios::binary);
+            conf.assign(std::istreambuf_iterator<char>(in), {});
+            continue;
+        }
+        std::error_code e;
+        if (it->is_directory()) {
+            fs::create_directories(dest / rel, e);
+        } else {
+            const fs::path real = fs::canonical(it->path(), e);
+            if (!e)
+                fs::create_hard_link(real, dest / rel, e);
+            if (e) { // a configuration file of another file system: a copy
+                e.clear();
+                fs::copy_file(real, dest / rel, fs::copy_options::overwrite_existing, e);
+            }
+        }
+        if (e) {
+            std::fprintf(stderr, "cannot lay out %s: %s\n", (dest / rel).string().c_str(),
+                         e.message().c_str());
+            rc = 1;
+        }
+    }
+    if (ec) {
+        std::fprintf(stderr, "cannot read %s: %s\n", from.string().c_str(), ec.message().c_str());
+        rc = 1;
+    }
+    rc |= WriteFile(dest / "firebird.conf", conf + "\nSecurityDatabase = $(root)/../bin/security" +
+                                                std::to_string(n) + ".fdb\n");
+    failed |= rc;
+    return true;
+}
+
+// A plain tool of kit folder n over its own root.
+int WriteRealTool(const fs::path& dest, const fs::path& realKits, int n, const std::string& t) {
+    const fs::path root = dest.parent_path().parent_path() / "fb";
+    std::string env = "FIREBIRD='" + root.string() + "'\nexport FIREBIRD\n";
+    std::string tool;
+    if (n == 3) {
+        tool = t == "gbak" ? "/usr/bin/gbak" : t == "isql" ? "/usr/bin/isql-fb" : "/usr/bin/fbstat";
+    } else {
+        const fs::path kit = realKits / (std::to_string(n) + "_0") / "fb";
+        env += "FIREBIRD_LOCK=${FBKIT_LOCK_ROOT:-/tmp}/firebird-kit-" + std::to_string(n) +
+               "_0\nexport FIREBIRD_LOCK\nLD_LIBRARY_PATH='" + (kit / "lib").string() +
+               "'${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}\nexport LD_LIBRARY_PATH\n";
+        tool = (kit / "bin" / t).string();
+    }
+    return WriteScript(dest, "#!/bin/sh\n# The real Firebird " + std::to_string(n) +
+                                 ".0 tool, embedded, over this kit folder's own root\n" + env +
+                                 "exec \"" + tool + "\" \"$@\"\n");
+}
+
+// The kit's security database, real, with its pristine copy, and the transfer scripts the
+// program ships.
+int WriteRealSecurity(const fs::path& bin, const fs::path& realKits, int n) {
+    const fs::path sec = bin / ("security" + std::to_string(n) + ".fdb");
+    std::error_code ec;
+    fs::remove(sec, ec);
+    int rc = 0;
+    if (n == 3) {
+        // Debian's embedded 3.0 brings none: an empty database, in which the SRP user manager
+        // makes its tables at the first account.
+        const std::string sql = "CREATE DATABASE '" + sec.string() + "' USER 'SYSDBA';\n";
+        const fs::path script = bin / ".security.sql";
+        rc |= WriteFile(script, sql);
+        const std::string cmd = "'" + (bin / "isql").string() + "' -q -i '" + script.string() + "'";
+        rc |= std::system(cmd.c_str()) == 0 ? 0 : 1;
+        fs::remove(script, ec);
+    } else {
+        fs::copy_file(realKits / (std::to_string(n) + "_0") / "fb" / sec.filename(), sec, ec);
+        rc |= ec ? 1 : 0;
+    }
+    fs::copy_file(sec, sec.string() + ".copy", fs::copy_options::overwrite_existing, ec);
+    rc |= ec ? 1 : 0;
+    for (const char* script : {"copy_users.sql", "copy_users_fb2.sql"}) {
+        fs::copy_file(fs::path(ODSLIFT_KIT_SCRIPTS) / script, bin / script,
+                      fs::copy_options::overwrite_existing, ec);
+        rc |= ec ? 1 : 0;
+    }
+    if (rc)
+        std::fprintf(stderr, "cannot lay out the security database of %s\n", bin.string().c_str());
+    return rc;
+}
+#endif
+
 int Layout(const fs::path& self, const std::vector<std::string>& args) {
     if (args.empty()) {
         std::fprintf(
@@ -89,8 +207,10 @@ int Layout(const fs::path& self, const std::vector<std::string>& args) {
             "  --real-fb3        3_0's gbak and isql run Debian's Firebird 3.0\n"
             "  --real-kits <dir> gbak, gstat, isql, gfix and nbackup of every version are the\n"
             "                    real ones: <dir>/<n>_0/bin for 2.5, 4.0 and 5.0,\n"
-            "                    Debian's for 3.0; the downgrade builds stay\n"
-            "                    stand-ins\n");
+            "                    Debian's for 3.0, each over a root of the kit\n"
+            "                    folder's own (n_0/fb) whose security database is\n"
+            "                    n_0/bin/security<n>.fdb; the transfer scripts are\n"
+            "                    the program's own\n");
         return 2;
     }
     const fs::path root = args[0];
@@ -137,12 +257,24 @@ int Layout(const fs::path& self, const std::vector<std::string>& args) {
             tools.push_back("gfix");
             tools.push_back("nbackup");
         }
+        bool ownRoot = false;
+#ifndef _WIN32
+        if (n >= 3 && !realKits.empty())
+            ownRoot = WriteOwnRoot(root / folder / "fb",
+                                   n == 3 ? DebianFb3Root : realKits / folder / "fb", n, rc);
+#endif
         for (const auto& t : tools) {
             const fs::path dest = bin / (t + exe);
             std::error_code ec;
             fs::remove(dest, ec);
             const bool plainTool =
                 t == "gbak" || t == "isql" || t == "gstat" || t == "gfix" || t == "nbackup";
+#ifndef _WIN32
+            if (ownRoot && plainTool) {
+                rc |= WriteRealTool(dest, realKits, n, t);
+                continue;
+            }
+#endif
             if (n == 3 && plainTool && (realFb3 && (t != "gstat" || !realKits.empty()))) {
                 const char* real = t == "gbak"   ? "/usr/bin/gbak"
                                    : t == "isql" ? "/usr/bin/isql-fb"
@@ -167,6 +299,12 @@ int Layout(const fs::path& self, const std::vector<std::string>& args) {
                 rc = 1;
             }
         }
+#ifndef _WIN32
+        if (ownRoot) {
+            rc |= WriteRealSecurity(bin, realKits, n);
+            continue;
+        }
+#endif
         if (n >= 3) {
             const std::string sec = "security" + std::to_string(n) + ".fdb";
             const std::string kitSec = (fs::path(folder) / "bin" / sec).string();

@@ -1,0 +1,304 @@
+// The accounts of a legacy security database carried by the program's own transfer scripts and
+// the real Firebird 3.0, 4.0 and 5.0 tools, and each carried account logging in through a real
+// server of the target version with the password the transfer gave it.
+#include "engine/Engine.h"
+#include "support/TestSupport.h"
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <netinet/in.h>
+#include <regex>
+#include <sstream>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace odslift;
+using namespace odslift::test;
+
+namespace {
+
+std::string KitFolder(int version) {
+    return version == 2 ? "2_5" : std::to_string(version) + "_0";
+}
+
+// Adds an account to a Firebird 2.5 security database with 2.5's own gsec, embedded.
+void AddLegacyAccount(const std::string& securityDb, const std::string& args) {
+    const fs::path fb = fs::path(RealKitsFolder()) / "2_5" / "fb";
+    int status = -1;
+    const std::string out = Shell(
+        "env -u ISC_USER -u ISC_PASSWORD FIREBIRD=" + ShellQuoted(fb.string()) +
+            " FIREBIRD_LOCK=${FBKIT_LOCK_ROOT:-/tmp}/firebird-kit-2_5 LD_LIBRARY_PATH=" +
+            ShellQuoted((fb / "lib").string()) + " " + ShellQuoted((fb / "bin" / "gsec").string()) +
+            " -database " + ShellQuoted(securityDb) + " " + args + " 2>&1",
+        &status);
+    if (status != 0 || !out.empty())
+        throw std::runtime_error("gsec " + args + ": " + out);
+}
+
+// A legacy security database: 2.5's own security2.fdb with the accounts given by gsec.
+void MakeLegacySecurity(const std::string& path, const std::vector<std::string>& accounts) {
+    fs::create_directories(fs::path(path).parent_path().empty() ? fs::path(".")
+                                                                : fs::path(path).parent_path());
+    fs::copy_file(fs::path(RealKitsFolder()) / "2_5" / "fb" / "security2.fdb", path,
+                  fs::copy_options::overwrite_existing);
+    for (const auto& a : accounts)
+        AddLegacyAccount(fs::absolute(path).string(), a);
+}
+
+// The accounts and passwords of pass.txt, one line each.
+std::map<std::string, std::string> PassFileAccounts(const std::string& text) {
+    std::map<std::string, std::string> accounts;
+    std::istringstream in(text);
+    const std::regex row("^(\\S+) +([0-9A-F]{20}) *\\r?$");
+    for (std::string line; std::getline(in, line);) {
+        std::smatch m;
+        if (std::regex_match(line, m, row))
+            accounts[m[1]] = m[2];
+    }
+    return accounts;
+}
+
+// The account names in a security database's SRP table, read as a plain table.
+std::string SrpAccounts(int version, const std::string& db) {
+    return RealQuery(version, db,
+                     "SELECT 'ACC|' || LIST(TRIM(PLG$USER_NAME), '|') || '|' FROM "
+                     "(SELECT PLG$USER_NAME FROM PLG$SRP ORDER BY 1);");
+}
+std::string AccountsLine(const std::string& out) {
+    const auto at = out.find("ACC|");
+    return at == std::string::npos ? out : out.substr(at, out.find('\n', at) - at);
+}
+
+// A free TCP port on 127.0.0.1 (the system's choice; the server takes it a moment later).
+int FreePort() {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    const bool ok = ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+                    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0;
+    ::close(s);
+    return ok ? ntohs(a.sin_port) : -1;
+}
+
+bool Accepts(int port) {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(s);
+    return ok;
+}
+
+// A real server of `version` on a port of its own, with a Firebird root, a lock folder and a
+// security database of its own: the kit folder's root (`kit`/fb) by hard links and a
+// firebird.conf that names the rest. Ended by its process id.
+class RealServer {
+public:
+    RealServer(int version, const fs::path& kit, const fs::path& dir,
+               const std::string& securityDb) {
+        const fs::path root = dir / "root";
+        fs::create_directories(root);
+        std::string conf;
+        for (auto it = fs::recursive_directory_iterator(kit / "fb");
+             it != fs::recursive_directory_iterator(); ++it) {
+            const fs::path rel = it->path().lexically_relative(kit / "fb");
+            if (it->is_directory())
+                fs::create_directories(root / rel);
+            else if (rel == "firebird.conf")
+                conf = ReadFile(it->path().string());
+            else
+                fs::create_hard_link(it->path(), root / rel);
+        }
+        // The settings this server takes from us, and the rest as the kit has them.
+        std::istringstream in(conf);
+        std::string kept;
+        const std::regex ours("^\\s*(RemoteBindAddress|RemoteServicePort|SecurityDatabase)\\b.*");
+        for (std::string line; std::getline(in, line);)
+            if (!std::regex_match(line, ours))
+                kept += line + "\n";
+        port_ = FreePort();
+        WriteFile((root / "firebird.conf").string(),
+                  kept + "RemoteBindAddress = 127.0.0.1\nRemoteServicePort = " +
+                      std::to_string(port_) + "\nSecurityDatabase = " + securityDb + "\n");
+        fs::create_directories(dir / "lock");
+        const std::string fb = (fs::path(RealKitsFolder()) / KitFolder(version) / "fb").string();
+        const std::string program =
+            version == 3 ? std::string("/usr/sbin/firebird") : fb + "/bin/firebird";
+        const std::string log = (dir / "server.log").string();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::setenv("FIREBIRD", root.c_str(), 1);
+            ::setenv("FIREBIRD_LOCK", (dir / "lock").c_str(), 1);
+            if (version != 3)
+                ::setenv("LD_LIBRARY_PATH", (fb + "/lib").c_str(), 1);
+            if (std::freopen(log.c_str(), "w", stdout) && std::freopen(log.c_str(), "a", stderr))
+                ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        // Ready when it takes a connection; a server that ends first says why in its log.
+        for (int i = 0; i < 1200 && pid_ > 0; ++i) {
+            if (Accepts(port_))
+                return;
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        why_ = "the server did not start: " + ReadFile(log);
+    }
+    RealServer(const RealServer&) = delete;
+    RealServer& operator=(const RealServer&) = delete;
+    ~RealServer() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+        }
+    }
+    bool Runs() const { return why_.empty(); }
+    const std::string& Why() const { return why_; }
+    // `user` logs in with `password` to `db` through this server: the name the server gives
+    // the attachment, or what the client said.
+    std::string LogIn(const std::string& isql, const std::string& db, const std::string& user,
+                      const std::string& password) const {
+        return Shell("echo 'SELECT CURRENT_USER FROM RDB$DATABASE;' | env -u ISC_USER -u "
+                     "ISC_PASSWORD " +
+                     ShellQuoted(isql) + " -q -u " + ShellQuoted(user) + " -p " +
+                     ShellQuoted(password) + " " +
+                     ShellQuoted("127.0.0.1/" + std::to_string(port_) + ":" + db) + " 2>&1");
+    }
+
+private:
+    int port_ = -1;
+    pid_t pid_ = -1;
+    std::string why_;
+};
+
+// The working folder's kit made of the real tools, with their real security databases and the
+// program's transfer scripts.
+class RealUsers : public KitWorkspace {
+protected:
+    void SetUp() override {
+        ODSLIFT_NEED_REAL_KITS();
+        KitWorkspace::SetUp();
+    }
+    void LayOut() override { LayOutRealKit(work.Path()); }
+    std::string KitSecurity(int version) const {
+        return KitFolder(version) + "/bin/security" + std::to_string(version) + ".fdb";
+    }
+};
+
+const std::vector<std::string> LegacyAccounts = {
+    "-add JAN -pw Jan2024x -fname Jan -lname Kowalski",
+    "-add anna -pw Oska7x -fname Anna -mname Maria -lname Nowak",
+    "-add \"O'BRIEN\" -pw obr1en", // a quote in a name
+};
+
+// The program folder's Firebird 2 security database, converted and carried to every target
+// that takes accounts: the accounts are in the result's security database, pass.txt holds one
+// line each, and each logs in through a real server of the target with its new password.
+TEST_F(RealUsers, LegacyAccountsLogInThroughARealServer) {
+    if (!fs::exists("/usr/sbin/firebird")) {
+        const char* missing = "Debian's firebird3.0-server is not installed (scripts/install-deps)";
+        if (RealKitsRequired())
+            FAIL() << missing;
+        GTEST_SKIP() << missing;
+    }
+    MakeLegacySecurity("SECURITY.FDB", LegacyAccounts);
+    for (const int version : {3, 4, 5}) {
+        SCOPED_TRACE("Firebird " + std::to_string(version) + ".0");
+        host.log.clear();
+        engine->Catalogue.Clear();
+        engine->ScanProgramFolders();
+        ASSERT_EQ(engine->Catalogue.Count(), 1) << host.LogText();
+        SetTarget(static_cast<TargetVersion>(version - 2));
+        const auto d = engine->CopyUsersRule(true);
+        ASSERT_TRUE(d.WritePassFile);
+        engine->Settings.CopyUsers = d.CopyUsers;
+        engine->Settings.WritePassFile = d.WritePassFile;
+        const std::string pristine = ReadFile(KitSecurity(version));
+        engine->StartConversion();
+        EXPECT_GE(Find("Przekonwertowane bazy: 1 z 1"), 0) << host.LogText();
+        EXPECT_EQ(host.LogText().find("Błąd kopiowania użytkowników"), std::string::npos)
+            << host.LogText();
+
+        const auto accounts = PassFileAccounts(ReadFile("wynik/pass.txt"));
+        ASSERT_EQ(accounts.size(), 3u) << ReadFile("wynik/pass.txt");
+        for (const auto& [name, password] : accounts)
+            EXPECT_EQ(host.LogText().find(password), std::string::npos) << name;
+        const std::string result = "wynik/security" + std::to_string(version) + ".fdb";
+        EXPECT_EQ(AccountsLine(SrpAccounts(version, result)),
+                  version == 3 ? "ACC|ANNA|JAN|O'BRIEN|" : "ACC|ANNA|JAN|O'BRIEN|SYSDBA|");
+        // The kit's own security database is as it was.
+        EXPECT_EQ(ReadFile(KitSecurity(version)), pristine);
+
+        const fs::path serverDir = work / ("server" + std::to_string(version));
+        fs::create_directories(serverDir);
+        const std::string security = (serverDir / "security.fdb").string();
+        const std::string db = (serverDir / "login.fdb").string();
+        fs::copy_file(result, security);
+        fs::copy_file("wynik/SECURITY.FDB", db);
+        const RealServer server(version, work / KitFolder(version), serverDir, security);
+        ASSERT_TRUE(server.Runs()) << server.Why();
+        const std::string isql = work / (KitFolder(version) + "/bin/isql");
+        for (const auto& [name, password] : accounts) {
+            const std::string said = server.LogIn(isql, db, name, password);
+            EXPECT_NE(said.find("\n" + name + " "), std::string::npos) << name << ": " << said;
+        }
+        EXPECT_NE(server.LogIn(isql, db, "JAN", "wrong").find("Your user name and password"),
+                  std::string::npos);
+    }
+}
+
+// A security database listed by another path is read by the plain script from its own result;
+// an account the target already has is named in the summary, and the others are carried.
+TEST_F(RealUsers, AnotherSecurityDatabaseAndAClashAreNamed) {
+    MakeLegacySecurity("stare/SECURITY.FDB",
+                       {"-add PIOTR -pw Piotr1x -fname Piotr", "-add JAN -pw Jan2024x"});
+    const std::string kit = KitSecurity(5);
+    // The kit's own isql: its engine's security database is the kit's.
+    int status = -1;
+    const std::string made =
+        Shell("echo \"CREATE USER JAN PASSWORD 'jest1jest';\" | 5_0/bin/isql -q "
+              "-u SYSDBA " +
+                  kit + " 2>&1",
+              &status);
+    ASSERT_EQ(status, 0) << made;
+    ASSERT_EQ(AccountsLine(SrpAccounts(5, kit)), "ACC|JAN|SYSDBA|");
+    fs::copy_file(kit, kit + ".copy", fs::copy_options::overwrite_existing);
+    const std::string pristine = ReadFile(kit);
+    engine->AddFiles({work / "stare/SECURITY.FDB"});
+    ASSERT_EQ(engine->Catalogue.Count(), 1) << host.LogText();
+    SetTarget(TargetVersion::Fb50);
+    ASSERT_EQ(engine->SecuritySourceKind(), 1);
+    const auto d = engine->CopyUsersRule(true);
+    engine->Settings.CopyUsers = d.CopyUsers;
+    engine->Settings.WritePassFile = d.WritePassFile;
+    engine->StartConversion();
+    EXPECT_GE(Find("Przekonwertowane bazy: 1 z 1"), 0) << host.LogText();
+    const std::string log = host.LogText();
+    EXPECT_NE(log.find("copy_users.sql"), std::string::npos) << log;
+    EXPECT_NE(log.find("nie utworzono kont: JAN (SQLSTATE "), std::string::npos) << log;
+    EXPECT_GE(Find("Nowe hasła kont zapisano w wynik/pass.txt"), 0) << log;
+    const auto accounts = PassFileAccounts(ReadFile("wynik/pass.txt"));
+    ASSERT_EQ(accounts.size(), 1u) << ReadFile("wynik/pass.txt");
+    EXPECT_EQ(accounts.begin()->first, "PIOTR");
+    EXPECT_EQ(AccountsLine(SrpAccounts(5, "wynik/security5.fdb")), "ACC|JAN|PIOTR|SYSDBA|");
+    EXPECT_EQ(ReadFile(kit), pristine);
+}
+
+} // namespace
