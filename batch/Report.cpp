@@ -187,8 +187,9 @@ std::error_code WriteReport(const std::string& path, const std::string& text) {
 }
 
 namespace {
-constexpr TObjectWords EnglishWords{"procedure ", "trigger ",   "function ", "table ",
-                                    "column ",    "parameter ", "view "};
+constexpr TObjectWords EnglishWords{
+    "procedure ", "trigger ",   "function ",  "table ",  "column ",     "parameter ", "view ",
+    "package ",   "generator ", "exception ", "domain ", "constraint ", "role ",      "grant "};
 } // namespace
 
 std::string FindingReportText(const TFinding& f, TargetVersion target) {
@@ -216,6 +217,19 @@ std::string FindingReportText(const TFinding& f, TargetVersion target) {
         return "dialect 1, which " + version + " keeps for compatibility only";
     case TFinding::Kind::NotQueried:
         return "not established what " + version + " does differently";
+    case TFinding::Kind::Lost:
+        return "not carried to " + version + ": " + Joined(ObjectNames(f.objects, EnglishWords));
+    case TFinding::Kind::Changed: {
+        std::vector<std::string> changes = ObjectNames(f.objects, EnglishWords);
+        for (std::size_t i = 0; i < changes.size() && i < f.names.size(); ++i)
+            changes[i] += ": " + f.names[i];
+        return "changed: " + Joined(changes);
+    }
+    case TFinding::Kind::CameBackAs:
+        return "came back as other objects: " + Joined(ObjectNames(f.objects, EnglishWords)) +
+               " -> " + Joined(ObjectNames(f.became, EnglishWords));
+    case TFinding::Kind::Added:
+        return "new in the result: " + Joined(ObjectNames(f.objects, EnglishWords));
     }
     return {};
 }

@@ -138,9 +138,11 @@ TRunSummary TEngine::RunConversions(int jobs) {
             *this, IsTarget(Settings.Target) ? FindingsScriptText(Settings.Target) : std::string());
     if (IsTarget(Settings.Target))
         findings_ = std::make_unique<TFindingsQuery>(Runner, Settings.Target);
+    sourceCopies_ = 0;
     const TScopeExit done([this] {
         check_.reset();
         findings_.reset();
+        RemoveOwnScratch();
     });
     if (jobs > 1)
         RunSideBySide(jobs, summary);

@@ -338,8 +338,12 @@ void TEngine::FinishFailedRun(const TConversionStep& step, const ToolRunResult& 
     // the type is named, and the version that lacks it.
     for (const std::string& said : errors.empty() ? SplitLines(run.tail) : errors)
         if (const auto type = TypeNotUnderstood(said)) {
-            outcome.reason = msg::TypeNotInTarget(*type, TargetDisplayName(Settings.Target),
-                                                  outcome.reason.empty() ? said : outcome.reason);
+            // The columns of that type, from the source's own metadata, where it goes down.
+            const std::string columns =
+                GoesDown(step) && !run.stopped ? ColumnsOfType(step, *type) : std::string();
+            outcome.reason =
+                msg::TypeNotInTarget(*type, TargetDisplayName(Settings.Target),
+                                     outcome.reason.empty() ? said : outcome.reason, columns);
             break;
         }
     // A tool that vanished or could not start: that is the cause, not what the other side of
@@ -401,8 +405,19 @@ void TEngine::FinishConvertedRun(const TConversionStep& step, const ToolRunResul
             outcome.notes.push_back(msg::ResultDoesNotOpenNote(outcome.reason));
         }
     }
+    // What a database that went down a generation left behind, against its source.
+    std::vector<TFinding> leftBehind;
+    if (outcome.converted && GoesDown(step))
+        CompareWithSource(step, outcome, leftBehind);
+    if (!outcome.converted && !leftBehind.empty()) {
+        outcome.notes.push_back(msg::WarningsHead());
+        for (const auto& f : leftBehind)
+            outcome.notes.push_back("  " + FindingText(f, Settings.Target));
+    }
     if (outcome.converted && findings_) {
         outcome.findings = findings_->Read(*asked, run.warnings);
+        for (auto& f : leftBehind)
+            outcome.findings.push_back(std::move(f));
         if (!outcome.findings.empty()) {
             outcome.notes.push_back(msg::WarningsHead());
             for (const auto& f : outcome.findings)

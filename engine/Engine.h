@@ -11,6 +11,7 @@
 #include "Findings.h"
 #include "IEngineHost.h"
 #include "Messages.h"
+#include "MetadataComparison.h"
 #include "OutputPlan.h"
 #include "UserTransfer.h"
 
@@ -311,7 +312,28 @@ private:
     std::unique_ptr<TResultCheck> check_;      // while a run checks its results
     std::unique_ptr<TFindingsQuery> findings_; // while a run asks its results
     bool trial_ = false;                       // while RunTrial runs
-    std::string scratch_;                      // the trial's folder
+    std::string scratch_;     // the trial's folder, or a run's for the sources' metadata
+    bool ownScratch_ = false; // scratch_ is a conversion run's, removed as it ends
+    int sourceCopies_ = 0;
+    // A folder of its own in the working folder, marked as the program's; empty when no name
+    // could be taken.
+    std::string MakeScratchFolder();
+    void RemoveOwnScratch();
+    // Whether the step's database goes down a generation (to an older target than its own).
+    bool GoesDown(const TConversionStep& step) const;
+    // The user objects of `database` as the isql of `kit` lists them; nothing, with why, when
+    // isql could not say.
+    std::optional<std::vector<TMetadataObject>> ListMetadata(Kit kit, const std::string& database,
+                                                             std::string& why);
+    // The source's user objects, from a metadata-only copy made by its own version's gbak.
+    std::optional<std::vector<TMetadataObject>> SourceMetadata(const TConversionStep& step,
+                                                               std::string& why);
+    // A downgraded result against its source: what it left behind into `findings`; a table or a
+    // column lost fails the outcome.
+    void CompareWithSource(const TConversionStep& step, TStepOutcome& outcome,
+                           std::vector<TFinding>& findings);
+    // The source's columns of `type` ("INT128"), named; empty when none or unknown.
+    std::string ColumnsOfType(const TConversionStep& step, const std::string& type);
     std::string TrialFailure(const ToolRunResult& run) const;
     // The fast way's run of a step (its copy, the count with the check, the upgrade), or the
     // pipe when the copy cannot be trusted; on the host's thread or a job's.

@@ -12,8 +12,10 @@ namespace odslift {
 // --- The findings and the result check, worded for the log -----------------------------------
 
 namespace {
-constexpr TObjectWords PolishWords{"procedura ", "wyzwalacz ", "funkcja ", "tabela ",
-                                   "kolumna ",   "parametr ",  "widok "};
+constexpr TObjectWords PolishWords{"procedura ", "wyzwalacz ",  "funkcja ", "tabela ",
+                                   "kolumna ",   "parametr ",   "widok ",   "pakiet ",
+                                   "generator ", "wyjątek ",    "domena ",  "ograniczenie ",
+                                   "rola ",      "uprawnienie "};
 } // namespace
 
 std::string FindingText(const TFinding& f, TargetVersion target) {
@@ -52,8 +54,32 @@ std::string FindingText(const TFinding& f, TargetVersion target) {
         return "Baza ma dialekt 1, który " + version + " zachowuje tylko dla zgodności.";
     case TFinding::Kind::NotQueried:
         return "Nie sprawdzono, co " + version + " zrobi z tą bazą inaczej: " + f.detail + ".";
+    case TFinding::Kind::Lost:
+        return "W wyniku brakuje (" + version +
+               " ich nie przeniósł): " + Joined(ObjectNames(f.objects, PolishWords)) + ".";
+    case TFinding::Kind::Changed: {
+        std::vector<std::string> changes = ObjectNames(f.objects, PolishWords);
+        for (std::size_t i = 0; i < changes.size() && i < f.names.size(); ++i)
+            changes[i] += ": " + f.names[i];
+        return "Zmienione w wyniku: " + Joined(changes) + ".";
+    }
+    case TFinding::Kind::CameBackAs:
+        return "Wróciły jako inne obiekty: " + Joined(ObjectNames(f.objects, PolishWords)) + " → " +
+               Joined(ObjectNames(f.became, PolishWords)) + ".";
+    case TFinding::Kind::Added:
+        return "W wyniku są obiekty, których źródło nie miało: " +
+               Joined(ObjectNames(f.objects, PolishWords)) + ".";
     }
     return {};
+}
+
+std::string ObjectsText(const std::vector<TNamedObject>& objects) {
+    return Joined(ObjectNames(objects, PolishWords));
+}
+
+std::string LostDataReason(const std::vector<TNamedObject>& lost, TargetVersion target) {
+    return "w wyniku brakuje: " + ObjectsText(lost) + " (" + TargetDisplayName(target) +
+           " ich nie przeniósł)";
 }
 
 std::string FindingSummaryText(const TFinding& f) {
@@ -73,6 +99,15 @@ std::string FindingSummaryText(const TFinding& f) {
         return "dialekt 1";
     case TFinding::Kind::NotQueried:
         return "nie sprawdzono wyniku (" + f.detail + ")";
+    case TFinding::Kind::Lost:
+        return "brak w wyniku: " + Joined(ObjectNames(f.objects, PolishWords));
+    case TFinding::Kind::Changed:
+        return "zmienione: " + Joined(ObjectNames(f.objects, PolishWords));
+    case TFinding::Kind::CameBackAs:
+        return "wróciły jako inne: " + Joined(ObjectNames(f.objects, PolishWords)) + " → " +
+               Joined(ObjectNames(f.became, PolishWords));
+    case TFinding::Kind::Added:
+        return "nowe w wyniku: " + Joined(ObjectNames(f.objects, PolishWords));
     }
     return {};
 }

@@ -120,10 +120,10 @@ namespace {
 
 // The findings as the script's rows fill them.
 struct TFindingRows {
-    TFinding udf_{TFinding::Kind::ExternalFunctions, {}, {}, {}, 0, {}};
-    TFinding invalid_{TFinding::Kind::InvalidObjects, {}, {}, {}, 0, {}};
-    TFinding indices_{TFinding::Kind::InactiveIndices, {}, {}, {}, 0, {}};
-    TFinding reserved_{TFinding::Kind::ReservedNames, {}, {}, {}, 0, {}};
+    TFinding udf_{TFinding::Kind::ExternalFunctions, {}, {}, {}, 0, {}, {}};
+    TFinding invalid_{TFinding::Kind::InvalidObjects, {}, {}, {}, 0, {}, {}};
+    TFinding indices_{TFinding::Kind::InactiveIndices, {}, {}, {}, 0, {}, {}};
+    TFinding reserved_{TFinding::Kind::ReservedNames, {}, {}, {}, 0, {}, {}};
     bool dialect1_ = false;
 
     // One row: "KIND|name|more|of".
@@ -199,7 +199,7 @@ std::vector<TFinding> ReadFindings(const TLineList& lines, TargetVersion target)
     if (reserved.count > 0)
         findings.push_back(std::move(reserved));
     if (dialect1 && row.dialect1ForCompatibility)
-        findings.push_back({TFinding::Kind::Dialect1, {}, {}, {}, 1, {}});
+        findings.push_back({TFinding::Kind::Dialect1, {}, {}, {}, 1, {}, {}});
     return findings;
 }
 
@@ -239,6 +239,27 @@ std::vector<std::string> ObjectNames(const std::vector<TNamedObject>& objects,
             break;
         case TNamedObject::Type::View:
             names.push_back(w.view + o.name);
+            break;
+        case TNamedObject::Type::Package:
+            names.push_back(w.package + o.name);
+            break;
+        case TNamedObject::Type::Generator:
+            names.push_back(w.generator + o.name);
+            break;
+        case TNamedObject::Type::Exception:
+            names.push_back(w.exception + o.name);
+            break;
+        case TNamedObject::Type::Domain:
+            names.push_back(w.domain + o.name);
+            break;
+        case TNamedObject::Type::Constraint:
+            names.push_back(w.constraint + o.name + " (" + w.table + o.table + ")");
+            break;
+        case TNamedObject::Type::Role:
+            names.push_back(w.role + o.name);
+            break;
+        case TNamedObject::Type::Grant:
+            names.push_back(w.grant + o.name);
             break;
         }
     }
@@ -310,7 +331,7 @@ std::vector<TFinding> TFindingsQuery::Read(const TIsqlAnswer& answer,
                                            const std::vector<std::string>& restoreWarnings) const {
     std::vector<TFinding> findings;
     if (!answer.started || answer.stopped || answer.exitStatus != 0) {
-        TFinding f{TFinding::Kind::NotQueried, {}, {}, {}, 0, {}};
+        TFinding f{TFinding::Kind::NotQueried, {}, {}, {}, 0, {}, {}};
         f.detail = !answer.started  ? msg::IsqlDidNotStart()
                    : answer.stopped ? msg::StoppedByUser()
                                     : msg::IsqlExited(answer.exitStatus);
@@ -321,7 +342,7 @@ std::vector<TFinding> TFindingsQuery::Read(const TIsqlAnswer& answer,
         findings = ReadFindings(answer.lines, target_);
     }
     if (!restoreWarnings.empty()) {
-        TFinding w{TFinding::Kind::RestoreWarnings, {}, {}, {}, 0, {}};
+        TFinding w{TFinding::Kind::RestoreWarnings, {}, {}, {}, 0, {}, {}};
         w.count = static_cast<int>(restoreWarnings.size());
         w.names.push_back(restoreWarnings.front());
         findings.push_back(std::move(w));

@@ -16,7 +16,23 @@ namespace odslift {
 
 // A named object of the result: what it is, and for an index its table.
 struct TNamedObject {
-    enum class Type { Procedure, Trigger, Function, Index, Table, Column, Parameter, View } type;
+    enum class Type {
+        Procedure,
+        Trigger,
+        Function,
+        Index,
+        Table,
+        Column,
+        Parameter,
+        View,
+        Package,
+        Generator,
+        Exception,
+        Domain,
+        Constraint, // named with its table
+        Role,
+        Grant // named as "SELECT ON T TO U"
+    } type;
     std::string name;
     std::string table; // an index's or a column's table, a parameter's procedure
 };
@@ -29,7 +45,12 @@ struct TFinding {
         RestoreWarnings,   // the restore's own "warning" lines
         Dialect1,          // a dialect 1 database on a target that keeps it for compatibility only
         ReservedNames,     // tables, columns, procedures, parameters named with a reserved word
-        NotQueried         // the result could not be asked: nothing above is established
+        NotQueried,        // the result could not be asked: nothing above is established
+        // After a database went down a generation, its result against the source's metadata:
+        Lost,       // objects of one kind that the result lacks
+        Changed,    // columns whose type changed: `names` holds "old → new" for each object
+        CameBackAs, // objects lost (`objects`) while others appeared (`became`)
+        Added       // objects of the result that the source did not have
     };
     Kind kind;
     std::vector<std::string> names;    // external functions (the first few), warning lines
@@ -37,6 +58,7 @@ struct TFinding {
     std::vector<TNamedObject> objects; // invalid objects, inactive indices, a UDF's callers
     int count = 0;                     // how many in all (names may hold only the first few)
     std::string detail;                // NotQueried: why
+    std::vector<TNamedObject> became;  // CameBackAs: what appeared in the lost objects' place
 };
 
 // The words of one language for what findings name (each front end has its own).
@@ -48,6 +70,13 @@ struct TObjectWords {
     const char* column;    // "column C (table T)"
     const char* parameter; // "parameter A (procedure P)"
     const char* view;
+    const char* package;
+    const char* generator;
+    const char* exception;
+    const char* domain;
+    const char* constraint; // "constraint K (table T)"
+    const char* role;
+    const char* grant;
 };
 // "procedure P_ABS", "T_S (table T)", "column C (table T)": the objects in those words.
 std::vector<std::string> ObjectNames(const std::vector<TNamedObject>& objects,
@@ -114,6 +143,10 @@ std::vector<TFinding> ReadFindings(const TLineList& lines, TargetVersion target)
 
 // The log's words (FindingMessages.cpp): one line per finding.
 std::string FindingText(const TFinding& f, TargetVersion target);
+// Objects in the log's words: "kolumna SALDO (tabela KONTA), tabela FAKTURY".
+std::string ObjectsText(const std::vector<TNamedObject>& objects);
+// Why a database that lost tables or columns on its way down failed, in the log's words.
+std::string LostDataReason(const std::vector<TNamedObject>& lost, TargetVersion target);
 // The summary's words (FindingMessages.cpp): short, one for each finding of a database's line.
 std::string FindingSummaryText(const TFinding& f);
 

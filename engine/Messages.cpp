@@ -272,9 +272,18 @@ std::string ResultRenamed(const TShown& shownName) {
     return "Wynik przemianowano na " + shownName + ".";
 }
 std::string TypeNotInTarget(const std::string& type, const std::string& target,
-                            const std::string& toolsWords) {
+                            const std::string& toolsWords, const std::string& columns) {
+    if (!columns.empty())
+        return columns + " typu " + type + ": " + target + " nie ma tego typu (" + toolsWords + ")";
     return "baza ma kolumnę albo domenę typu " + type + ", którego " + target + " nie ma (" +
            toolsWords + ")";
+}
+std::string SourceCopyFailed(int exitStatus, const std::string& toolsWords) {
+    return "kopia metadanych źródła nie powstała (kod " + std::to_string(exitStatus) + ")" +
+           (toolsWords.empty() ? std::string() : ": " + toolsWords);
+}
+std::string NotComparedWithSource(const std::string& why) {
+    return "nie porównano wyniku z metadanymi źródła: " + why;
 }
 std::string BackupSaidNothing() {
     return "Backup nie zapisał żadnych komunikatów.";

@@ -119,7 +119,11 @@ std::string ResultRenamed(const TShown& shownName);
 std::string BackupSaidNothing();
 // A type of the source that the target does not have, named, before the tool's own words.
 std::string TypeNotInTarget(const std::string& type, const std::string& target,
-                            const std::string& toolsWords);
+                            const std::string& toolsWords, const std::string& columns = {});
+// The metadata-only copy of a source that went down a generation, which the result is held
+// against.
+std::string SourceCopyFailed(int exitStatus, const std::string& toolsWords);
+std::string NotComparedWithSource(const std::string& why);
 // A failure for which the tools printed nothing: their status only.
 std::string ToolsSaidNothing(int exitStatus);
 std::string BackupMessagesKept(const TShown& shownPath);

@@ -36,8 +36,10 @@ inline constexpr const char* PassFileName = "pass.txt";
 // "<prefix><pid>-<time>.sql" and beginning with ScriptMark.
 inline constexpr const char* FindingsScriptPrefix = "odslift-findings-";
 inline constexpr const char* CheckScriptPrefix = "odslift-verify-";
+inline constexpr const char* MetadataScriptPrefix = "odslift-metadata-";
 inline constexpr const char* ScriptMark = "-- odslift:";
-// In a trial's scratch folder: the mark that the folder is the program's own.
+// In a trial's scratch folder (or a run's, for the metadata of the sources that go down a
+// generation): the mark that the folder is the program's own.
 inline constexpr const char* TrialFolderMark = ".odslift-proba-pid";
 
 namespace names {

@@ -166,7 +166,7 @@ std::vector<std::string> TEngine::RemoveLeftovers(bool lockHeldHere) const {
         if (!e.isFile || e.isLink)
             continue;
         std::string rest;
-        for (const char* prefix : {FindingsScriptPrefix, CheckScriptPrefix})
+        for (const char* prefix : {FindingsScriptPrefix, CheckScriptPrefix, MetadataScriptPrefix})
             if (e.name.rfind(prefix, 0) == 0)
                 rest = e.name.substr(std::char_traits<char>::length(prefix));
         const auto dash = rest.find('-');

@@ -16,14 +16,9 @@ namespace odslift {
 
 namespace fs = std::filesystem;
 
-std::optional<TRefusal> TEngine::PrepareTrial(std::unique_ptr<platform::FolderLock>& lock) {
-    const bool heldBefore = lock != nullptr;
-    if (auto refusal = LockAndCheck(lock))
-        return refusal;
-    // A folder of this trial's own: a name that is taken (a trial that was killed, anything
-    // else) is left alone.
-    scratch_.clear();
-    for (int n = 1; n < 100 && scratch_.empty(); ++n) {
+std::string TEngine::MakeScratchFolder() {
+    // A name that is taken (a trial that was killed, anything else) is left alone.
+    for (int n = 1; n < 100; ++n) {
         // Built up in place: GCC 12 warns falsely on a literal added to a temporary string here.
         std::string name = TrialFolderName;
         if (n > 1) {
@@ -32,13 +27,21 @@ std::optional<TRefusal> TEngine::PrepareTrial(std::unique_ptr<platform::FolderLo
         }
         std::error_code ec;
         if (fs::create_directory(fs::path(name), ec) && !ec) {
-            scratch_ = name;
-            // Marked as this program's, so that what a killed trial leaves can be told from a
+            // Marked as this program's, so that what a killed run leaves can be told from a
             // folder of the same name that is someone else's.
             platform::WriteWholeFile(name + PathSeparator(HostOs) + TrialFolderMark,
                                      std::to_string(platform::CurrentProcessId()), false);
+            return name;
         }
     }
+    return {};
+}
+
+std::optional<TRefusal> TEngine::PrepareTrial(std::unique_ptr<platform::FolderLock>& lock) {
+    const bool heldBefore = lock != nullptr;
+    if (auto refusal = LockAndCheck(lock))
+        return refusal;
+    scratch_ = MakeScratchFolder();
     if (scratch_.empty()) {
         if (!heldBefore)
             lock.reset();

@@ -1,0 +1,144 @@
+// After a database went down a generation: its result held against the source's metadata. The
+// source's side is a metadata-only copy of it, made by the source version's own gbak (backup and
+// restore, as the pipe backs up) in a scratch folder on the working folder's disk, and listed by
+// the source version's isql; the result is listed by the target's. Nothing else attaches to the
+// source.
+#include "ConversionCommand.h"
+#include "EngineDetail.h"
+#include "Messages.h"
+#include "MetadataComparison.h"
+#include "ScopeExit.h"
+#include "StepDiagnosis.h"
+#include "ToolPaths.h"
+
+#include "Engine.h"
+#include "platform/TextUtil.h"
+
+#include <filesystem>
+
+namespace odslift {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The target that writes a generation's own databases (Fb3 is Firebird 3.0's).
+std::optional<TargetVersion> OwnTarget(VersionCode code) {
+    for (const auto& t : Targets)
+        if (t.writes == code)
+            return t.target;
+    return std::nullopt;
+}
+
+} // namespace
+
+bool TEngine::GoesDown(const TConversionStep& step) const {
+    return IsTarget(Settings.Target) && IsGeneration(step.code) &&
+           Number(step.code) > Number(CodeOfTarget(Settings.Target)) && OwnTarget(step.code);
+}
+
+std::optional<std::vector<TMetadataObject>>
+TEngine::ListMetadata(Kit kit, const std::string& database, std::string& why) {
+    const std::string script =
+        detail::WriteTemporaryScript(MetadataScriptPrefix, MetadataScriptText(kit));
+    const TScopeExit gone([&] { platform::RemoveFile(script); });
+    TIsqlAnswer answer;
+    const ToolRunResult r =
+        Runner.RunToolCommand(IsqlScriptCommand(kit, script, database), false, &answer.lines);
+    answer.started = r.started;
+    answer.stopped = r.stopped;
+    answer.exitStatus = r.exitStatus;
+    if (!r.started || r.stopped || r.exitStatus != 0) {
+        why = !r.started  ? msg::IsqlDidNotStart()
+              : r.stopped ? msg::StoppedByUser()
+                          : msg::IsqlExited(r.exitStatus);
+        if (const std::string first = FirstMessageLine(answer.lines); !first.empty())
+            why += " (" + platform::ShownText(first) + ")";
+        return std::nullopt;
+    }
+    return ReadMetadata(answer.lines);
+}
+
+std::optional<std::vector<TMetadataObject>> TEngine::SourceMetadata(const TConversionStep& step,
+                                                                    std::string& why) {
+    if (scratch_.empty()) {
+        scratch_ = MakeScratchFolder();
+        ownScratch_ = !scratch_.empty();
+    }
+    if (scratch_.empty()) {
+        why = msg::TrialFolderNotCreated(msg::TShown(platform::FullPath(TrialFolderName)));
+        return std::nullopt;
+    }
+    // A folder of its own for each source, apart from a trial's folders of the sources' dirs.
+    const std::string folder =
+        scratch_ + PathSeparator(HostOs) + "zrodlo-" + std::to_string(++sourceCopies_);
+    platform::CreateDirectoryChain(folder);
+    const TScopeExit gone([&] {
+        std::error_code ec;
+        fs::remove_all(fs::path(folder), ec);
+    });
+    TConversionSettings own;
+    own.Target = *OwnTarget(step.code);
+    own.MetadataOnly = true;
+    const TConversionCommand copy = ComposeConversionCommand(
+        step.bridge.empty() ? step.path : step.bridge, folder, step.code, own, {}, HostOs, false);
+    if (copy.commandText.empty()) {
+        why = copy.refusal.empty() ? msg::ToolsSaidNothing(-1) : copy.refusal;
+        return std::nullopt;
+    }
+    TLineList said;
+    const ToolRunResult r = Runner.RunToolCommand(ForInterpreter(copy.commandText), false, &said);
+    if (!r.started || r.stopped || r.exitStatus != 0 || !platform::FileExists(copy.workingPath)) {
+        why = r.stopped ? msg::StoppedByUser()
+                        : msg::SourceCopyFailed(r.exitStatus,
+                                                platform::ShownText(ToolsOwnReason(r.tail)));
+        return std::nullopt;
+    }
+    return ListMetadata(KitOfCode(step.code), copy.workingPath, why);
+}
+
+void TEngine::CompareWithSource(const TConversionStep& step, TStepOutcome& outcome,
+                                std::vector<TFinding>& findings) {
+    std::string why;
+    auto source = SourceMetadata(step, why);
+    std::optional<std::vector<TMetadataObject>> result;
+    if (source)
+        result = ListMetadata(KitOfTarget(Settings.Target), step.command.workingPath, why);
+    if (!result) {
+        TFinding f{TFinding::Kind::NotQueried, {}, {}, {}, 0, {}, {}};
+        f.detail = msg::NotComparedWithSource(why);
+        findings.push_back(std::move(f));
+        return;
+    }
+    TMetadataDifference d = CompareMetadata(*source, *result);
+    for (auto& f : d.findings)
+        findings.push_back(std::move(f));
+    // A table or a column that did not come back: the data is not all there.
+    if (!d.lostData.empty()) {
+        outcome.converted = false;
+        outcome.reason = LostDataReason(d.lostData, Settings.Target);
+    }
+}
+
+std::string TEngine::ColumnsOfType(const TConversionStep& step, const std::string& type) {
+    std::string why;
+    const auto source = SourceMetadata(step, why);
+    if (!source)
+        return {};
+    std::vector<TNamedObject> columns;
+    for (const auto& o : *source)
+        if (o.type == TNamedObject::Type::Column && ColumnTypeText(o.detail).rfind(type, 0) == 0)
+            columns.push_back({o.type, o.name, o.table});
+    return ObjectsText(columns);
+}
+
+void TEngine::RemoveOwnScratch() {
+    if (!ownScratch_)
+        return;
+    std::error_code ec;
+    fs::remove_all(fs::path(scratch_), ec); // this run's own folder, links not followed
+    scratch_.clear();
+    ownScratch_ = false;
+}
+
+} // namespace odslift

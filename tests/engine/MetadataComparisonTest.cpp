@@ -1,0 +1,120 @@
+// What a database that went down a generation left behind: the source's and the result's user
+// objects, as the metadata script's rows give them, held against each other.
+#include "engine/MetadataComparison.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+
+using namespace odslift;
+using Type = TNamedObject::Type;
+
+namespace {
+
+// isql's list output of the metadata script for `rows` ("KIND|name|table|detail").
+TLineList Listing(const std::vector<std::string>& rows) {
+    TLineList lines = {"A                               ok", ""};
+    for (const auto& r : rows)
+        lines.push_back("M                               " + r + "   ");
+    return lines;
+}
+
+const std::vector<std::string> Source = {
+    "TAB|KONTA||",
+    "TAB|FAKTURY||",
+    "COL|ID|KONTA|8,0,0,4,0,,IDENTITY",
+    "COL|SALDO|KONTA|16,1,-2,8,18,,",
+    "COL|NAZWA|KONTA|37,0,0,40,0,WIN1250,",
+    "COL|NR|FAKTURY|8,0,0,4,0,,",
+    "IDX|PK_FAKTURY|FAKTURY|",
+    "VIEW|V_KONTA||",
+    "PKG|PK||",
+    "FUNC|PK.PODWOJ||",
+    "PROC|P_ILE||",
+    "GRANT|SELECT ON KONTA TO KSIEGOWA|KONTA|",
+};
+
+std::vector<std::string> Without(std::vector<std::string> rows,
+                                 const std::vector<std::string>& gone) {
+    for (const auto& g : gone)
+        rows.erase(std::remove(rows.begin(), rows.end(), g), rows.end());
+    return rows;
+}
+
+} // namespace
+
+TEST(MetadataComparison, ReadsTheScriptsRowsAndWordsTheTypes) {
+    const auto objects = ReadMetadata(Listing({"COL|SALDO|KONTA|16,1,-2,8,18,,", "TAB|T||"}));
+    ASSERT_EQ(objects.size(), 2u);
+    EXPECT_EQ(objects[0].type, Type::Column);
+    EXPECT_EQ(objects[0].name, "SALDO");
+    EXPECT_EQ(objects[0].table, "KONTA");
+    EXPECT_EQ(objects[0].detail, "16,1,-2,8,18,,");
+    const struct {
+        const char* detail;
+        const char* text;
+    } types[] = {
+        {"8,0,0,4,0,,", "INTEGER"},
+        {"8,0,0,4,0,,IDENTITY", "INTEGER IDENTITY"},
+        {"16,1,-2,8,18,,", "NUMERIC(18,2)"},
+        {"8,2,-3,4,9,,", "DECIMAL(9,3)"},
+        {"37,0,0,40,0,WIN1250,", "VARCHAR(40) CHARACTER SET WIN1250"},
+        {"261,1,0,8,0,UTF8,", "BLOB SUB_TYPE 1 CHARACTER SET UTF8"},
+        {"26,0,0,16,0,,", "INT128"},
+        {"23,0,0,1,0,,", "BOOLEAN"},
+        {"28,0,0,8,0,,", "TIME WITH TIME ZONE"},
+    };
+    for (const auto& t : types)
+        EXPECT_EQ(ColumnTypeText(t.detail), t.text) << t.detail;
+}
+
+TEST(MetadataComparison, TheSameObjectsLeaveNothingBehind) {
+    const auto d = CompareMetadata(ReadMetadata(Listing(Source)), ReadMetadata(Listing(Source)));
+    EXPECT_TRUE(d.lostData.empty());
+    EXPECT_TRUE(d.findings.empty());
+}
+
+// A lost table is named once (not with each of its columns and indices) and, like a lost column,
+// fails the database; other objects lost are warnings, one for each kind.
+TEST(MetadataComparison, LostTablesAndColumnsFailTheRestWarns) {
+    const auto result =
+        Without(Source, {"TAB|FAKTURY||", "COL|NR|FAKTURY|8,0,0,4,0,,", "IDX|PK_FAKTURY|FAKTURY|",
+                         "COL|NAZWA|KONTA|37,0,0,40,0,WIN1250,", "VIEW|V_KONTA||", "PROC|P_ILE||"});
+    const auto d = CompareMetadata(ReadMetadata(Listing(Source)), ReadMetadata(Listing(result)));
+    ASSERT_EQ(d.lostData.size(), 2u);
+    EXPECT_EQ(d.lostData[0].type, Type::Table);
+    EXPECT_EQ(d.lostData[0].name, "FAKTURY");
+    EXPECT_EQ(d.lostData[1].type, Type::Column);
+    EXPECT_EQ(d.lostData[1].name, "NAZWA");
+    EXPECT_EQ(d.lostData[1].table, "KONTA");
+    ASSERT_EQ(d.findings.size(), 4u); // tables, columns, views, procedures
+    for (const auto& f : d.findings)
+        EXPECT_EQ(f.kind, TFinding::Kind::Lost);
+    EXPECT_EQ(d.findings[2].objects[0].name, "V_KONTA");
+    EXPECT_EQ(d.findings[3].objects[0].name, "P_ILE");
+    EXPECT_EQ(ObjectsText(d.lostData), "tabela FAKTURY, kolumna NAZWA (tabela KONTA)");
+}
+
+// An identity that came back as a generator of its own, a package's function as a function of
+// its own: both names in one warning; the column's type change in another; nothing fails.
+TEST(MetadataComparison, WhatCameBackAsAnotherKindIsNamedWithBoth) {
+    auto result =
+        Without(Source, {"COL|ID|KONTA|8,0,0,4,0,,IDENTITY", "PKG|PK||", "FUNC|PK.PODWOJ||"});
+    result.push_back("COL|ID|KONTA|8,0,0,4,0,,");
+    result.push_back("FUNC|PODWOJ||");
+    result.push_back("GEN|RDB$1||");
+    const auto d = CompareMetadata(ReadMetadata(Listing(Source)), ReadMetadata(Listing(result)));
+    EXPECT_TRUE(d.lostData.empty());
+    ASSERT_EQ(d.findings.size(), 2u);
+    EXPECT_EQ(d.findings[0].kind, TFinding::Kind::Changed);
+    EXPECT_EQ(ObjectsText(d.findings[0].objects), "kolumna ID (tabela KONTA)");
+    EXPECT_EQ(d.findings[0].names, std::vector<std::string>{"INTEGER IDENTITY → INTEGER"});
+    EXPECT_EQ(d.findings[1].kind, TFinding::Kind::CameBackAs);
+    EXPECT_EQ(ObjectsText(d.findings[1].objects), "pakiet PK, funkcja PK.PODWOJ");
+    EXPECT_EQ(ObjectsText(d.findings[1].became), "funkcja PODWOJ, generator RDB$1");
+    // Objects new in the result that stand for nothing lost are named as new.
+    result.push_back("EXC|E_NOWY||");
+    const auto more = CompareMetadata(ReadMetadata(Listing(Source)), ReadMetadata(Listing(result)));
+    ASSERT_EQ(more.findings.size(), 3u);
+    EXPECT_EQ(more.findings[2].kind, TFinding::Kind::Added);
+    EXPECT_EQ(ObjectsText(more.findings[2].objects), "wyjątek E_NOWY");
+}
