@@ -118,6 +118,8 @@ std::optional<int> TBatchRun::CheckKit() {
 }
 
 void TBatchRun::NameMissingTools() {
+    if (const auto ways = TEngine::WaysDown(engine_.Settings.Target); !ways.empty())
+        host_.PrintLine("note: the kit goes down by: " + WaysDownText(ways, " to ", " by "));
     // What this target cannot convert with the kit as it is, before the list says why.
     for (const auto& m : TEngine::MissingTools(engine_.Settings.Target)) {
         std::string generations;

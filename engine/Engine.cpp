@@ -164,6 +164,38 @@ std::vector<TEngine::TMissingTool> TEngine::MissingTools(std::optional<TargetVer
     return missing;
 }
 
+std::vector<TEngine::TWayDown> TEngine::WaysDown(std::optional<TargetVersion> only) {
+    std::vector<TWayDown> ways;
+    for (const auto& t : Targets) {
+        if (only && t.target != *only)
+            continue;
+        for (const auto& g : Generations) {
+            if (DisabledUnder(t.target, g.code) || Number(g.code) <= Number(t.writes))
+                continue;
+            TConversionSettings pair;
+            pair.Target = t.target;
+            const TConversionCommand command =
+                ComposeConversionCommand("x.fdb", std::string(ResultsFolderName), g.code, pair, {},
+                                         HostOs, GoesDownByTargetBackup(t.target, g.code));
+            if (command.tools.size() != 2 ||
+                !std::all_of(command.tools.begin(), command.tools.end(), platform::IsRunnableFile))
+                continue;
+            ways.push_back(
+                {g.code, t.target, command.backupByTarget ? command.tools[0] : command.tools[1]});
+        }
+    }
+    return ways;
+}
+
+std::string WaysDownText(const std::vector<TEngine::TWayDown>& ways, const char* to,
+                         const char* by) {
+    std::string text;
+    for (const auto& w : ways)
+        text += (text.empty() ? "" : ", ") + GenerationTag(w.code) + to +
+                VersionNumberText(KitOfTarget(w.target)) + by + w.tool;
+    return text;
+}
+
 void TEngine::ReportMissingKit() {
     if (KitPresent()) {
         if (const auto problem = KitProblem())
@@ -175,6 +207,8 @@ void TEngine::ReportMissingKit() {
                          VersionNumberText(KitOfTarget(target));
             host_.AppendLog(msg::KitLacksTool(m.tool, m.alternative, pairs));
         }
+        if (const auto ways = WaysDown(); !ways.empty())
+            host_.AppendLog(msg::KitWaysDown(WaysDownText(ways, " do ", " przez ")));
         return;
     }
     host_.AppendLog(msg::NoKit(msg::TShown(platform::FullPath(".")), ProbeToolPath()));

@@ -194,6 +194,15 @@ public:
         std::vector<std::pair<VersionCode, TargetVersion>> pairs;
     };
     static std::vector<TMissingTool> MissingTools(std::optional<TargetVersion> only = {});
+    // A way down that the kit offers: a source generation, an older target, and the tool that
+    // takes it there (the target's gbak over the source's engine, a special restore build, or
+    // the target's own gbak); for `only` that target, else for every one.
+    struct TWayDown {
+        VersionCode code;
+        TargetVersion target;
+        std::string tool;
+    };
+    static std::vector<TWayDown> WaysDown(std::optional<TargetVersion> only = {});
     // The files below the results folder that a killed run left under their working names;
     // none while another process holds the folder's lock (that is a run still going on).
     // `lockHeldHere`: this process holds the lock itself, so no other run can be going on.
@@ -354,5 +363,9 @@ private:
     void KeepBackupMessages(const TConversionStep& step, TStepOutcome& outcome);
     void RemoveBridge(const TConversionStep& step);
 };
+
+// "FB5 do 3.0 przez 5_0/bin/gbak30, …": the ways in the words given.
+std::string WaysDownText(const std::vector<TEngine::TWayDown>& ways, const char* to,
+                         const char* by);
 
 } // namespace odslift

@@ -87,6 +87,10 @@ std::string KitLacksTool(const std::string& tool, const std::string& alternative
            " (albo nie da się go uruchomić): bez niego nie da się konwertować baz " + pairs + ".";
 }
 
+std::string KitWaysDown(const std::string& ways) {
+    return "Zestaw narzędzi przenosi bazy do starszych wersji: " + ways + ".";
+}
+
 TSkip FileNameTooLong(const TShown& shownName, std::size_t bytes, std::size_t ownSuffix,
                       std::size_t longest) {
     return {"Pominięto: nazwa pliku " + shownName + " ma " + std::to_string(bytes) +

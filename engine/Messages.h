@@ -158,6 +158,8 @@ std::string ProbeToolWillNotRun(const std::string& probeTool, const std::string&
 std::string NoKit(const TShown& fullFolder, const std::string& probeTool);
 // A tool that the kit lacks (and another that would do instead, if any), and the conversions
 // ("FB5 do 3.0, FB4 do 3.0") that need it.
+// The ways down a generation that the kit offers, one line at start-up.
+std::string KitWaysDown(const std::string& ways);
 std::string KitLacksTool(const std::string& tool, const std::string& alternative,
                          const std::string& pairs);
 

@@ -198,6 +198,9 @@ TEST_F(RealKit, EveryWayDownConvertsRealDatabases) {
         EXPECT_NE(plan.find("/C set ISC_USER=SYSDBA&& \"" + std::string(p.tool) + "\" -z -b"),
                   std::string::npos)
             << plan;
+        // The batch names the ways down the kit offers to that target.
+        EXPECT_NE(plan.find("note: the kit goes down by: "), std::string::npos) << plan;
+        EXPECT_NE(plan.find(" by " + std::string(p.tool)), std::string::npos) << plan;
         // The metadata trial goes down the same way.
         const std::string trial =
             Shell("'" + std::string(ODSLIFT_BATCH) + "' --to " + (p.target == 2 ? "2.5" : "3.0") +

@@ -388,12 +388,18 @@ TEST_F(RealSafety, AGstatThatDoesNotRunIsNamedAtStart) {
             Shell("'" + std::string(ODSLIFT_BATCH) + "' --to 5.0 --dry-run 2>&1", &status);
         EXPECT_EQ(status, c.says ? 2 : 0) << out;
         if (!c.says) {
-            EXPECT_TRUE(host.log.empty()) << host.LogText();
+            // The real kit goes down by the target's own gbak over the source's engine.
+            EXPECT_EQ(host.log, (std::vector<std::string>{
+                                    "Zestaw narzędzi przenosi bazy do starszych wersji: FB3 do "
+                                    "2.5 przez 3_0/bin/gbak25, FB4 do 3.0 przez 4_0/bin/gbak30, "
+                                    "FB5 do 3.0 przez 5_0/bin/gbak30, FB5 do 4.0 przez "
+                                    "4_0/bin/gbak."}));
             continue;
         }
         EXPECT_NE(out.find("odslift-batch: 5_0/bin/gstat cannot be run ("), std::string::npos)
             << out;
-        ASSERT_EQ(host.log.size(), 1u) << host.LogText();
+        // The gstat's line, then the ways down the rest of the kit offers.
+        ASSERT_EQ(host.log.size(), 2u) << host.LogText();
         EXPECT_EQ(host.log[0].rfind(c.says, 0), 0u) << host.log[0];
         EXPECT_NE(host.log[0].find("): bez niego żadna baza nie zostanie rozpoznana."),
                   std::string::npos);

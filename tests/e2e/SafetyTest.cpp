@@ -69,7 +69,12 @@ TEST_F(Safety, NothingIsDeletedWithoutAKitOrASelection) {
     engine->Catalogue.CheckAll(false);
     host.log.clear();
     engine->ReportMissingKit();
-    EXPECT_TRUE(host.log.empty());
+    // A whole kit: only the ways down it offers are named.
+    EXPECT_EQ(host.log, (std::vector<std::string>{
+                            "Zestaw narzędzi przenosi bazy do starszych wersji: FB3 do 2.5 przez "
+                            "2_5/bin/gbak30, FB4 do 3.0 przez 3_0/bin/gbak40, FB5 do 3.0 przez "
+                            "3_0/bin/gbak50, FB5 do 4.0 przez 4_0/bin/gbak."}));
+    host.log.clear();
     engine->StartConversion();
     ASSERT_EQ(host.boxes.size(), 3u);
     EXPECT_EQ(host.boxes[2].caption, "Konwersja przerwana");
