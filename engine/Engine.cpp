@@ -132,21 +132,31 @@ std::optional<std::string> TEngine::KitProblem() {
     return first;
 }
 
-std::vector<TEngine::TMissingTool> TEngine::MissingTools(std::optional<TargetVersion> only) {
-    std::vector<TMissingTool> missing;
+namespace {
+// Every pair (target, source generation) that the target takes, for `only` that target, with the
+// command the pair would run (its tools are what the kit check looks at).
+template <typename Visit> void ForEachPair(std::optional<TargetVersion> only, Visit visit) {
     for (const auto& t : Targets) {
         if (only && t.target != *only)
             continue;
         for (const auto& g : Generations) {
             if (DisabledUnder(t.target, g.code))
                 continue;
-            // The tools of the command the pair would run; a way down that the kit offers
-            // neither way names both of its tools.
             TConversionSettings pair;
             pair.Target = t.target;
-            const TConversionCommand command =
-                ComposeConversionCommand("x.fdb", std::string(ResultsFolderName), g.code, pair, {},
-                                         HostOs, GoesDownByTargetBackup(t.target, g.code));
+            visit(t, g.code,
+                  ComposeConversionCommand("x.fdb", std::string(ResultsFolderName), g.code, pair,
+                                           {}, HostOs, GoesDownByTargetBackup(t.target, g.code)));
+        }
+    }
+}
+} // namespace
+
+std::vector<TEngine::TMissingTool> TEngine::MissingTools(std::optional<TargetVersion> only) {
+    std::vector<TMissingTool> missing;
+    ForEachPair(
+        only, [&](const TTargetRow& t, VersionCode code, const TConversionCommand& command) {
+            // A way down that the kit offers neither way names both of its tools.
             for (const std::string& tool : command.tools) {
                 if (platform::IsRunnableFile(tool))
                     continue;
@@ -155,35 +165,24 @@ std::vector<TEngine::TMissingTool> TEngine::MissingTools(std::optional<TargetVer
                                           [&](const TMissingTool& m) { return m.tool == tool; });
                 if (known == missing.end())
                     known = missing.insert(missing.end(), TMissingTool{tool, either, {}});
-                const std::pair of{g.code, t.target};
+                const std::pair of{code, t.target};
                 if (std::find(known->pairs.begin(), known->pairs.end(), of) == known->pairs.end())
                     known->pairs.push_back(of);
             }
-        }
-    }
+        });
     return missing;
 }
 
 std::vector<TEngine::TWayDown> TEngine::WaysDown(std::optional<TargetVersion> only) {
     std::vector<TWayDown> ways;
-    for (const auto& t : Targets) {
-        if (only && t.target != *only)
-            continue;
-        for (const auto& g : Generations) {
-            if (DisabledUnder(t.target, g.code) || Number(g.code) <= Number(t.writes))
-                continue;
-            TConversionSettings pair;
-            pair.Target = t.target;
-            const TConversionCommand command =
-                ComposeConversionCommand("x.fdb", std::string(ResultsFolderName), g.code, pair, {},
-                                         HostOs, GoesDownByTargetBackup(t.target, g.code));
-            if (command.tools.size() != 2 ||
+    ForEachPair(
+        only, [&](const TTargetRow& t, VersionCode code, const TConversionCommand& command) {
+            if (Number(code) <= Number(t.writes) || command.tools.size() != 2 ||
                 !std::all_of(command.tools.begin(), command.tools.end(), platform::IsRunnableFile))
-                continue;
+                return;
             ways.push_back(
-                {g.code, t.target, command.backupByTarget ? command.tools[0] : command.tools[1]});
-        }
-    }
+                {code, t.target, command.backupByTarget ? command.tools[0] : command.tools[1]});
+        });
     return ways;
 }
 
