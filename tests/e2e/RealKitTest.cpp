@@ -285,12 +285,23 @@ TEST_F(RealKit, WhatAWayDownLeavesBehindIsNamed) {
         "  SELECT COUNT(*) FROM KONTA INTO :N; SUSPEND; END^\n"
         "SET TERM ;^\n"
         "INSERT INTO KONTA (NAZWA, SALDO) VALUES ('Zażółć gęślą jaźń', 12.5);");
+    const std::string original = work / "original.fdb", plain = work / "plain.fdb";
+    fs::copy_file(db, original);
+    fs::copy_file(db, plain);
+    int status = -1;
+    Shell("ISC_USER=SYSDBA '" + RealTool(3, "gbak") + "' -z -b -g -v -y suppress '" + plain +
+              "' stdout >/dev/null 2>&1",
+          &status);
+    ASSERT_EQ(status, 0);
     engine->Settings.VerifyResults = true;
     engine->Settings.FPassword25 = "not used by the embedded 2.5";
     SetTarget(TargetVersion::Fb25);
     const std::string log = ConvertOnly(db);
     EXPECT_GE(Find("Przekonwertowane bazy: 1 z 1"), 0) << log;
     EXPECT_GE(Find("Sprawdzone wyniki: 1 z 1"), 0) << log;
+    // The source changed only where a plain backup's own attachment changes it, though its
+    // metadata was backed up once more for the comparison.
+    EXPECT_EQ(ChangedPages(original, db), ChangedPages(original, plain));
     EXPECT_NE(log.find("Zmienione w wyniku: kolumna ID (tabela KONTA): INTEGER IDENTITY → "
                        "INTEGER."),
               std::string::npos)
@@ -309,7 +320,6 @@ TEST_F(RealKit, WhatAWayDownLeavesBehindIsNamed) {
     EXPECT_FALSE(fs::exists(".odslift-proba"));
 
     // The trial names the same, in the batch's words.
-    int status = -1;
     const std::string trial = Shell("'" + std::string(ODSLIFT_BATCH) +
                                         "' --to 2.5 --check --password-env HOME '" + db + "' 2>&1",
                                     &status);
