@@ -460,9 +460,14 @@ private slots:
         QVERIFY(form->isVisible());
         QVERIFY(button->isEnabled());
         QCOMPARE(button->text(), QStringLiteral("Konwertuj"));
-        // The log shows every line the form sent, below its first, empty one.
+        // The log shows every line the form sent, below its first, empty one: the ways down
+        // that the kit offers, said at start, then the run.
         const QString log = Find<QPlainTextEdit>(*form, "MemoInfo")->toPlainText();
-        QVERIFY2(log.startsWith(QStringLiteral("\nUsuwanie plików z katalogu \"wynik\"\n")),
+        const QStringList lines = log.split(QLatin1Char('\n'));
+        QVERIFY2(lines.size() > 3 && lines[0].isEmpty() &&
+                     lines[1].startsWith(
+                         QStringLiteral("Zestaw narzędzi przenosi bazy do starszych wersji: ")) &&
+                     lines[2] == QStringLiteral("Usuwanie plików z katalogu \"wynik\""),
                  qPrintable(log));
         QVERIFY(log.endsWith(QStringLiteral("Konwwersja zakończona")));
         QVERIFY(form->close()); // no longer busy

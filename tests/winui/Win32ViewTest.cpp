@@ -151,7 +151,10 @@ TEST_F(Win32View, ListsConvertsAndOpensItsDialogs) {
     EXPECT_NE(log.find(L"Przekonwertowane bazy: 3 z 3"), std::wstring::npos);
     EXPECT_NE(log.find(L"Sprawdzone wyniki: 3 z 3"), std::wstring::npos);
     EXPECT_NE(ReadFile("odslift.ini").find("SprawdzajWyniki=1"), std::string::npos);
-    EXPECT_EQ(log.rfind(L"\r\nUsuwanie plik", 0), 0u); // below the log's first, empty line
+    // Below the log's first, empty line: the ways down the kit offers, said at start, then the
+    // run.
+    EXPECT_EQ(log.rfind(L"\r\nZestaw narz", 0), 0u);
+    EXPECT_EQ(log.find(L"\r\nUsuwanie plik"), log.find(L"\r\n", 2));
     EXPECT_EQ(StandInData("wynik\\klienci.fdb"), "klienci\n");
     EXPECT_EQ(StandInData("wynik\\4_0\\magazyn.fdb"), "magazyn\n");
     ASSERT_TRUE(WaitFor([&] { return TextOf(Item(ControlId("BitBtnExecute"))) == L"Konwertuj"; }));
