@@ -257,7 +257,7 @@ int Layout(const fs::path& self, const std::vector<std::string>& args) {
             tools.push_back("gfix");
             tools.push_back("nbackup");
         }
-        bool ownRoot = false;
+        [[maybe_unused]] bool ownRoot = false; // the real kits are Linux's
 #ifndef _WIN32
         if (n >= 3 && !realKits.empty())
             ownRoot = WriteOwnRoot(root / folder / "fb",
