@@ -208,6 +208,14 @@ TEST_F(RealKit, EveryWayDownConvertsRealDatabases) {
                   &status);
         EXPECT_EQ(status, 0) << trial;
         EXPECT_NE(trial.find("checked 1 of 1"), std::string::npos) << trial;
+        // The batch converts it the same way, checked.
+        const std::string batch =
+            Shell("'" + std::string(ODSLIFT_BATCH) + "' --to " + (p.target == 2 ? "2.5" : "3.0") +
+                      " --clean --verify --password-env HOME '" + db + "' 2>&1",
+                  &status);
+        EXPECT_EQ(status, 0) << batch;
+        EXPECT_NE(batch.find("converted 1 of 1, failed 0"), std::string::npos) << batch;
+        EXPECT_EQ(CheckLine(RealQuery(p.target, out, Check)), Expected);
 
         // Without it, and without the special restore build, nothing starts.
         const std::string kept = ReadFile(p.tool);
