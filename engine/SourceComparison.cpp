@@ -83,7 +83,7 @@ std::optional<std::vector<TMetadataObject>> TEngine::SourceMetadata(const TConve
     const TConversionCommand copy = ComposeConversionCommand(
         step.bridge.empty() ? step.path : step.bridge, folder, step.code, own, {}, HostOs, false);
     if (copy.commandText.empty()) {
-        why = copy.refusal.empty() ? msg::ToolsSaidNothing(-1) : copy.refusal;
+        why = copy.refusal.empty() ? msg::ToolsSaidNothing(-1) : platform::ShownText(copy.refusal);
         return std::nullopt;
     }
     TLineList said;
