@@ -17,6 +17,19 @@ bool EqualsAsciiIgnoreCase(std::string_view a, std::string_view b);
 std::string WriteTemporaryScript(const std::string& prefix, const std::string& text);
 
 // "A, B, C".
+// `text` cut at every `sep`: "a|b|" is "a", "b", "".
+inline std::vector<std::string> SplitAt(const std::string& text, char sep) {
+    std::vector<std::string> parts;
+    std::size_t from = 0;
+    for (;;) {
+        const auto at = text.find(sep, from);
+        parts.push_back(text.substr(from, at == std::string::npos ? at : at - from));
+        if (at == std::string::npos)
+            return parts;
+        from = at + 1;
+    }
+}
+
 inline std::string JoinedByCommas(const std::vector<std::string>& names) {
     std::string text;
     for (const auto& n : names) {

@@ -73,18 +73,6 @@ constexpr const char* KeywordsScript =
 
 constexpr std::size_t FirstFew = 5;
 
-std::vector<std::string> Split(const std::string& text) {
-    std::vector<std::string> parts;
-    std::size_t from = 0;
-    for (;;) {
-        const auto bar = text.find('|', from);
-        parts.push_back(text.substr(from, bar == std::string::npos ? bar : bar - from));
-        if (bar == std::string::npos)
-            return parts;
-        from = bar + 1;
-    }
-}
-
 bool IsSpace(char c) {
     return c == ' ' || c == '\t';
 }
@@ -176,13 +164,9 @@ struct TFindingRows {
 
 std::vector<TFinding> ReadFindings(const TLineList& lines, TargetVersion target) {
     TFindingRows rows;
-    for (const auto& line : lines) {
-        if (line.rfind("R ", 0) != 0)
-            continue;
-        const auto at = line.find_first_not_of(' ', 1);
-        if (at != std::string::npos)
-            rows.Add(Split(line.substr(at)));
-    }
+    for (const auto& line : lines)
+        if (const auto parts = ScriptRow(line, 'R'))
+            rows.Add(*parts);
     TFinding& udf = rows.udf_;
     TFinding& invalid = rows.invalid_;
     TFinding& indices = rows.indices_;
@@ -317,26 +301,48 @@ TFindingsQuery::~TFindingsQuery() {
     platform::RemoveFile(script_);
 }
 
-TIsqlAnswer TFindingsQuery::Run(const std::string& database) {
+std::optional<std::vector<std::string>> ScriptRow(const std::string& line, char name) {
+    if (line.size() < 2 || line[0] != name || line[1] != ' ')
+        return std::nullopt;
+    const auto at = line.find_first_not_of(' ', 1);
+    if (at == std::string::npos)
+        return std::nullopt;
+    const auto end = line.find_last_not_of(" \r");
+    return detail::SplitAt(line.substr(at, end + 1 - at), '|');
+}
+
+TIsqlAnswer RunIsqlScript(TCommandRunner& runner, Kit kit, const std::string& script,
+                          const std::string& database) {
     TIsqlAnswer answer;
-    const ToolRunResult r = runner_.RunToolCommand(
-        IsqlScriptCommand(KitOfTarget(target_), script_, database), false, &answer.lines);
+    const ToolRunResult r =
+        runner.RunToolCommand(IsqlScriptCommand(kit, script, database), false, &answer.lines);
     answer.started = r.started;
     answer.stopped = r.stopped;
     answer.exitStatus = r.exitStatus;
     return answer;
 }
 
+std::string IsqlFailure(const TIsqlAnswer& answer) {
+    if (answer.started && !answer.stopped && answer.exitStatus == 0)
+        return {};
+    std::string why = !answer.started  ? msg::IsqlDidNotStart()
+                      : answer.stopped ? msg::StoppedByUser()
+                                       : msg::IsqlExited(answer.exitStatus);
+    if (const std::string first = FirstMessageLine(answer.lines); !first.empty())
+        why += " (" + platform::ShownText(first) + ")";
+    return why;
+}
+
+TIsqlAnswer TFindingsQuery::Run(const std::string& database) {
+    return RunIsqlScript(runner_, KitOfTarget(target_), script_, database);
+}
+
 std::vector<TFinding> TFindingsQuery::Read(const TIsqlAnswer& answer,
                                            const std::vector<std::string>& restoreWarnings) const {
     std::vector<TFinding> findings;
-    if (!answer.started || answer.stopped || answer.exitStatus != 0) {
+    if (std::string why = IsqlFailure(answer); !why.empty()) {
         TFinding f{TFinding::Kind::NotQueried, {}, {}, {}, 0, {}, {}};
-        f.detail = !answer.started  ? msg::IsqlDidNotStart()
-                   : answer.stopped ? msg::StoppedByUser()
-                                    : msg::IsqlExited(answer.exitStatus);
-        if (const std::string first = FirstMessageLine(answer.lines); !first.empty())
-            f.detail += " (" + platform::ShownText(first) + ")";
+        f.detail = std::move(why);
         findings.push_back(std::move(f));
     } else {
         findings = ReadFindings(answer.lines, target_);

@@ -108,6 +108,16 @@ std::string FirstMessageLine(const TLineList& lines);
 // with one that every attached database gives).
 bool AttachFailed(const TIsqlAnswer& answer);
 
+// The isql of `kit` running the script file `script` on `database`, what it printed captured.
+TIsqlAnswer RunIsqlScript(TCommandRunner& runner, Kit kit, const std::string& script,
+                          const std::string& database);
+// Why isql gave no answer to read (it did not start, was stopped, failed), with its first
+// message; empty when it answered.
+std::string IsqlFailure(const TIsqlAnswer& answer);
+// The values of a row of the program's scripts named `name` ("R    KIND|name|more"), split at
+// '|'; nothing when `line` is no such row.
+std::optional<std::vector<std::string>> ScriptRow(const std::string& line, char name);
+
 // The findings' script for `target`: its rows are "R" lines, so it can run in one isql with
 // other scripts whose rows are named otherwise.
 std::string FindingsScriptText(TargetVersion target);

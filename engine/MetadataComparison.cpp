@@ -1,6 +1,6 @@
 #include "MetadataComparison.h"
 
-#include "platform/TextUtil.h"
+#include "EngineDetail.h"
 
 #include <algorithm>
 #include <map>
@@ -87,18 +87,6 @@ const std::map<std::string, Type>& Kinds() {
         {"FUNC", Type::Function}, {"PKG", Type::Package},
     };
     return kinds;
-}
-
-std::vector<std::string> SplitOn(const std::string& text, char sep) {
-    std::vector<std::string> parts;
-    std::size_t from = 0;
-    for (;;) {
-        const auto at = text.find(sep, from);
-        parts.push_back(text.substr(from, at == std::string::npos ? at : at - from));
-        if (at == std::string::npos)
-            return parts;
-        from = at + 1;
-    }
 }
 
 // The order in which the kinds are named, the data first.
@@ -211,25 +199,18 @@ std::string MetadataScriptText(Kit kit) {
 std::vector<TMetadataObject> ReadMetadata(const TLineList& lines) {
     std::vector<TMetadataObject> objects;
     for (const auto& line : lines) {
-        if (line.rfind("M ", 0) != 0)
+        const auto parts = ScriptRow(line, 'M');
+        if (!parts || parts->size() < 4)
             continue;
-        const auto at = line.find_first_not_of(' ', 1);
-        if (at == std::string::npos)
-            continue;
-        std::string row = line.substr(at);
-        while (!row.empty() && (row.back() == ' ' || row.back() == '\r'))
-            row.pop_back();
-        const auto parts = SplitOn(row, '|');
-        const auto kind = Kinds().find(parts[0]);
-        if (kind == Kinds().end() || parts.size() < 4)
-            continue;
-        objects.push_back({kind->second, parts[1], parts[2], parts[3]});
+        const auto kind = Kinds().find((*parts)[0]);
+        if (kind != Kinds().end())
+            objects.push_back({kind->second, (*parts)[1], (*parts)[2], (*parts)[3]});
     }
     return objects;
 }
 
 std::string ColumnTypeText(const std::string& detail) {
-    const auto p = SplitOn(detail, ',');
+    const auto p = detail::SplitAt(detail, ',');
     if (p.size() < 7)
         return detail;
     const int type = std::atoi(p[0].c_str());

@@ -20,21 +20,9 @@ namespace odslift {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// The target that writes a generation's own databases (Fb3 is Firebird 3.0's).
-std::optional<TargetVersion> OwnTarget(VersionCode code) {
-    for (const auto& t : Targets)
-        if (t.writes == code)
-            return t.target;
-    return std::nullopt;
-}
-
-} // namespace
-
 bool TEngine::GoesDown(const TConversionStep& step) const {
     return IsTarget(Settings.Target) && IsGeneration(step.code) &&
-           Number(step.code) > Number(CodeOfTarget(Settings.Target)) && OwnTarget(step.code);
+           Number(step.code) > Number(CodeOfTarget(Settings.Target)) && TargetWriting(step.code);
 }
 
 std::optional<std::vector<TMetadataObject>>
@@ -42,20 +30,10 @@ TEngine::ListMetadata(Kit kit, const std::string& database, std::string& why) {
     const std::string script =
         detail::WriteTemporaryScript(MetadataScriptPrefix, MetadataScriptText(kit));
     const TScopeExit gone([&] { platform::RemoveFile(script); });
-    TIsqlAnswer answer;
-    const ToolRunResult r =
-        Runner.RunToolCommand(IsqlScriptCommand(kit, script, database), false, &answer.lines);
-    answer.started = r.started;
-    answer.stopped = r.stopped;
-    answer.exitStatus = r.exitStatus;
-    if (!r.started || r.stopped || r.exitStatus != 0) {
-        why = !r.started  ? msg::IsqlDidNotStart()
-              : r.stopped ? msg::StoppedByUser()
-                          : msg::IsqlExited(r.exitStatus);
-        if (const std::string first = FirstMessageLine(answer.lines); !first.empty())
-            why += " (" + platform::ShownText(first) + ")";
+    const TIsqlAnswer answer = RunIsqlScript(Runner, kit, script, database);
+    why = IsqlFailure(answer);
+    if (!why.empty())
         return std::nullopt;
-    }
     return ReadMetadata(answer.lines);
 }
 
@@ -78,7 +56,7 @@ std::optional<std::vector<TMetadataObject>> TEngine::SourceMetadata(const TConve
         fs::remove_all(fs::path(folder), ec);
     });
     TConversionSettings own;
-    own.Target = *OwnTarget(step.code);
+    own.Target = *TargetWriting(step.code);
     own.MetadataOnly = true;
     const TConversionCommand copy = ComposeConversionCommand(
         step.bridge.empty() ? step.path : step.bridge, folder, step.code, own, {}, HostOs, false);

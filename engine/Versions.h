@@ -174,6 +174,14 @@ constexpr Kit KitOfCode(VersionCode code) {
 constexpr VersionCode CodeOfTarget(TargetVersion target) {
     return TargetRow(target).writes;
 }
+// The target that writes a generation's own databases (Firebird 3.0 writes Fb3); none for the
+// generations no target writes.
+constexpr std::optional<TargetVersion> TargetWriting(VersionCode code) {
+    for (const auto& t : Targets)
+        if (t.writes == code)
+            return t.target;
+    return std::nullopt;
+}
 constexpr Kit KitOfTarget(TargetVersion target) {
     return TargetRow(target).kit;
 }

@@ -35,6 +35,11 @@ int WriteFile(const fs::path& p, const std::string& text) {
     return out ? 0 : 1;
 }
 
+// Debian's Firebird 3.0 binary of a tool of the kit ("gbak", "isql", "gstat").
+std::string DebianFb3Tool(const std::string& t) {
+    return t == "gbak" ? "/usr/bin/gbak" : t == "isql" ? "/usr/bin/isql-fb" : "/usr/bin/fbstat";
+}
+
 // A shell script that anyone may run.
 int WriteScript(const fs::path& dest, const std::string& text) {
     const int rc = WriteFile(dest, text);
@@ -153,7 +158,7 @@ int WriteRealTool(const fs::path& dest, const fs::path& realKits, int n, const s
     std::string env = "FIREBIRD='" + root.string() + "'\nexport FIREBIRD\n";
     std::string tool;
     if (n == 3) {
-        tool = t == "gbak" ? "/usr/bin/gbak" : t == "isql" ? "/usr/bin/isql-fb" : "/usr/bin/fbstat";
+        tool = DebianFb3Tool(t);
     } else {
         const fs::path kit = realKits / (std::to_string(n) + "_0") / "fb";
         env += "FIREBIRD_LOCK=${FBKIT_LOCK_ROOT:-/tmp}/firebird-kit-" + std::to_string(n) +
@@ -276,10 +281,7 @@ int Layout(const fs::path& self, const std::vector<std::string>& args) {
             }
 #endif
             if (n == 3 && plainTool && (realFb3 && (t != "gstat" || !realKits.empty()))) {
-                const char* real = t == "gbak"   ? "/usr/bin/gbak"
-                                   : t == "isql" ? "/usr/bin/isql-fb"
-                                                 : "/usr/bin/fbstat";
-                rc |= WriteWrapper(dest, real, "Debian's real Firebird 3.0 tool");
+                rc |= WriteWrapper(dest, DebianFb3Tool(t), "Debian's real Firebird 3.0 tool");
                 continue;
             }
             if (n != 3 && plainTool && !realKits.empty()) {
