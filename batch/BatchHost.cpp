@@ -1,7 +1,7 @@
 #include "BatchHost.h"
 
-#include "engine/StepDiagnosis.h"
-#include "engine/ToolPaths.h"
+#include "odslift/ToolPaths.h"
+#include "odslift/Types.h"
 
 #include <cstdio>
 #include <filesystem>

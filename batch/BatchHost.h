@@ -3,7 +3,7 @@
 // databases, redrawn in place.
 #pragma once
 
-#include "engine/IEngineHost.h"
+#include "odslift/IEngineHost.h"
 
 #include <chrono>
 #include <fstream>

@@ -1,6 +1,6 @@
 #include "Options.h"
 
-#include "engine/Versions.h"
+#include "odslift/Versions.h"
 
 #include <cstdlib>
 #include <functional>

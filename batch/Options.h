@@ -1,8 +1,8 @@
 // The command line of odslift-batch, declared once: the table that parses it also writes --help.
 #pragma once
 
-#include "engine/ConversionSettings.h"
-#include "engine/Types.h"
+#include "odslift/ConversionSettings.h"
+#include "odslift/Types.h"
 
 #include <optional>
 #include <string>

@@ -1,7 +1,7 @@
 #include "Report.h"
 
-#include "engine/Findings.h"
-#include "engine/Versions.h"
+#include "odslift/Finding.h"
+#include "odslift/Versions.h"
 #include "platform/Platform.h"
 
 #include <ctime>

@@ -1,9 +1,9 @@
 // The report of --report: one JSON object a line and database, and a last one with the totals.
 #pragma once
 
-#include "engine/CheckFinding.h"
-#include "engine/Findings.h"
-#include "engine/Types.h"
+#include "odslift/CheckFinding.h"
+#include "odslift/Finding.h"
+#include "odslift/Types.h"
 
 #include <optional>
 #include <string>

@@ -4,8 +4,9 @@
 #include "Run.h"
 
 #include "Report.h"
-#include "engine/ToolPaths.h"
-#include "engine/Versions.h"
+#include "odslift/ToolPaths.h"
+#include "odslift/Versions.h"
+#include "odslift/WorkingFolder.h"
 #include "platform/Platform.h"
 #include "platform/TextUtil.h"
 
@@ -22,12 +23,12 @@ namespace {
 // ---- Ctrl+C, SIGTERM, SIGHUP ------------------------------------------------------------------
 
 std::atomic<bool> interrupted{false};
-TCommandRunner* runnerToStop = nullptr;
+TEngine* engineToStop = nullptr;
 
 extern "C" void OnInterrupt(int) {
     interrupted = true;
-    if (runnerToStop)
-        runnerToStop->RequestStop();
+    if (engineToStop)
+        engineToStop->RequestStop();
 }
 
 // A name as one line of output, as every front end shows it (platform::ShownText).
@@ -43,19 +44,19 @@ const char* const UnsafeName = HostOs == OsType::Windows
 
 // Why a file the probe did not recognise was not, where the name itself says so before the tool.
 std::string WhyNotRecognised(const std::string& path, const std::string& otherwise) {
-    switch (TEngine::WhyNotRecognised(path)) {
-    case TEngine::NameProblem::None:
+    switch (odslift::WhyNotRecognised(path)) {
+    case NameProblem::None:
         break;
-    case TEngine::NameProblem::Unsafe:
+    case NameProblem::Unsafe:
         return UnsafeName;
-    case TEngine::NameProblem::Missing:
+    case NameProblem::Missing:
         return "no such file";
-    case TEngine::NameProblem::NotAPlainFile:
+    case NameProblem::NotAPlainFile:
         return "not a plain file";
-    case TEngine::NameProblem::TrailingBlank:
+    case NameProblem::TrailingBlank:
         return "its name ends in a blank, which the Firebird tools cut off, so they look for "
                "another file";
-    case TEngine::NameProblem::NotUtf8ElsewhereOnDisk:
+    case NameProblem::NotUtf8ElsewhereOnDisk:
         return "its name is not UTF-8, which the Firebird tools refuse, and it lies on another "
                "file system "
                "than the working folder, so it cannot be given a second name there: rename it or "
@@ -77,7 +78,6 @@ TBatchRun::TBatchRun(const Options& options, std::string reportFile)
       engine_(host_, platform::FullPath(".") + PathSeparator(HostOs)) {
     host_.verbose = o_.verbose;
     host_.terminal = platform::StdoutIsTerminal();
-    engine_.OpenFolder = [](const std::string&) {};
     engine_.SetTarget(*o_.target);
     engine_.Settings.WriteBackupLog = o_.backupLog;
     engine_.Settings.FastUpgrade = o_.fastUpgrade;
@@ -109,7 +109,7 @@ std::optional<int> TBatchRun::TakeLock() {
 }
 
 std::optional<int> TBatchRun::CheckKit() {
-    if (!TEngine::KitPresent()) {
+    if (!KitPresent()) {
         std::fprintf(stderr, "odslift-batch: %s holds no Firebird kit (%s); see --kit\n",
                      OneLine(platform::FullPath(".")).c_str(), ProbeToolPath().c_str());
         return ExitUsage;
@@ -118,10 +118,10 @@ std::optional<int> TBatchRun::CheckKit() {
 }
 
 void TBatchRun::NameMissingTools() {
-    if (const auto ways = TEngine::WaysDown(engine_.Settings.Target); !ways.empty())
+    if (const auto ways = WaysDown(engine_.Settings.Target); !ways.empty())
         host_.PrintLine("note: the kit goes down by: " + WaysDownText(ways, " to ", " by "));
     // What this target cannot convert with the kit as it is, before the list says why.
-    for (const auto& m : TEngine::MissingTools(engine_.Settings.Target)) {
+    for (const auto& m : MissingTools(engine_.Settings.Target)) {
         std::string generations;
         for (const auto& pair : m.pairs)
             generations += (generations.empty() ? "" : ", ") + GenerationTag(pair.first);
@@ -159,8 +159,8 @@ void TBatchRun::Discover() {
             skipped_.push_back(Skipped(path, "the same database as " + engine_.Catalogue.SameAs()));
         }
     };
-    engine_.OnOffered = offered;
-    engine_.OnFolderUnreadable = [&](const std::string& folder, const std::string& why) {
+    engine_.Hooks.OnOffered = offered;
+    engine_.Hooks.OnFolderUnreadable = [&](const std::string& folder, const std::string& why) {
         skipped_.push_back(Skipped(folder, "the folder cannot be read (" + why +
                                                "); its databases were not listed"));
     };
@@ -204,7 +204,7 @@ std::optional<int> TBatchRun::CheckReportName() {
                 why = "it is the database " + OneLine(src);
                 break;
             }
-        if (why.empty() && TEngine::InsideResults(reportFile_))
+        if (why.empty() && InsideResults(reportFile_))
             why = "it lies below " + OneLine(platform::FullPath(results_)) +
                   ", which the run empties and writes";
         if (why.empty())
@@ -272,19 +272,18 @@ std::optional<int> TBatchRun::ApplyRules() {
 }
 
 int TBatchRun::DryRun() {
-    // The plan, computed and never laid out.
-    const auto layout = outputplan::PlanOutput(engine_.SelectedDirectories(), HostOs);
+    // The plan, computed and never laid out: the steps each database would run.
     for (int i = 0; i < engine_.Catalogue.Count(); ++i) {
         const auto& e = engine_.Catalogue.Entry(i);
         if (!e.Selected())
             continue;
-        const TConversionStep step = engine_.PlanStep(e.Path(), layout.plan);
+        const TConversionStep step = engine_.PlanStep(e.Path());
         const std::string& out = step.command.outputPath;
-        // The fast way: the program's own copy, then the upgrade (the pipe where the source
-        // turns out to be held when the run reaches it).
+        // The fast way: the program's own copy of the file, then the upgrade (the pipe where
+        // the source turns out to be held when the run reaches it).
         if (step.fast)
-            std::printf("%s  FB%d  %s  copy \"%s\" \"%s\" && /C %s\n", e.Path().c_str(),
-                        Number(step.code), out.c_str(), e.Path().c_str(),
+            std::printf("%s  FB%d  %s  the program copies \"%s\" to \"%s\", then /C %s\n",
+                        e.Path().c_str(), Number(step.code), out.c_str(), e.Path().c_str(),
                         step.command.workingPath.c_str(), step.upgradeCommand.c_str());
         else
             std::printf("%s  FB%d  %s  /C %s\n", e.Path().c_str(), Number(step.code),
@@ -319,17 +318,19 @@ int TBatchRun::Convert() {
     if (const auto end = Begin())
         return *end;
     Follow();
-    const TRunSummary summary = o_.check ? engine_.RunTrial() : engine_.RunConversions(o_.jobs);
+    const TRunSummary summary = engine_.Run(o_.check ? 1 : o_.jobs);
     return Finish(summary);
 }
 
 std::optional<int> TBatchRun::Begin() {
+    // The run takes the settings as they are now.
+    engine_.Settings.VerifyResults = o_.verify && !o_.check;
     // Nothing is emptied without --clean.
     // A trial touches nothing of wynik: it needs neither --clean nor an empty folder.
     const auto refusal =
         o_.check
-            ? engine_.PrepareTrial(runLock_)
-            : engine_.PrepareRun(runLock_, [&]() -> std::optional<TRefusal> {
+            ? engine_.Prepare(runmodes::MetadataTrial, runLock_)
+            : engine_.Prepare(runmodes::Converting, runLock_, [&]() -> std::optional<TRefusal> {
                   std::error_code ec;
                   if (!o_.clean && fs::is_directory(fs::path(results_), ec) &&
                       !fs::is_empty(fs::path(results_), ec))
@@ -346,7 +347,7 @@ std::optional<int> TBatchRun::Begin() {
     host_.resultsReady = !o_.check;
     host_.Flush();
 
-    runnerToStop = &engine_.Runner;
+    engineToStop = &engine_;
     std::signal(SIGINT, OnInterrupt);
     std::signal(SIGTERM, OnInterrupt);
 #ifdef SIGHUP
@@ -354,7 +355,6 @@ std::optional<int> TBatchRun::Begin() {
     std::signal(SIGHUP, OnInterrupt);
 #endif
 
-    engine_.Settings.VerifyResults = o_.verify && !o_.check;
     return std::nullopt;
 }
 
@@ -378,10 +378,10 @@ std::string TBatchRun::Counted(std::size_t k) const {
 void TBatchRun::Follow() {
     total_ = engine_.Catalogue.SelectedCount();
     started_ = 0;
-    engine_.OnStepStart = [this](const std::string& path) {
+    engine_.Hooks.OnStepStart = [this](const std::string& path) {
         host_.PrintLine(Counted(static_cast<std::size_t>(++started_)) + "start " + OneLine(path));
     };
-    engine_.OnStepDone = [this](const TConversionStep& step, TStepOutcome& outcome) {
+    engine_.Hooks.OnStepDone = [this](const TConversionStep& step, TStepOutcome& outcome) {
         RecordStep(step, outcome);
     };
     if (o_.check && !TargetRow(engine_.Settings.Target).listsKeywords)

@@ -4,8 +4,8 @@
 #include "BatchHost.h"
 #include "Options.h"
 #include "Report.h"
-#include "engine/Engine.h"
-#include "engine/ToolPaths.h"
+#include "odslift/Engine.h"
+#include "odslift/ToolPaths.h"
 
 #include <optional>
 #include <string>

@@ -27,10 +27,10 @@
 //                                  the program versus the same real gbak pipe in bash, "-par 2"
 //                                  on the 5.0 restore, and the probe (gstat -h) of the result
 //                                  through the runner versus a direct start and a full gstat
-#include "engine/Engine.h"
-#include "engine/LogFilter.h"
-#include "engine/VersionProbe.h"
+#include "catalogue/VersionProbe.h"
+#include "odslift/Engine.h"
 #include "support/TestSupport.h"
+#include "tools/LogFilter.h"
 
 #include <chrono>
 #include <cstdio>
@@ -227,14 +227,13 @@ void Convert(int megabytes) {
     ScopedEnv comspec("COMSPEC", InterpreterPath());
     NullHost host;
     TEngine engine(host, dir.Path() + "/");
-    engine.OpenFolder = [](const std::string&) {};
     engine.AddFiles({db});
     engine.SetTarget(TargetVersion::Fb30);
     const long before = HighWaterKb(getpid());
     double ours = 1e9;
     for (int round = 0; round < 2; ++round) {
         const auto a = Clock::now();
-        engine.StartConversion();
+        StartConversion(engine, host);
         ours = std::min(ours, Seconds(a, Clock::now()));
     }
     const long after = HighWaterKb(getpid());
@@ -251,11 +250,12 @@ void Output(int megabytes) {
     NullHost host; // the log view's own copy is not the runner's
     TCommandRunner runner(host);
     const long long bytes = static_cast<long long>(megabytes) << 20;
-    const std::string command = " /C \"" + TestChildPath() + "\" bytes " + std::to_string(bytes);
+    const TToolCommand command =
+        ToolCommand("\"" + TestChildPath() + "\" bytes " + std::to_string(bytes));
     const long before = HighWaterKb(getpid());
     for (const bool capture : {false, true}) {
         TLineList lines;
-        runner.RunToolCommand(command, true, capture ? &lines : nullptr);
+        runner.Run(command, true, capture ? &lines : nullptr);
         const long peak = HighWaterKb(getpid());
         const double mb = static_cast<double>(megabytes);
         std::printf("output: %d MB %s  runner peak %.0f MB above the start  goal <= %.0f MB "
@@ -295,7 +295,6 @@ void Real(int megabytes) {
     ScopedEnv comspec("COMSPEC", InterpreterPath());
     KeepAliveHost host;
     TEngine engine(host, dir.Path() + "/");
-    engine.OpenFolder = [](const std::string&) {};
     engine.AddFiles({db});
     // Rounds in turn, the best of each kept.
     double best = 1e9, ours = 1e9, par = 1e9;
@@ -305,10 +304,10 @@ void Real(int megabytes) {
         // The previous result goes before the clock starts, as bash.fdb does for the pipe.
         fs::remove_all("wynik");
         engine.Settings.Switches.RestoreParams = "-fix_fss_m WIN1250";
-        ours = std::min(ours, Best(1, [&] { engine.StartConversion(); }));
+        ours = std::min(ours, Best(1, [&] { StartConversion(engine, host); }));
         fs::remove_all("wynik");
         engine.Settings.Switches.RestoreParams = "-fix_fss_m WIN1250 -par 2";
-        par = std::min(par, Best(1, [&] { engine.StartConversion(); }));
+        par = std::min(par, Best(1, [&] { StartConversion(engine, host); }));
     }
     std::printf("real convert 3.0 -> 5.0: %.0f MB  bash pipe %.2f s  StartConversion %.2f s  "
                 "ratio %.3f (goal <= 1.03)\n",
@@ -385,14 +384,13 @@ void BatchBench(int megabytes) {
         ::sync();
         NullHost host;
         TEngine engine(host, dir.Path() + "/");
-        engine.OpenFolder = [](const std::string&) {};
         const auto a = Clock::now();
         // A batch run is a start and a run: the window checks its kit at its start as the batch
         // does, so both ways pay for it.
         engine.ReportMissingKit();
         engine.AddFolderTree(dir / "dane");
         engine.Catalogue.CheckAll(true);
-        engine.StartConversion();
+        StartConversion(engine, host);
         return Seconds(a, Clock::now());
     };
     auto cpuOfChildren = [] {

@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
                             ") DO BEGIN INSERT INTO T VALUES (:I, LPAD('zażółć ' || :I, 1900, "
                             "UUID_TO_CHAR(GEN_UUID()))); I = I + 1; END END^\nSET TERM ;^\n");
     ui::TMainForm form(dir.Path() + "/");
-    form.Engine().OpenFolder = [](const std::string&) {};
+    form.Logic().OpenFolder = [](const std::string&) {};
     form.show();
     double longest = 0;
     long ticks = 0;

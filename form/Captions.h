@@ -4,7 +4,7 @@
 #pragma once
 
 #include "Layout.h"
-#include "engine/Versions.h"
+#include "odslift/Versions.h"
 
 #include <string>
 #include <string_view>

@@ -2,7 +2,7 @@
 // (Qt on Linux, native controls on Windows) implements it, and TMainFormLogic decides.
 #pragma once
 
-#include "engine/IEngineHost.h"
+#include "odslift/IEngineHost.h"
 
 #include <optional>
 #include <string>

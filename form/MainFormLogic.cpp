@@ -1,10 +1,11 @@
 #include "MainFormLogic.h"
 #include "Captions.h"
 
-#include "engine/Findings.h"
+#include "WindowFlows.h"
+#include "odslift/Words.h"
 
 #include "LayoutVersions.h"
-#include "engine/Versions.h"
+#include "odslift/Versions.h"
 #include "platform/TextUtil.h"
 
 #include <algorithm>
@@ -38,7 +39,7 @@ TMainFormLogic::TMainFormLogic(IMainView& view, std::string programFolder)
     engine_.Settings.VerifyResults = ReadVerifyResults(engine_.ProgramFolder() + SettingsFileName);
     engine_.Settings.FastUpgrade = ReadFastUpgrade(engine_.ProgramFolder() + SettingsFileName);
     engine_.Catalogue.OnChanged = [this] { RedrawCheckList(); };
-    engine_.OnStepDone = [this](const TConversionStep& step, TStepOutcome& outcome) {
+    engine_.Hooks.OnStepDone = [this](const TConversionStep& step, TStepOutcome& outcome) {
         RecordOutcome(step, outcome);
     };
 }
@@ -99,7 +100,7 @@ void TMainFormLogic::FormCreate() {
         engine_.ReportMissingKit();
         engine_.ReportUnfinishedResults();
         engine_.ReportLeftovers(false);
-        engine_.ScanProgramFolders();
+        window::ScanProgramFolders(engine_, *this);
     } catch (...) {
     }
     UpdateCheckedCount();
@@ -132,7 +133,6 @@ void TMainFormLogic::Terminate() {
 
 void TMainFormLogic::FormDestroy() {
     engine_.Catalogue.OnChanged = nullptr;
-    engine_.Plan.clear();
 }
 
 void TMainFormLogic::BitBtnExecuteClick() {
@@ -141,13 +141,13 @@ void TMainFormLogic::BitBtnExecuteClick() {
         RequestStop();
         return;
     }
-    RunWithStopButton([this] { engine_.StartConversion(); });
+    RunWithStopButton([this] { window::StartConversion(engine_, *this, OpenFolder); });
 }
 
 void TMainFormLogic::CheckSelectedClick() {
     if (converting_)
         return; // one run at a time; the button stops the one that runs
-    RunWithStopButton([this] { engine_.StartTrial(); });
+    RunWithStopButton([this] { window::StartTrial(engine_, *this); });
 }
 
 void TMainFormLogic::RunWithStopButton(const std::function<void()>& run) {
@@ -244,20 +244,20 @@ void TMainFormLogic::AddFilesClick() {
     const std::vector<std::string> paths = view_.PickFiles();
     if (!paths.empty()) {
         ClearOutcomes();
-        engine_.AddFiles(paths);
+        window::AddFiles(engine_, *this, paths);
     }
 }
 
 void TMainFormLogic::AddFolderTreeClick() {
     if (const auto folder = view_.PickFolder()) {
         ClearOutcomes();
-        engine_.AddFolderTree(*folder);
+        window::AddFolderTree(engine_, *this, *folder);
     }
 }
 
 void TMainFormLogic::AddProgramFoldersClick() {
     ClearOutcomes();
-    engine_.ScanProgramFolders();
+    window::ScanProgramFolders(engine_, *this);
 }
 
 void TMainFormLogic::MenuItemCheckAllClick() {
@@ -402,7 +402,7 @@ void TMainFormLogic::RequestStop() {
     if (stopping_)
         return;
     stopping_ = true;
-    engine_.Runner.RequestStop();
+    engine_.RequestStop();
     // Acknowledged at once; the row says what the stop waits for.
     UpdateExecuteButton();
     view_.SetProgress(true, 0, captions::StopWaits(platform::ShownText(runningPath_)));

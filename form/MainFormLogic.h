@@ -5,8 +5,8 @@
 
 #include "IMainView.h"
 #include "Layout.h"
-#include "engine/Engine.h"
-#include "engine/IEngineHost.h"
+#include "odslift/Engine.h"
+#include "odslift/IEngineHost.h"
 
 #include <chrono>
 #include <functional>
@@ -23,6 +23,8 @@ public:
 
     TEngine& Engine() { return engine_; }
     bool FCanClose = true;
+    // Opens a folder in the file browser after a run; tests replace it.
+    std::function<void(const std::string&)> OpenFolder = platform::OpenInFileBrowser;
     bool Converting() const { return converting_; }
 
     // The handlers, under the window's component and event names.

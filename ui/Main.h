@@ -3,9 +3,9 @@
 // builds a command or touches a file.
 #pragma once
 
-#include "engine/Versions.h"
 #include "form/IMainView.h"
 #include "form/MainFormLogic.h"
+#include "odslift/Versions.h"
 
 #include <QMainWindow>
 #include <memory>

@@ -1,6 +1,6 @@
 // odslift-batch as a real process: its command line, side-by-side runs that give the window's
 // results, the check of the results, and Ctrl+C.
-#include "engine/ToolPaths.h"
+#include "odslift/ToolPaths.h"
 #include "support/TestSupport.h"
 
 #include <chrono>

@@ -1,7 +1,8 @@
 // Whole conversions without a window: a recording host, real processes through the
 // interpreter, the stand-in kit, and Debian's real Firebird 3 tools.
-#include "engine/Engine.h"
+#include "odslift/Engine.h"
 #include "support/TestSupport.h"
+#include "users/UserTransfer.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -25,7 +26,7 @@ protected:
         MakeStandInDatabase("dane/A/one.fdb", 11, 2, "rows of one ż");
         MakeStandInDatabase("dane/A/two.fdb", 12, 0, std::string(100000, 'x'));
         MakeStandInDatabase("dane/B/three.fdb", 13, 0, "rows of three");
-        engine->AddFiles({"dane/A/one.fdb", "dane/A/two.fdb", "dane/B/three.fdb"});
+        AddFiles(*engine, host, {"dane/A/one.fdb", "dane/A/two.fdb", "dane/B/three.fdb"});
         ASSERT_EQ(engine->Catalogue.Count(), 3);
         engine->Catalogue.CheckAll(true);
     }
@@ -44,7 +45,7 @@ TEST_F(Conversion, ThreeDatabasesToEveryTarget) {
         engine->Settings.FPassword25 = "tajne";
         if (t == 0) // the 4.0 database is disabled under 2.5; check it anyway
             engine->Catalogue.CheckByVersion(VersionCode::Fb4);
-        engine->StartConversion();
+        StartConversion(*engine, host);
 
         const std::vector<std::string> paths = {engine->Catalogue.Entry(0).Path(),
                                                 engine->Catalogue.Entry(1).Path(),
@@ -83,7 +84,7 @@ TEST_F(Conversion, PasswordOnlyForNewerGenerationsUnderTwoFive) {
     ThreeDatabases();
     SetTarget(TargetVersion::Fb25);
     engine->Settings.FPassword25 = "tajne";
-    engine->StartConversion();
+    StartConversion(*engine, host);
     const std::string log = host.LogText();
     const auto first = log.find("Konwersja: dane/A/one.fdb"),
                second = log.find("Konwersja: dane/A/two.fdb");
@@ -98,7 +99,7 @@ TEST_F(Conversion, BackupLogsAndNoiseFilter) {
     ScopedEnv noise("ODSLIFT_STANDIN_NOISE", std::string("1"));
     ThreeDatabases();
     engine->Settings.WriteBackupLog = true;
-    engine->StartConversion();
+    StartConversion(*engine, host);
     EXPECT_NE(ReadFile("wynik/A/one.fdb_BACKUP.log").find("readied database"), std::string::npos);
     EXPECT_TRUE(fs::exists("wynik/B/three.fdb_BACKUP.log"));
     const std::string log = host.LogText();
@@ -106,7 +107,7 @@ TEST_F(Conversion, BackupLogsAndNoiseFilter) {
     EXPECT_NE(log.find("gbak: created database"), std::string::npos);
     host.log.clear();
     engine->Settings.WriteBackupLog = false;
-    engine->StartConversion();
+    StartConversion(*engine, host);
     EXPECT_FALSE(fs::exists("wynik/A/one.fdb_BACKUP.log"));
 }
 
@@ -115,11 +116,11 @@ TEST_F(Conversion, VanishedFileAndFailedRestoreAreReported) {
     MakeStandInDatabase("d/gone.fdb", 11, 2);
     MakeStandInDatabase("d/broken.fdb", 12, 0, std::string(50000, 'b'));
     MakeStandInDatabase("d/fine.fdb", 13, 1);
-    engine->AddFolderTree(work / "d");
+    AddFolderTree(*engine, host, work / "d");
     engine->Catalogue.CheckAll(true);
     fs::remove("d/gone.fdb");
     ScopedEnv fail("ODSLIFT_STANDIN_FAIL_BACKUP_AFTER", std::string("20000"));
-    engine->StartConversion();
+    StartConversion(*engine, host);
     // The vanished file: separator, its line, what became of it, an empty line.
     const int gone = Find("Konwersja: d/gone.fdb");
     ASSERT_GT(gone, 0);
@@ -148,7 +149,7 @@ TEST_F(Conversion, OnlyAChangedFileIsProbedAgain) {
     fs::create_directories("d");
     MakeStandInDatabase("d/same.fdb", 12, 0, "same");
     MakeStandInDatabase("d/changed.fdb", 12, 0, "old");
-    engine->AddFolderTree(work / "d");
+    AddFolderTree(*engine, host, work / "d");
     engine->Catalogue.CheckAll(true);
     ASSERT_EQ(engine->Catalogue.Count(), 2);
     MakeStandInDatabase("d/changed.fdb.new", 12, 0, "new");
@@ -156,7 +157,7 @@ TEST_F(Conversion, OnlyAChangedFileIsProbedAgain) {
     fs::remove("5_0/bin/gstat");
     WriteFile("5_0/bin/gstat", "#!/bin/sh\nexit 1\n");
     fs::permissions("5_0/bin/gstat", fs::perms::owner_all);
-    engine->StartConversion();
+    StartConversion(*engine, host);
     EXPECT_GE(Find("Przekonwertowane bazy: 1 z 2"), 0) << host.LogText();
     EXPECT_EQ(StandInData("wynik/same.fdb"), "same");
     EXPECT_GE(
@@ -175,9 +176,10 @@ TEST_F(Conversion, OneFileUnderManyNamesIsListedOnce) {
     fs::create_directories("inne");
     fs::create_hard_link("k.fdb", "inne/twarde.fdb");
     fs::create_symlink(work / "k.fdb", "inne/miekkie.fdb");
-    engine->ScanProgramFolders();
-    engine->AddFiles({work / "k.fdb", work / "inne/twarde.fdb", work / "inne/miekkie.fdb",
-                      work / "inne/../k.fdb"});
+    ScanProgramFolders(*engine, host);
+    AddFiles(*engine, host,
+             {work / "k.fdb", work / "inne/twarde.fdb", work / "inne/miekkie.fdb",
+              work / "inne/../k.fdb"});
     ASSERT_EQ(engine->Catalogue.Count(), 1);
     for (const char* other : {"k.fdb", "inne/twarde.fdb", "inne/miekkie.fdb"})
         EXPECT_GE(Find("Pominięto " + work / other +
@@ -187,7 +189,7 @@ TEST_F(Conversion, OneFileUnderManyNamesIsListedOnce) {
             << host.LogText();
     EXPECT_TRUE(host.boxes.empty());
     engine->Catalogue.CheckAll(true);
-    engine->StartConversion();
+    StartConversion(*engine, host);
     EXPECT_EQ(StandInData("wynik/k.fdb"), "first");
     EXPECT_GE(Find("Przekonwertowane bazy: 1 z 1"), 0) << host.LogText();
 }
@@ -197,9 +199,9 @@ TEST_F(Conversion, AFailedResultNeverReplacesAnotherFile) {
     fs::create_directories("d");
     MakeStandInDatabase("d/x.fdb.nieudana", 13, 1, "other database");
     MakeStandInDatabase("d/x.fdb", 12, 0, std::string(50000, 'x'));
-    engine->AddFiles({work / "d/x.fdb.nieudana", work / "d/x.fdb"});
+    AddFiles(*engine, host, {work / "d/x.fdb.nieudana", work / "d/x.fdb"});
     ScopedEnv fail("ODSLIFT_STANDIN_FAIL_BACKUP_AFTER", std::string("20000"));
-    engine->StartConversion();
+    StartConversion(*engine, host);
     EXPECT_EQ(StandInData("wynik/x.fdb.nieudana"), "other database");
     EXPECT_TRUE(fs::exists("wynik/x.fdb.nieudana-2"));
     EXPECT_FALSE(fs::exists("wynik/x.fdb"));
@@ -214,8 +216,8 @@ TEST_F(Conversion, SourceInsideTheResultsFolderIsRefused) {
     fs::create_directories("wynik/old");
     MakeStandInDatabase("wynik/old/keep.fdb", 12, 0, "precious");
     MakeStandInDatabase("other.fdb", 12, 0);
-    engine->AddFiles({work / "other.fdb", "wynik/old/keep.fdb"});
-    engine->StartConversion();
+    AddFiles(*engine, host, {work / "other.fdb", "wynik/old/keep.fdb"});
+    StartConversion(*engine, host);
     ASSERT_EQ(host.boxes.size(), 1u);
     EXPECT_EQ(host.boxes[0].icon, MessageIcon::Warning);
     EXPECT_NE(host.boxes[0].text.find("wynik/old/keep.fdb"), std::string::npos);
@@ -234,7 +236,7 @@ TEST_F(Conversion, CatalogueChangedDuringTheRun) {
         if (++pumps == 1)
             engine->Catalogue.SetChecked(2, true);
     };
-    engine->StartConversion();
+    StartConversion(*engine, host);
     const int late = Find("Konwersja: dane/B/three.fdb");
     ASSERT_GE(late, 0) << host.LogText();
     EXPECT_EQ(host.log[static_cast<std::size_t>(late + 1)].rfind("Pominięto:", 0), 0u);
@@ -249,7 +251,7 @@ TEST_F(Conversion, CatalogueChangedDuringTheRun) {
         if (++pumps == 2)
             engine->Catalogue.Clear();
     };
-    engine->StartConversion();
+    StartConversion(*engine, host);
     EXPECT_EQ(host.log.back(), "Konwwersja zakończona");
 }
 
@@ -258,7 +260,7 @@ protected:
     void ListSecurity(int odsMajor) {
         MakeStandInDatabase("SECURITY.FDB", odsMajor, odsMajor == 11 ? 2 : 0, "legacy users");
         MakeStandInDatabase("app.fdb", 11, 2, "app");
-        engine->ScanProgramFolders();
+        ScanProgramFolders(*engine, host);
         ASSERT_EQ(engine->Catalogue.Count(), 2);
     }
     std::string kitSecurity = "4_0/bin/security4.fdb";
@@ -272,7 +274,7 @@ TEST_F(UserTransfer, LegacySecurityWithPassFile) {
     engine->Settings.CopyUsers = d.CopyUsers;
     engine->Settings.WritePassFile = d.WritePassFile;
     ASSERT_TRUE(engine->Settings.WritePassFile);
-    engine->StartConversion();
+    StartConversion(*engine, host);
     const int at = Find("Kopiowanie użytkowników do security4.fdb");
     ASSERT_GT(at, 0) << host.LogText();
     // The log shows the accounts, never their passwords; pass.txt keeps the listing whole.
@@ -302,7 +304,7 @@ TEST_F(UserTransfer, LegacySecurityWithoutPassFile) {
     SetTarget(TargetVersion::Fb50);
     engine->Settings.CopyUsers = true;
     engine->Settings.WritePassFile = false;
-    engine->StartConversion();
+    StartConversion(*engine, host);
     EXPECT_GE(Find("Kopiowanie użytkowników do security5.fdb"), 0);
     EXPECT_NE(host.LogText().find("JAN                              ********"), std::string::npos);
     EXPECT_EQ(host.LogText().find("Óśka!7"), std::string::npos);
@@ -317,7 +319,7 @@ TEST_F(UserTransfer, NewerSecurityDatabaseUsesThePlainScript) {
     EXPECT_FALSE(d.PassFileAllowed);
     engine->Settings.CopyUsers = d.CopyUsers;
     engine->Settings.WritePassFile = d.WritePassFile;
-    engine->StartConversion();
+    StartConversion(*engine, host);
     // The accounts are read from the listed database's result; their new passwords are kept in
     // pass.txt though the option is off, as nobody could use them otherwise.
     EXPECT_NE(host.LogText().find("Przeniesiono konta do security4.fdb"), std::string::npos);
@@ -337,7 +339,7 @@ TEST_F(UserTransfer, FailedStepsReachTheSummary) {
     engine->Settings.CopyUsers = true;
     engine->Settings.WritePassFile = true;
     fs::remove("3_0/bin/security3.fdb.copy");
-    engine->StartConversion();
+    StartConversion(*engine, host);
     const auto n = host.log.size();
     ASSERT_GE(n, 4u);
     EXPECT_EQ(host.log[n - 4], "Przekonwertowane bazy: 1 z 1") << host.LogText();
@@ -363,7 +365,7 @@ TEST_F(UserTransfer, PassFileThatCannotBeWrittenEndsTheRun) {
         if (t.rfind("Kopiowanie użytkowników", 0) == 0)
             fs::create_directories("wynik/pass.txt");
     };
-    EXPECT_THROW(engine->StartConversion(), std::runtime_error);
+    EXPECT_THROW(StartConversion(*engine, host), std::runtime_error);
     EXPECT_FALSE(host.cursorShown);
     EXPECT_EQ(host.busy, 0);
     EXPECT_FALSE(fs::exists("wynik/security4.fdb")); // the copies did not run
@@ -374,7 +376,9 @@ TEST_F(UserTransfer, NothingForTwoFive) {
     ListSecurity(11);
     SetTarget(TargetVersion::Fb25);
     engine->Settings.CopyUsers = true;
-    engine->TransferUsers();
+    TCommandRunner runner(host);
+    TransferUsers(
+        {runner, host, engine->Catalogue, engine->Settings, engine->ProgramFolder(), "", ""});
     EXPECT_TRUE(host.log.empty());
 }
 
@@ -407,12 +411,11 @@ TEST_F(RealFirebird3, ConvertsThroughTheRealGbakPipeline) {
     ASSERT_NE(before.find("3000"), std::string::npos) << before;
 
     TEngine engine(host, work.Path() + "/");
-    engine.OpenFolder = [](const std::string&) {};
-    engine.AddFiles({db});
+    AddFiles(engine, host, {db});
     ASSERT_EQ(engine.Catalogue.Count(), 1);
     EXPECT_EQ(engine.Catalogue.Entry(0).Code, VersionCode::Fb3);
     engine.SetTarget(TargetVersion::Fb30);
-    engine.StartConversion();
+    StartConversion(engine, host);
 
     const std::string log = host.LogText();
     EXPECT_NE(log.find("gbak:finishing, closing, and going home"), std::string::npos) << log;

@@ -3,7 +3,7 @@
 // source that another process holds goes through the pipe, and a failed upgrade fails the
 // database as a failed restore does.
 #include "Holders.h"
-#include "engine/Engine.h"
+#include "odslift/Engine.h"
 #include "support/TestSupport.h"
 
 #include <filesystem>
@@ -99,9 +99,9 @@ TEST_F(RealFast, AHeldSourceGoesThroughThePipeAndOtherGenerationsIgnoreTheOption
         Shell("'" + std::string(ODSLIFT_BATCH) + "' --to 5.0 --fast-upgrade --dry-run dane 2>&1",
               &status);
     EXPECT_EQ(status, 0) << plan;
-    EXPECT_TRUE(Has(plan, "dane/a.fdb  FB4  wynik/a.fdb  copy \"dane/a.fdb\" "
-                          "\"wynik/a.fdb.w-toku\" && /C set ISC_USER=SYSDBA&& \"5_0/bin/gfix\" "
-                          "-upgrade \"wynik/a.fdb.w-toku\""))
+    EXPECT_TRUE(Has(plan, "dane/a.fdb  FB4  wynik/a.fdb  the program copies \"dane/a.fdb\" to "
+                          "\"wynik/a.fdb.w-toku\", then /C set ISC_USER=SYSDBA&& "
+                          "\"5_0/bin/gfix\" -upgrade \"wynik/a.fdb.w-toku\""))
         << plan;
     EXPECT_TRUE(
         Has(plan, "dane/c.fdb  FB3  wynik/c.fdb  /C set ISC_USER=SYSDBA&& \"3_0/bin/gbak\""))

@@ -1,10 +1,11 @@
 // What the target does differently with a converted database, named after the conversion: read
 // from the result by the real tools of every target, the restore's own warnings, and how the
 // log, the summary and the batch's report carry them.
-#include "engine/Findings.h"
+#include "checks/Findings.h"
 #include "batch/Report.h"
-#include "engine/Engine.h"
+#include "odslift/Engine.h"
 #include "support/TestSupport.h"
+#include "tools/StepDiagnosis.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -265,9 +266,9 @@ TEST_F(RealFindings, TheTrialNamesEachFindingAndWritesNothing) {
     ASSERT_EQ(status, 0);
 
     SetTarget(TargetVersion::Fb50);
-    engine->AddFiles({"dane/udf.fdb", "dane/slowa.fdb", "dane/zepsuta.fdb"});
+    AddFiles(*engine, host, {"dane/udf.fdb", "dane/slowa.fdb", "dane/zepsuta.fdb"});
     host.log.clear();
-    engine->StartTrial();
+    StartTrial(*engine, host);
     const std::string log = host.LogText();
     EXPECT_TRUE(Has(log, "Próba metadanych: dane/udf.fdb\n")) << log;
     EXPECT_TRUE(Has(log, "  Funkcje zewnętrzne (UDF): 3 (moduły ib_udf, fbudf): ABS, INVL, "
@@ -294,9 +295,9 @@ TEST_F(RealFindings, TheTrialNamesEachFindingAndWritesNothing) {
     // A target without a list of its reserved words says that names were not checked.
     SetTarget(TargetVersion::Fb40);
     engine->Catalogue.Clear();
-    engine->AddFiles({"dane/slowa.fdb"});
+    AddFiles(*engine, host, {"dane/slowa.fdb"});
     host.log.clear();
-    engine->StartTrial();
+    StartTrial(*engine, host);
     EXPECT_TRUE(Has(host.LogText(), "Nazw będących słowami zastrzeżonymi nie sprawdzono: Firebird "
                                     "4.0 nie podaje ich listy"))
         << host.LogText();

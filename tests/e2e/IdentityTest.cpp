@@ -2,7 +2,7 @@
 // a database, wynik as a link or a mount point, a result held open through another path, the
 // program folder's SECURITY.FDB under any path and its result wherever it lies.
 #include "Holders.h"
-#include "engine/ToolPaths.h"
+#include "odslift/ToolPaths.h"
 #include "support/TestSupport.h"
 
 #include <chrono>
@@ -77,8 +77,8 @@ TEST_F(Identity, WynikAsALinkKeepsTheLinkAndEmptiesWhereItLeads) {
     WriteFile("gdzie-indziej/stare/x.fdb", "earlier result");
     fs::create_directory_symlink(work / "gdzie-indziej", "wynik");
     MakeStandInDatabase("a.fdb", 12, 0, "a");
-    engine->ScanProgramFolders();
-    engine->StartConversion();
+    ScanProgramFolders(*engine, host);
+    StartConversion(*engine, host);
     EXPECT_TRUE(fs::is_symlink("wynik"));
     EXPECT_FALSE(fs::exists("gdzie-indziej/stare"));
     EXPECT_EQ(StandInData("gdzie-indziej/a.fdb"), "a");
@@ -96,10 +96,10 @@ TEST_F(Identity, WynikAsAMountPointIsEmptiedAndStaysMounted) {
     MakeStandInDatabase("a.fdb", 12, 0, "a");
     BindMount mounted(work / "dysk", work / "wynik");
     NEED_MOUNT(mounted);
-    engine->ScanProgramFolders();
+    ScanProgramFolders(*engine, host);
     for (int run = 0; run < 2; ++run) { // and every later run the same
         host.log.clear();
-        engine->StartConversion();
+        StartConversion(*engine, host);
         EXPECT_TRUE(host.boxes.empty()) << host.boxes[0].text;
         EXPECT_GE(Find("Przekonwertowane bazy: 1 z 1"), 0) << host.LogText();
         EXPECT_FALSE(fs::exists("dysk/stare"));
@@ -121,8 +121,8 @@ TEST_F(Identity, AResultHeldThroughAnotherPathIsNeverDeleted) {
     AttachedClient client("/usr/bin/isql-fb", work / "dysk/trzymana.fdb",
                           "INSERT INTO T VALUES (7); COMMIT;");
     ASSERT_TRUE(client.Attached());
-    engine->ScanProgramFolders();
-    engine->StartConversion();
+    ScanProgramFolders(*engine, host);
+    StartConversion(*engine, host);
     ASSERT_EQ(host.boxes.size(), 1u) << host.LogText();
     EXPECT_NE(host.boxes[0].text.find("jest otwarty przez proces " + std::to_string(client.Pid())),
               std::string::npos)
@@ -188,7 +188,7 @@ TEST_F(Identity, AFolderTooDeepToReadIsNamed) {
         }
         MakeStandInDatabase("gleboka.fdb", 13, 1, "deep");
     }
-    engine->AddFolderTree(work / "tief");
+    AddFolderTree(*engine, host, work / "tief");
     EXPECT_EQ(engine->Catalogue.Count(), 0);
     bool named = false;
     for (const auto& l : host.log)
@@ -214,8 +214,8 @@ TEST_F(Identity, ASourceHeldOpenMeanwhileIsNamed) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_FALSE(platform::HoldersOf("a.fdb").empty());
     const std::string name = platform::HoldersOf("a.fdb").front().program;
-    engine->ScanProgramFolders();
-    engine->StartConversion();
+    ScanProgramFolders(*engine, host);
+    StartConversion(*engine, host);
     ::kill(holder, SIGKILL);
     WaitFor(holder);
     EXPECT_GE(
@@ -245,7 +245,7 @@ TEST_F(RealIdentity, ANameTheToolsRefuseOnAnotherDiskSaysWhy) {
     const std::string name = work / "inny/z\xb3y.fdb"; // "zły" in the old Windows code page
     MakeRealDatabase(5, work / "inny/zly.fdb", "CREATE TABLE T (ID INTEGER);");
     fs::rename(work / "inny/zly.fdb", name);
-    engine->AddFiles({name});
+    AddFiles(*engine, host, {name});
     ::umount2((work / "inny").c_str(), MNT_DETACH);
     ASSERT_EQ(host.boxes.size(), 1u);
     EXPECT_NE(host.boxes[0].text.find(

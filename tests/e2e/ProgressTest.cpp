@@ -1,8 +1,8 @@
 // Where a conversion is, from the backup's own verbose lines: the table it writes, of how many,
 // then the restore's indices once the backup has ended.
-#include "engine/BackupProgress.h"
-#include "engine/Engine.h"
+#include "odslift/Engine.h"
 #include "support/TestSupport.h"
+#include "tools/BackupProgress.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -64,7 +64,7 @@ TEST_F(RealProgress, TheBackupsLinesNameEachTableOfAll) {
 // restore held after the backup has ended.
 TEST_F(KitWorkspace, TheProgressNamesTheTableThenTheIndices) {
     MakeStandInDatabase("a.fdb", 12, 0, "a\nb\n");
-    engine->ScanProgramFolders();
+    ScanProgramFolders(*engine, host);
     ASSERT_EQ(engine->Catalogue.Count(), 1);
     const struct {
         const char* stall;
@@ -77,9 +77,9 @@ TEST_F(KitWorkspace, TheProgressNamesTheTableThenTheIndices) {
             ScopedEnv stall(c.stall, std::string("1"));
             std::string seen;
             auto look = [&](const TRunProgress& p) {
-                if (p.phase == c.phase && !engine->Runner.StopRequested()) {
+                if (p.phase == c.phase && !engine->StopRequested()) {
                     seen = p.phase;
-                    engine->Runner.RequestStop();
+                    engine->RequestStop();
                 }
             };
             host.onKeepAlive = look;
@@ -87,12 +87,12 @@ TEST_F(KitWorkspace, TheProgressNamesTheTableThenTheIndices) {
                 for (const auto& p : running)
                     look(p);
             };
-            engine->Runner.ResetStop();
+            engine->ResetStop();
             host.log.clear();
             std::unique_ptr<platform::FolderLock> lock;
-            const auto refusal = engine->PrepareRun(lock);
+            const auto refusal = engine->Prepare(runmodes::Converting, lock);
             ASSERT_FALSE(refusal) << refusal->text;
-            engine->RunConversions(jobs);
+            engine->Run(jobs);
             lock.reset();
             EXPECT_EQ(seen, c.phase) << host.LogText();
         }

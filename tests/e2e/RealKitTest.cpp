@@ -2,11 +2,12 @@
 // pair through the program's exact pipeline, the message-file noise and a stream cut short.
 // The downgrade builds and ODS 10 stay with the stand-ins, which are held against captures of
 // the real gstat here as well.
-#include "engine/Engine.h"
-#include "engine/VersionProbe.h"
+#include "catalogue/VersionProbe.h"
 #include "kit/StandInDatabase.h"
+#include "odslift/Engine.h"
 #include "platform/TextUtil.h"
 #include "support/TestSupport.h"
+#include "tools/CommandRunner.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -99,9 +100,9 @@ protected:
         host.log.clear();
         engine->Catalogue.Clear();
         SetTarget(target);
-        engine->AddFiles({db});
+        AddFiles(*engine, host, {db});
         ASSERT_EQ(engine->Catalogue.Count(), 1) << host.LogText();
-        engine->StartConversion();
+        StartConversion(*engine, host);
     }
 };
 
@@ -124,7 +125,7 @@ TEST_F(RealKit, ProbeTellsEveryGeneration) {
     for (const auto& c : cases)
         EXPECT_EQ(Number(engine->ProbeDatabaseVersion(c.path)), c.code) << c.path;
     // The folder scan lists the four databases with their tags.
-    engine->AddFolderTree(work / "dane");
+    AddFolderTree(*engine, host, work / "dane");
     std::vector<std::string> texts;
     for (int i = 0; i < engine->Catalogue.Count(); ++i)
         texts.push_back(engine->Catalogue.Entry(i).Text);
@@ -366,8 +367,8 @@ TEST_F(RealKit, StreamCutShortFailsVisibly) {
               "*) exec /usr/bin/gbak \"$@\";; esac\n");
     fs::permissions("3_0/bin/gbak", fs::perms::owner_all);
     MakeRealDatabase(3, work / "cut.fdb", Rows);
-    engine->AddFiles({work / "cut.fdb"});
-    engine->StartConversion();
+    AddFiles(*engine, host, {work / "cut.fdb"});
+    StartConversion(*engine, host);
     EXPECT_GE(Find("Przekonwertowane bazy: 0 z 1"), 0) << host.LogText();
     bool reported = false;
     for (const auto& l : host.log)
@@ -391,10 +392,10 @@ TEST_F(RealKit, KitWithoutMessageFile) {
 
     // The probe still tells a 5.0 database; an older one cannot be told any more, and the log
     // says why, once.
-    engine->AddFolderTree(work / "dane");
+    AddFolderTree(*engine, host, work / "dane");
     ASSERT_EQ(engine->Catalogue.Count(), 1) << host.LogText();
     EXPECT_EQ(engine->Catalogue.Entry(0).Text, "dane/nowa.fdb\t  [FB5]");
-    engine->AddFiles({"dane/stara.fdb"});
+    AddFiles(*engine, host, {"dane/stara.fdb"});
     ASSERT_EQ(host.boxes.size(), 1u);
     int notes = 0;
     for (const auto& l : host.log)
@@ -408,14 +409,15 @@ TEST_F(RealKit, KitWithoutMessageFile) {
     // out of the log, as one span, while a capture keeps them.
     host.log.clear();
     engine->Catalogue.CheckAll(true);
-    engine->StartConversion();
+    StartConversion(*engine, host);
     EXPECT_GE(Find("Przekonwertowane bazy: 1 z 1"), 0) << host.LogText();
     EXPECT_EQ(CheckLine(RealQuery(5, "wynik/nowa.fdb", Check)), Expected);
     const std::string log = host.LogText();
     TLineList raw;
-    engine->Runner.RunToolCommand(
-        " /C set ISC_USER=SYSDBA&& \"5_0/bin/gbak\" -z -b -v -y suppress \"dane/nowa.fdb\" stdout| "
-        "\"5_0/bin/gbak\" -z -c -v stdin \"again.fdb.w-toku\"",
+    TCommandRunner(host).Run(
+        ToolCommand(
+            "set ISC_USER=SYSDBA&& \"5_0/bin/gbak\" -z -b -v -y suppress \"dane/nowa.fdb\" stdout| "
+            "\"5_0/bin/gbak\" -z -c -v stdin \"again.fdb.w-toku\""),
         false, &raw);
     std::size_t noisy = 0;
     for (const auto& l : raw)
@@ -508,10 +510,10 @@ TEST_F(RealKit, TheDefaultRestoreSwitchOnWellFormedMetadata) {
         const std::string out = "wynik/" + fs::path(db).filename().string();
         MakeRealDatabase(c.generation, db, c.sql);
         engine->Catalogue.Clear();
-        engine->AddFiles({db});
+        AddFiles(*engine, host, {db});
         engine->Settings.Switches.RestoreParams = c.restoreParams;
         host.log.clear();
-        engine->StartConversion();
+        StartConversion(*engine, host);
         ASSERT_GE(
             Find(c.converts ? "Przekonwertowane bazy: 1 z 1" : "Przekonwertowane bazy: 0 z 1"), 0)
             << host.LogText();
@@ -549,11 +551,11 @@ TEST_F(RealKit, NamesThatAreNotUtf8) {
     fs::copy_file(work / "dane/plain.fdb", work / file);
     fs::copy_file(work / "dane/plain.fdb", work / inFolder);
     fs::remove(work / "dane/plain.fdb");
-    engine->AddFolderTree("dane");
+    AddFolderTree(*engine, host, "dane");
     ASSERT_EQ(engine->Catalogue.Count(), 2) << host.LogText();
     engine->Catalogue.CheckAll(true);
     engine->Settings.VerifyResults = true;
-    engine->StartConversion();
+    StartConversion(*engine, host);
     EXPECT_GE(Find("Przekonwertowane bazy: 2 z 2"), 0) << host.LogText();
     EXPECT_GE(Find("Sprawdzone wyniki: 2 z 2"), 0) << host.LogText();
     for (const std::string& source : {file, inFolder}) {
@@ -574,7 +576,7 @@ TEST_F(RealKit, NamesThatAreNotUtf8) {
     WriteFile(".odslift-nazwy", "not a folder");
     engine->Catalogue.Clear();
     host.log.clear();
-    engine->AddFolderTree("dane");
+    AddFolderTree(*engine, host, "dane");
     EXPECT_EQ(engine->Catalogue.Count(), 0);
     EXPECT_NE(host.LogText().find("Nie rozpoznano " + platform::SanitizeUtf8(file) +
                                   ": jej nazwa nie jest w UTF-8, a drugiej nazwy dla narzędzi "

@@ -2,11 +2,11 @@
 // reasons, offline restores, a disk that fills, read-only sources, names and a gstat that
 // does not run.
 #include "Holders.h"
-#include "engine/Engine.h"
-#include "engine/StepDiagnosis.h"
-#include "engine/ToolPaths.h"
+#include "odslift/Engine.h"
+#include "odslift/ToolPaths.h"
 #include "platform/RunGuard.h"
 #include "support/TestSupport.h"
+#include "tools/StepDiagnosis.h"
 
 #include <algorithm>
 #include <chrono>
@@ -48,15 +48,15 @@ protected:
 
 TEST_F(RealSafety, AResultThatAClientHoldsIsNeverDeleted) {
     MakeRealDatabase(3, work / "klienci.fdb", "CREATE TABLE T (ID INTEGER);");
-    engine->ScanProgramFolders();
-    engine->StartConversion();
+    ScanProgramFolders(*engine, host);
+    StartConversion(*engine, host);
     ASSERT_GE(Find("Przekonwertowane bazy: 1 z 1"), 0) << host.LogText();
     // A client commits a row into the result and stays attached.
     AttachedClient client(RealTool(5, "isql"), "wynik/klienci.fdb",
                           "INSERT INTO T VALUES (99); COMMIT;");
     ASSERT_TRUE(client.Attached());
     host.log.clear();
-    engine->StartConversion();
+    StartConversion(*engine, host);
     ASSERT_EQ(host.boxes.size(), 1u) << host.LogText();
     const std::string& text = host.boxes[0].text;
     EXPECT_NE(text.find("plik " + fs::weakly_canonical("wynik/klienci.fdb").string() +
@@ -93,10 +93,10 @@ TEST_F(RealSafety, TheBackupsOwnReasonReachesTheLogAndTheSummary) {
         db[damaged * Page] = 7;
         WriteFile("dane/uszkodzona.fdb", db);
     }
-    engine->AddFolderTree(work / "dane");
+    AddFolderTree(*engine, host, work / "dane");
     engine->Catalogue.CheckAll(true);
     ASSERT_EQ(engine->Catalogue.Count(), 3);
-    engine->StartConversion();
+    StartConversion(*engine, host);
 
     EXPECT_GE(Find("Przekonwertowane bazy: 1 z 3"), 0) << host.LogText();
     const struct {
@@ -193,8 +193,8 @@ TEST_F(RealSafety, OfflineRestoreIsNamedWithTheRenamedFile) {
                std::string(300, char('a' + i)) + "');\n";
     MakeRealDatabase(5, work / "indeks.fdb", sql);
     engine->Settings.Switches.RestoreParams = "-p 4096";
-    engine->ScanProgramFolders();
-    engine->StartConversion();
+    ScanProgramFolders(*engine, host);
+    StartConversion(*engine, host);
     const std::string failed = "wynik/indeks.fdb.nieudana";
     EXPECT_TRUE(fs::exists(failed));
     EXPECT_GE(Find("Dane zostały odtworzone, ale baza " + failed +
@@ -250,10 +250,10 @@ TEST_F(SmallDisk, AFullDiskIsNamedAndKeepsNoSpace) {
     ASSERT_GT(largeSize, 2 * smallSize);
     LeaveFree((smallSize + largeSize) / 2);
     const long long freeBefore = *platform::FreeSpace(".");
-    engine->AddFiles({large, small});
+    AddFiles(*engine, host, {large, small});
     ASSERT_EQ(engine->Catalogue.Count(), 2);
     engine->Settings.Switches.RestoreParams = "-p 16384";
-    engine->StartConversion();
+    StartConversion(*engine, host);
 
     // Too large to fit: not started, both figures named.
     EXPECT_GE(Find("Pominięto: za mało miejsca na dysku katalogu " + work / "wynik" + ": wolne " +
@@ -298,11 +298,11 @@ TEST_F(SmallDisk, SideBySideJobsCountTheSpaceOfTheRunningOnes) {
     fs::copy_file(sources / "a.fdb", sources / "c.fdb");
     const long long size = platform::FileSize(sources / "a.fdb");
     LeaveFree(size * 5 / 2);
-    engine->AddFiles({sources / "a.fdb", sources / "b.fdb", sources / "c.fdb"});
+    AddFiles(*engine, host, {sources / "a.fdb", sources / "b.fdb", sources / "c.fdb"});
     ASSERT_EQ(engine->Catalogue.Count(), 3);
     std::unique_ptr<platform::FolderLock> lock;
-    ASSERT_FALSE(engine->PrepareRun(lock));
-    const TRunSummary summary = engine->RunConversions(2);
+    ASSERT_FALSE(engine->Prepare(runmodes::Converting, lock));
+    const TRunSummary summary = engine->Run(2);
     EXPECT_EQ(summary.converted, 2) << host.LogText();
     ASSERT_EQ(summary.skipped.size(), 1u) << host.LogText();
     EXPECT_EQ(summary.skipped[0].reason.rfind("za mało miejsca na dysku (wolne ", 0), 0u)
@@ -315,7 +315,7 @@ TEST_F(SmallDisk, SideBySideJobsCountTheSpaceOfTheRunningOnes) {
 TEST_F(RealSafety, ANameEndingInABlankSaysWhy) {
     MakeRealDatabase(3, work / "spacja.fdb", "CREATE TABLE T (ID INTEGER);");
     fs::rename("spacja.fdb", "spacja.fdb ");
-    engine->AddFiles({work / "spacja.fdb "});
+    AddFiles(*engine, host, {work / "spacja.fdb "});
     ASSERT_EQ(host.boxes.size(), 1u);
     EXPECT_EQ(host.boxes[0].text,
               "Nie udało się rozpoznać wersji bazy: " + work / "spacja.fdb " +
@@ -339,9 +339,9 @@ TEST_F(RealSafety, ReadOnlySources) {
     ASSERT_EQ(MarkedReadOnly(work / "zrodla/archiwum.fdb"), std::optional<bool>(true));
     BindMount readOnly(work / "zrodla", work / "ro", true);
     NEED_MOUNT(readOnly);
-    engine->AddFiles({work / "ro/zwykla.fdb", work / "ro/archiwum.fdb"});
+    AddFiles(*engine, host, {work / "ro/zwykla.fdb", work / "ro/archiwum.fdb"});
     ASSERT_EQ(engine->Catalogue.Count(), 2);
-    engine->StartConversion();
+    StartConversion(*engine, host);
     // A file that cannot be opened for writing: named before anything runs.
     EXPECT_GE(Find("Pominięto: bazy " + work / "ro/zwykla.fdb" +
                    " nie można otworzyć do zapisu (Read-only file system), a Firebird potrzebuje "

@@ -1,7 +1,7 @@
 // The accounts of a legacy security database carried by the program's own transfer scripts and
 // the real Firebird 3.0, 4.0 and 5.0 tools, and each carried account logging in through a real
 // server of the target version with the password the transfer gave it.
-#include "engine/Engine.h"
+#include "odslift/Engine.h"
 #include "support/TestSupport.h"
 
 #include <arpa/inet.h>
@@ -223,7 +223,7 @@ TEST_F(RealUsers, LegacyAccountsLogInThroughARealServer) {
         SCOPED_TRACE("Firebird " + std::to_string(version) + ".0");
         host.log.clear();
         engine->Catalogue.Clear();
-        engine->ScanProgramFolders();
+        ScanProgramFolders(*engine, host);
         ASSERT_EQ(engine->Catalogue.Count(), 1) << host.LogText();
         SetTarget(static_cast<TargetVersion>(version - 2));
         const auto d = engine->CopyUsersRule(true);
@@ -231,7 +231,7 @@ TEST_F(RealUsers, LegacyAccountsLogInThroughARealServer) {
         engine->Settings.CopyUsers = d.CopyUsers;
         engine->Settings.WritePassFile = d.WritePassFile;
         const std::string pristine = ReadFile(KitSecurity(version));
-        engine->StartConversion();
+        StartConversion(*engine, host);
         EXPECT_GE(Find("Przekonwertowane bazy: 1 z 1"), 0) << host.LogText();
         EXPECT_EQ(host.LogText().find("Błąd kopiowania użytkowników"), std::string::npos)
             << host.LogText();
@@ -281,14 +281,14 @@ TEST_F(RealUsers, AnotherSecurityDatabaseAndAClashAreNamed) {
     ASSERT_EQ(AccountsLine(SrpAccounts(5, kit)), "ACC|JAN|SYSDBA|");
     fs::copy_file(kit, kit + ".copy", fs::copy_options::overwrite_existing);
     const std::string pristine = ReadFile(kit);
-    engine->AddFiles({work / "stare/SECURITY.FDB"});
+    AddFiles(*engine, host, {work / "stare/SECURITY.FDB"});
     ASSERT_EQ(engine->Catalogue.Count(), 1) << host.LogText();
     SetTarget(TargetVersion::Fb50);
     ASSERT_EQ(engine->SecuritySourceKind(), 1);
     const auto d = engine->CopyUsersRule(true);
     engine->Settings.CopyUsers = d.CopyUsers;
     engine->Settings.WritePassFile = d.WritePassFile;
-    engine->StartConversion();
+    StartConversion(*engine, host);
     EXPECT_GE(Find("Przekonwertowane bazy: 1 z 1"), 0) << host.LogText();
     const std::string log = host.LogText();
     EXPECT_NE(log.find("copy_users.sql"), std::string::npos) << log;

@@ -1,12 +1,13 @@
 // The faults a careful administrator meets, each on a small real fixture: real folders, real
 // bind mounts (the tests run as root), real processes killed for real.
 #include "Holders.h"
-#include "engine/Engine.h"
-#include "engine/StepDiagnosis.h"
-#include "engine/ToolPaths.h"
+#include "odslift/Engine.h"
+#include "odslift/ToolPaths.h"
 #include "platform/RunGuard.h"
 #include "platform/TextUtil.h"
 #include "support/TestSupport.h"
+#include "tools/CommandRunner.h"
+#include "tools/StepDiagnosis.h"
 
 #include <algorithm>
 #include <chrono>
@@ -46,15 +47,14 @@ TEST_F(Safety, NothingIsDeletedWithoutAKitOrASelection) {
     WriteFile("wynik/list.txt", "mine");
     MakeStandInDatabase("a.fdb", 12, 0);
     TEngine elsewhere(host, home.Path() + "/");
-    elsewhere.OpenFolder = [this](const std::string& f) { opened.push_back(f); };
     elsewhere.ReportMissingKit();
     ASSERT_EQ(host.log.size(), 1u);
     EXPECT_EQ(host.log[0],
               "W katalogu roboczym " + home.Path() +
                   " nie ma narzędzi Firebird: oczekiwane są katalogi 2_5, 3_0, 4_0 i "
                   "5_0 (z 5_0/bin/gstat); uruchom program w katalogu, który je zawiera.");
-    elsewhere.AddFiles({"a.fdb"});
-    elsewhere.StartConversion();
+    AddFiles(elsewhere, host, {"a.fdb"});
+    StartConversion(elsewhere, host);
     ASSERT_EQ(host.boxes.size(), 2u); // the file was not recognised, the run was refused
     EXPECT_NE(host.boxes[1].text.find(home.Path()), std::string::npos);
     EXPECT_EQ(ReadFile("wynik/list.txt"), "mine");
@@ -65,7 +65,7 @@ TEST_F(Safety, NothingIsDeletedWithoutAKitOrASelection) {
     fs::create_directories("wynik");
     WriteFile("wynik/old.fdb", "earlier result");
     MakeStandInDatabase("b.fdb", 12, 0);
-    engine->ScanProgramFolders();
+    ScanProgramFolders(*engine, host);
     engine->Catalogue.CheckAll(false);
     host.log.clear();
     engine->ReportMissingKit();
@@ -75,7 +75,7 @@ TEST_F(Safety, NothingIsDeletedWithoutAKitOrASelection) {
                             "2_5/bin/gbak30, FB4 do 3.0 przez 3_0/bin/gbak40, FB5 do 3.0 przez "
                             "3_0/bin/gbak50, FB5 do 4.0 przez 4_0/bin/gbak."}));
     host.log.clear();
-    engine->StartConversion();
+    StartConversion(*engine, host);
     ASSERT_EQ(host.boxes.size(), 3u);
     EXPECT_EQ(host.boxes[2].caption, "Konwersja przerwana");
     EXPECT_EQ(ReadFile("wynik/old.fdb"), "earlier result");
@@ -86,11 +86,11 @@ TEST_F(Safety, WynikMountedOntoASourceFolderIsRefused) {
     fs::create_directories("dane/sub");
     fs::create_directories("wynik");
     MakeStandInDatabase("dane/sub/cenna.fdb", 12, 0, "precious");
-    engine->AddFiles({work / "dane/sub/cenna.fdb"});
+    AddFiles(*engine, host, {work / "dane/sub/cenna.fdb"});
     // wynik is the source's parent folder under another name.
     BindMount same(work / "dane", work / "wynik");
     NEED_MOUNT(same);
-    engine->StartConversion();
+    StartConversion(*engine, host);
     ASSERT_EQ(host.boxes.size(), 1u);
     EXPECT_NE(host.boxes[0].text.find("cenna.fdb"), std::string::npos);
     EXPECT_EQ(StandInData("dane/sub/cenna.fdb"), "precious");
@@ -101,10 +101,10 @@ TEST_F(Safety, WynikThatCannotBeEmptiedStopsTheRun) {
     fs::create_directories("wynik");
     MakeStandInDatabase("wynik/big.fdb", 12, 0, "stale");
     MakeStandInDatabase("big.fdb", 12, 0, "fresh");
-    engine->ScanProgramFolders();
+    ScanProgramFolders(*engine, host);
     BindMount readOnly(work / "wynik", work / "wynik", true);
     NEED_MOUNT(readOnly);
-    engine->StartConversion();
+    StartConversion(*engine, host);
     ASSERT_EQ(host.boxes.size(), 1u) << host.LogText();
     EXPECT_NE(host.boxes[0].text.find("Nie można opróżnić katalogu \"" + work / "wynik\""),
               std::string::npos)
@@ -119,10 +119,10 @@ TEST_F(Safety, WynikThatCannotBeEmptiedStopsTheRun) {
 
 TEST_F(Safety, ANameThatBeginsWithADashConverts) {
     MakeStandInDatabase("-kopia.fdb", 12, 0, "kopia");
-    engine->ScanProgramFolders();
+    ScanProgramFolders(*engine, host);
     ASSERT_EQ(engine->Catalogue.Count(), 1);
     EXPECT_EQ(engine->Catalogue.Entry(0).Text, "-kopia.fdb\t  [FB3]");
-    engine->StartConversion();
+    StartConversion(*engine, host);
     EXPECT_GE(Find("Przekonwertowane bazy: 1 z 1"), 0) << host.LogText();
     EXPECT_EQ(StandInData("wynik/-kopia.fdb"), "kopia");
     EXPECT_FALSE(fs::exists("wynik/-kopia.fdb" + std::string(InProgressSuffix)));
@@ -191,14 +191,14 @@ TEST_F(Safety, LongRunKeepsTheHostAliveAndStopEndsItsTree) {
     MakeStandInDatabase("a.fdb", 12, 0, std::string(100000, 'a'));
     MakeStandInDatabase("b.fdb", 12, 0);
     MakeStandInDatabase("c.fdb", 12, 0);
-    engine->ScanProgramFolders();
+    ScanProgramFolders(*engine, host);
     ASSERT_EQ(engine->Catalogue.Count(), 3);
     {
         // Each tool of the pipe takes 2 s to start: the host hears from the run all along.
         ScopedEnv slow("ODSLIFT_STANDIN_SLEEP_MS", std::string("2000"));
         engine->Catalogue.CheckAll(false);
         engine->Catalogue.SetChecked(0, true);
-        engine->StartConversion();
+        StartConversion(*engine, host);
         EXPECT_GE(Find("Przekonwertowane bazy: 1 z 1"), 0) << host.LogText();
         EXPECT_GE(host.keepAliveCalls, 30);
         EXPECT_LT(host.longestKeepAliveGap, 0.5);
@@ -214,12 +214,12 @@ TEST_F(Safety, LongRunKeepsTheHostAliveAndStopEndsItsTree) {
     host.log.clear();
     std::size_t toolsWhileRunning = 0;
     host.onKeepAlive = [&](const TRunProgress& p) {
-        if (p.runSeconds > 0.5 && !engine->Runner.StopRequested()) {
+        if (p.runSeconds > 0.5 && !engine->StopRequested()) {
             toolsWhileRunning = ProcessesIn(work.Path()).size();
-            engine->Runner.RequestStop();
+            engine->RequestStop();
         }
     };
-    engine->StartConversion();
+    StartConversion(*engine, host);
     EXPECT_GE(toolsWhileRunning, 3u); // the interpreter and both gbak
     EXPECT_TRUE(ProcessesIn(work.Path()).empty());
     const auto n = host.log.size();
@@ -235,7 +235,7 @@ TEST_F(Safety, LongRunKeepsTheHostAliveAndStopEndsItsTree) {
     EXPECT_FALSE(fs::exists("wynik/a.fdb"));
     EXPECT_FALSE(fs::exists("wynik/a.fdb" + std::string(InProgressSuffix)));
     // The stop belonged to that run: the next tool runs to its end.
-    EXPECT_FALSE(engine->Runner.StopRequested());
+    EXPECT_FALSE(engine->StopRequested());
 }
 
 TEST_F(Safety, ProgramFolderWithABlankAndClosedStandardInput) {
@@ -297,9 +297,9 @@ TEST_F(Safety, OneRunPerWorkingFolder) {
         // the window's start does not call the first run's working files leftovers.
         host.boxes.clear();
         host.log.clear();
-        engine->ScanProgramFolders();
+        ScanProgramFolders(*engine, host);
         EXPECT_TRUE(engine->UnfinishedResults().empty());
-        engine->StartConversion();
+        StartConversion(*engine, host);
         ASSERT_EQ(host.boxes.size(), 1u) << host.LogText();
         EXPECT_EQ(host.boxes[0].caption, "Konwersja przerwana");
         EXPECT_NE(host.boxes[0].text.find("trwa już konwersja " + holder), std::string::npos)
@@ -327,7 +327,7 @@ TEST_F(Safety, OneRunPerWorkingFolder) {
         while (!ProcessesIn(work.Path()).empty() && std::chrono::steady_clock::now() < gone)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         host.boxes.clear();
-        engine->StartConversion();
+        StartConversion(*engine, host);
         EXPECT_TRUE(host.boxes.empty()) << host.boxes[0].text;
         EXPECT_GE(Find("Przekonwertowane bazy: 1 z 1"), 0) << host.LogText();
         EXPECT_FALSE(fs::exists(RunLockFileName)); // given up at the end of the run
@@ -425,13 +425,13 @@ TEST_F(Safety, AMissingToolIsNamed) {
         // There as the step starts, gone when the pipe runs it.
         WriteFile(c.tool, kept);
         fs::permissions(c.tool, fs::perms::owner_all);
-        engine->OnStepStart = [&](const std::string&) { fs::remove(c.tool); };
+        engine->Hooks.OnStepStart = [&](const std::string&) { fs::remove(c.tool); };
         fs::remove_all("wynik");
         log = ConvertOnly("piec.fdb");
         EXPECT_NE(log.find("piec.fdb: nie udało się uruchomić " + c.tool), std::string::npos)
             << log;
         EXPECT_EQ(log.find("piec.fdb: Unexpected"), std::string::npos) << log;
-        engine->OnStepStart = nullptr;
+        engine->Hooks.OnStepStart = nullptr;
         WriteFile(c.tool, kept);
         fs::permissions(c.tool, fs::perms::owner_all);
     }
@@ -462,13 +462,13 @@ TEST_F(Safety, EveryNameShownIsOneLineOfValidUtf8) {
             EXPECT_EQ(text.find(c.raw), std::string::npos) << where << ": " << text;
     };
     for (const auto& c : cases)
-        engine->AddFiles({c.name});
+        AddFiles(*engine, host, {c.name});
     // The one that is only not UTF-8 converts under a second name, and then fails its backup.
-    engine->StartConversion();
+    StartConversion(*engine, host);
     {
         ScopedEnv fail("ODSLIFT_STANDIN_FAIL_BACKUP_AFTER", std::string("10"));
         fs::remove_all("wynik");
-        engine->StartConversion();
+        StartConversion(*engine, host);
     }
     for (const auto& b : host.boxes)
         clean(b.text, "box");
@@ -509,7 +509,7 @@ TEST_F(Safety, AStopDuringTheCheckCallsNothingWrong) {
     // The pipeline's output reaches the log as it ends, before the check's isql starts.
     host.onAppendLog = [&](const std::string& text) {
         if (text.find("gbak:") != std::string::npos)
-            engine->Runner.RequestStop();
+            engine->RequestStop();
     };
     const std::string log = ConvertOnly("pelna.fdb");
     EXPECT_NE(log.find("Sprawdzenie wyniku: zatrzymano w trakcie sprawdzania"), std::string::npos)
@@ -599,8 +599,8 @@ TEST_F(Safety, UnfinishedResultsOfAKilledRunAreNamedAtStart) {
               "\"wynik\".");
     // The next run removes them as before.
     MakeStandInDatabase("nowa.fdb", 12, 0);
-    engine->ScanProgramFolders();
-    engine->StartConversion();
+    ScanProgramFolders(*engine, host);
+    StartConversion(*engine, host);
     EXPECT_FALSE(fs::exists("wynik/A"));
     host.log.clear();
     engine->ReportUnfinishedResults();

@@ -1,9 +1,10 @@
 // The result check on the real tools: every kind of database it meets, and a source that it
 // leaves exactly as a plain backup leaves it.
 #include "batch/Report.h"
-#include "engine/Engine.h"
-#include "engine/ResultCheck.h"
+#include "checks/ResultCheck.h"
+#include "odslift/Engine.h"
 #include "support/TestSupport.h"
+#include "words/Messages.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -1,7 +1,8 @@
 // The Windows build end to end: the cross-built stand-in kit, wine's own cmd.exe as the
 // interpreter, drive letters and backslashes, rd, copy and the isql.exe quote rule.
-#include "engine/Engine.h"
+#include "odslift/Engine.h"
 #include "support/TestSupport.h"
+#include "tools/CommandRunner.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -27,8 +28,8 @@ TEST_F(WindowsConversion, ProbesScansConvertsAndTransfersUsers) {
     MakeStandInDatabase("dane\\B\\two.fdb", 12, 0, "two");
     MakeStandInDatabase("dane\\B\\SECURITY.FDB", 11, 2); // another folder's: passed over
 
-    engine->ScanProgramFolders();
-    engine->AddFolderTree(work / "dane");
+    ScanProgramFolders(*engine, host);
+    AddFolderTree(*engine, host, work / "dane");
     std::vector<std::string> paths;
     for (int i = 0; i < engine->Catalogue.Count(); ++i)
         paths.push_back(engine->Catalogue.Entry(i).Text);
@@ -43,7 +44,7 @@ TEST_F(WindowsConversion, ProbesScansConvertsAndTransfersUsers) {
 
     fs::create_directories("wynik\\stale");
     WriteFile("wynik\\stale\\old.fdb", "old");
-    engine->StartConversion();
+    StartConversion(*engine, host);
     const std::string log = host.LogText();
 
     EXPECT_FALSE(fs::exists("wynik\\stale")) << log; // rd emptied the results folder
@@ -70,11 +71,11 @@ TEST_F(WindowsConversion, ProbesScansConvertsAndTransfersUsers) {
 TEST_F(WindowsConversion, UnsafeAndVanishedPaths) {
     MakeStandInDatabase("gone.fdb", 11, 2);
     MakeStandInDatabase("100%.fdb", 11, 2);
-    engine->AddFiles({work / "gone.fdb", work / "100%.fdb"});
+    AddFiles(*engine, host, {work / "gone.fdb", work / "100%.fdb"});
     ASSERT_EQ(engine->Catalogue.Count(), 1); // "%" cannot go into a command: not recognised
     ASSERT_EQ(host.boxes.size(), 1u);
     fs::remove("gone.fdb");
-    engine->StartConversion();
+    StartConversion(*engine, host);
     EXPECT_TRUE(Logged("Błąd konwersji (kod -1): " + work / "gone.fdb" + ": pliku już nie ma"))
         << host.LogText();
 }
@@ -101,13 +102,13 @@ TEST_F(WindowsConversion, BatchConvertsAFolder) {
 TEST_F(WindowsConversion, StopEndsARestoreThatNeverEnds) {
     MakeStandInDatabase("a.fdb", 12, 0, "a");
     MakeStandInDatabase("b.fdb", 12, 0, "b");
-    engine->ScanProgramFolders();
+    ScanProgramFolders(*engine, host);
     ScopedEnv stall("ODSLIFT_STANDIN_STALL_RESTORE", std::string("1"));
     host.onKeepAlive = [&](const TRunProgress& p) {
         if (p.database == 1 && p.runSeconds > 1.0)
-            engine->Runner.RequestStop();
+            engine->RequestStop();
     };
-    engine->StartConversion();
+    StartConversion(*engine, host);
     EXPECT_TRUE(Logged("Konwersja przerwana przez użytkownika.")) << host.LogText();
     EXPECT_TRUE(Logged("Przekonwertowane bazy: 0 z 1")) << host.LogText();
     EXPECT_EQ(host.log.back(), "Konwwersja zakończona");
@@ -117,17 +118,18 @@ TEST_F(WindowsConversion, StopEndsARestoreThatNeverEnds) {
 
 TEST_F(WindowsConversion, RunnerBasics) {
     TLineList capture;
-    const auto r = engine->Runner.RunToolCommand(" /C set X=1&& " + TestChildPath() + " env X",
-                                                 true, &capture, {{"ODSLIFT_ADDED", "child"}});
+    TCommandRunner runner(host);
+    const auto r = runner.Run(
+        ToolCommand("set X=1&& " + TestChildPath() + " env X", {{"ODSLIFT_ADDED", "child"}}), true,
+        &capture);
     EXPECT_TRUE(r.started);
     EXPECT_EQ(capture, TLineList{"X=1"});
     EXPECT_FALSE(platform::GetEnv("ODSLIFT_ADDED").has_value());
     TLineList env;
-    engine->Runner.RunToolCommand(" /C " + TestChildPath() + " env ODSLIFT_ADDED", false, &env,
-                                  {{"ODSLIFT_ADDED", "child"}});
+    runner.Run(ToolCommand(TestChildPath() + " env ODSLIFT_ADDED", {{"ODSLIFT_ADDED", "child"}}),
+               false, &env);
     EXPECT_EQ(env, TLineList{"ODSLIFT_ADDED=child"});
-    EXPECT_EQ(engine->Runner.RunToolCommand(" /C " + TestChildPath() + " exit 7", false).exitStatus,
-              7);
+    EXPECT_EQ(runner.Run(ToolCommand(TestChildPath() + " exit 7"), false).exitStatus, 7);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
-#include "engine/Engine.h"
+#include "odslift/Engine.h"
 #include "support/TestSupport.h"
+#include "users/UserTransfer.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -168,7 +169,7 @@ TEST_F(Discovery, ProgramFoldersAtStart) {
     MakeStandInDatabase(prog + "/2_5/x.fdb", 11, 2);
     MakeStandInDatabase(prog + "/5_0/y.fdb", 13, 1);
     fs::remove_all(prog + "/4_0"); // a missing version folder is passed over
-    engine->ScanProgramFolders();
+    ScanProgramFolders(*engine, host);
     const auto paths = Paths();
     ASSERT_EQ(paths.size(), 5u);
     EXPECT_EQ(Sorted({paths[0], paths[1], paths[2]}),
@@ -186,8 +187,9 @@ TEST_F(Discovery, FileDialogAddsCheckedFullPathsAndWarns) {
     MakeStandInDatabase(prog + "/v4.fdb", 13, 0);
     WriteFile(prog + "/text.fdb", "not a database");
     engine->Catalogue.ApplyTarget(TargetVersion::Fb25);
-    engine->AddFiles({prog + "/2_5/SECURITY.FDB", prog + "/text.fdb", prog + "/v4.fdb",
-                      prog + "/2_5/SECURITY.FDB"});
+    AddFiles(*engine, host,
+             {prog + "/2_5/SECURITY.FDB", prog + "/text.fdb", prog + "/v4.fdb",
+              prog + "/2_5/SECURITY.FDB"});
     EXPECT_EQ(Paths(), (std::vector<std::string>{prog + "/2_5/SECURITY.FDB", prog + "/v4.fdb"}));
     EXPECT_TRUE(engine->Catalogue.Entry(1).Checked); // checked although disabled
     EXPECT_FALSE(engine->Catalogue.Entry(1).Enabled);
@@ -205,19 +207,19 @@ TEST_F(Discovery, FolderTreeBelowTheProgramFolder) {
     MakeStandInDatabase(prog + "/dane/SECURITY.FDB", 11, 2);
     MakeStandInDatabase(prog + "/dane/a/b/deep.fdb", 11, 2);
     fs::create_directory_symlink(prog, prog + "/dane/a/up"); // a link to an ancestor
-    engine->AddFolderTree(prog + "/dane");
+    AddFolderTree(*engine, host, prog + "/dane");
     EXPECT_EQ(Paths(), (std::vector<std::string>{"dane/top.fdb", "dane/a/b/deep.fdb"}));
     EXPECT_EQ(engine->Catalogue.CheckedCount(), 0); // a tree's entries stay unchecked
     // The same file through the file dialog, by its full path, is the one listed already, and
     // the log names it.
-    engine->AddFiles({prog + "/dane/top.fdb"});
+    AddFiles(*engine, host, {prog + "/dane/top.fdb"});
     EXPECT_EQ(engine->Catalogue.Count(), 2);
     EXPECT_NE(
         host.LogText().find("Pominięto " + prog + "/dane/top.fdb: ta sama baza co dane/top.fdb"),
         std::string::npos)
         << host.LogText();
     // The program folder itself as a tree lists its own SECURITY.FDB.
-    engine->AddFolderTree(prog);
+    AddFolderTree(*engine, host, prog);
     const auto paths = Paths();
     EXPECT_NE(std::find(paths.begin(), paths.end(), "SECURITY.FDB"), paths.end());
     EXPECT_EQ(std::count(paths.begin(), paths.end(), "dane/SECURITY.FDB"), 0);
@@ -239,7 +241,7 @@ TEST_F(Discovery, NamesThatDifferInCaseAreAllListed) {
     fs::create_directories(d + "/BAZY");
     for (const char* f : {"/Bazy/a.fdb", "/BAZY/a.fdb", "/Bazy/x.fdb", "/Bazy/X.FDB"})
         MakeStandInDatabase(d + f, 11, 2);
-    engine->AddFolderTree(d);
+    AddFolderTree(*engine, host, d);
     EXPECT_EQ(Sorted(Paths()), (std::vector<std::string>{d + "/BAZY/a.fdb", d + "/Bazy/X.FDB",
                                                          d + "/Bazy/a.fdb", d + "/Bazy/x.fdb"}));
 }
@@ -271,7 +273,7 @@ TEST_F(Discovery, ScanProbesSideBySideAndListsInNameOrder) {
             probes += ReadFile("/proc/" + std::to_string(pid) + "/comm").rfind("gstat", 0) == 0;
         together = std::max(together, probes);
     };
-    engine->AddFolderTree(prog + "/drzewo");
+    AddFolderTree(*engine, host, prog + "/drzewo");
     std::vector<std::string> listed;
     for (int i = 0; i < engine->Catalogue.Count(); ++i)
         listed.push_back(engine->Catalogue.Entry(i).Path());
@@ -290,12 +292,13 @@ TEST_F(Discovery, AProbeThatDoesNotAnswerIsEndedAndNamed) {
     MakeStandInDatabase("dobra.fdb", 12, 0);
     MakeStandInDatabase("zawieszona.fdb", 12, 0);
     ScopedEnv stall("ODSLIFT_STANDIN_STALL_GSTAT", std::string("zawieszona.fdb"));
-    engine->ScanProgramFolders();
+    engine->Settings.ProbeTimeLimitSeconds = 1;
+    ScanProgramFolders(*engine, host);
     ASSERT_EQ(engine->Catalogue.Count(), 1);
     EXPECT_EQ(engine->Catalogue.Entry(0).Path(), "dobra.fdb");
     EXPECT_EQ(host.log, (std::vector<std::string>{
                             "Baza zawieszona.fdb nie odpowiada: 5_0/bin/gstat -h nie zakończył się "
-                            "w ciągu 30 s i został zatrzymany; plik pominięto."}));
+                            "w ciągu 1 s i został zatrzymany; plik pominięto."}));
     EXPECT_TRUE(ProcessesIn(prog).empty());
 }
 

@@ -1,7 +1,7 @@
-#include "engine/ConversionCommand.h"
-#include "engine/ConversionSettings.h"
-#include "engine/UserTransfer.h"
+#include "conversion/ConversionCommand.h"
+#include "odslift/ConversionSettings.h"
 #include "support/TestSupport.h"
+#include "users/UserTransfer.h"
 
 #include <gtest/gtest.h>
 
@@ -274,24 +274,25 @@ TEST(UserTransferCommands, WindowsAndLinuxTexts) {
     const auto w = TransferCommands(TargetVersion::Fb40, W, "wynik\\Dane 2\\SECURITY.FDB",
                                     "wynik\\Stare\\SECURITY.FDB");
     // Each script reads the accounts of the database it is attached to.
-    EXPECT_EQ(w.plainScript,
+    EXPECT_EQ(w.plainScript.Arguments(),
               " /C \"\"4_0\\bin\\isql.exe\" -bail -i 4_0\\bin\\copy_users.sql -u SYSDBA -ch UTF8 "
               "\"wynik\\Stare\\SECURITY.FDB\"\"");
     // The converted SECURITY.FDB wherever its result lies, quoted, the line quoted once more.
-    EXPECT_EQ(w.fb2Script,
+    EXPECT_EQ(w.fb2Script.Arguments(),
               " /C \"\"4_0\\bin\\isql.exe\" -bail -i 4_0\\bin\\copy_users_fb2.sql -u SYSDBA "
               "\"wynik\\Dane 2\\SECURITY.FDB\"\"");
-    EXPECT_EQ(w.copyToResults, " /C copy /Y \"4_0\\bin\\security4.fdb\" \"wynik\\\" ");
-    EXPECT_EQ(w.resetFromCopy,
+    EXPECT_EQ(w.copyToResults.Arguments(), " /C copy /Y \"4_0\\bin\\security4.fdb\" \"wynik\\\" ");
+    EXPECT_EQ(w.resetFromCopy.Arguments(),
               " /C copy /Y \"4_0\\bin\\security4.fdb.copy\" \"4_0\\bin\\security4.fdb\" ");
     EXPECT_EQ(w.passFile, "wynik\\pass.txt");
     const auto p = TransferCommands(TargetVersion::Fb30, P, "wynik/security.fdb");
-    EXPECT_EQ(p.plainScript,
+    EXPECT_EQ(p.plainScript.Arguments(),
               " /C \"\"3_0/bin/isql\" -bail -i 3_0/bin/copy_users.sql -u SYSDBA -ch UTF8 "
               "\"wynik/SECURITY.FDB\"\"");
-    EXPECT_EQ(p.fb2Script, " /C \"\"3_0/bin/isql\" -bail -i 3_0/bin/copy_users_fb2.sql -u SYSDBA "
-                           "\"wynik/security.fdb\"\"");
-    EXPECT_EQ(p.copyToResults, " /C copy /Y \"3_0/bin/security3.fdb\" \"wynik/\" ");
+    EXPECT_EQ(p.fb2Script.Arguments(),
+              " /C \"\"3_0/bin/isql\" -bail -i 3_0/bin/copy_users_fb2.sql -u SYSDBA "
+              "\"wynik/security.fdb\"\"");
+    EXPECT_EQ(p.copyToResults.Arguments(), " /C copy /Y \"3_0/bin/security3.fdb\" \"wynik/\" ");
 }
 
 // isql may end with status 0 after a statement failed; what it printed decides.

@@ -1,4 +1,4 @@
-#include "engine/LogFilter.h"
+#include "tools/LogFilter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 // What a database that went down a generation left behind: the source's and the result's user
 // objects, as the metadata script's rows give them, held against each other.
-#include "engine/MetadataComparison.h"
+#include "checks/MetadataComparison.h"
+#include "words/Messages.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "engine/OutputPlan.h"
+#include "results/OutputPlan.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/VersionProbe.h"
+#include "catalogue/VersionProbe.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -90,13 +90,13 @@ TEST(FormatEntryText, PathTabTwoBlanksTag) {
 }
 
 TEST(ProbeCommandText, PlatformSpelling) {
-    EXPECT_EQ(ProbeCommandText("C:\\x.fdb", OsType::Windows),
+    EXPECT_EQ(ProbeCommand("C:\\x.fdb", OsType::Windows).Arguments(),
               " /c 5_0\\bin\\gstat -h \"C:\\x.fdb\"");
-    EXPECT_EQ(ProbeCommandText("/x.fdb", OsType::Posix), " /c 5_0/bin/gstat -h \"/x.fdb\"");
+    EXPECT_EQ(ProbeCommand("/x.fdb", OsType::Posix).Arguments(), " /c 5_0/bin/gstat -h \"/x.fdb\"");
     // A name that begins with a dash would be read as a switch.
-    EXPECT_EQ(ProbeCommandText("-kopia.fdb", OsType::Windows),
+    EXPECT_EQ(ProbeCommand("-kopia.fdb", OsType::Windows).Arguments(),
               " /c 5_0\\bin\\gstat -h \".\\-kopia.fdb\"");
-    EXPECT_EQ(ProbeCommandText("-kopia.fdb", OsType::Posix),
+    EXPECT_EQ(ProbeCommand("-kopia.fdb", OsType::Posix).Arguments(),
               " /c 5_0/bin/gstat -h \"./-kopia.fdb\"");
 }
 

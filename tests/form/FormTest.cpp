@@ -1,8 +1,9 @@
 // The window's decisions without a toolkit, on a view that records what it is told and
 // answers its dialogs as a test says; the stand-in kit and real processes underneath.
-#include "engine/ToolPaths.h"
 #include "form/MainFormLogic.h"
+#include "odslift/ToolPaths.h"
 #include "support/TestSupport.h"
+#include "tools/CommandRunner.h"
 
 #include <algorithm>
 #include <csignal>
@@ -117,7 +118,7 @@ protected:
         WriteFile("odslift.ini", "DefaultAdminPassword=geheim\r\n");
         form = std::make_unique<TMainFormLogic>(view, work.Path() +
                                                           std::string(1, PathSeparator(HostOs)));
-        form->Engine().OpenFolder = [](const std::string&) {};
+        form->OpenFolder = [](const std::string&) {};
         form->FormCreate();
     }
     int CodeFourRow() const {
@@ -212,7 +213,7 @@ TEST_F(Form, BusyStateAndCloseRequests) {
         refused = !form->FormClose();
         disabled = !view.executeEnabled;
     };
-    form->Engine().Runner.RunToolCommand(" /C " + TestChildPath() + " print x", true);
+    TCommandRunner(*form).Run(ToolCommand(TestChildPath() + " print x"), true);
     EXPECT_TRUE(refused);
     EXPECT_TRUE(disabled);
     EXPECT_TRUE(form->FormClose());
@@ -279,7 +280,7 @@ TEST_F(Form, TheResultCheckIsKeptAndRuns) {
     EXPECT_EQ(ReadFile("odslift.ini"),
               "DefaultAdminPassword=geheim\r\nSprawdzajWyniki=1\r\nKopiaIGfix=1\r\n");
     TMainFormLogic again(view, work.Path() + std::string(1, PathSeparator(HostOs)));
-    again.Engine().OpenFolder = [](const std::string&) {};
+    again.OpenFolder = [](const std::string&) {};
     again.FormCreate();
     EXPECT_TRUE(again.Engine().Settings.VerifyResults);
     EXPECT_TRUE(again.Engine().Settings.FastUpgrade);

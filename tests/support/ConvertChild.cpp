@@ -3,7 +3,9 @@
 // program does (standard descriptors, the interpreter beside it as COMSPEC), lists the
 // databases of its working folder, converts every one of them to the target given as its
 // argument (default 3: Firebird 5.0) and prints the log.
-#include "engine/Engine.h"
+#include "form/WindowFlows.h"
+#include "odslift/Engine.h"
+#include "odslift/Versions.h"
 #include "platform/Platform.h"
 
 #include <cstdio>
@@ -35,11 +37,10 @@ int main(int argc, char** argv) {
         platform::SetEnv("COMSPEC", platform::DefaultInterpreter(platform::ProgramFolder()));
     PrintingHost host;
     TEngine engine(host, platform::FullPath(".") + "/");
-    engine.OpenFolder = [](const std::string&) {};
     engine.SetTarget(
         TargetNumbered(argc > 1 ? std::atoi(argv[1]) : 3).value_or(TargetVersion::Fb50));
     engine.ReportMissingKit();
-    engine.ScanProgramFolders();
-    engine.StartConversion();
+    window::ScanProgramFolders(engine, host);
+    window::StartConversion(engine, host, {});
     return 0;
 }

@@ -1,8 +1,9 @@
 #include "TestSupport.h"
+#include "form/WindowFlows.h"
 
 #include "kit/StandInDatabase.h"
 
-#include "engine/ToolPaths.h"
+#include "odslift/ToolPaths.h"
 #include "platform/Platform.h"
 
 #include <algorithm>
@@ -380,6 +381,26 @@ int OdsMajorOf(const std::string& path) {
     return (static_cast<unsigned char>(b[18]) | (static_cast<unsigned char>(b[19]) << 8)) & 0x7FFF;
 }
 
+void StartConversion(TEngine& engine, RecordingHost& host) {
+    window::StartConversion(engine, host,
+                            [&host](const std::string& f) { host.opened.push_back(f); });
+}
+void StartConversion(TEngine& engine, IEngineHost& host) {
+    window::StartConversion(engine, host, {});
+}
+void StartTrial(TEngine& engine, IEngineHost& host) {
+    window::StartTrial(engine, host);
+}
+void AddFiles(TEngine& engine, IEngineHost& host, const std::vector<std::string>& paths) {
+    window::AddFiles(engine, host, paths);
+}
+void AddFolderTree(TEngine& engine, IEngineHost& host, const std::string& folder) {
+    window::AddFolderTree(engine, host, folder);
+}
+void ScanProgramFolders(TEngine& engine, IEngineHost& host) {
+    window::ScanProgramFolders(engine, host);
+}
+
 void KitWorkspace::LayOut() {
     LayOutKit(work.Path());
 }
@@ -388,7 +409,6 @@ void KitWorkspace::SetUp() {
     LayOut();
     cwd.emplace(work.Path());
     engine = std::make_unique<TEngine>(host, work.Path() + std::string(1, PathSeparator(HostOs)));
-    engine->OpenFolder = [this](const std::string& f) { opened.push_back(f); };
 }
 
 int KitWorkspace::Find(const std::string& line) const {
@@ -402,9 +422,9 @@ void KitWorkspace::SetTarget(TargetVersion t) {
 
 std::string KitWorkspace::ConvertOnly(const std::string& db) {
     engine->Catalogue.Clear();
-    engine->AddFiles({db});
+    AddFiles(*engine, host, {db});
     host.log.clear();
-    engine->StartConversion();
+    StartConversion(*engine, host);
     return host.LogText();
 }
 

@@ -3,8 +3,8 @@
 // the stand-in kit and real Firebird 3 databases.
 #pragma once
 
-#include "engine/Engine.h"
-#include "engine/IEngineHost.h"
+#include "odslift/Engine.h"
+#include "odslift/IEngineHost.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -56,6 +56,7 @@ public:
     std::function<void(const TRunProgress&)> onKeepAlive;
     std::function<void(const std::vector<TRunProgress>&)> onJobsRunning;
     std::function<void(int done, int total)> onScanProgress;
+    std::vector<std::string> opened; // the folders a window run would have opened
     std::chrono::steady_clock::time_point lastKeepAlive;
 };
 
@@ -162,6 +163,15 @@ std::string ShellQuoted(const std::string& text);
 // Runs a shell command and returns its output (for checks outside the program).
 std::string Shell(const std::string& command, int* status = nullptr);
 
+// The window's commands, as the form runs them over an engine: refusals and files that could
+// not be added in boxes, the wait cursor, the folder opened after a run (into host.opened).
+void StartConversion(TEngine& engine, RecordingHost& host);
+void StartConversion(TEngine& engine, IEngineHost& host);
+void StartTrial(TEngine& engine, IEngineHost& host);
+void AddFiles(TEngine& engine, IEngineHost& host, const std::vector<std::string>& paths);
+void AddFolderTree(TEngine& engine, IEngineHost& host, const std::string& folder);
+void ScanProgramFolders(TEngine& engine, IEngineHost& host);
+
 // A working folder with the stand-in kit in it, the interpreter as COMSPEC, and an engine
 // whose program folder it is; the folder-browser call is recorded instead of made.
 class KitWorkspace : public ::testing::Test {
@@ -176,7 +186,7 @@ protected:
     RecordingHost host;
     std::optional<ScopedCwd> cwd;
     std::unique_ptr<TEngine> engine;
-    std::vector<std::string> opened;
+    std::vector<std::string>& opened = host.opened;
 
     void SetUp() override;
     // Lays out the kit in `work`: the stand-ins here.

@@ -1,4 +1,5 @@
 // The window on the stand-in kit, found by its component names, drawn off screen.
+#include "form/WindowFlows.h"
 #include "support/TestSupport.h"
 #include "ui/Main.h"
 #include "ui/ParamsF.h"
@@ -72,7 +73,7 @@ class MainWindowTest : public QObject {
     std::string Folder() const { return dir->Path() + "/"; }
     std::unique_ptr<TMainForm> Start() {
         auto form = std::make_unique<TMainForm>(Folder());
-        form->Engine().OpenFolder = [](const std::string&) {};
+        form->Logic().OpenFolder = [](const std::string&) {};
         form->show();
         // The start-up scan runs once the window is on screen; wait for its end.
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -295,7 +296,7 @@ private slots:
         QCOMPARE(list->count(), 0);
         MakeStandInDatabase("a.fdb", 11, 2);
         MakeStandInDatabase("b.fdb", 13, 1);
-        form->Engine().ScanProgramFolders(); // both checked
+        window::ScanProgramFolders(form->Engine(), form->Logic()); // both checked
         QCOMPARE(list->count(), 2);
         QTest::mouseClick(list->viewport(), Qt::RightButton, {}, QPoint(50, 5));
         QCOMPARE(form->Engine().Catalogue.CheckedCount(), 0);

@@ -1,0 +1,145 @@
+#include "catalogue/VersionProbe.h"
+#include "tools/WorkerPool.h"
+
+#include "tools/NameBridge.h"
+#include "tools/ToolCommand.h"
+
+#include "odslift/ToolPaths.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace odslift {
+namespace {
+
+std::string_view TrimBlanks(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
+    return s;
+}
+
+} // namespace
+
+VersionCode ClassifyGstatOutput(const TLineList& lines) {
+    if (lines.empty())
+        return VersionCode::Unknown;
+    const std::string& first = lines[0];
+    if (first.find("encountered 10") != std::string::npos)
+        return VersionCode::Fb1;
+    if (first.find("encountered 11") != std::string::npos)
+        return VersionCode::Fb2;
+    if (first.find("encountered 12") != std::string::npos)
+        return VersionCode::Fb3;
+    constexpr std::string_view Label = "ODS version";
+    for (const auto& line : lines) {
+        const std::string_view text = TrimBlanks(line);
+        if (text.substr(0, Label.size()) != Label)
+            continue;
+        return TrimBlanks(text.substr(Label.size())) == "13.0" ? VersionCode::Fb4
+                                                               : VersionCode::Fb5;
+    }
+    return VersionCode::Unknown;
+}
+
+std::string MissingMessageFile(const TLineList& lines) {
+    constexpr std::string_view Head = "can't format message ";
+    constexpr std::string_view Middle = " -- message file ";
+    constexpr std::string_view Tail = " not found";
+    for (const auto& line : lines) {
+        const auto h = line.find(Head);
+        if (h == std::string::npos)
+            continue;
+        const auto m = line.find(Middle, h + Head.size());
+        const auto t = line.rfind(Tail);
+        if (m != std::string::npos && t != std::string::npos && t > m + Middle.size())
+            return line.substr(m + Middle.size(), t - m - Middle.size());
+    }
+    return {};
+}
+
+TToolCommand ProbeCommand(const std::string& path, OsType os) {
+    TToolCommand command =
+        ToolCommand(ProbeToolPath(os) + " -h \"" + PathForCommand(path, os) + "\"");
+    command.switchLetter = 'c';
+    return command;
+}
+
+TProbeResult ProbeDatabase(TCommandRunner& runner, const std::string& path) {
+    TProbeResult result;
+    if (!IsPathSafeForCommand(path) || !platform::FileExists(path))
+        return result;
+    const TNameBridge name(path);
+    TLineList lines;
+    runner.Run(ProbeCommand(name.Path()), false, &lines);
+    result.code = ClassifyGstatOutput(lines);
+    result.missingMessageFile = MissingMessageFile(lines);
+    result.bridgeError = name.Error();
+    return result;
+}
+
+std::vector<TSideBySideProbe> ProbeSideBySide(const std::vector<std::string>& paths,
+                                              const std::function<void(int done)>& waiting,
+                                              std::chrono::seconds timeLimit) {
+    std::vector<TSideBySideProbe> results(paths.size());
+    std::mutex m;
+    std::condition_variable cv;
+    std::size_t next = 0;
+    int done = 0;
+    auto probeOne = [&](std::size_t i) {
+        const std::string& path = paths[i];
+        if (!IsPathSafeForCommand(path) || !platform::FileExists(path))
+            return;
+        const auto deadline = std::chrono::steady_clock::now() + timeLimit;
+        platform::RunControl control;
+        control.stopRequested = [deadline] { return std::chrono::steady_clock::now() > deadline; };
+        const TNameBridge name(path);
+        platform::ProcessResult run = TCommandRunner::Start(ProbeCommand(name.Path()), &control);
+        results[i].notAnswering = run.stopped;
+        platform::DecodeAnsiInPlace(run.output);
+        const TLineList lines = SplitLines(run.output);
+        if (!run.stopped)
+            results[i].result.code = ClassifyGstatOutput(lines);
+        results[i].result.missingMessageFile = MissingMessageFile(lines);
+        results[i].result.bridgeError = name.Error();
+    };
+    auto worker = [&] {
+        for (;;) {
+            std::size_t i;
+            {
+                const std::lock_guard<std::mutex> lock(m);
+                if (next >= paths.size())
+                    return;
+                i = next++;
+            }
+            probeOne(i);
+            const std::lock_guard<std::mutex> lock(m);
+            ++done;
+            cv.notify_all();
+        }
+    };
+    TWorkerPool pool(TWorkerPool::ForTasks(paths.size()), worker);
+    std::unique_lock<std::mutex> lock(m);
+    while (done < static_cast<int>(paths.size())) {
+        cv.wait_for(lock, std::chrono::milliseconds(30));
+        const int now = done;
+        lock.unlock();
+        if (waiting)
+            waiting(now);
+        lock.lock();
+    }
+    return results;
+}
+
+VersionCode ProbeDatabaseVersion(TCommandRunner& runner, const std::string& path) {
+    return ProbeDatabase(runner, path).code;
+}
+
+std::string FormatEntryText(const std::string& path, VersionCode code) {
+    return path + "\t  " + EntryTag(code);
+}
+
+} // namespace odslift

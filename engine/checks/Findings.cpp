@@ -1,0 +1,267 @@
+#include "checks/Findings.h"
+
+#include "odslift/ToolPaths.h"
+#include "odslift/Versions.h"
+#include "platform/TextUtil.h"
+#include "tools/Text.h"
+#include "tools/ToolCommand.h"
+#include "words/Messages.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <stdexcept>
+
+namespace odslift {
+namespace {
+
+// One row per line of isql's list output, "R    KIND|name|more", in every dialect (single quotes
+// are strings in both). The engine's own objects are left out.
+constexpr const char* BaseScript =
+    "-- odslift: findings\n"
+    "SET LIST ON;\n"
+    "SELECT 'ok' AS A FROM RDB$DATABASE;\n"
+    "SELECT 'BADP|' || TRIM(RDB$PROCEDURE_NAME) AS R FROM RDB$PROCEDURES\n"
+    "  WHERE RDB$VALID_BLR = 0 AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1;\n"
+    "SELECT 'BADT|' || TRIM(RDB$TRIGGER_NAME) AS R FROM RDB$TRIGGERS\n"
+    "  WHERE RDB$VALID_BLR = 0 AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1;\n"
+    "SELECT 'IDX|' || TRIM(I.RDB$INDEX_NAME) || '|' || TRIM(I.RDB$RELATION_NAME) AS R\n"
+    "  FROM RDB$INDICES I JOIN RDB$RELATIONS T ON T.RDB$RELATION_NAME = I.RDB$RELATION_NAME\n"
+    "  WHERE COALESCE(I.RDB$INDEX_INACTIVE, 0) <> 0 AND COALESCE(T.RDB$SYSTEM_FLAG, 0) <> 1\n"
+    "  ORDER BY 1;\n"
+    "SELECT 'DIALECT|' || CAST(MON$SQL_DIALECT AS VARCHAR(2)) AS R FROM MON$DATABASE;\n";
+
+// Since 3.0 functions have an engine (a UDR or PSQL) or none (a UDF), and PSQL functions have
+// BLR of their own.
+constexpr const char* FunctionsScript =
+    "SELECT 'UDF|' || TRIM(RDB$FUNCTION_NAME) || '|' || TRIM(RDB$MODULE_NAME) AS R\n"
+    "  FROM RDB$FUNCTIONS WHERE RDB$MODULE_NAME IS NOT NULL AND RDB$ENGINE_NAME IS NULL\n"
+    "  AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1;\n"
+    "SELECT DISTINCT 'USE|' || COALESCE((SELECT FIRST 1 IIF(R.RDB$VIEW_BLR IS NULL,\n"
+    "    '3|' || TRIM(RF.RDB$FIELD_NAME) || '|' || TRIM(RF.RDB$RELATION_NAME),\n"
+    "    '1|' || TRIM(RF.RDB$RELATION_NAME))\n"
+    "    FROM RDB$RELATION_FIELDS RF JOIN RDB$RELATIONS R\n"
+    "    ON R.RDB$RELATION_NAME = RF.RDB$RELATION_NAME WHERE D.RDB$DEPENDENT_TYPE = 3\n"
+    "    AND RF.RDB$FIELD_SOURCE = D.RDB$DEPENDENT_NAME),\n"
+    "  CAST(D.RDB$DEPENDENT_TYPE AS VARCHAR(4)) || '|' || TRIM(D.RDB$DEPENDENT_NAME)) AS R\n"
+    "  FROM RDB$DEPENDENCIES D JOIN RDB$FUNCTIONS F\n"
+    "  ON F.RDB$FUNCTION_NAME = D.RDB$DEPENDED_ON_NAME AND F.RDB$PACKAGE_NAME IS NULL\n"
+    "  WHERE D.RDB$DEPENDED_ON_TYPE = 15 AND F.RDB$MODULE_NAME IS NOT NULL\n"
+    "  AND F.RDB$ENGINE_NAME IS NULL AND COALESCE(F.RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1;\n"
+    "SELECT 'BADF|' || TRIM(RDB$FUNCTION_NAME) AS R FROM RDB$FUNCTIONS\n"
+    "  WHERE RDB$VALID_BLR = 0 AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1;\n";
+
+// Since 5.0 the server lists the words it reserves.
+constexpr const char* KeywordsScript =
+    "SELECT 'KW|T|' || TRIM(R.RDB$RELATION_NAME) AS R FROM RDB$RELATIONS R\n"
+    "  JOIN RDB$KEYWORDS K ON K.RDB$KEYWORD_NAME = R.RDB$RELATION_NAME AND K.RDB$KEYWORD_RESERVED\n"
+    "  WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1;\n"
+    "SELECT 'KW|C|' || TRIM(F.RDB$FIELD_NAME) || '|' || TRIM(F.RDB$RELATION_NAME) AS R\n"
+    "  FROM RDB$RELATION_FIELDS F JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = "
+    "F.RDB$RELATION_NAME\n"
+    "  JOIN RDB$KEYWORDS K ON K.RDB$KEYWORD_NAME = F.RDB$FIELD_NAME AND K.RDB$KEYWORD_RESERVED\n"
+    "  WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1;\n"
+    "SELECT 'KW|P|' || TRIM(P.RDB$PROCEDURE_NAME) AS R FROM RDB$PROCEDURES P\n"
+    "  JOIN RDB$KEYWORDS K ON K.RDB$KEYWORD_NAME = P.RDB$PROCEDURE_NAME AND "
+    "K.RDB$KEYWORD_RESERVED\n"
+    "  WHERE COALESCE(P.RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1;\n"
+    "SELECT 'KW|A|' || TRIM(A.RDB$PARAMETER_NAME) || '|' || TRIM(A.RDB$PROCEDURE_NAME) AS R\n"
+    "  FROM RDB$PROCEDURE_PARAMETERS A\n"
+    "  JOIN RDB$KEYWORDS K ON K.RDB$KEYWORD_NAME = A.RDB$PARAMETER_NAME AND "
+    "K.RDB$KEYWORD_RESERVED\n"
+    "  WHERE COALESCE(A.RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1;\n";
+
+constexpr std::size_t FirstFew = 5;
+
+} // namespace
+
+namespace {
+
+// The findings as the script's rows fill them.
+struct TFindingRows {
+    TFinding udf_{TFinding::Kind::ExternalFunctions, {}, {}, {}, 0, {}, {}};
+    TFinding invalid_{TFinding::Kind::InvalidObjects, {}, {}, {}, 0, {}, {}};
+    TFinding indices_{TFinding::Kind::InactiveIndices, {}, {}, {}, 0, {}, {}};
+    TFinding reserved_{TFinding::Kind::ReservedNames, {}, {}, {}, 0, {}, {}};
+    bool dialect1_ = false;
+
+    // One row: "KIND|name|more|of".
+    void Add(const std::vector<std::string>& parts) {
+        using Type = TNamedObject::Type;
+        const std::string& kind = parts[0];
+        const std::string name = parts.size() > 1 ? parts[1] : std::string();
+        const std::string more = parts.size() > 2 ? parts[2] : std::string();
+        if (kind == "UDF") {
+            if (++udf_.count <= static_cast<int>(FirstFew))
+                udf_.names.push_back(name);
+            if (std::find(udf_.modules.begin(), udf_.modules.end(), more) == udf_.modules.end())
+                udf_.modules.push_back(more);
+        } else if (kind == "USE") {
+            // RDB$DEPENDENT_TYPE: 1 a view, 2 a trigger, 3 a computed column (named by its
+            // field and table, or its view: its own name is the engine's RDB$n), 5 a
+            // procedure, 15 a function.
+            udf_.objects.push_back({name == "1"   ? Type::View
+                                    : name == "2" ? Type::Trigger
+                                    : name == "3" ? Type::Column
+                                    : name == "5" ? Type::Procedure
+                                                  : Type::Function,
+                                    more,
+                                    name == "3" && parts.size() > 3 ? parts[3] : std::string()});
+        } else if (kind == "BADP" || kind == "BADT" || kind == "BADF") {
+            ++invalid_.count;
+            invalid_.objects.push_back({kind == "BADP"   ? Type::Procedure
+                                        : kind == "BADT" ? Type::Trigger
+                                                         : Type::Function,
+                                        name,
+                                        {}});
+        } else if (kind == "IDX") {
+            ++indices_.count;
+            indices_.objects.push_back({Type::Index, name, more});
+        } else if (kind == "KW" && parts.size() > 2) {
+            ++reserved_.count;
+            const std::string of = parts.size() > 3 ? parts[3] : std::string();
+            reserved_.objects.push_back({name == "T"   ? Type::Table
+                                         : name == "C" ? Type::Column
+                                         : name == "P" ? Type::Procedure
+                                                       : Type::Parameter,
+                                         more, of});
+        } else if (kind == "DIALECT") {
+            dialect1_ = name == "1";
+        }
+    }
+};
+
+} // namespace
+
+std::vector<TFinding> ReadFindings(const TLineList& lines, TargetVersion target) {
+    TFindingRows rows;
+    for (const auto& line : lines)
+        if (const auto parts = ScriptRow(line, 'R'))
+            rows.Add(*parts);
+    TFinding& udf = rows.udf_;
+    TFinding& invalid = rows.invalid_;
+    TFinding& indices = rows.indices_;
+    TFinding& reserved = rows.reserved_;
+    const bool dialect1 = rows.dialect1_;
+    const TTargetRow& row = Targets[static_cast<std::size_t>(target)];
+    std::vector<TFinding> findings;
+    if (udf.count > 0 && row.udfOffByDefault)
+        findings.push_back(std::move(udf));
+    if (invalid.count > 0)
+        findings.push_back(std::move(invalid));
+    if (indices.count > 0)
+        findings.push_back(std::move(indices));
+    if (reserved.count > 0)
+        findings.push_back(std::move(reserved));
+    if (dialect1 && row.dialect1ForCompatibility)
+        findings.push_back({TFinding::Kind::Dialect1, {}, {}, {}, 1, {}, {}});
+    return findings;
+}
+
+namespace {
+// A row of the program's scripts: a one-letter name, a blank and its value.
+bool IsScriptRow(const std::string& l) {
+    return l.size() >= 2 && l[0] >= 'A' && l[0] <= 'Z' && l[1] == ' ';
+}
+} // namespace
+
+std::string FirstMessageLine(const TLineList& lines) {
+    auto blank = [](const std::string& l) { return l.find_first_not_of(" \t") == l.npos; };
+    std::string first;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& l = lines[i];
+        if (blank(l) || IsScriptRow(l))
+            continue;
+        // "Statement failed, SQLSTATE = 08001" says only that something failed: the cause is
+        // the message after it, with its "-" lines.
+        if (l.rfind("Statement failed, SQLSTATE", 0) == 0 && first.empty()) {
+            first = l;
+            continue;
+        }
+        std::string said = l;
+        for (std::size_t k = i + 1; k < lines.size() && lines[k].rfind('-', 0) == 0; ++k)
+            said += " " + lines[k];
+        return said;
+    }
+    return first;
+}
+
+bool AttachFailed(const TIsqlAnswer& answer) {
+    if (!answer.started || answer.stopped || answer.exitStatus == 0)
+        return false;
+    return std::none_of(answer.lines.begin(), answer.lines.end(), IsScriptRow);
+}
+
+std::string FindingsScriptText(TargetVersion target) {
+    std::string text = BaseScript;
+    if (TargetRow(target).functionsHaveEngines)
+        text += FunctionsScript;
+    if (TargetRow(target).listsKeywords)
+        text += KeywordsScript;
+    return text;
+}
+
+TFindingsQuery::TFindingsQuery(TCommandRunner& runner, TargetVersion target)
+    : runner_(runner), target_(target),
+      script_(detail::WriteTemporaryScript(FindingsScriptPrefix, FindingsScriptText(target))) {}
+
+TFindingsQuery::~TFindingsQuery() {
+    platform::RemoveFile(script_);
+}
+
+std::optional<std::vector<std::string>> ScriptRow(const std::string& line, char name) {
+    if (line.size() < 2 || line[0] != name || line[1] != ' ')
+        return std::nullopt;
+    const auto at = line.find_first_not_of(' ', 1);
+    if (at == std::string::npos)
+        return std::nullopt;
+    const auto end = line.find_last_not_of(" \r");
+    return detail::SplitAt(line.substr(at, end + 1 - at), '|');
+}
+
+TIsqlAnswer RunIsqlScript(TCommandRunner& runner, Kit kit, const std::string& script,
+                          const std::string& database) {
+    TIsqlAnswer answer;
+    const ToolRunResult r =
+        runner.Run(IsqlScriptCommand(kit, script, database), false, &answer.lines);
+    answer.started = r.started;
+    answer.stopped = r.stopped;
+    answer.exitStatus = r.exitStatus;
+    return answer;
+}
+
+std::string IsqlFailure(const TIsqlAnswer& answer) {
+    if (answer.started && !answer.stopped && answer.exitStatus == 0)
+        return {};
+    std::string why = !answer.started  ? msg::IsqlDidNotStart()
+                      : answer.stopped ? msg::StoppedByUser()
+                                       : msg::IsqlExited(answer.exitStatus);
+    if (const std::string first = FirstMessageLine(answer.lines); !first.empty())
+        why += " (" + platform::ShownText(first) + ")";
+    return why;
+}
+
+TIsqlAnswer TFindingsQuery::Run(const std::string& database) {
+    return RunIsqlScript(runner_, KitOfTarget(target_), script_, database);
+}
+
+std::vector<TFinding> TFindingsQuery::Read(const TIsqlAnswer& answer,
+                                           const std::vector<std::string>& restoreWarnings) const {
+    std::vector<TFinding> findings;
+    if (std::string why = IsqlFailure(answer); !why.empty()) {
+        TFinding f{TFinding::Kind::NotQueried, {}, {}, {}, 0, {}, {}};
+        f.detail = std::move(why);
+        findings.push_back(std::move(f));
+    } else {
+        findings = ReadFindings(answer.lines, target_);
+    }
+    if (!restoreWarnings.empty()) {
+        TFinding w{TFinding::Kind::RestoreWarnings, {}, {}, {}, 0, {}, {}};
+        w.count = static_cast<int>(restoreWarnings.size());
+        w.names.push_back(restoreWarnings.front());
+        findings.push_back(std::move(w));
+    }
+    return findings;
+}
+
+} // namespace odslift

@@ -1,0 +1,347 @@
+#include "checks/MetadataComparison.h"
+
+#include "tools/Text.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <tuple>
+
+namespace odslift {
+namespace {
+
+// The rows every version's catalogue gives, "M KIND|name|table|detail" in isql's list output.
+// The engine's own objects are left out (system flag, RDB$ names of their own).
+constexpr const char* CommonScript =
+    "-- odslift: metadata\n"
+    "SET LIST ON;\n"
+    "SELECT 'ok' AS A FROM RDB$DATABASE;\n"
+    "SELECT IIF(RDB$VIEW_BLR IS NULL, 'TAB|', 'VIEW|') || TRIM(RDB$RELATION_NAME) || '||' AS M\n"
+    "  FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1;\n"
+    "SELECT 'COL|' || TRIM(RF.RDB$FIELD_NAME) || '|' || TRIM(RF.RDB$RELATION_NAME) || '|' ||\n"
+    "  F.RDB$FIELD_TYPE || ',' || COALESCE(F.RDB$FIELD_SUB_TYPE, 0) || ',' ||\n"
+    "  COALESCE(F.RDB$FIELD_SCALE, 0) || ',' ||\n"
+    "  COALESCE(F.RDB$CHARACTER_LENGTH, F.RDB$FIELD_LENGTH, 0) || ',' ||\n"
+    "  COALESCE(F.RDB$FIELD_PRECISION, 0) || ',' ||\n"
+    "  IIF(F.RDB$FIELD_TYPE IN (14, 37, 40) OR (F.RDB$FIELD_TYPE = 261 AND\n"
+    "    F.RDB$FIELD_SUB_TYPE = 1), COALESCE(TRIM(CS.RDB$CHARACTER_SET_NAME), ''), '') ||\n"
+    "  ',' || %IDENTITY% AS M\n"
+    "  FROM RDB$RELATION_FIELDS RF\n"
+    "  JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = RF.RDB$RELATION_NAME\n"
+    "  JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE\n"
+    "  LEFT JOIN RDB$CHARACTER_SETS CS ON CS.RDB$CHARACTER_SET_ID = F.RDB$CHARACTER_SET_ID\n"
+    "  WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0 AND R.RDB$VIEW_BLR IS NULL ORDER BY 1;\n"
+    "SELECT 'TRG|' || TRIM(RDB$TRIGGER_NAME) || '||' AS M FROM RDB$TRIGGERS\n"
+    "  WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$TRIGGER_NAME NOT IN\n"
+    "  (SELECT RDB$TRIGGER_NAME FROM RDB$CHECK_CONSTRAINTS WHERE RDB$TRIGGER_NAME IS NOT NULL)\n"
+    "  ORDER BY 1;\n"
+    "SELECT 'GEN|' || TRIM(RDB$GENERATOR_NAME) || '||' AS M FROM RDB$GENERATORS\n"
+    "  WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1;\n"
+    "SELECT 'EXC|' || TRIM(RDB$EXCEPTION_NAME) || '||' AS M FROM RDB$EXCEPTIONS\n"
+    "  WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1;\n"
+    "SELECT 'DOM|' || TRIM(RDB$FIELD_NAME) || '||' AS M FROM RDB$FIELDS\n"
+    "  WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$FIELD_NAME NOT STARTING WITH 'RDB$'\n"
+    "  ORDER BY 1;\n"
+    "SELECT 'IDX|' || TRIM(I.RDB$INDEX_NAME) || '|' || TRIM(I.RDB$RELATION_NAME) || '|' AS M\n"
+    "  FROM RDB$INDICES I JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = I.RDB$RELATION_NAME\n"
+    "  WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1;\n"
+    "SELECT 'CON|' || TRIM(RDB$CONSTRAINT_NAME) || '|' || TRIM(RDB$RELATION_NAME) || '|' AS M\n"
+    "  FROM RDB$RELATION_CONSTRAINTS WHERE RDB$RELATION_NAME NOT STARTING WITH 'RDB$'\n"
+    "  ORDER BY 1;\n"
+    "SELECT 'ROLE|' || TRIM(RDB$ROLE_NAME) || '||' AS M FROM RDB$ROLES\n"
+    "  WHERE RDB$ROLE_NAME <> 'RDB$ADMIN' ORDER BY 1;\n"
+    // Grants on tables, views and procedures and of roles, column by column where given; the
+    // usage rights that 3.0 gives every generator's and exception's owner are not compared.
+    "SELECT DISTINCT 'GRANT|' || TRIM(DECODE(RDB$PRIVILEGE, 'S', 'SELECT', 'I', 'INSERT',\n"
+    "  'U', 'UPDATE', 'D', 'DELETE', 'R', 'REFERENCES', 'X', 'EXECUTE', 'M', 'ROLE',\n"
+    "  RDB$PRIVILEGE)) || COALESCE('(' || TRIM(RDB$FIELD_NAME) || ')', '') || ' ON ' ||\n"
+    "  TRIM(RDB$RELATION_NAME) || ' TO ' || TRIM(RDB$USER) || '|' || TRIM(RDB$RELATION_NAME) ||\n"
+    "  '|' AS M FROM RDB$USER_PRIVILEGES\n"
+    "  WHERE RDB$OBJECT_TYPE IN (0, 1, 5, 13) AND RDB$PRIVILEGE IN ('S', 'I', 'U', 'D', 'R',\n"
+    "  'X', 'M') AND RDB$RELATION_NAME NOT STARTING WITH 'RDB$'\n"
+    "  AND RDB$RELATION_NAME NOT STARTING WITH 'MON$'\n"
+    "  AND RDB$RELATION_NAME NOT STARTING WITH 'SEC$' ORDER BY 1;\n";
+
+// Procedures and functions: since 3.0 a package's members are named with their package.
+constexpr const char* RoutinesScript25 =
+    "SELECT 'PROC|' || TRIM(RDB$PROCEDURE_NAME) || '||' AS M FROM RDB$PROCEDURES\n"
+    "  WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1;\n"
+    "SELECT 'FUNC|' || TRIM(RDB$FUNCTION_NAME) || '||' AS M FROM RDB$FUNCTIONS\n"
+    "  WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1;\n";
+constexpr const char* RoutinesScript30 =
+    "SELECT 'PROC|' || COALESCE(TRIM(RDB$PACKAGE_NAME) || '.', '') || TRIM(RDB$PROCEDURE_NAME)\n"
+    "  || '||' AS M FROM RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1;\n"
+    "SELECT 'FUNC|' || COALESCE(TRIM(RDB$PACKAGE_NAME) || '.', '') || TRIM(RDB$FUNCTION_NAME)\n"
+    "  || '||' AS M FROM RDB$FUNCTIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1;\n"
+    "SELECT 'PKG|' || TRIM(RDB$PACKAGE_NAME) || '||' AS M FROM RDB$PACKAGES\n"
+    "  WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1;\n";
+
+using Type = TNamedObject::Type;
+
+const std::map<std::string, Type>& Kinds() {
+    static const std::map<std::string, Type> kinds = {
+        {"TAB", Type::Table},     {"VIEW", Type::View},     {"COL", Type::Column},
+        {"TRG", Type::Trigger},   {"GEN", Type::Generator}, {"EXC", Type::Exception},
+        {"DOM", Type::Domain},    {"IDX", Type::Index},     {"CON", Type::Constraint},
+        {"ROLE", Type::Role},     {"GRANT", Type::Grant},   {"PROC", Type::Procedure},
+        {"FUNC", Type::Function}, {"PKG", Type::Package},
+    };
+    return kinds;
+}
+
+// The order in which the kinds are named, the data first.
+int Rank(Type t) {
+    switch (t) {
+    case Type::Table:
+        return 0;
+    case Type::Column:
+        return 1;
+    case Type::View:
+        return 2;
+    case Type::Package:
+        return 3;
+    case Type::Procedure:
+        return 4;
+    case Type::Function:
+        return 5;
+    case Type::Trigger:
+        return 6;
+    case Type::Generator:
+        return 7;
+    case Type::Exception:
+        return 8;
+    case Type::Domain:
+        return 9;
+    case Type::Index:
+        return 10;
+    case Type::Constraint:
+        return 11;
+    case Type::Role:
+        return 12;
+    case Type::Grant:
+        return 13;
+    case Type::Parameter:
+        return 14;
+    }
+    return 15;
+}
+
+using Key = std::tuple<int, std::string, std::string>; // kind, table, name
+
+Key KeyOf(const TMetadataObject& o) {
+    return {Rank(o.type), o.table, o.name};
+}
+
+TNamedObject Named(const TMetadataObject& o) {
+    return {o.type, o.name, o.table};
+}
+
+// Routines and generators lost while others appeared came back as those others (a package's
+// function as a procedure, an identity's generator as a generator of its own): taken out of
+// `lost` and `added` into one finding with both names.
+TFinding CameBack(std::map<int, TFinding>& lost, const TFinding& changed, TFinding& added) {
+    const auto routine = [](Type t) {
+        return t == Type::Package || t == Type::Procedure || t == Type::Function ||
+               t == Type::Generator;
+    };
+    TFinding cameBack{TFinding::Kind::CameBackAs, {}, {}, {}, 0, {}, {}};
+    const bool anyNewRoutine = std::any_of(added.objects.begin(), added.objects.end(),
+                                           [&](const TNamedObject& o) { return routine(o.type); });
+    if (anyNewRoutine) {
+        for (auto it = lost.begin(); it != lost.end();) {
+            if (routine(it->second.objects.front().type)) {
+                for (auto& o : it->second.objects)
+                    cameBack.objects.push_back(o);
+                it = lost.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        // Identity columns that lost their generator pair with a new generator as well.
+        const bool identityLost =
+            std::any_of(changed.names.begin(), changed.names.end(), [](const std::string& n) {
+                return n.find("IDENTITY →") != std::string::npos;
+            });
+        if (!cameBack.objects.empty() || identityLost) {
+            for (auto it = added.objects.begin(); it != added.objects.end();) {
+                if (routine(it->type)) {
+                    cameBack.became.push_back(*it);
+                    it = added.objects.erase(it);
+                    --added.count;
+                } else {
+                    ++it;
+                }
+            }
+            if (cameBack.objects.empty()) // the identity columns themselves
+                for (std::size_t i = 0; i < changed.objects.size(); ++i)
+                    if (changed.names[i].find("IDENTITY →") != std::string::npos)
+                        cameBack.objects.push_back(changed.objects[i]);
+            cameBack.count = static_cast<int>(cameBack.objects.size());
+        }
+    }
+    return cameBack;
+}
+
+} // namespace
+
+std::string MetadataScriptText(Kit kit) {
+    const bool since30 = kit != Kit::Fb25;
+    std::string text = CommonScript;
+    // An identity column: since 3.0 its generator is named in the column's row.
+    const std::string identity =
+        since30 ? "IIF(RF.RDB$GENERATOR_NAME IS NULL, '', 'IDENTITY')" : "''";
+    const auto at = text.find("%IDENTITY%");
+    text.replace(at, std::string("%IDENTITY%").size(), identity);
+    text += since30 ? RoutinesScript30 : RoutinesScript25;
+    return text;
+}
+
+std::vector<TMetadataObject> ReadMetadata(const TLineList& lines) {
+    std::vector<TMetadataObject> objects;
+    for (const auto& line : lines) {
+        const auto parts = ScriptRow(line, 'M');
+        if (!parts || parts->size() < 4)
+            continue;
+        const auto kind = Kinds().find((*parts)[0]);
+        if (kind != Kinds().end())
+            objects.push_back({kind->second, (*parts)[1], (*parts)[2], (*parts)[3]});
+    }
+    return objects;
+}
+
+std::string ColumnTypeText(const std::string& detail) {
+    const auto p = detail::SplitAt(detail, ',');
+    if (p.size() < 7)
+        return detail;
+    const int type = std::atoi(p[0].c_str());
+    const int sub = std::atoi(p[1].c_str());
+    const int scale = -std::atoi(p[2].c_str());
+    const std::string& length = p[3];
+    const std::string& precision = p[4];
+    const std::string& charset = p[5];
+    std::string text;
+    const bool exact = (type == 7 || type == 8 || type == 16 || type == 26) && (sub != 0 || scale);
+    if (exact) {
+        text = std::string(sub == 2 ? "DECIMAL(" : "NUMERIC(") + precision + "," +
+               std::to_string(scale) + ")";
+    } else {
+        switch (type) {
+        case 7:
+            text = "SMALLINT";
+            break;
+        case 8:
+            text = "INTEGER";
+            break;
+        case 16:
+            text = "BIGINT";
+            break;
+        case 26:
+            text = "INT128";
+            break;
+        case 10:
+            text = "FLOAT";
+            break;
+        case 27:
+            text = "DOUBLE PRECISION";
+            break;
+        case 12:
+            text = "DATE";
+            break;
+        case 13:
+            text = "TIME";
+            break;
+        case 35:
+            text = "TIMESTAMP";
+            break;
+        case 28:
+            text = "TIME WITH TIME ZONE";
+            break;
+        case 29:
+            text = "TIMESTAMP WITH TIME ZONE";
+            break;
+        case 23:
+            text = "BOOLEAN";
+            break;
+        case 24:
+            text = "DECFLOAT(16)";
+            break;
+        case 25:
+            text = "DECFLOAT(34)";
+            break;
+        case 14:
+            text = "CHAR(" + length + ")";
+            break;
+        case 37:
+            text = "VARCHAR(" + length + ")";
+            break;
+        case 40:
+            text = "CSTRING(" + length + ")";
+            break;
+        case 261:
+            text = "BLOB SUB_TYPE " + std::to_string(sub);
+            break;
+        default:
+            text = "typ " + p[0];
+        }
+    }
+    if (!charset.empty())
+        text += " CHARACTER SET " + charset;
+    if (p[6] == "IDENTITY")
+        text += " IDENTITY";
+    return text;
+}
+
+TMetadataDifference CompareMetadata(const std::vector<TMetadataObject>& source,
+                                    const std::vector<TMetadataObject>& result) {
+    std::map<Key, const TMetadataObject*> theirs, ours;
+    for (const auto& o : source)
+        theirs.emplace(KeyOf(o), &o);
+    for (const auto& o : result)
+        ours.emplace(KeyOf(o), &o);
+    TMetadataDifference d;
+    std::map<int, TFinding> lost; // by kind, in the order of Rank
+    TFinding changed{TFinding::Kind::Changed, {}, {}, {}, 0, {}, {}};
+    TFinding added{TFinding::Kind::Added, {}, {}, {}, 0, {}, {}};
+    // A table that is gone takes its columns, indices, constraints and grants with it: the
+    // table is named, not each of them.
+    std::set<std::string> lostTables;
+    for (const auto& [key, o] : theirs)
+        if (o->type == Type::Table && !ours.count(key))
+            lostTables.insert(o->name);
+    for (const auto& [key, o] : theirs) {
+        const auto found = ours.find(key);
+        if (found == ours.end()) {
+            if (o->type != Type::Table && lostTables.count(o->table))
+                continue;
+            if (o->type == Type::Table || o->type == Type::Column)
+                d.lostData.push_back(Named(*o));
+            auto& f = lost.try_emplace(std::get<0>(key),
+                                       TFinding{TFinding::Kind::Lost, {}, {}, {}, 0, {}, {}})
+                          .first->second;
+            f.objects.push_back(Named(*o));
+            ++f.count;
+        } else if (o->type == Type::Column && o->detail != found->second->detail) {
+            changed.objects.push_back(Named(*o));
+            changed.names.push_back(ColumnTypeText(o->detail) + " → " +
+                                    ColumnTypeText(found->second->detail));
+            ++changed.count;
+        }
+    }
+    for (const auto& [key, o] : ours)
+        if (!theirs.count(key)) {
+            added.objects.push_back(Named(*o));
+            ++added.count;
+        }
+    TFinding cameBack = CameBack(lost, changed, added);
+    for (auto& [rank, f] : lost)
+        d.findings.push_back(std::move(f));
+    if (changed.count > 0)
+        d.findings.push_back(std::move(changed));
+    if (cameBack.count > 0)
+        d.findings.push_back(std::move(cameBack));
+    if (added.count > 0)
+        d.findings.push_back(std::move(added));
+    return d;
+}
+
+} // namespace odslift

@@ -1,0 +1,171 @@
+#include "conversion/ConversionCommand.h"
+
+#include <cctype>
+#include <string_view>
+#include <utility>
+
+#include "odslift/ToolPaths.h"
+
+namespace odslift {
+
+// The pipeline names its tools with forward slashes on every system.
+std::string SourceGbakPath(VersionCode code) {
+    return KitFolderName(KitOfCode(code)) + "/bin/gbak";
+}
+
+std::string RestoreGbakPath(TargetVersion target, VersionCode code) {
+    if (!IsTarget(target))
+        return {};
+    const TTargetRow& t = TargetRow(target);
+    const std::string_view suffix = IsGeneration(code) ? t.restoreSuffix[IndexOf(code)] : "";
+    return KitFolderName(t.kit) + "/bin/gbak" + std::string(suffix);
+}
+
+std::string BackupByTargetGbakPath(TargetVersion target, VersionCode code) {
+    if (!IsTarget(target) || !IsGeneration(code))
+        return {};
+    const std::string_view suffix = TargetRow(target).backupByTargetSuffix[IndexOf(code)];
+    if (suffix.empty())
+        return {};
+    return KitFolderName(KitOfCode(code)) + "/bin/gbak" + std::string(suffix);
+}
+
+bool GoesDownByTargetBackup(TargetVersion target, VersionCode code) {
+    const std::string byTarget = BackupByTargetGbakPath(target, code);
+    return !byTarget.empty() &&
+           !platform::IsRunnableFile(ToolFile(RestoreGbakPath(target, code))) &&
+           platform::IsRunnableFile(ToolFile(byTarget));
+}
+
+std::string OtherWayDown(const TConversionCommand& command, TargetVersion target,
+                         const std::string& missing) {
+    const std::string other = BackupByTargetGbakPath(target, command.code);
+    if (other.empty() || command.backupByTarget ||
+        missing != ToolFile(RestoreGbakPath(target, command.code)))
+        return {};
+    return ToolFile(other);
+}
+
+TConversionCommand ComposeConversionCommand(const std::string& entryPath,
+                                            const std::string& outputDir, VersionCode code,
+                                            const TConversionSettings& settings,
+                                            const TSwitchStrings& switches, OsType os,
+                                            bool backupByTarget) {
+    TConversionCommand result;
+    result.code = code;
+    // The commands write forward slashes; on Linux a backslash is part of a name and stays.
+    auto slashes = [os](std::string s) {
+        if (os == OsType::Windows)
+            for (auto& c : s)
+                if (c == '\\')
+                    c = '/';
+        return s;
+    };
+    const auto nameStart =
+        os == OsType::Windows ? entryPath.find_last_of("\\:") : entryPath.rfind('/');
+    const std::string fileName =
+        nameStart == std::string::npos ? entryPath : entryPath.substr(nameStart + 1);
+    const std::string out = slashes(outputDir) + "/" + fileName;
+    const std::string src = slashes(PathForCommand(entryPath, os));
+    result.outputPath = outputDir + PathSeparator(os) + fileName;
+
+    for (const std::string* p : {&entryPath, static_cast<const std::string*>(&result.outputPath)}) {
+        if (!IsPathSafeForCommand(*p, os)) {
+            result.refusal = *p;
+            result.outputPath.clear();
+            return result;
+        }
+    }
+    // Down by the target's own backup: that gbak writes the target's format, and the target's
+    // plain gbak restores it.
+    const std::string backupTool =
+        backupByTarget ? BackupByTargetGbakPath(settings.Target, code) : SourceGbakPath(code);
+    const std::string restore = backupByTarget && IsTarget(settings.Target)
+                                    ? KitFolderName(TargetRow(settings.Target).kit) + "/bin/gbak"
+                                    : RestoreGbakPath(settings.Target, code);
+    if (!IsGeneration(code) || restore.empty()) {
+        result.outputPath.clear();
+        return result;
+    }
+    if (NeedsServerPassword(settings.Target, code) && !settings.FPassword25.empty())
+        result.environmentAdditions.emplace_back("ISC_PASSWORD", settings.FPassword25);
+
+    result.backupByTarget = backupByTarget && !backupTool.empty();
+    result.tools = {ToolFile(backupTool, os), ToolFile(restore, os)};
+    std::string& t = result.commandText;
+    t = AsSysdba(Quoted(backupTool));
+    t += settings.MetadataOnly ? " -z -b -g -m -v " : " -z -b -g -v ";
+    // The backup's messages always go to a file: without them a failed backup leaves nothing
+    // in the log but the restore's complaint about a stream that ended.
+    const std::string logSuffix = settings.WriteBackupLog
+                                      ? std::string(BackupLogSuffix)
+                                      : std::string(BackupLogSuffix) + InProgressSuffix;
+    result.backupLogPath = result.outputPath + logSuffix;
+    result.workingPath = result.outputPath + InProgressSuffix;
+    result.backupLogAsked = settings.WriteBackupLog;
+    t += "-y \"" + out + logSuffix + "\" ";
+    t += switches.BackupParams;
+    t += " \"" + src + "\" stdout| ";
+    // A database that keeps its metadata (and UNICODE_FSS data) as well-formed UTF-8, which its
+    // engine checks on every write: the repair switches find nothing to repair there and would
+    // read that UTF-8 as the given character set, garbling it.
+    const std::string restoreParams = Generations[IndexOf(code)].metadataInUtf8
+                                          ? WithoutFssFixes(switches.RestoreParams, result.leftOut)
+                                          : switches.RestoreParams;
+    t += "\"" + restore + "\" -z -c " + restoreParams + " -v stdin \"" + out + InProgressSuffix +
+         "\"";
+    return result;
+}
+
+std::string ComposeUpgradeCommand(Kit kit, const std::string& workingPath, OsType os) {
+    std::string path = PathForCommand(workingPath, os);
+    if (os == OsType::Windows)
+        for (auto& c : path)
+            if (c == '\\')
+                c = '/';
+    return AsSysdba(Quoted(GfixPath(kit, os)) + " -upgrade " + Quoted(path));
+}
+
+std::string WithoutFssFixes(const std::string& params, std::string& removed) {
+    removed.clear();
+    auto isSpace = [](char c) { return c == ' ' || c == '\t'; };
+    // A switch gbak reads as one of the two: a prefix of its full name at least as long as
+    // the shortest form gbak accepts.
+    auto isFix = [](std::string token) {
+        for (auto& c : token)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (const std::string_view full :
+             {std::string_view("-fix_fss_metadata"), std::string_view("-fix_fss_data")})
+            if (token.size() >= 10 && full.substr(0, token.size()) == token)
+                return true;
+        return false;
+    };
+    // The bounds of the next token from `from` on: blanks skipped, then up to the next blank.
+    auto token = [&](std::size_t from) {
+        while (from < params.size() && isSpace(params[from]))
+            ++from;
+        std::size_t end = from;
+        while (end < params.size() && !isSpace(params[end]))
+            ++end;
+        return std::pair{from, end};
+    };
+    std::string kept;
+    std::size_t i = 0;
+    while (i < params.size()) {
+        const auto [start, end] = token(i);
+        if (start < end && isFix(params.substr(start, end - start))) {
+            // The switch and the character set after it.
+            const std::size_t argEnd = token(end).second;
+            if (!removed.empty())
+                removed += ' ';
+            removed.append(params, start, argEnd - start);
+            i = argEnd;
+            continue;
+        }
+        kept += params.substr(i, end - i);
+        i = end;
+    }
+    return kept;
+}
+
+} // namespace odslift

@@ -1,0 +1,46 @@
+// The commands of a conversion, pure: the backup-and-restore pipe of one database, the minor
+// upgrade in place, and which gbak takes which pair of versions.
+#pragma once
+
+#include "odslift/ConversionSettings.h"
+#include "odslift/Run.h"
+#include "odslift/Types.h"
+#include "tools/ToolCommand.h"
+
+#include <string>
+#include <vector>
+
+namespace odslift {
+
+// The restore switches without "-fix_fss_metadata" and "-fix_fss_data" (in any abbreviation gbak
+// takes, any letter case) and the character set after each; what was taken out, as typed, in
+// `removed`. Everything else stays exactly as it is.
+std::string WithoutFssFixes(const std::string& params, std::string& removed);
+
+// The gbak that backs up a database of `code`.
+std::string SourceGbakPath(VersionCode code);
+// The gbak that restores a `code` backup for `target`; empty for an unknown target.
+std::string RestoreGbakPath(TargetVersion target, VersionCode code);
+// The other way down (Versions.h): the target's gbak over the source's engine, in the source's
+// kit ("5_0/bin/gbak30"); empty where the pair has no such way.
+std::string BackupByTargetGbakPath(TargetVersion target, VersionCode code);
+// Which way a database goes down where both exist in the table: the special restore build when
+// the kit has it, else the target's gbak over the source's engine when the kit has that.
+bool GoesDownByTargetBackup(TargetVersion target, VersionCode code);
+// The tool that would do instead of `missing`, a tool of `command` for `target`: the other way
+// down's backup tool when `missing` is the special restore build; empty for any other tool.
+std::string OtherWayDown(const TConversionCommand& command, TargetVersion target,
+                         const std::string& missing);
+
+// The minor upgrade in place of a copy at `workingPath` by the gfix of `kit`
+// (without the leading " /C ").
+std::string ComposeUpgradeCommand(Kit kit, const std::string& workingPath, OsType os = HostOs);
+
+// The whole backup-and-restore pipe for one database whose generation is already known.
+TConversionCommand ComposeConversionCommand(const std::string& entryPath,
+                                            const std::string& outputDir, VersionCode code,
+                                            const TConversionSettings& settings,
+                                            const TSwitchStrings& switches, OsType os = HostOs,
+                                            bool backupByTarget = false);
+
+} // namespace odslift

@@ -1,0 +1,101 @@
+// The fast way of a database that the target raises in place: a copy of the file under the
+// result's working name, made by the program (the source read, never attached to nor written),
+// and the target's own gfix -upgrade of the copy. The copy is trusted only when nothing else
+// held the source and the source did not change while it was read; otherwise the database
+// goes through the pipe, which reads a consistent snapshot whatever else has it open.
+#include "checks/ResultCheck.h"
+#include "conversion/Run.h"
+#include "platform/RunGuard.h"
+#include "words/Messages.h"
+
+#include "odslift/ToolPaths.h"
+#include "odslift/Versions.h"
+#include "platform/TextUtil.h"
+#include "tools/StepDiagnosis.h"
+
+namespace odslift {
+
+namespace {
+
+// The first line of a tool's output that says something.
+std::string FirstLine(const std::string& output) {
+    for (const auto& l : SplitLines(output))
+        if (l.find_first_not_of(" \t") != std::string::npos)
+            return l;
+    return {};
+}
+
+} // namespace
+
+platform::ProcessResult TRun::RunFastUpgrade(TConversionStep& step,
+                                             const platform::RunControl& control) {
+    const std::string& source = step.path;
+    const std::string& copy = step.command.workingPath;
+    auto pipe = [&](std::string why) {
+        step.fast = false;
+        step.fellBackDuringRun = std::move(why);
+        return TCommandRunner::Start(
+            ToolCommand(step.command.commandText, step.command.environmentAdditions), &control);
+    };
+    auto stopped = [&] { return control.stopRequested && control.stopRequested(); };
+    const auto before = platform::StampOf(source);
+    const std::error_code ec = platform::CopyFileFlushed(source, copy, [&] {
+        if (control.keepAlive)
+            control.keepAlive();
+        return !stopped();
+    });
+    platform::ProcessResult result;
+    if (ec == std::errc::operation_canceled) {
+        result.stopped = true;
+        result.exitStatus = 1;
+        return result;
+    }
+#ifdef _WIN32
+    // ERROR_SHARING_VIOLATION: a server or a client has the database open for writing.
+    if (ec.value() == 32 && ec.category() == std::system_category())
+        return pipe(msg::BecauseHeldForWriting(platform::SystemErrorText(ec)));
+#endif
+    if (ec) {
+        result.exitStatus = 1;
+        step.fastFailure = msg::CopyFailedReason(platform::SystemErrorText(ec));
+        result.output = msg::CopyFailedOutput(msg::TShown(source), msg::TShown(copy),
+                                              platform::SystemErrorText(ec));
+        return result;
+    }
+    // Another process that opened it meanwhile, or a write, would have torn the copy.
+    const auto holders = platform::HoldersOf(source);
+    if (!holders.empty() || !before || platform::StampOf(source) != before) {
+        platform::RemoveFile(copy);
+        return pipe(holders.empty() ? msg::BecauseChangedDuringCopy()
+                                    : msg::BecauseOpenedDuringCopy(holders.front().program,
+                                                                   holders.front().pid));
+    }
+    std::string text =
+        msg::CopyDone(msg::TShown(source), msg::TShown(copy), Megabytes(platform::FileSize(copy)));
+    if (check_) {
+        // The rows as the copy holds them, counted by the source's own version before the upgrade.
+        platform::ProcessResult count =
+            TCommandRunner::Start(check_->CountCommand(KitOfCode(step.code), copy), &control);
+        if (count.stopped) {
+            count.exitStatus = 1;
+            return count;
+        }
+        platform::DecodeAnsiInPlace(count.output);
+        step.copyCounts = TResultCheck::CopyCounts(
+            SplitLines(count.output),
+            count.failure == platform::ProcessResult::Failure::None ? count.exitStatus : -1,
+            step.copyCountsFailure);
+        if (!step.copyCounts && step.copyCountsFailure.empty())
+            step.copyCountsFailure = "isql";
+    }
+    result = TCommandRunner::Start(ToolCommand(step.upgradeCommand), &control);
+    if (result.failure == platform::ProcessResult::Failure::None && result.exitStatus != 0 &&
+        !result.stopped) {
+        const std::string first = FirstLine(result.output);
+        step.fastFailure = msg::UpgradeFailed(result.exitStatus, first);
+    }
+    result.output = text + result.output;
+    return result;
+}
+
+} // namespace odslift

@@ -1,0 +1,339 @@
+// The loop over a run's databases, one for every way they run. Each database in list order is
+// taken, its tools run, and it is settled. One by one, a database's step begins as its turn
+// comes (its head written first, so that it shows while the probe runs) and its tools run on the
+// host's thread. Side by side, every step begins before the first starts, the pipelines run on a
+// pool of threads fed largest source first, and each block is written in list order as its
+// pipeline ends.
+#include "conversion/Run.h"
+#include "odslift/ToolPaths.h"
+#include "platform/RunGuard.h"
+#include "tools/BackupProgress.h"
+#include "tools/StepDiagnosis.h"
+#include "tools/WorkerPool.h"
+#include "words/Messages.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+
+namespace odslift {
+
+using Clock = std::chrono::steady_clock;
+
+class TRun::TJobs {
+public:
+    TJobs(TRun& run, TRunSummary& summary, int jobs)
+        : r_(run), summary_(summary), alongside_(jobs > 1),
+          threads_(static_cast<std::size_t>(std::max(1, jobs))) {}
+    void Run();
+
+private:
+    struct Job {
+        TConversionStep step;
+        bool headWritten = false;
+        platform::ProcessResult result;
+        TBackupProgress backup;
+        bool started = false, announced = false, done = false;
+        Clock::time_point start, end;
+        bool Runs() const { return step.run && !step.command.commandText.empty(); }
+    };
+    // The selected paths in list order; side by side their steps begun as well.
+    void Prepare();
+    bool StopRequested() const { return r_.runner_.StopRequested(); }
+    // One by one: the job's step begun now, and its tools run on this thread.
+    void BeginHere(Job& job);
+    ToolRunResult RunHere(Job& job);
+    // Side by side: the pool's feed, and the wait for a job's end.
+    long long StillNeeds(std::size_t k) const;
+    bool Fits(std::size_t k, long long& free) const;
+    bool TakeNext(std::unique_lock<std::mutex>& lock, std::size_t& k);
+    void LeaveOutForSpace(std::size_t k, long long free);
+    void Work();
+    void Tell(std::unique_lock<std::mutex>& lock);
+    bool WaitFor(Job& job);
+    ToolRunResult Reported(Job& job);
+    void WriteHead(Job& job);
+
+    TRun& r_;
+    TRunSummary& summary_;
+    const bool alongside_;
+    const std::size_t threads_;
+    std::vector<std::string> paths_; // one by one: the list as it was, re-read at each turn
+    std::vector<Job> list_;
+    std::vector<std::size_t> order_; // the feed order, into list_
+    std::vector<long long> sizes_;   // the sources' sizes
+    std::size_t next_ = 0;           // in order_
+    platform::RunControl control_;
+    TRunProgress progress_; // one by one: what the keep-alive calls report
+    std::mutex m_;
+    std::condition_variable cv_;
+};
+
+void TRun::TJobs::Prepare() {
+    const TDatabaseCatalogue& catalogue = r_.parts_.catalogue;
+    if (!alongside_)
+        return;
+    for (int i = 0; i < catalogue.Count(); ++i) {
+        if (catalogue.Entry(i).Selected()) {
+            Job job;
+            job.step = r_.BeginStep(catalogue.Entry(i).Path());
+            job.backup = TBackupProgress(job.step.command.backupLogPath);
+            list_.push_back(std::move(job));
+        }
+    }
+    // The pipelines are fed largest source first, so that a set of unequal databases does not
+    // end with one long job alone; equal sizes keep list order.
+    order_.resize(list_.size());
+    sizes_.resize(list_.size());
+    for (std::size_t k = 0; k < list_.size(); ++k) {
+        order_[k] = k;
+        sizes_[k] = platform::FileSize(list_[k].step.path);
+    }
+    std::stable_sort(order_.begin(), order_.end(),
+                     [this](std::size_t a, std::size_t b) { return sizes_[a] > sizes_[b]; });
+}
+
+void TRun::TJobs::WriteHead(Job& job) {
+    if (job.headWritten)
+        return;
+    job.headWritten = true;
+    for (const auto& l : r_.BlockHead(job.step.path))
+        r_.host_.AppendLog(l);
+}
+
+void TRun::TJobs::BeginHere(Job& job) {
+    const std::string path = job.step.path;
+    progress_.database = summary_.taken;
+    progress_.databases = std::max(progress_.databases, summary_.taken);
+    progress_.path = path;
+    progress_.outputBytes = 0;
+    progress_.sourceBytes = std::max(0LL, platform::FileSize(path));
+    progress_.databaseStart = Clock::now();
+    progress_.phase.clear();
+    // The head before the probe, so it shows while the probe runs.
+    WriteHead(job);
+    job.step = r_.BeginStep(path);
+    for (const auto& l : job.step.notes)
+        r_.host_.AppendLog(l);
+    // A front end is told of a start only when something starts.
+    if (r_.parts_.hooks.OnStepStart && job.step.run)
+        r_.parts_.hooks.OnStepStart(path);
+}
+
+ToolRunResult TRun::TJobs::RunHere(Job& job) {
+    TConversionStep& step = job.step;
+    if (!step.run)
+        return {};
+    const TProgressWatch watch{&progress_, step.command.workingPath, step.command.backupLogPath};
+    if (step.fast)
+        return r_.runner_.RunOperation(
+            [&](const platform::RunControl& control) { return r_.RunFastUpgrade(step, control); },
+            true, nullptr, &watch);
+    return r_.runner_.Run(ToolCommand(step.command.commandText, step.command.environmentAdditions),
+                          true, nullptr, &watch);
+}
+
+// The space a job still needs: its source's size less what its output already holds (the free
+// space that a disk shows counts what finished jobs took).
+long long TRun::TJobs::StillNeeds(std::size_t k) const {
+    const long long written = std::max(0LL, platform::FileSize(list_[k].step.command.workingPath));
+    return std::max(0LL, sizes_[k] - written);
+}
+
+// Whether job k fits beside the running ones; the free space when it does not.
+bool TRun::TJobs::Fits(std::size_t k, long long& free) const {
+    const auto space = platform::FreeSpace(list_[k].step.outputDir);
+    if (!space || sizes_[k] < 0)
+        return true; // the system cannot tell: as a run of one, it is tried
+    long long reserved = 0;
+    for (std::size_t j = 0; j < list_.size(); ++j)
+        if (list_[j].started && !list_[j].done)
+            reserved += StillNeeds(j);
+    free = *space - reserved;
+    return free >= sizes_[k];
+}
+
+// Nothing runs and the job still does not fit: it is not started.
+void TRun::TJobs::LeaveOutForSpace(std::size_t k, long long free) {
+    TConversionStep& st = list_[k].step;
+    st.Refuse(msg::TooLittleSpace(msg::TShown(platform::FullPath(st.outputDir)),
+                                  Megabytes(std::max(0LL, free)), Megabytes(sizes_[k])));
+    st.run = false;
+}
+
+// The next job to start, in feed order, once it fits; false when none is left (or a stop).
+bool TRun::TJobs::TakeNext(std::unique_lock<std::mutex>& lock, std::size_t& k) {
+    for (;;) {
+        while (next_ < order_.size() && !list_[order_[next_]].Runs())
+            ++next_;
+        if (next_ >= order_.size() || StopRequested())
+            return false;
+        k = order_[next_];
+        long long free = 0;
+        if (Fits(k, free))
+            break;
+        const bool othersRun = std::any_of(list_.begin(), list_.end(),
+                                           [](const Job& j) { return j.started && !j.done; });
+        if (othersRun) {
+            // It waits for a running job to end (or to write more of its output).
+            cv_.wait_for(lock, std::chrono::milliseconds(200));
+            continue;
+        }
+        LeaveOutForSpace(k, free);
+        ++next_;
+        cv_.notify_all();
+    }
+    ++next_;
+    list_[k].started = true;
+    list_[k].start = Clock::now();
+    cv_.notify_all();
+    return true;
+}
+
+void TRun::TJobs::Work() {
+    for (;;) {
+        std::size_t k = 0;
+        {
+            std::unique_lock<std::mutex> lock(m_);
+            if (!TakeNext(lock, k))
+                return;
+        }
+        Job& job = list_[k];
+        auto result =
+            job.step.fast
+                ? r_.RunFastUpgrade(job.step, control_)
+                : TCommandRunner::Start(ToolCommand(job.step.command.commandText,
+                                                    job.step.command.environmentAdditions),
+                                        &control_);
+        const std::lock_guard<std::mutex> lock(m_);
+        job.result = std::move(result);
+        job.end = Clock::now();
+        job.done = true;
+        cv_.notify_all();
+    }
+}
+
+// On the caller's thread: the starts as they happen, and what runs.
+void TRun::TJobs::Tell(std::unique_lock<std::mutex>& lock) {
+    std::vector<std::string> starts;
+    std::vector<TRunProgress> running;
+    for (std::size_t k = 0; k < list_.size(); ++k) {
+        Job& j = list_[k];
+        if (j.started && !j.announced) {
+            j.announced = true;
+            starts.push_back(j.step.path);
+        }
+        if (j.started && !j.done) {
+            TRunProgress p;
+            p.database = static_cast<int>(k) + 1;
+            p.databases = static_cast<int>(list_.size());
+            p.path = j.step.path;
+            p.databaseStart = j.start;
+            p.outputBytes = std::max(0LL, platform::FileSize(j.step.command.workingPath));
+            j.backup.Update();
+            p.phase = j.backup.Text();
+            running.push_back(std::move(p));
+        }
+    }
+    lock.unlock();
+    for (const auto& s : starts)
+        if (r_.parts_.hooks.OnStepStart)
+            r_.parts_.hooks.OnStepStart(s);
+    if (!running.empty())
+        r_.host_.JobsRunning(running);
+    lock.lock();
+}
+
+// Waits for the job's pipeline to end; false when a stop left it out or unfinished.
+bool TRun::TJobs::WaitFor(Job& job) {
+    std::unique_lock<std::mutex> lock(m_);
+    if (StopRequested() && !job.started)
+        return false;
+    while (job.Runs() && !job.done) {
+        cv_.wait_for(lock, std::chrono::milliseconds(100));
+        Tell(lock);
+        if (StopRequested() && !job.started)
+            break;
+    }
+    Tell(lock);
+    return job.done || !job.Runs();
+}
+
+// What a job's pipeline did, as a run on this thread reports it.
+ToolRunResult TRun::TJobs::Reported(Job& job) {
+    if (!job.step.run)
+        return {};
+    if (job.step.command.commandText.empty()) // as one by one: the empty command
+        return r_.runner_.Run(ToolCommand(""), true);
+    return r_.runner_.ReportRun(std::move(job.result), true);
+}
+
+void TRun::TJobs::Run() {
+    Prepare();
+    control_.stopRequested = [this] { return StopRequested(); };
+    std::optional<TWorkerPool> pool;
+    if (alongside_)
+        pool.emplace(threads_, [this] { Work(); });
+    const TDatabaseCatalogue& catalogue = r_.parts_.catalogue;
+    progress_.databases = catalogue.SelectedCount();
+    progress_.runStart = Clock::now();
+    // Every tool of the run reports its progress, not only the pipes.
+    const TProgressWatch watch{&progress_, {}, {}};
+    std::optional<TCommandRunner::TWatching> watching;
+    if (!alongside_)
+        watching.emplace(r_.runner_, watch);
+    // One by one, input handled while a tool runs may change the list: it is read afresh at
+    // every turn and never past its current end. Side by side, the list is what was begun.
+    const int count = alongside_ ? static_cast<int>(list_.size()) : catalogue.Count();
+    for (int i = 0; i < count; ++i) {
+        Job here;
+        if (!alongside_) {
+            if (i >= catalogue.Count() || !catalogue.Entry(i).Selected())
+                continue;
+            here.step.path = catalogue.Entry(i).Path();
+        }
+        Job& job = alongside_ ? list_[static_cast<std::size_t>(i)] : here;
+        // After a stop no database starts. Side by side, the ones that had started (in feed
+        // order, so not only the first of the list) are waited for and settled.
+        if (!alongside_ && StopRequested()) {
+            summary_.stopped = true;
+            break;
+        }
+        ToolRunResult run;
+        double seconds = 0;
+        if (alongside_) {
+            if (!WaitFor(job)) {
+                summary_.stopped = true;
+                continue;
+            }
+            ++summary_.taken;
+            WriteHead(job);
+            for (const auto& l : job.step.notes)
+                r_.host_.AppendLog(l);
+            run = Reported(job);
+            seconds = job.done ? std::chrono::duration<double>(job.end - job.start).count() : 0;
+        } else {
+            ++summary_.taken;
+            BeginHere(job);
+            const auto started = Clock::now();
+            run = RunHere(job);
+            seconds = std::chrono::duration<double>(Clock::now() - started).count();
+        }
+        r_.Settle(job.step, run, seconds, summary_);
+        if (!alongside_ && (run.stopped || StopRequested())) {
+            summary_.stopped = true;
+            break;
+        }
+    }
+    if (pool)
+        pool->Join();
+    summary_.stopped |= alongside_ && StopRequested();
+}
+
+void TRun::RunJobs(int jobs, TRunSummary& summary) {
+    TJobs(*this, summary, jobs).Run();
+}
+
+} // namespace odslift

@@ -1,0 +1,115 @@
+// The kit: whether the working folder holds one, whether its probe runs, which tools of the pipe
+// it lacks and which ways down it offers.
+#include "conversion/Kit.h"
+#include "catalogue/VersionProbe.h"
+#include "conversion/ConversionCommand.h"
+#include "odslift/ToolPaths.h"
+#include "odslift/Versions.h"
+#include "words/Messages.h"
+
+#include <algorithm>
+
+namespace odslift {
+
+bool KitPresent() {
+    return platform::FileExists(ProbeToolFile());
+}
+
+std::optional<std::string> KitProblem(TCommandRunner& runner) {
+    // Present is not enough: a tool that cannot be run (no execute right, a library or a
+    // wrapper's target missing) would leave the list silently empty.
+    TLineList said;
+    const ToolRunResult r = runner.Run(ProbeKitCommand(), false, &said);
+    for (const auto& l : said)
+        if (l.find("gstat version") != std::string::npos)
+            return std::nullopt;
+    std::string first = r.started ? "no answer" : "it cannot be started";
+    for (const auto& l : said)
+        if (!l.empty()) {
+            first = l;
+            break;
+        }
+    return first;
+}
+
+namespace {
+// Every pair (target, source generation) that the target takes, for `only` that target, with the
+// command the pair would run (its tools are what the kit check looks at).
+template <typename Visit> void ForEachPair(std::optional<TargetVersion> only, Visit visit) {
+    for (const auto& t : Targets) {
+        if (only && t.target != *only)
+            continue;
+        for (const auto& g : Generations) {
+            if (DisabledUnder(t.target, g.code))
+                continue;
+            TConversionSettings pair;
+            pair.Target = t.target;
+            visit(t, g.code,
+                  ComposeConversionCommand("x.fdb", std::string(ResultsFolderName), g.code, pair,
+                                           {}, HostOs, GoesDownByTargetBackup(t.target, g.code)));
+        }
+    }
+}
+} // namespace
+
+std::vector<TMissingTool> MissingTools(std::optional<TargetVersion> only) {
+    std::vector<TMissingTool> missing;
+    ForEachPair(
+        only, [&](const TTargetRow& t, VersionCode code, const TConversionCommand& command) {
+            // A way down that the kit offers neither way names both of its tools.
+            for (const std::string& tool : command.tools) {
+                if (platform::IsRunnableFile(tool))
+                    continue;
+                const std::string either = OtherWayDown(command, t.target, tool);
+                auto known = std::find_if(missing.begin(), missing.end(),
+                                          [&](const TMissingTool& m) { return m.tool == tool; });
+                if (known == missing.end())
+                    known = missing.insert(missing.end(), TMissingTool{tool, either, {}});
+                const std::pair of{code, t.target};
+                if (std::find(known->pairs.begin(), known->pairs.end(), of) == known->pairs.end())
+                    known->pairs.push_back(of);
+            }
+        });
+    return missing;
+}
+
+std::vector<TWayDown> WaysDown(std::optional<TargetVersion> only) {
+    std::vector<TWayDown> ways;
+    ForEachPair(
+        only, [&](const TTargetRow& t, VersionCode code, const TConversionCommand& command) {
+            if (Number(code) <= Number(t.writes) || command.tools.size() != 2 ||
+                !std::all_of(command.tools.begin(), command.tools.end(), platform::IsRunnableFile))
+                return;
+            ways.push_back(
+                {code, t.target, command.backupByTarget ? command.tools[0] : command.tools[1]});
+        });
+    return ways;
+}
+
+std::string WaysDownText(const std::vector<TWayDown>& ways, const char* to, const char* by) {
+    std::string text;
+    for (const auto& w : ways)
+        text += (text.empty() ? "" : ", ") + GenerationTag(w.code) + to +
+                VersionNumberText(KitOfTarget(w.target)) + by + w.tool;
+    return text;
+}
+
+void ReportMissingKit(TCommandRunner& runner, IEngineHost& host) {
+    if (KitPresent()) {
+        if (const auto problem = KitProblem(runner))
+            host.AppendLog(msg::ProbeToolWillNotRun(ProbeToolPath(), *problem));
+        for (const auto& m : MissingTools()) {
+            std::string pairs;
+            for (const auto& [code, target] : m.pairs)
+                pairs += (pairs.empty() ? "" : ", ") + GenerationTag(code) + " do " +
+                         VersionNumberText(KitOfTarget(target));
+            host.AppendLog(msg::KitLacksTool(m.tool, m.alternative, pairs));
+        }
+        if (const auto ways = WaysDown(); !ways.empty())
+            host.AppendLog(msg::KitWaysDown(WaysDownText(ways, " do ", " przez ")));
+        return;
+    }
+    host.AppendLog(msg::NoKit(msg::TShown(platform::FullPath(".")), ProbeToolPath()));
+}
+
+} // namespace odslift

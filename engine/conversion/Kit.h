@@ -1,0 +1,23 @@
+// The kit in the working folder: present, runnable, complete for each pair of versions.
+#pragma once
+
+#include "odslift/IEngineHost.h"
+#include "odslift/Run.h"
+#include "odslift/WorkingFolder.h"
+#include "tools/CommandRunner.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace odslift {
+
+// What is wrong with a kit that is present: why its 5.0 gstat does not run (without it nothing
+// is recognised), in the system's or the tool's words. Empty when it runs.
+std::optional<std::string> KitProblem(TCommandRunner& runner);
+// At start-up: one log line when the working directory holds no kit, or a 5.0 gstat that does
+// not run; with a kit, a line for each tool it lacks, naming the conversions that need it, and
+// the ways down it offers.
+void ReportMissingKit(TCommandRunner& runner, IEngineHost& host);
+
+} // namespace odslift

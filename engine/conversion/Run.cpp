@@ -1,0 +1,113 @@
+// The run: its settings as its mode makes them, its check and findings' query, the loop over
+// its databases (Jobs.cpp), each database settled in list order, the user transfer and the
+// run's last lines.
+#include "conversion/Run.h"
+#include "checks/ResultCheck.h"
+#include "odslift/Versions.h"
+#include "tools/ScopeExit.h"
+#include "tools/StepDiagnosis.h"
+#include "users/UserTransfer.h"
+#include "words/Messages.h"
+
+#include <filesystem>
+
+namespace odslift {
+namespace {
+
+// The settings as a mode makes them: the trial restores the metadata only, and neither checks
+// nor carries accounts.
+TConversionSettings ForMode(TConversionSettings settings, const TRunMode& mode) {
+    settings.MetadataOnly = mode.metadataOnly;
+    settings.VerifyResults = settings.VerifyResults && mode.verifies;
+    settings.CopyUsers = settings.CopyUsers && mode.carriesUsers;
+    return settings;
+}
+
+} // namespace
+
+TRun::TRun(const TRunParts& parts, const TConversionSettings& settings, const TRunMode& mode,
+           TOutputPlan plan, std::string scratch)
+    : parts_(parts), host_(parts.host), runner_(parts.runner), settings_(ForMode(settings, mode)),
+      mode_(mode), plan_(std::move(plan)), scratch_(std::move(scratch)) {}
+
+TRun::~TRun() {
+    if (scratch_.empty())
+        return;
+    std::error_code ec;
+    std::filesystem::remove_all(std::filesystem::path(scratch_), ec); // links not followed
+}
+
+void TRun::Settle(const TConversionStep& step, const ToolRunResult& run, double seconds,
+                  TRunSummary& summary) {
+    TStepOutcome outcome = FinishStep(step, run);
+    outcome.seconds = seconds;
+    if (run.stopped)
+        summary.stopped = true;
+    if (parts_.hooks.OnStepDone)
+        parts_.hooks.OnStepDone(step, outcome);
+    for (const auto& note : outcome.notes)
+        host_.AppendLog(note);
+    if (outcome.converted) {
+        if (IsLegacySecurityPath(parts_.catalogue, parts_.programFolder, step.path))
+            legacyResult_ = outcome.output;
+        if (IsListedSecurityPath(parts_.catalogue, step.path))
+            listedSecurityResult_ = outcome.output;
+        ++summary.converted;
+        if (!outcome.findings.empty())
+            summary.warned.push_back({step.path, outcome.findings});
+        if (outcome.Checked(TCheckVerdict::Verified))
+            ++summary.verified;
+        else if (outcome.check)
+            summary.notVerified.push_back({step.path, CheckLogReason(*outcome.check)});
+    } else if (outcome.skipped) {
+        summary.skipped.push_back({step.path, outcome.reason});
+    } else {
+        summary.failures.push_back(
+            {outcome.code, step.path, outcome.reason, outcome.Checked(TCheckVerdict::Different)});
+    }
+}
+
+TRunSummary TRun::Run(int jobs) {
+    TRunSummary summary;
+    summary.trial = mode_.trialWords;
+    summary.checked = settings_.VerifyResults;
+    const bool target = IsTarget(settings_.Target);
+    // The findings' rows come with the check's count when there is a check: one isql a result.
+    if (settings_.VerifyResults)
+        check_ = std::make_unique<TResultCheck>(
+            runner_, [this](const std::string& p) { return parts_.probe.Version(p); },
+            target ? FindingsScriptText(settings_.Target) : std::string());
+    if (target)
+        findings_ = std::make_unique<TFindingsQuery>(runner_, settings_.Target);
+    const TScopeExit done([this] {
+        check_.reset();
+        findings_.reset();
+    });
+    RunJobs(jobs, summary);
+    if (!summary.stopped && settings_.CopyUsers)
+        summary.transferFailures =
+            TransferUsers({runner_, host_, parts_.catalogue, settings_, parts_.programFolder,
+                           legacyResult_, listedSecurityResult_});
+    for (const auto& line : msg::SummaryLines(summary))
+        host_.AppendLog(line);
+    return summary;
+}
+
+// Why a metadata restore failed, in the tool's first error lines.
+std::string TRun::TrialFailure(const ToolRunResult& run) const {
+    std::string why;
+    int lines = 0;
+    for (const auto& l : SplitLines(run.tail)) {
+        if (l.find("ERROR:") == std::string::npos || l.find("Exiting before completion") != l.npos)
+            continue;
+        std::string text = l.substr(l.find("ERROR:") + 6);
+        const auto start = text.find_first_not_of(' ');
+        text = start == std::string::npos ? std::string() : text.substr(start);
+        why += (why.empty() ? "" : " / ") + text;
+        if (++lines == 3)
+            break;
+    }
+    return msg::TrialFailed(TargetDisplayName(settings_.Target), run.exitStatus, why);
+}
+
+} // namespace odslift

@@ -1,0 +1,112 @@
+// After a database went down a generation: its result held against the source's metadata. The
+// source's side is a metadata-only copy of it, made by the source version's own gbak (backup and
+// restore, as the pipe backs up) in a scratch folder on the working folder's disk, and listed by
+// the source version's isql; the result is listed by the target's. Nothing else attaches to the
+// source.
+#include "checks/MetadataComparison.h"
+#include "conversion/ConversionCommand.h"
+#include "odslift/ToolPaths.h"
+#include "tools/ScopeExit.h"
+#include "tools/StepDiagnosis.h"
+#include "tools/Text.h"
+#include "words/Messages.h"
+
+#include "conversion/Run.h"
+#include "platform/TextUtil.h"
+#include "results/ResultsFolder.h"
+
+#include <filesystem>
+
+namespace odslift {
+
+namespace fs = std::filesystem;
+
+bool TRun::GoesDown(const TConversionStep& step) const {
+    return IsTarget(settings_.Target) && IsGeneration(step.code) &&
+           Number(step.code) > Number(CodeOfTarget(settings_.Target)) && TargetWriting(step.code);
+}
+
+std::optional<std::vector<TMetadataObject>> TRun::ListMetadata(Kit kit, const std::string& database,
+                                                               std::string& why) {
+    const std::string script =
+        detail::WriteTemporaryScript(MetadataScriptPrefix, MetadataScriptText(kit));
+    const TScopeExit gone([&] { platform::RemoveFile(script); });
+    const TIsqlAnswer answer = RunIsqlScript(runner_, kit, script, database);
+    why = IsqlFailure(answer);
+    if (!why.empty())
+        return std::nullopt;
+    return ReadMetadata(answer.lines);
+}
+
+std::optional<std::vector<TMetadataObject>> TRun::SourceMetadata(const TConversionStep& step,
+                                                                 std::string& why) {
+    if (scratch_.empty())
+        scratch_ = MakeScratchFolder();
+    if (scratch_.empty()) {
+        why = msg::TrialFolderNotCreated(msg::TShown(platform::FullPath(TrialFolderName)));
+        return std::nullopt;
+    }
+    // A folder of its own for each source, apart from a trial's folders of the sources' dirs.
+    const std::string folder =
+        scratch_ + PathSeparator(HostOs) + "zrodlo-" + std::to_string(++sourceCopies_);
+    platform::CreateDirectoryChain(folder);
+    const TScopeExit gone([&] {
+        std::error_code ec;
+        fs::remove_all(fs::path(folder), ec);
+    });
+    TConversionSettings own;
+    own.Target = *TargetWriting(step.code);
+    own.MetadataOnly = true;
+    const TConversionCommand copy = ComposeConversionCommand(
+        step.bridge.empty() ? step.path : step.bridge, folder, step.code, own, {}, HostOs, false);
+    if (copy.commandText.empty()) {
+        why = copy.refusal.empty() ? msg::ToolsSaidNothing(-1) : platform::ShownText(copy.refusal);
+        return std::nullopt;
+    }
+    TLineList said;
+    const ToolRunResult r = runner_.Run(ToolCommand(copy.commandText), false, &said);
+    if (!r.started || r.stopped || r.exitStatus != 0 || !platform::FileExists(copy.workingPath)) {
+        why = r.stopped ? msg::StoppedByUser()
+                        : msg::SourceCopyFailed(r.exitStatus,
+                                                platform::ShownText(ToolsOwnReason(r.tail)));
+        return std::nullopt;
+    }
+    return ListMetadata(KitOfCode(step.code), copy.workingPath, why);
+}
+
+void TRun::CompareWithSource(const TConversionStep& step, TStepOutcome& outcome,
+                             std::vector<TFinding>& findings) {
+    std::string why;
+    auto source = SourceMetadata(step, why);
+    std::optional<std::vector<TMetadataObject>> result;
+    if (source)
+        result = ListMetadata(KitOfTarget(settings_.Target), step.command.workingPath, why);
+    if (!result) {
+        TFinding f{TFinding::Kind::NotQueried, {}, {}, {}, 0, {}, {}};
+        f.detail = msg::NotComparedWithSource(why);
+        findings.push_back(std::move(f));
+        return;
+    }
+    TMetadataDifference d = CompareMetadata(*source, *result);
+    for (auto& f : d.findings)
+        findings.push_back(std::move(f));
+    // A table or a column that did not come back: the data is not all there.
+    if (!d.lostData.empty()) {
+        outcome.converted = false;
+        outcome.reason = LostDataReason(d.lostData, settings_.Target);
+    }
+}
+
+std::string TRun::ColumnsOfType(const TConversionStep& step, const std::string& type) {
+    std::string why;
+    const auto source = SourceMetadata(step, why);
+    if (!source)
+        return {};
+    std::vector<TNamedObject> columns;
+    for (const auto& o : *source)
+        if (o.type == TNamedObject::Type::Column && ColumnTypeText(o.detail).rfind(type, 0) == 0)
+            columns.push_back({o.type, o.name, o.table});
+    return ObjectsText(columns);
+}
+
+} // namespace odslift

@@ -1,0 +1,491 @@
+// One database's step of a run: its plan (the command and what its log block says first), what is
+// checked before its tools start, and how it ends: the result moved to its name or marked
+// failed, never over another file, with what the tools and the system said.
+#include "checks/ResultCheck.h"
+#include "conversion/ConversionCommand.h"
+#include "conversion/Run.h"
+#include "platform/RunGuard.h"
+#include "results/ResultsFolder.h"
+#include "tools/Text.h"
+#include "words/Messages.h"
+
+#include "odslift/ToolPaths.h"
+#include "odslift/Versions.h"
+#include "platform/TextUtil.h"
+#include "tools/NameBridge.h"
+#include "tools/StepDiagnosis.h"
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+namespace odslift {
+namespace {
+
+// "firebird (4711), isql (4800)": the other processes that hold a file open; empty for none.
+std::string HoldersText(const std::string& path) {
+    std::string text;
+    for (const auto& h : platform::HoldersOf(path)) {
+        const std::string one = h.program + " (" + std::to_string(h.pid) + ")";
+        if (text.find(one) == std::string::npos)
+            text += (text.empty() ? "" : ", ") + one;
+    }
+    return text;
+}
+
+// The tool of the step that the interpreter could not start: the one it names as not found
+// ("'3_0/bin/gbak50' is not recognized as an internal or external command", as cmd.exe and
+// odslift-cmd say it), or, with the interpreter's status for that, the one that is gone now.
+// Empty when every tool started.
+std::string ToolThatDidNotStart(const TConversionStep& step, const ToolRunResult& run) {
+    constexpr std::string_view NotFound = "' is not recognized as an internal or external command";
+    if (const auto end = run.tail.find(NotFound); end != std::string::npos) {
+        const auto start = run.tail.rfind('\'', end == 0 ? 0 : end - 1);
+        if (start != std::string::npos && start < end)
+            return run.tail.substr(start + 1, end - start - 1);
+    }
+    const int notFoundStatus = HostOs == OsType::Windows ? 9009 : 127;
+    if (run.exitStatus == notFoundStatus)
+        for (const auto& tool : step.command.tools)
+            if (!platform::IsRunnableFile(tool))
+                return tool;
+    return {};
+}
+
+// The type's name in "data type N not understood", which a gbak says of a type its version
+// does not have (N is the type's code in BLR); none for another line or a code not known here.
+std::optional<std::string> TypeNotUnderstood(const std::string& line) {
+    constexpr std::string_view Head = "data type ", Tail = " not understood";
+    const auto at = line.find(Head);
+    const auto end = at == std::string::npos ? at : line.find(Tail, at);
+    if (end == std::string::npos)
+        return std::nullopt;
+    const std::string code = line.substr(at + Head.size(), end - at - Head.size());
+    static const std::pair<const char*, const char*> Types[] = {
+        {"23", "BOOLEAN"}, {"24", "DECFLOAT(16)"},        {"25", "DECFLOAT(34)"},
+        {"26", "INT128"},  {"28", "TIME WITH TIME ZONE"}, {"29", "TIMESTAMP WITH TIME ZONE"},
+    };
+    for (const auto& [number, name] : Types)
+        if (code == number)
+            return std::string(name);
+    return std::nullopt;
+}
+
+// The restore switches that a source of the UTF8 generations goes without.
+std::string LeftOutNote(const TConversionStep& step) {
+    return msg::SwitchLeftOut(step.command.leftOut, EntryTag(step.code));
+}
+
+} // namespace
+
+std::vector<std::string> TRun::BlockHead(const std::string& path) const {
+    return {msg::BlockSeparator(), mode_.trialWords ? msg::TrialBlockHead(msg::TShown(path))
+                                                    : msg::BlockHead(msg::TShown(path))};
+}
+
+TConversionCommand TRun::Compose(const std::string& entryPath, const std::string& outputDir,
+                                 const std::string& toolsName) {
+    // The probe runs nothing for a path that cannot be quoted; the composition names it.
+    const VersionCode code = parts_.probe.Version(entryPath);
+    return ComposeConversionCommand(toolsName.empty() ? entryPath : toolsName, outputDir, code,
+                                    settings_, settings_.Switches, HostOs,
+                                    GoesDownByTargetBackup(settings_.Target, code));
+}
+
+TConversionStep TRun::PlanStep(const std::string& path) {
+    TConversionStep step;
+    step.path = path;
+    if (!IsPathSafeForCommand(path)) {
+        step.Refuse(msg::UnsafePath(msg::TShown(path)));
+        return step;
+    }
+    const auto nameStart = HostOs == OsType::Windows ? path.find_last_of("\\/:") : path.rfind('/');
+    const std::string fileName = nameStart == std::string::npos ? path : path.substr(nameStart + 1);
+    if (fileName.size() + LongestOwnSuffix > LongestFileName) {
+        step.Refuse(msg::FileNameTooLong(msg::TShown(fileName), fileName.size(), LongestOwnSuffix,
+                                         LongestFileName));
+        return step;
+    }
+    // Whatever way the switch texts came in, they never reach the interpreter as more than
+    // switches.
+    for (const auto& [text, backup] : {std::pair{&settings_.Switches.BackupParams, true},
+                                       std::pair{&settings_.Switches.RestoreParams, false}})
+        if (const auto c = CommandCharacterIn(*text)) {
+            step.Refuse(msg::SwitchesUnsafe(backup, ShownCharacter(*c)));
+            return step;
+        }
+    const auto planned = plan_.find(EntryDirectory(path));
+    if (planned == plan_.end()) {
+        step.Refuse(msg::CheckedDuringRun());
+        return step;
+    }
+    step.run = true;
+    step.outputDir = planned->second;
+    if (NeedsBridge(path)) {
+        // The tools see the source and the result under names they take; the result moves to
+        // the name that mirrors the source's when the outcome is known.
+        const std::string bridgeResults = ResultsPath(BridgeFolderName);
+        step.bridge = BridgeName(path, BridgeFolderName);
+        step.command = Compose(path, bridgeResults, step.bridge);
+        const auto slash = path.rfind('/');
+        step.finalOutput = planned->second + PathSeparator(HostOs) +
+                           path.substr(slash == std::string::npos ? 0 : slash + 1);
+    } else {
+        step.command = Compose(path, planned->second);
+    }
+    step.code = step.command.code;
+    // 5.0 raises a 4.0 database in place: a copy and gfix -upgrade, where the option is on.
+    if (IsTarget(settings_.Target) && settings_.FastUpgrade && !settings_.MetadataOnly &&
+        !step.command.commandText.empty() && step.bridge.empty()) {
+        const TTargetRow& row = TargetRow(settings_.Target);
+        if (row.upgradesInPlace != VersionCode::Unknown && step.code == row.upgradesInPlace) {
+            step.fast = true;
+            step.upgradeCommand = ComposeUpgradeCommand(row.kit, step.command.workingPath);
+        }
+    }
+    if (step.command.commandText.empty() && step.command.refusal.empty() &&
+        step.code == VersionCode::Unknown) {
+        // Listed, then moved away or replaced before the run reached it.
+        const bool gone = !platform::StampOf(path);
+        step.Refuse(gone ? msg::SourceGone(msg::TShown(path))
+                         : msg::SourceNoLongerDatabase(msg::TShown(path), ProbeToolPath()));
+    }
+    if (!step.command.refusal.empty())
+        step.notes.push_back(msg::UnsafePathNote(msg::TShown(step.command.refusal)));
+    if (!step.command.leftOut.empty() && !step.fast)
+        step.notes.push_back(LeftOutNote(step));
+    return step;
+}
+
+TConversionStep TRun::BeginStep(const std::string& path) {
+    TConversionStep step = PlanStep(path);
+    if (!step.run || step.command.commandText.empty())
+        return step;
+    step.holders = HoldersText(step.path);
+    const bool askedFast = step.fast;
+    if (step.fast)
+        DecideFastWay(step);
+    if (!MayStart(step, step.outputDir))
+        return step;
+    if (askedFast) {
+        if (!step.fast && !step.command.leftOut.empty())
+            step.notes.push_back(LeftOutNote(step));
+        step.notes.push_back(step.fast ? msg::FastWayTaken(msg::TShown(step.path),
+                                                           msg::TShown(step.command.workingPath),
+                                                           step.upgradeCommand)
+                                       : msg::FastWayNotTaken(step.fellBack));
+    }
+    // Every tool the pipe runs is there before anything starts: a missing restore tool would
+    // otherwise be named only by the backup's complaint about its closed pipe.
+    if (!step.fast)
+        for (const auto& tool : step.command.tools)
+            if (!platform::IsRunnableFile(tool)) {
+                // A way down that the kit offers neither way: both tools named, and how the
+                // second is made.
+                const std::string other = OtherWayDown(step.command, settings_.Target, tool);
+                step.Refuse(!other.empty()
+                                ? msg::NoWayDown(tool, other,
+                                                 VersionNumberText(KitOfTarget(settings_.Target)),
+                                                 KitFolderName(KitOfCode(step.code)))
+                                : msg::ToolMissing(tool));
+                step.run = false;
+                return step;
+            }
+    // The restore never writes over a file, and the result never takes a name that is taken.
+    const std::string& final = step.FinalPath();
+    for (const std::string& taken : {final, step.command.workingPath}) {
+        if (!platform::FileExists(taken))
+            continue;
+        step.Refuse(msg::ResultNameTaken(msg::TShown(taken)));
+        step.run = false;
+        step.bridge.clear();
+        return step;
+    }
+    if (!step.bridge.empty()) {
+        std::error_code ec = platform::CreateDirectoryChain(ResultsPath(BridgeFolderName));
+        if (!ec)
+            ec = MakeBridge(step.path, step.bridge);
+        if (ec) {
+            const std::string why = platform::SystemErrorText(ec);
+            step.Refuse(msg::NoSecondName(msg::TShown(step.path), msg::TShown(step.bridge), why));
+            step.run = false;
+            step.bridge.clear();
+            return step;
+        }
+        step.notes.push_back(msg::SecondNameUsed(msg::TShown(step.path), msg::TShown(step.bridge),
+                                                 msg::TShown(step.finalOutput)));
+    }
+    return step;
+}
+
+// Whether the fast way may run for a step that asks for it; the pipe, with why, where it may not.
+// A copy of a file that another process has open may be torn (a backup is a snapshot), and a
+// copy of a database that is more than its one file would go on using the others, which its
+// pages name by their absolute paths.
+void TRun::DecideFastWay(TConversionStep& step) const {
+    const std::string gfix = GfixFile(KitOfTarget(settings_.Target));
+    if (!step.holders.empty()) {
+        step.fellBack = msg::BecauseHeld(step.holders);
+    } else if (!platform::FileExists(gfix)) {
+        step.fellBack = msg::BecauseNoGfix(gfix);
+    } else if (const TFilesOfDatabase files = FilesOfDatabase(step.path); !files.SingleFile()) {
+        std::string names;
+        for (const auto& f : files.continuation)
+            names += (names.empty() ? "" : ", ") + platform::ShownText(f);
+        step.fellBack = !files.read                   ? msg::BecauseHeaderUnread()
+                        : !files.continuation.empty() ? msg::BecauseContinuationFiles(names)
+                        : files.backupLocked          ? msg::BecauseBackupLocked()
+                        : files.isShadow              ? msg::BecauseIsShadow()
+                                                      : msg::BecauseFilesListed();
+    }
+    step.fast = step.fellBack.empty();
+}
+
+// Whether a source may go into its command: it must open for writing (Firebird needs that for
+// the backup of a database that is not marked read-only) and fit beside the results. False,
+// with the step's note and reason, when it may not.
+bool TRun::MayStart(TConversionStep& step, const std::string& outputDir) {
+    const std::string& path = step.path;
+    // The fast way's copy only reads the source.
+    if (const auto ec = step.fast ? std::error_code() : platform::CheckOpensForWriting(path);
+        ec && MarkedReadOnly(path) != true) {
+        const std::string why = platform::SystemErrorText(ec);
+        step.Refuse(msg::NotWritable(msg::TShown(path), why));
+        step.run = false;
+        return false;
+    }
+    const long long size = platform::FileSize(path);
+    const auto free = platform::FreeSpace(outputDir);
+    if (size >= 0 && free && *free < size) {
+        step.Refuse(msg::TooLittleSpace(msg::TShown(platform::FullPath(outputDir)),
+                                        Megabytes(*free), Megabytes(size)));
+        step.run = false;
+        return false;
+    }
+    return true;
+}
+
+// Moves `from` to `to` or, where that name is taken, to the next free name; a note says where it
+// went when that is not `to`, or why it stayed. The name the file has afterwards.
+std::string TRun::MoveResult(const std::string& from, const std::string& to,
+                             TStepOutcome& outcome) {
+    const platform::MovedTo moved = platform::RenameToFreeName(from, to);
+    if (moved.error) {
+        outcome.notes.push_back(msg::RenameFailed(msg::TShown(from), msg::TShown(to),
+                                                  platform::SystemErrorText(moved.error)));
+        return from;
+    }
+    if (moved.name != to)
+        outcome.notes.push_back(
+            msg::NameTakenRenamed(msg::TShown(to), msg::TShown(from), msg::TShown(moved.name)));
+    return moved.name;
+}
+
+// A result that must not pass for one: renamed ".nieudana" (never over another file).
+std::string TRun::MarkFailed(const TConversionStep& step, TStepOutcome& outcome) {
+    const std::string& final = step.FinalPath();
+    return MoveResult(step.command.workingPath, final + FailedSuffix, outcome);
+}
+
+TStepOutcome TRun::FinishStep(const TConversionStep& step, const ToolRunResult& run) {
+    TStepOutcome outcome;
+    // Said once the run has ended: the copy turned out not to be one to trust.
+    if (!step.fellBackDuringRun.empty())
+        outcome.notes.push_back(msg::FastWayNotTaken(step.fellBackDuringRun));
+    const std::string& final = step.FinalPath();
+    outcome.output = final;
+    if (!step.run || step.command.commandText.empty() || !run.started) {
+        outcome.code = -1;
+        outcome.reason = step.reason;
+        outcome.skipped = !step.run;
+    } else if (run.exitStatus != 0 || !platform::FileExists(step.command.workingPath)) {
+        FinishFailedRun(step, run, outcome);
+    } else {
+        FinishConvertedRun(step, run, outcome);
+    }
+    if (!step.bridge.empty())
+        RemoveBridge(step);
+    return outcome;
+}
+
+// A run that did not give a result: what it left is renamed, and the reason is the tools' own.
+void TRun::FinishFailedRun(const TConversionStep& step, const ToolRunResult& run,
+                           TStepOutcome& outcome) {
+    const std::string& working = step.command.workingPath;
+    const std::string& status = step.command.backupLogPath;
+    outcome.code = run.exitStatus;
+    const bool noSpace = run.tail.find("No space left on device") != std::string::npos;
+    // gbak's own status for a restore that finished with indexes it could not activate.
+    const bool offline = run.exitStatus == 2 && !noSpace && platform::FileExists(working);
+    // What a failed restore left behind must not pass for a result.
+    if (platform::FileExists(working)) {
+        if (noSpace && !platform::RemoveFile(working)) {
+            // A half-written file on a full disk would only keep the next databases out.
+            outcome.notes.push_back(msg::PartialResultRemoved(msg::TShown(working)));
+            outcome.output.clear();
+        } else {
+            const std::string failed = MarkFailed(step, outcome);
+            outcome.output = failed;
+            if (offline && failed != working) {
+                outcome.notes.push_back(msg::OfflineNote(msg::TShown(failed)));
+                outcome.reason = msg::OfflineReason(msg::TShown(failed));
+            }
+        }
+    } else {
+        outcome.output.clear();
+    }
+    if (noSpace)
+        outcome.reason = msg::NoSpaceReason();
+    // The backup's own account of what went wrong: its error lines after the tools' output,
+    // the first of them in the summary.
+    const auto errors = BackupErrorLines(status);
+    if (!errors.empty()) {
+        outcome.notes.push_back(msg::BackupErrorsHead());
+        for (const auto& e : errors)
+            outcome.notes.push_back("  " + e);
+        if (outcome.reason.empty())
+            outcome.reason = errors.front();
+    }
+    // An older version's gbak meets a type it does not have ("data type 26 not understood"):
+    // the type is named, and the version that lacks it.
+    for (const std::string& said : errors.empty() ? SplitLines(run.tail) : errors)
+        if (const auto type = TypeNotUnderstood(said)) {
+            // The columns of that type, from the source's own metadata, where it goes down.
+            const std::string columns =
+                GoesDown(step) && !run.stopped ? ColumnsOfType(step, *type) : std::string();
+            outcome.reason =
+                msg::TypeNotInTarget(*type, TargetDisplayName(settings_.Target),
+                                     outcome.reason.empty() ? said : outcome.reason, columns);
+            break;
+        }
+    // A tool that vanished or could not start: that is the cause, not what the other side of
+    // the pipe said about its closed end.
+    if (const std::string tool = ToolThatDidNotStart(step, run); !tool.empty())
+        outcome.reason = msg::ToolDidNotStart(platform::ShownText(tool));
+    else if (mode_.trialWords && !run.stopped && !errors.empty())
+        outcome.reason = msg::TrialBackupFailed(errors.front());
+    else if (mode_.trialWords && !run.stopped && run.tail.find("ERROR:") != std::string::npos)
+        outcome.reason = TrialFailure(run);
+    if (step.fast && !step.fastFailure.empty() && !run.stopped)
+        outcome.reason = step.fastFailure;
+    if (run.stopped && outcome.reason.empty())
+        outcome.reason = msg::StoppedByUser();
+    // Nothing more precise was found: the tools' own last words, or their status.
+    if (outcome.reason.empty())
+        outcome.reason = platform::ShownText(ToolsOwnReason(run.tail));
+    if (outcome.reason.empty())
+        outcome.reason = msg::ToolsSaidNothing(run.exitStatus);
+    // A source that another process holds (a running server, its clients): the tools' own
+    // words ("lock" operation) do not say who, the system does.
+    if (!run.stopped) {
+        std::string holders = HoldersText(step.path);
+        if (holders.empty())
+            holders = step.holders;
+        if (!holders.empty()) {
+            outcome.notes.push_back(msg::HeldNote(msg::TShown(step.path), holders));
+            outcome.reason = msg::HeldReason(holders, outcome.reason);
+        }
+    }
+    if (mode_.keepsBackupMessages)
+        KeepBackupMessages(step, outcome);
+}
+
+// A run whose restore ended well: checked, asked, and moved to its final name.
+void TRun::FinishConvertedRun(const TConversionStep& step, const ToolRunResult& run,
+                              TStepOutcome& outcome) {
+    const std::string& working = step.command.workingPath;
+    const std::string& status = step.command.backupLogPath;
+    const std::string& final = step.FinalPath();
+    outcome.converted = true;
+    outcome.code = 0;
+    // The check reads the backup's counts from its message file, so it runs first; it
+    // reads the result under its working name.
+    std::optional<TIsqlAnswer> asked;
+    if (check_)
+        asked = CheckResult(step, outcome);
+    if (!step.command.backupLogAsked)
+        platform::RemoveFile(status);
+    // Without the check the findings' isql is the first to attach to the result: a result it
+    // cannot open at all is no result, whatever the tools' statuses said.
+    if (outcome.converted && findings_ && !asked) {
+        asked = findings_->Run(working);
+        if (AttachFailed(*asked)) {
+            outcome.converted = false;
+            outcome.reason =
+                msg::ResultDoesNotOpen(TargetDisplayName(settings_.Target),
+                                       platform::ShownText(FirstMessageLine(asked->lines)));
+            outcome.notes.push_back(msg::ResultDoesNotOpenNote(outcome.reason));
+        }
+    }
+    // What a database that went down a generation left behind, against its source.
+    std::vector<TFinding> leftBehind;
+    if (outcome.converted && GoesDown(step))
+        CompareWithSource(step, outcome, leftBehind);
+    if (!outcome.converted && !leftBehind.empty()) {
+        outcome.notes.push_back(msg::WarningsHead());
+        for (const auto& f : leftBehind)
+            outcome.notes.push_back("  " + FindingText(f, settings_.Target));
+    }
+    if (outcome.converted && findings_) {
+        outcome.findings = findings_->Read(*asked, run.warnings);
+        for (auto& f : leftBehind)
+            outcome.findings.push_back(std::move(f));
+        if (!outcome.findings.empty()) {
+            outcome.notes.push_back(msg::WarningsHead());
+            for (const auto& f : outcome.findings)
+                outcome.notes.push_back("  " + FindingText(f, settings_.Target));
+        }
+        if (mode_.trialWords && !TargetRow(settings_.Target).listsKeywords)
+            outcome.notes.push_back(msg::KeywordsNotChecked(TargetDisplayName(settings_.Target)));
+    }
+    if (outcome.converted) {
+        if (!step.holders.empty())
+            outcome.notes.push_back(msg::HeldDuringBackup(step.holders));
+        if (MarkedReadOnly(working) == true)
+            outcome.notes.push_back(msg::ReadOnlyResult(msg::TShown(final)));
+        outcome.output = MoveResult(working, final, outcome);
+    } else {
+        outcome.output = MarkFailed(step, outcome);
+        outcome.notes.push_back(msg::ResultRenamed(msg::TShown(outcome.output)));
+    }
+}
+
+// Without the backup log option the message file is the run's own; a failure keeps it under
+// the backup log's name (never over another file), or says that the backup wrote nothing.
+void TRun::KeepBackupMessages(const TConversionStep& step, TStepOutcome& outcome) {
+    const std::string& status = step.command.backupLogPath;
+    if (step.command.backupLogAsked || !platform::FileExists(status))
+        return;
+    if (platform::FileSize(status) == 0) {
+        platform::RemoveFile(status);
+        outcome.notes.push_back(msg::BackupSaidNothing());
+        return;
+    }
+    const std::string& final = step.FinalPath();
+    const std::string kept = MoveResult(status, final + BackupLogSuffix, outcome);
+    outcome.notes.push_back(msg::BackupMessagesKept(msg::TShown(kept)));
+}
+
+// A source under a second name: the second name and the folders that held it go once the
+// outcome is known (the result went straight to the name that mirrors the source's).
+void TRun::RemoveBridge(const TConversionStep& step) {
+    platform::RemoveFile(step.bridge);
+    std::error_code ec;
+    std::filesystem::remove(std::filesystem::path(ResultsPath(BridgeFolderName)), ec);
+    std::filesystem::remove(std::filesystem::path(BridgeFolderName), ec);
+}
+
+std::optional<TIsqlAnswer> TRun::CheckResult(const TConversionStep& step, TStepOutcome& outcome) {
+    TCheckOutcome c = check_->Check(step, settings_.Target);
+    outcome.check = c.finding;
+    outcome.notes.push_back(CheckLogLine(c.finding));
+    // A result that the check found wrong must not pass for a result.
+    if (c.Verdict() == TCheckVerdict::Different) {
+        outcome.converted = false;
+        outcome.reason = CheckLogReason(c.finding);
+    }
+    return std::move(c.alsoAsked);
+}
+
+} // namespace odslift

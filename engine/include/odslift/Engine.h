@@ -1,0 +1,78 @@
+// The engine's front door: what lives between runs (the settings, the catalogue, the probe's
+// cache, the host) and the few operations a front end asks for. A run's own state lives in a
+// run made for it (conversion/Run.h); everything reaches the front end through IEngineHost, the
+// hooks, and the values these operations return.
+#pragma once
+
+#include "odslift/ConversionSettings.h"
+#include "odslift/DatabaseCatalogue.h"
+#include "odslift/IEngineHost.h"
+#include "odslift/Run.h"
+
+#include "platform/RunGuard.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace odslift {
+
+class TEngine {
+public:
+    explicit TEngine(IEngineHost& host, std::string programFolder = platform::ProgramFolder());
+    ~TEngine();
+    TEngine(const TEngine&) = delete;
+    TEngine& operator=(const TEngine&) = delete;
+
+    TDatabaseCatalogue Catalogue;
+    TConversionSettings Settings;
+    TEngineHooks Hooks;
+
+    const std::string& ProgramFolder() const;
+    // The one way to choose the target: the settings' and the catalogue's, which lists the
+    // generations that target cannot take disabled.
+    void SetTarget(TargetVersion target);
+    VersionCode ProbeDatabaseVersion(const std::string& path);
+    // Ends the running tool's process tree and every tool started until ResetStop().
+    void RequestStop();
+    bool StopRequested() const;
+    void ResetStop();
+
+    // Finding databases: what cannot be added comes back, for the front end to say.
+    void ScanFolder(std::string folder, bool recursive);
+    void ScanProgramFolders();
+    std::vector<TNotAdded> AddFiles(const std::vector<std::string>& paths);
+    AddOutcome AddDatabase(const std::string& path);
+    void AddFolderTree(const std::string& folder);
+
+    // At start-up: the kit's log lines, and what earlier runs left.
+    void ReportMissingKit();
+    std::optional<std::string> KitProblem();
+    void ReportUnfinishedResults();
+    void ReportLeftovers(bool lockHeldHere);
+    std::vector<std::string> UnfinishedResults(bool lockHeldHere = false) const;
+    std::vector<std::string> RemoveLeftovers(bool lockHeldHere) const;
+
+    // A run: a database's step as it would be composed now (nothing checked on the disk, nothing
+    // laid out), then Prepare (the folder's lock, every check, `beforeEmptying`, the results
+    // folder emptied or a scratch folder made) and Run once.
+    TConversionStep PlanStep(const std::string& path);
+    std::unique_ptr<platform::FolderLock> TakeRunLock(std::optional<TRefusal>& refusal);
+    std::optional<TRefusal>
+    Prepare(const TRunMode& mode, std::unique_ptr<platform::FolderLock>& lock,
+            const std::function<std::optional<TRefusal>()>& beforeEmptying = {});
+    TRunSummary Run(int jobs = 1);
+    bool InTrial() const;
+
+    // User accounts.
+    int SecuritySourceKind() const;
+    TCopyUsersDecision CopyUsersRule(bool copyUsersOn) const;
+
+private:
+    struct TParts; // Engine.cpp
+    std::unique_ptr<TParts> parts_;
+};
+
+} // namespace odslift

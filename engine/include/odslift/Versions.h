@@ -1,0 +1,310 @@
+// The Firebird versions as one table: the kits and the folders they lie in, the generations a
+// probe tells apart and the kit whose tools read each, the targets with the generation each
+// writes, the restore tool it takes for every generation (the special builds of downgrades),
+// what it lists disabled, when it needs the 2.5 server's password and its security database.
+// Every rule about a version below reads these rows; adding a version is a row in each table
+// that concerns it, and the static_asserts and switches over the enums name what else must
+// say something.
+#pragma once
+
+#include "odslift/Types.h"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace odslift {
+
+struct TKitRow {
+    Kit kit;
+    std::string_view folder;  // "2_5"
+    std::string_view version; // "2.5"
+};
+
+inline constexpr std::array<TKitRow, 4> Kits = {{
+    {Kit::Fb25, "2_5", "2.5"},
+    {Kit::Fb30, "3_0", "3.0"},
+    {Kit::Fb40, "4_0", "4.0"},
+    {Kit::Fb50, "5_0", "5.0"},
+}};
+
+// The generations a probe tells apart, the kit whose gbak backs each up (Firebird 1.x and 2.x
+// databases are read by the 2.5 tools), and whether its engine keeps the metadata (and
+// UNICODE_FSS data) as well-formed UTF-8, checked on every write.
+struct TGenerationRow {
+    VersionCode code;
+    std::string_view ods;
+    Kit readBy;
+    bool metadataInUtf8;
+};
+
+inline constexpr std::array<TGenerationRow, 5> Generations = {{
+    {VersionCode::Fb1, "ODS 10", Kit::Fb25, false},
+    {VersionCode::Fb2, "ODS 11", Kit::Fb25, false},
+    {VersionCode::Fb3, "ODS 12", Kit::Fb30, true},
+    {VersionCode::Fb4, "ODS 13.0", Kit::Fb40, true},
+    {VersionCode::Fb5, "ODS 13.1", Kit::Fb50, true},
+}};
+
+// A value per generation, in the order of the rows above.
+template <typename T> using PerGeneration = std::array<T, Generations.size()>;
+
+// The targets. For every generation: the suffix of the restoring gbak's name in the target's kit
+// ("30" for 2_5/bin/gbak30), whether such a database is listed disabled, and whether its restore
+// goes through the running 2.5 server, which needs its administrator's password.
+struct TTargetRow {
+    TargetVersion target;
+    Kit kit;
+    VersionCode writes;
+    PerGeneration<std::string_view> restoreSuffix;
+    PerGeneration<bool> disabled;
+    PerGeneration<bool> needsServerPassword;
+    // The security database of the new kind that the user transfer fills; empty: the target
+    // keeps accounts as 2.x does, and there is no transfer.
+    std::string_view securityDatabase;
+    // What a converted database meets there: external functions (UDFs) that the server does not
+    // call by default (UdfAccess = None), and dialect 1 kept for compatibility only.
+    bool udfOffByDefault;
+    bool dialect1ForCompatibility;
+    // Whether the target lists the words it reserves (RDB$KEYWORDS), so that names of the
+    // result that are such words can be found.
+    bool listsKeywords;
+    // Whether its catalogue gives functions an engine (a UDR or PSQL) or none (a UDF), and PSQL
+    // functions BLR of their own (RDB$FUNCTIONS.RDB$ENGINE_NAME and RDB$VALID_BLR, since 3.0).
+    bool functionsHaveEngines;
+    // The generation whose databases the target's gfix -upgrade raises in place (a copy of the
+    // file and its minor upgrade, where a rebuild is not needed); Unknown for none.
+    VersionCode upgradesInPlace;
+    // The other way down, where the kit has no special restore build: the target version's own
+    // gbak, run over the source version's engine, writes a backup in the target's format, and
+    // the target's plain gbak restores it. It lies in the source's kit as gbak<suffix>
+    // ("5_0/bin/gbak30"); empty where the target's own restore reads the source's backup.
+    PerGeneration<std::string_view> backupByTargetSuffix = {};
+};
+
+inline constexpr std::array<TTargetRow, 4> Targets = {{
+    {TargetVersion::Fb25,
+     Kit::Fb25,
+     VersionCode::Fb2,
+     {"", "", "30", "40", "50"},
+     {false, false, false, true, true},
+     {true, false, true, true, true},
+     "",
+     false,
+     false,
+     false,
+     false,
+     VersionCode::Unknown,
+     {"", "", "25", "", ""}},
+    {TargetVersion::Fb30,
+     Kit::Fb30,
+     VersionCode::Fb3,
+     {"", "", "", "40", "50"},
+     {},
+     {},
+     "security3.fdb",
+     false,
+     false,
+     false,
+     true,
+     VersionCode::Unknown,
+     {"", "", "", "30", "30"}},
+    {TargetVersion::Fb40,
+     Kit::Fb40,
+     VersionCode::Fb4,
+     {"", "", "", "", ""},
+     {},
+     {},
+     "security4.fdb",
+     true,
+     true,
+     false,
+     true,
+     VersionCode::Unknown},
+    {TargetVersion::Fb50,
+     Kit::Fb50,
+     VersionCode::Fb5,
+     {"", "", "", "", ""},
+     {},
+     {},
+     "security5.fdb",
+     true,
+     true,
+     true,
+     true,
+     VersionCode::Fb4},
+}};
+
+inline constexpr int TargetCount = static_cast<int>(Targets.size());
+
+constexpr bool IsGeneration(VersionCode code) {
+    return Number(code) >= 1 && Number(code) <= static_cast<int>(Generations.size());
+}
+constexpr bool IsTarget(TargetVersion t) {
+    return Number(t) >= 0 && Number(t) < TargetCount;
+}
+
+// The target of a number (a radio button's), if any.
+constexpr std::optional<TargetVersion> TargetNumbered(int number) {
+    const auto target = static_cast<TargetVersion>(number);
+    return IsTarget(target) ? std::optional(target) : std::nullopt;
+}
+
+// The position of a generation in the per-generation columns (it must be one).
+constexpr std::size_t IndexOf(VersionCode code) {
+    return static_cast<std::size_t>(Number(code) - 1);
+}
+
+constexpr const TKitRow& KitRow(Kit kit) {
+    for (const auto& k : Kits)
+        if (k.kit == kit)
+            return k;
+    return Kits[0];
+}
+constexpr const TTargetRow& TargetRow(TargetVersion target) {
+    return Targets[static_cast<std::size_t>(Number(target))];
+}
+
+// The kit whose tools serve a generation (2.5's for anything unrecognised).
+constexpr Kit KitOfCode(VersionCode code) {
+    return IsGeneration(code) ? Generations[IndexOf(code)].readBy : Kit::Fb25;
+}
+// The generation that a target writes: 2.5 writes Fb2 (ODS 11), 3.0 Fb3, and so on.
+constexpr VersionCode CodeOfTarget(TargetVersion target) {
+    return TargetRow(target).writes;
+}
+// The target that writes a generation's own databases (Firebird 3.0 writes Fb3); none for the
+// generations no target writes.
+constexpr std::optional<TargetVersion> TargetWriting(VersionCode code) {
+    for (const auto& t : Targets)
+        if (t.writes == code)
+            return t.target;
+    return std::nullopt;
+}
+constexpr Kit KitOfTarget(TargetVersion target) {
+    return TargetRow(target).kit;
+}
+
+// "2_5", "3_0", "4_0", "5_0".
+inline std::string KitFolderName(Kit kit) {
+    return std::string(KitRow(kit).folder);
+}
+
+// "2.5", "3.0", "4.0", "5.0": the version that a kit folder holds.
+inline std::string VersionNumberText(Kit kit) {
+    return std::string(KitRow(kit).version);
+}
+
+// "Firebird 2.5" ... "Firebird 5.0".
+inline std::string TargetDisplayName(TargetVersion target) {
+    return "Firebird " + VersionNumberText(KitOfTarget(target));
+}
+
+// "Firebird 4.0": the version whose own databases are of generation `code`.
+inline std::string GenerationDisplayName(VersionCode code) {
+    return "Firebird " + VersionNumberText(KitOfCode(code));
+}
+
+// The target named "2.5" ... "5.0", if any.
+inline std::optional<TargetVersion> TargetOfText(std::string_view text) {
+    for (const auto& t : Targets)
+        if (text == KitRow(t.kit).version)
+            return t.target;
+    return std::nullopt;
+}
+
+// "2.5, 3.0, 4.0 or 5.0".
+inline std::string TargetList() {
+    std::string list;
+    for (std::size_t i = 0; i < Targets.size(); ++i) {
+        if (i > 0)
+            list += i + 1 == Targets.size() ? " or " : ", ";
+        list += KitRow(Targets[i].kit).version;
+    }
+    return list;
+}
+
+// "3.0 to 5.0": the first and the last target of which `holds` holds (they lie in a row).
+template <typename Predicate> std::string TargetRange(Predicate holds) {
+    std::string first, last;
+    for (const auto& t : Targets)
+        if (holds(t.target)) {
+            if (first.empty())
+                first = KitRow(t.kit).version;
+            last = KitRow(t.kit).version;
+        }
+    return first == last ? first : first + " to " + last;
+}
+
+// "FB2": the generation's short name, as its tag and the batch's report write it.
+inline std::string GenerationTag(VersionCode code) {
+    std::string tag = "FB";
+    tag += std::to_string(Number(code));
+    return tag;
+}
+
+// "[FB2]": the tag behind a listed entry's path. (Built in steps: GCC 12 at -O3 warns of an
+// overlap in "[" + a temporary string that cannot happen.)
+inline std::string EntryTag(VersionCode code) {
+    std::string tag = "[";
+    tag += GenerationTag(code);
+    tag += ']';
+    return tag;
+}
+
+// Whether a per-generation column holds true for some generation.
+constexpr bool AnyOf(const PerGeneration<bool>& column) {
+    for (const bool b : column)
+        if (b)
+            return true;
+    return false;
+}
+
+// Under the target Firebird 2.5, databases of 4.0 and 5.0 cannot be converted: they are
+// listed disabled.
+constexpr bool DisabledUnder(TargetVersion target, VersionCode code) {
+    return IsTarget(target) && IsGeneration(code) && TargetRow(target).disabled[IndexOf(code)];
+}
+
+// Whether some generation is listed disabled under `target` (a target that disables none
+// enables every entry again).
+constexpr bool DisablesAny(TargetVersion target) {
+    return IsTarget(target) && AnyOf(TargetRow(target).disabled);
+}
+
+// A downgrade of a generation other than 2.x's own to Firebird 2.5 restores through the running
+// 2.5 server, which needs its administrator's password.
+constexpr bool NeedsServerPassword(TargetVersion target, VersionCode code) {
+    return IsTarget(target) && IsGeneration(code) &&
+           TargetRow(target).needsServerPassword[IndexOf(code)];
+}
+
+// Whether choosing `target` asks for the 2.5 server's password: some generation restores
+// through that server.
+constexpr bool AsksServerPassword(TargetVersion target) {
+    return IsTarget(target) && AnyOf(TargetRow(target).needsServerPassword);
+}
+
+// Whether a conversion to `target` may end with the user transfer (a target of its own kind of
+// security database).
+constexpr bool TransfersUsers(TargetVersion target) {
+    return IsTarget(target) && !TargetRow(target).securityDatabase.empty();
+}
+
+// The rows agree with each other: each row stands at its key's place, each target writes the
+// generation of its own kit, and its kit's tools read that generation.
+static_assert([] {
+    for (const auto& t : Targets)
+        if (KitOfCode(t.writes) != t.kit || Number(t.target) != &t - Targets.data())
+            return false;
+    for (const auto& g : Generations)
+        if (Number(g.code) != &g - Generations.data() + 1)
+            return false;
+    for (const auto& k : Kits)
+        if (Number(k.kit) != &k - Kits.data() + 2)
+            return false;
+    return true;
+}());
+
+} // namespace odslift

@@ -1,0 +1,21 @@
+// The engine's Polish words that the window shows in its own places: a finding in the list's
+// short line, and a file that could not be added in its box.
+#pragma once
+
+#include "odslift/Finding.h"
+#include "odslift/Run.h"
+
+#include <string>
+
+namespace odslift {
+
+// The summary's words: short, one for each finding of a database's line.
+std::string FindingSummaryText(const TFinding& f);
+
+namespace msg {
+// The box of a file that could not be added: its caption and its text.
+std::string AddFailedCaption();
+std::string NotAddedText(const TNotAdded& file);
+} // namespace msg
+
+} // namespace odslift

@@ -1,0 +1,30 @@
+// What a front end may ask of the working folder and its kit without an engine: whether the kit
+// is there and complete, which ways down it offers, where the results folder reaches, and why a
+// file's name keeps it from the tools.
+#pragma once
+
+#include "odslift/Run.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace odslift {
+
+// Whether the working directory holds a kit: the 5.0 gstat that every probe runs.
+bool KitPresent();
+// The tools of the pipe that the kit lacks (or cannot run), for `only` that target, else for
+// every one.
+std::vector<TMissingTool> MissingTools(std::optional<TargetVersion> only = {});
+// The ways down that the kit offers, for `only` that target, else for every one.
+std::vector<TWayDown> WaysDown(std::optional<TargetVersion> only = {});
+// "FB5 do 3.0 przez 5_0/bin/gbak30, …": the ways in the words given.
+std::string WaysDownText(const std::vector<TWayDown>& ways, const char* to, const char* by);
+// Whether emptying the results folder would delete `path`, by name, through links or through
+// another way to the same folder (a bind mount), which only identities tell.
+bool InsideResults(const std::string& path);
+// Why a file that the probe did not recognise could not be, where its name or its place tells
+// it without the tool.
+NameProblem WhyNotRecognised(const std::string& path);
+
+} // namespace odslift

@@ -1,0 +1,142 @@
+#include "tools/CommandRunner.h"
+#include "tools/BackupProgress.h"
+#include "tools/StepDiagnosis.h"
+
+#include "tools/LogFilter.h"
+#include "words/Messages.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace odslift {
+
+TLineList SplitLines(std::string_view text) {
+    TLineList lines;
+    std::size_t start = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            lines.emplace_back(text.substr(start, i - start));
+            i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+            start = i;
+        } else {
+            ++i;
+        }
+    }
+    if (start < text.size())
+        lines.emplace_back(text.substr(start));
+    return lines;
+}
+
+namespace {
+
+class BusyScope {
+public:
+    explicit BusyScope(IEngineHost& host) : host_(host) { host_.SetBusy(true); }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+    // Ends the busy state on the normal path, where a failure of the host may propagate.
+    void End() {
+        ended_ = true;
+        host_.SetBusy(false);
+    }
+    ~BusyScope() {
+        if (!ended_) {
+            try {
+                host_.SetBusy(false);
+            } catch (...) {
+                // Already unwinding from another failure; that one is the one to report.
+            }
+        }
+    }
+
+private:
+    IEngineHost& host_;
+    bool ended_ = false;
+};
+
+} // namespace
+
+ToolRunResult TCommandRunner::ReportRun(platform::ProcessResult run, bool logOutput,
+                                        TLineList* capture) {
+    ToolRunResult result;
+    std::string output;
+    switch (run.failure) {
+    case platform::ProcessResult::Failure::PipeFailed:
+        host_.AppendLog(msg::ProcessNotStarted(run.errorText));
+        break;
+    case platform::ProcessResult::Failure::StartFailed:
+        break; // nothing is reported; the output stays empty
+    case platform::ProcessResult::Failure::None:
+        result.started = true;
+        result.exitStatus = run.exitStatus;
+        result.stopped = run.stopped;
+        // Decoded as a whole, so a character split between two reads stays whole, and held
+        // once: the raw bytes become the text.
+        output = std::move(run.output);
+        platform::DecodeAnsiInPlace(output);
+        break;
+    }
+    // What a caller looks for in the end of the output (the reason of a failure) is kept
+    // apart from the text that goes on to the log.
+    constexpr std::size_t TailBytes = 8192;
+    result.tail = output.size() > TailBytes ? output.substr(output.size() - TailBytes) : output;
+    if (capture)
+        *capture = SplitLines(output);
+    result.warnings = RestoreWarningLines(output);
+    if (logOutput) {
+        host_.AppendLog(RemoveMissingMessageNoise(std::move(output)));
+        host_.ProcessPendingEvents();
+    }
+    return result;
+}
+
+platform::ProcessResult TCommandRunner::Start(const TToolCommand& command,
+                                              const platform::RunControl* control) {
+    return platform::RunCommandLine(platform::GetEnv("COMSPEC").value_or("") + command.Arguments(),
+                                    command.environment, control);
+}
+
+ToolRunResult TCommandRunner::Run(const TToolCommand& command, bool logOutput, TLineList* capture,
+                                  const TProgressWatch* watch) {
+    return RunOperation(
+        [&](const platform::RunControl& control) { return Start(command, &control); }, logOutput,
+        capture, watch);
+}
+
+ToolRunResult TCommandRunner::RunOperation(
+    const std::function<platform::ProcessResult(const platform::RunControl&)>& operation,
+    bool logOutput, TLineList* capture, const TProgressWatch* asked) {
+    BusyScope busy(host_);
+    static const TProgressWatch none;
+    const TProgressWatch& watch = asked ? *asked : watching_ ? *watching_ : none;
+    const auto started = std::chrono::steady_clock::now();
+    auto lastSize = started - std::chrono::seconds(1);
+    TRunProgress own;
+    TBackupProgress backup(watch.backupLogPath);
+    platform::RunControl control;
+    control.keepAlive = [&] {
+        const auto now = std::chrono::steady_clock::now();
+        TRunProgress& p = watch.progress ? *watch.progress : own;
+        p.runSeconds = std::chrono::duration<double>(now - started).count();
+        // The file's size a few times a second is enough for a person to watch.
+        if (!watch.outputPath.empty() && now - lastSize > std::chrono::milliseconds(200)) {
+            lastSize = now;
+            p.outputBytes = std::max(0LL, platform::FileSize(watch.outputPath));
+            backup.Update();
+            p.phase = backup.Text();
+        }
+        host_.KeepAlive(p);
+    };
+    control.stopRequested = [this] { return stop_.load(); };
+    control.stopOverdue = [this](const std::string& stillRunning) {
+        host_.AppendLog(msg::StoppedToolsStillRunning(stillRunning));
+        host_.StopOverdue(stillRunning);
+    };
+    ToolRunResult result = ReportRun(operation(control), logOutput, capture);
+    busy.End();
+    return result;
+}
+
+} // namespace odslift

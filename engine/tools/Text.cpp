@@ -1,0 +1,48 @@
+#include "tools/Text.h"
+#include "odslift/OwnNames.h"
+#include "words/Messages.h"
+
+#include "platform/Platform.h"
+
+#include <chrono>
+#include <filesystem>
+#include <stdexcept>
+
+namespace odslift {
+
+namespace detail {
+
+bool EqualsAsciiIgnoreCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z')
+            x = static_cast<char>(x - 32);
+        if (y >= 'a' && y <= 'z')
+            y = static_cast<char>(y - 32);
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+std::string WriteTemporaryScript(const std::string& prefix, const std::string& text) {
+    namespace fs = std::filesystem;
+    // "<prefix><pid>-<time>.sql": the process that wrote it is named, so that a later run can
+    // tell the script of a run that was killed from one in use.
+    std::string path = (fs::temp_directory_path() /
+                        (prefix + std::to_string(platform::CurrentProcessId()) + "-" +
+                         std::to_string(static_cast<long long>(
+                             std::chrono::system_clock::now().time_since_epoch().count())) +
+                         ".sql"))
+                           .string();
+    if (const auto ec = platform::WriteWholeFile(path, text, true))
+        throw std::runtime_error(
+            msg::FileNotWritten(msg::TShown(path), platform::SystemErrorText(ec)));
+    return path;
+}
+
+} // namespace detail
+
+} // namespace odslift

@@ -1,0 +1,10 @@
+#include "tools/ToolCommand.h"
+
+namespace odslift {
+
+TToolCommand IsqlScriptCommand(Kit kit, const std::string& script, const std::string& database) {
+    return ToolCommand(AsSysdba(Quoted(IsqlPath(kit)) + " -q -ch UTF8 -i " + Quoted(script) + " " +
+                                Quoted(PathForCommand(database))));
+}
+
+} // namespace odslift

@@ -1,0 +1,87 @@
+// The user accounts of a legacy security database carried into the target's own: which listed
+// database is the source, the copy-users rule, the commands of the transfer and its run.
+#pragma once
+
+#include "odslift/ConversionSettings.h"
+#include "odslift/DatabaseCatalogue.h"
+#include "odslift/Run.h"
+#include "odslift/Versions.h"
+#include "tools/CommandRunner.h"
+
+#include "platform/Files.h"
+
+#include <optional>
+#include <string>
+
+namespace odslift {
+
+// The exact entry of the program folder's own Firebird 2 security database.
+inline const std::string LegacySecurityEntry = "SECURITY.FDB\t  " + EntryTag(VersionCode::Fb2);
+
+// Whether entry `i` is the program folder's own Firebird 2 security database: its exact entry
+// text, or (listed by another path) the same file as `legacy`, the program folder's
+// SECURITY.FDB, and of generation 2.
+bool IsLegacySecurity(const TDatabaseCatalogue& catalogue, int i,
+                      const std::optional<platform::FileIdentity>& legacy);
+// The first entry that IsLegacySecurity, or -1.
+int LegacySecurityIndex(const TDatabaseCatalogue& catalogue,
+                        const std::optional<platform::FileIdentity>& legacy);
+
+// The first entry whose text names a listed security database (SECURITY.FDB with its tag), or -1.
+int SecuritySourceIndex(const TDatabaseCatalogue& catalogue);
+
+// 0: no listed security database; 1: the first one listed is not the program folder's
+// Firebird 2 one; 2: it is.
+int SecuritySourceKind(const TDatabaseCatalogue& catalogue,
+                       const std::optional<platform::FileIdentity>& legacy = {});
+
+TCopyUsersDecision CopyUsersRule(const TDatabaseCatalogue& catalogue, bool copyUsersOn,
+                                 const std::optional<platform::FileIdentity>& legacy = {});
+
+// Why a transfer script's run failed though isql may have ended with status 0: the first line
+// of a failed statement or connection, or no output at all. Empty when it did what it should.
+std::string ScriptFailure(const TLineList& output);
+
+// The lines of the copy-users script's output as the log shows them: the values of every
+// password column of an isql listing (a column whose heading names HASLO, HASŁO or PASSWORD,
+// above a line of "=" runs) replaced by "********". Everything else stays as it is.
+TLineList MaskPasswords(const TLineList& lines);
+
+// The command texts of the transfer for the target's tool folder number n (3, 4, 5).
+struct TTransferCommands {
+    TToolCommand plainScript; // isql copy_users.sql against the listed security database's result
+    TToolCommand fb2Script;   // isql copy_users_fb2.sql against the converted SECURITY.FDB
+    TToolCommand copyToResults;
+    TToolCommand resetFromCopy;
+    std::string passFile;
+};
+// `legacyResult` is where the converted legacy security database lies, `listedResult` where the
+// converted first listed security database lies (the accounts of each script's run are read
+// from the database it is attached to). isql runs with -bail: the first statement that fails
+// ends the script with a nonzero status.
+TTransferCommands TransferCommands(TargetVersion target, OsType os = HostOs,
+                                   const std::string& legacyResult = "wynik/security.fdb",
+                                   const std::string& listedResult = "wynik/SECURITY.FDB");
+
+// The program folder's SECURITY.FDB, known by what it is under whatever path it is listed.
+std::optional<platform::FileIdentity> LegacySecurityIdentity(const std::string& programFolder);
+// Whether the listed entry of `path` is the program folder's SECURITY.FDB of generation 2.
+bool IsLegacySecurityPath(const TDatabaseCatalogue& catalogue, const std::string& programFolder,
+                          const std::string& path);
+// Whether `path` is the first listed security database's entry.
+bool IsListedSecurityPath(const TDatabaseCatalogue& catalogue, const std::string& path);
+
+// What a run's transfer needs: where this run's conversions of the security databases lie.
+struct TTransferRun {
+    TCommandRunner& runner;
+    IEngineHost& host;
+    const TDatabaseCatalogue& catalogue;
+    const TConversionSettings& settings;
+    const std::string& programFolder;
+    std::string legacyResult; // the program folder's SECURITY.FDB converted
+    std::string listedResult; // the first listed security database converted
+};
+// Runs the transfer; returns the steps that failed, for the summary.
+std::vector<TTransferFailure> TransferUsers(const TTransferRun& run);
+
+} // namespace odslift

@@ -1,0 +1,194 @@
+// The log's words for what a result's check found and for what the target does differently
+// with a result: the Polish half of the words that the batch's report gives in English.
+#include "odslift/CheckFinding.h"
+#include "odslift/Versions.h"
+#include "platform/TextUtil.h"
+#include "words/Messages.h"
+
+namespace odslift {
+
+// --- The findings and the result check, worded for the log -----------------------------------
+
+namespace {
+constexpr TObjectWords PolishWords{"procedura ", "wyzwalacz ",  "funkcja ", "tabela ",
+                                   "kolumna ",   "parametr ",   "widok ",   "pakiet ",
+                                   "generator ", "wyjątek ",    "domena ",  "ograniczenie ",
+                                   "rola ",      "uprawnienie "};
+} // namespace
+
+std::string FindingText(const TFinding& f, TargetVersion target) {
+    const std::string version = TargetDisplayName(target);
+    switch (f.kind) {
+    case TFinding::Kind::ExternalFunctions: {
+        std::string text =
+            "Funkcje zewnętrzne (UDF): " + std::to_string(f.count) + " (" +
+            (f.modules.size() == 1 ? "moduł " : "moduły ") + Joined(f.modules) +
+            "): " + Listed(f.names, f.count) + ". " + version +
+            " domyślnie ich nie wywołuje (UdfAccess = None w firebird.conf): każde zapytanie, "
+            "które "
+            "ich użyje, zakończy się błędem. Wyjścia: funkcje wbudowane zamiast funkcji z ib_udf i "
+            "fbudf (skrypt misc/upgrade/v4.0/udf_replace.sql z Firebird 4.0) albo UdfAccess = "
+            "Restrict UDF w firebird.conf i biblioteka w katalogu UDF serwera.";
+        if (!f.objects.empty())
+            text += " Używają ich: " + Joined(ObjectNames(f.objects, PolishWords)) + ".";
+        return text;
+    }
+    case TFinding::Kind::InvalidObjects:
+        return "Obiekty, które " + version + " oznaczył jako nieważne (RDB$VALID_BLR = 0): " +
+               Joined(ObjectNames(f.objects, PolishWords)) +
+               ". Trzeba je poprawić i utworzyć ponownie.";
+    case TFinding::Kind::InactiveIndices:
+        return "Nieaktywne indeksy: " + Joined(ObjectNames(f.objects, PolishWords)) +
+               ". Zapytania z nich nie korzystają; ALTER INDEX nazwa ACTIVE je przebudowuje.";
+    case TFinding::Kind::RestoreWarnings:
+        return "Ostrzeżenia restore: " + std::to_string(f.count) +
+               (f.names.empty() ? std::string() : "; pierwsze: " + f.names.front());
+    case TFinding::Kind::ReservedNames:
+        return "Nazwy, które " + version +
+               " zastrzega jako słowa kluczowe: " + Joined(ObjectNames(f.objects, PolishWords)) +
+               ". Polecenia SQL muszą je podawać w cudzysłowie (wielkimi literami) albo trzeba je "
+               "przemianować.";
+    case TFinding::Kind::Dialect1:
+        return "Baza ma dialekt 1, który " + version + " zachowuje tylko dla zgodności.";
+    case TFinding::Kind::NotQueried:
+        return "Nie sprawdzono, co " + version + " zrobi z tą bazą inaczej: " + f.detail + ".";
+    case TFinding::Kind::Lost:
+        return "W wyniku brakuje (" + version +
+               " ich nie przeniósł): " + Joined(ObjectNames(f.objects, PolishWords)) + ".";
+    case TFinding::Kind::Changed: {
+        std::vector<std::string> changes = ObjectNames(f.objects, PolishWords);
+        for (std::size_t i = 0; i < changes.size() && i < f.names.size(); ++i)
+            changes[i] += ": " + f.names[i];
+        return "Zmienione w wyniku: " + Joined(changes) + ".";
+    }
+    case TFinding::Kind::CameBackAs:
+        return "Wróciły jako inne obiekty: " + Joined(ObjectNames(f.objects, PolishWords)) + " → " +
+               Joined(ObjectNames(f.became, PolishWords)) + ".";
+    case TFinding::Kind::Added:
+        return "W wyniku są obiekty, których źródło nie miało: " +
+               Joined(ObjectNames(f.objects, PolishWords)) + ".";
+    }
+    return {};
+}
+
+std::string ObjectsText(const std::vector<TNamedObject>& objects) {
+    return Joined(ObjectNames(objects, PolishWords));
+}
+
+std::string LostDataReason(const std::vector<TNamedObject>& lost, TargetVersion target) {
+    return "w wyniku brakuje: " + ObjectsText(lost) + " (" + TargetDisplayName(target) +
+           " ich nie przeniósł)";
+}
+
+std::string FindingSummaryText(const TFinding& f) {
+    switch (f.kind) {
+    case TFinding::Kind::ExternalFunctions:
+        return "funkcje zewnętrzne (UDF): " + std::to_string(f.count);
+    case TFinding::Kind::InvalidObjects:
+        return "obiekty nieważne: " + std::to_string(f.count);
+    case TFinding::Kind::InactiveIndices:
+        return "nieaktywne indeksy: " + std::to_string(f.count);
+    case TFinding::Kind::RestoreWarnings:
+        return "ostrzeżenia restore: " + std::to_string(f.count) +
+               (f.names.empty() ? std::string() : " (pierwsze: " + f.names.front() + ")");
+    case TFinding::Kind::ReservedNames:
+        return "nazwy zastrzeżone: " + std::to_string(f.count);
+    case TFinding::Kind::Dialect1:
+        return "dialekt 1";
+    case TFinding::Kind::NotQueried:
+        return "nie sprawdzono wyniku (" + f.detail + ")";
+    case TFinding::Kind::Lost:
+        return "brak w wyniku: " + Joined(ObjectNames(f.objects, PolishWords));
+    case TFinding::Kind::Changed:
+        return "zmienione: " + Joined(ObjectNames(f.objects, PolishWords));
+    case TFinding::Kind::CameBackAs:
+        return "wróciły jako inne: " + Joined(ObjectNames(f.objects, PolishWords)) + " → " +
+               Joined(ObjectNames(f.became, PolishWords));
+    case TFinding::Kind::Added:
+        return "nowe w wyniku: " + Joined(ObjectNames(f.objects, PolishWords));
+    }
+    return {};
+}
+
+std::string CheckLogReason(const TCheckFinding& f) {
+    using Kind = TCheckFinding::Kind;
+    switch (f.kind) {
+    case Kind::RowsAgree:
+    case Kind::NoTables:
+        return {};
+    case Kind::WrongGeneration:
+        return "wynik nie jest bazą " + TargetDisplayName(f.target) + " (" + EntryTag(f.got) + ")";
+    case Kind::DoesNotOpen:
+        return msg::ResultDoesNotOpen(TargetDisplayName(f.target), f.detail);
+    case Kind::CopyNotCounted:
+        return "nie można policzyć wierszy kopii przed gfix -upgrade (" + f.detail + ")";
+    case Kind::NoBackupCounts:
+        return "komunikaty backupu nie podają liczby wierszy";
+    case Kind::ResultNotCounted:
+        return "nie można policzyć wierszy w wyniku (" + f.detail + ")";
+    case Kind::RowsDiffer:
+        return "tabela " + f.table + ": " + std::to_string(f.sourceRows) +
+               " wierszy w źródle (według backupu), " +
+               (f.resultRows ? std::to_string(*f.resultRows) + " w wyniku"
+                             : "brak tabeli w wyniku");
+    case Kind::TablesNotCounted:
+        return "nie policzono wierszy tabel " + Joined(f.tables);
+    case Kind::Stopped:
+        return "zatrzymano w trakcie sprawdzania";
+    }
+    return {};
+}
+
+std::string CheckLogLine(const TCheckFinding& f) {
+    using Kind = TCheckFinding::Kind;
+    const std::string notCounted =
+        "Sprawdzenie wyniku: wersja zgodna; nie sprawdzono liczby wierszy: ";
+    switch (f.kind) {
+    case Kind::RowsAgree: {
+        std::string skipped;
+        auto add = [&skipped](int n, const char* what) {
+            if (n > 0) {
+                if (!skipped.empty())
+                    skipped += ", ";
+                skipped += std::to_string(n);
+                skipped += ' ';
+                skipped += what;
+            }
+        };
+        add(f.views, "widoków");
+        add(f.temporary, "tabel tymczasowych");
+        add(f.external, "tabel zewnętrznych");
+        return "Sprawdzenie wyniku: " + std::to_string(f.agreeing) +
+               " tabel, liczba wierszy każdej zgodna " +
+               (f.fromCopy ? "z kopią policzoną przed gfix -upgrade" : "z backupem") +
+               (skipped.empty() ? std::string() : " (bez wierszy do porównania: " + skipped + ")") +
+               ".";
+    }
+    case Kind::NoTables:
+        return "Sprawdzenie wyniku: wersja zgodna; baza nie ma tabel, więc nie ma wierszy do "
+               "porównania.";
+    case Kind::WrongGeneration:
+        return "Sprawdzenie wyniku nie powiodło się: " + msg::TShown(f.result) + " nie jest bazą " +
+               TargetDisplayName(f.target) + " (" + EntryTag(f.got) + ").";
+    case Kind::DoesNotOpen:
+        return "Sprawdzenie wyniku nie powiodło się: " + msg::TShown(f.result) + ": " +
+               CheckLogReason(f) + ".";
+    case Kind::CopyNotCounted:
+        return notCounted + CheckLogReason(f) + ".";
+    case Kind::NoBackupCounts:
+        return notCounted + "komunikaty backupu nie podają liczby zapisanych wierszy.";
+    case Kind::ResultNotCounted:
+        return notCounted + "nie można ich policzyć w wyniku (" + f.detail + ").";
+    case Kind::RowsDiffer:
+        return "Sprawdzenie wyniku nie powiodło się: " + CheckLogReason(f) + ".";
+    case Kind::TablesNotCounted:
+        return "Sprawdzenie wyniku: nie sprawdzono liczby wierszy tabel " + Joined(f.tables) +
+               " (brak liczby w komunikatach backupu albo nie można ich policzyć w wyniku); " +
+               std::to_string(f.agreeing) + " pozostałych tabel zgodnych.";
+    case Kind::Stopped:
+        return "Sprawdzenie wyniku: zatrzymano w trakcie sprawdzania; wyniku nie sprawdzono.";
+    }
+    return {};
+}
+
+} // namespace odslift

@@ -1,0 +1,592 @@
+#include "words/Messages.h"
+
+#include "odslift/CheckFinding.h"
+#include "odslift/ToolPaths.h"
+#include "odslift/Versions.h"
+#include "platform/Platform.h"
+#include "platform/TextUtil.h"
+
+namespace odslift::msg {
+
+TShown::TShown(std::string_view raw) : text_(platform::ShownText(raw)) {}
+
+namespace {
+
+std::string Said(const std::string& why) {
+    return why.empty() ? std::string() : ": " + why;
+}
+
+} // namespace
+
+// --- Before a database's tools start ----------------------------------------------------------
+
+std::string BlockSeparator() {
+    return "======================================";
+}
+std::string BlockHead(const TShown& path) {
+    return "Konwersja: " + path;
+}
+std::string TrialBlockHead(const TShown& path) {
+    return "Próba metadanych: " + path;
+}
+
+std::string UnsafePathNote(const TShown& shownPath) {
+    return std::string("Ścieżki nie można bezpiecznie przekazać do polecenia (cudzysłów, znak "
+                       "sterujący") +
+           (HostOs == OsType::Windows ? " lub %" : "") + "): " + shownPath;
+}
+TSkip UnsafePath(const TShown& shownPath) {
+    return {UnsafePathNote(shownPath), "ścieżki nie można bezpiecznie przekazać do polecenia"};
+}
+
+TSkip SwitchesUnsafe(bool backup, const std::string& shownCharacter) {
+    const std::string which = backup ? "kopii (backup)" : "odtwarzania (restore)";
+    return {"Pominięto: parametry " + which + " zawierają znak " + shownCharacter +
+                ", którego przełączniki gbak nigdy nie zawierają, a który zrobiłby z polecenia "
+                "więcej niż jedno.",
+            "parametry " + which + " zawierają znak " + shownCharacter};
+}
+
+TSkip ToolMissing(const std::string& tool) {
+    return {"Pominięto: brak narzędzia " + tool +
+                " (albo nie da się go uruchomić), a ta konwersja go wymaga. Uzupełnij zestaw "
+                "narzędzi w katalogu roboczym.",
+            "brak narzędzia " + tool};
+}
+
+TSkip NoWayDown(const std::string& special, const std::string& byTarget, const std::string& target,
+                const std::string& sourceKit) {
+    const std::string how =
+        HostOs == OsType::Windows
+            ? "skopiuj gbak.exe z Firebird " + target + " do " + sourceKit + "\\bin jako " +
+                  byTarget.substr(byTarget.find_last_of("\\/") + 1)
+            : "utwórz " + byTarget + ": skrypt, który uruchamia gbak Firebird " + target +
+                  " z FIREBIRD i LD_LIBRARY_PATH zestawu " + sourceKit + " (zob. README)";
+    return {"Pominięto: do zejścia do Firebird " + target + " potrzebny jest " + special +
+                " (specjalna kompilacja restore) albo " + byTarget + " (gbak Firebird " + target +
+                " nad silnikiem " + sourceKit +
+                "); zestaw nie ma żadnego z nich. Drugi da się "
+                "zrobić z zestawu Firebird " +
+                target + ": " + how + ".",
+            "brak " + special + " i " + byTarget + " (" + how + ")"};
+}
+
+std::string ToolDidNotStart(const std::string& tool) {
+    return "nie udało się uruchomić " + tool + " (brak pliku albo prawa do uruchomienia)";
+}
+
+std::string KitLacksTool(const std::string& tool, const std::string& alternative,
+                         const std::string& pairs) {
+    if (!alternative.empty())
+        return "W zestawie narzędzi brak " + tool + " i " + alternative +
+               " (wystarczy jeden z nich): bez nich nie da się konwertować baz " + pairs + ".";
+    return "W zestawie narzędzi brak " + tool +
+           " (albo nie da się go uruchomić): bez niego nie da się konwertować baz " + pairs + ".";
+}
+
+std::string KitWaysDown(const std::string& ways) {
+    return "Zestaw narzędzi przenosi bazy do starszych wersji: " + ways + ".";
+}
+
+TSkip FileNameTooLong(const TShown& shownName, std::size_t bytes, std::size_t ownSuffix,
+                      std::size_t longest) {
+    return {"Pominięto: nazwa pliku " + shownName + " ma " + std::to_string(bytes) +
+                " bajtów, a obok wyniku powstaje plik o nazwie dłuższej o " +
+                std::to_string(ownSuffix) + " bajtów, na co system nie pozwala (najwyżej " +
+                std::to_string(longest) + "). Skróć nazwę pliku.",
+            "nazwa pliku za długa (" + std::to_string(bytes) + " bajtów, najwyżej " +
+                std::to_string(longest - ownSuffix) + ")"};
+}
+
+TSkip CheckedDuringRun() {
+    return {"Pominięto: katalog tej bazy nie należy do planu konwersji (baza została zaznaczona "
+            "w trakcie konwersji)",
+            "zaznaczona w trakcie konwersji"};
+}
+
+TSkip SourceGone(const TShown& shownPath) {
+    return {"Pliku " + shownPath + " już nie ma (przeniesiony lub usunięty po dodaniu do listy).",
+            "pliku już nie ma"};
+}
+
+TSkip SourceNoLongerDatabase(const TShown& shownPath, const std::string& probeTool) {
+    return {"Plik " + shownPath + " nie jest już rozpoznawany jako baza danych (" + probeTool +
+                " -h); został zmieniony po dodaniu do listy.",
+            "plik nie jest już bazą danych"};
+}
+
+TSkip ResultNameTaken(const TShown& shownPath) {
+    return {"Pominięto: plik " + shownPath + " już istnieje.", "plik wyniku już istnieje"};
+}
+
+TSkip NoSecondName(const TShown& shownPath, const TShown& bridge, const std::string& why) {
+    return {"Pominięto: nazwy " + shownPath +
+                " nie ma w UTF-8, a narzędzia Firebird przyjmują tylko takie; nie można utworzyć "
+                "drugiej nazwy tej bazy " +
+                bridge + " (" + why +
+                "). Zmień nazwę pliku albo umieść go na dysku katalogu roboczego.",
+            "nazwa spoza UTF-8, bez drugiej nazwy (" + why + ")"};
+}
+
+TSkip NotWritable(const TShown& path, const std::string& why) {
+    return {"Pominięto: bazy " + path + " nie można otworzyć do zapisu (" + why +
+                "), a Firebird potrzebuje tego do backupu bazy, która nie jest oznaczona jako "
+                "tylko do odczytu.",
+            "nie można otworzyć do zapisu (" + why + ")"};
+}
+
+TSkip TooLittleSpace(const TShown& fullFolder, const std::string& free, const std::string& size) {
+    return {"Pominięto: za mało miejsca na dysku katalogu " + fullFolder + ": wolne " + free +
+                ", a baza źródłowa ma " + size + ".",
+            "za mało miejsca na dysku (wolne " + free + ", baza " + size + ")"};
+}
+
+std::string SwitchLeftOut(const std::string& switches, const std::string& tag) {
+    return "Pominięto przełącznik restore \"" + switches + "\": baza " + tag +
+           " przechowuje metadane w UTF8, więc nie ma w niej czego naprawiać, a przełącznik "
+           "odczytałby je jako inny zestaw znaków i zepsuł.";
+}
+
+std::string FastWayTaken(const TShown& shownSource, const TShown& shownCopy,
+                         const std::string& upgradeCommand) {
+    return "Kopia pliku i gfix -upgrade: " + shownSource + " -> " + shownCopy + ", potem " +
+           upgradeCommand;
+}
+std::string FastWayNotTaken(const std::string& because) {
+    return "Zamiast kopii pliku i gfix -upgrade: backup i restore, bo " + because + ".";
+}
+std::string BecauseHeld(const std::string& holders) {
+    return "baza jest otwarta przez proces " + holders +
+           ", a kopia otwartego pliku mogłaby być niespójna";
+}
+std::string BecauseNoGfix(const std::string& gfix) {
+    return "w zestawie narzędzi nie ma " + gfix;
+}
+
+std::string BecauseContinuationFiles(const std::string& shownFiles) {
+    return "baza ma pliki dodatkowe (" + shownFiles +
+           "), a kopia pliku głównego zapisywałaby w nich dalej";
+}
+std::string BecauseBackupLocked() {
+    return "baza jest zablokowana przez nbackup -L (jej zmiany są w pliku .delta), a sama kopia "
+           "pliku by ich nie miała";
+}
+std::string BecauseIsShadow() {
+    return "plik jest cieniem (shadow) innej bazy";
+}
+std::string BecauseFilesListed() {
+    return "baza wymienia w RDB$FILES pliki dodatkowe albo cienie (shadow), które gfix -upgrade "
+           "kopii zapisywałby pod ich ścieżkami";
+}
+std::string BecauseHeaderUnread() {
+    return "nie można odczytać nagłówka bazy, żeby sprawdzić, czy ma inne pliki";
+}
+
+std::string SecondNameUsed(const TShown& shownPath, const TShown& bridge,
+                           const TShown& shownFinal) {
+    return "Nazwa " + shownPath +
+           " nie jest w UTF-8, którego wymagają narzędzia Firebird: otrzymują one bazę jako " +
+           bridge + ", a wynik trafi do " + shownFinal + ".";
+}
+
+// --- The fast way's copy ----------------------------------------------------------------------
+
+std::string BecauseHeldForWriting(const std::string& why) {
+    return "inny proces ma ją otwartą do zapisu (" + why + ")";
+}
+std::string CopyFailedReason(const std::string& why) {
+    return "kopia pliku nie powiodła się: " + why;
+}
+std::string CopyFailedOutput(const TShown& source, const TShown& copy, const std::string& why) {
+    return "Kopia pliku " + source + " do " + copy + " nie powiodła się: " + why + "\n";
+}
+std::string BecauseChangedDuringCopy() {
+    return "baza zmieniła się w trakcie kopii";
+}
+std::string BecauseOpenedDuringCopy(const std::string& program, long long pid) {
+    return "proces " + program + " (" + std::to_string(pid) +
+           ") otworzył ją w trakcie kopii, a kopia mogłaby być niespójna";
+}
+std::string CopyDone(const TShown& shownSource, const TShown& copy, const std::string& size) {
+    return "Kopia pliku: " + shownSource + " -> " + copy + " (" + size + ")\n";
+}
+std::string UpgradeFailed(int exitStatus, const std::string& firstLine) {
+    return "gfix -upgrade zakończył się kodem " + std::to_string(exitStatus) + Said(firstLine);
+}
+
+// --- How a database's step ends ---------------------------------------------------------------
+
+std::string RenameFailed(const TShown& from, const TShown& shownTo, const std::string& why) {
+    return "Nie można zmienić nazwy " + from + " na " + shownTo + ": " + why +
+           "; plik pozostaje jako " + from + ".";
+}
+std::string NameTakenRenamed(const TShown& shownTo, const TShown& from, const TShown& shownName) {
+    return "Plik " + shownTo + " już istnieje, więc " + from + " otrzymał nazwę " + shownName + ".";
+}
+std::string PartialResultRemoved(const TShown& working) {
+    return "Na dysku zabrakło miejsca: częściowo odtworzony plik " + working +
+           " został usunięty, aby zwolnić miejsce.";
+}
+std::string OfflineNote(const TShown& shownFailed) {
+    return "Dane zostały odtworzone, ale baza " + shownFailed +
+           " jest w stanie offline (nie udało się aktywować indeksów). Polecenie \"gfix -online " +
+           shownFailed + "\" udostępnia ją bez nieaktywnych indeksów.";
+}
+std::string OfflineReason(const TShown& shownFailed) {
+    return "dane odtworzone, baza offline: gfix -online " + shownFailed;
+}
+std::string NoSpaceReason() {
+    return "brak miejsca na dysku (No space left on device)";
+}
+std::string BackupErrorsHead() {
+    return "Błędy backupu:";
+}
+std::string StoppedByUser() {
+    return "przerwana przez użytkownika";
+}
+std::string HeldNote(const TShown& shownPath, const std::string& holders) {
+    return "Baza " + shownPath + " jest otwarta przez proces " + holders +
+           ". Zatrzymaj serwer Firebird albo odłącz jego klientów od tej bazy, albo konwertuj jej "
+           "kopię.";
+}
+std::string HeldReason(const std::string& holders, const std::string& toolsReason) {
+    return "baza otwarta przez proces " + holders +
+           " (zatrzymaj serwer, odłącz klientów albo konwertuj kopię)" + Said(toolsReason);
+}
+std::string WarningsHead() {
+    return "Baza przekonwertowana z ostrzeżeniami:";
+}
+std::string KeywordsNotChecked(const std::string& target) {
+    return "Nazw będących słowami zastrzeżonymi nie sprawdzono: " + target +
+           " nie podaje ich listy (RDB$KEYWORDS ma Firebird 5.0).";
+}
+std::string HeldDuringBackup(const std::string& holders) {
+    return "Baza była otwarta przez proces " + holders +
+           " w trakcie backupu: wynik zawiera jej dane z chwili rozpoczęcia backupu, bez zmian "
+           "zapisanych później.";
+}
+std::string ReadOnlyResult(const TShown& shownFinal) {
+    return "Baza jest oznaczona w Firebird jako tylko do odczytu; wynik " + shownFinal +
+           " także (\"gfix -mode read_write\" to zmienia).";
+}
+std::string ResultRenamed(const TShown& shownName) {
+    return "Wynik przemianowano na " + shownName + ".";
+}
+std::string TypeNotInTarget(const std::string& type, const std::string& target,
+                            const std::string& toolsWords, const std::string& columns) {
+    if (!columns.empty())
+        return columns + " typu " + type + ": " + target + " nie ma tego typu (" + toolsWords + ")";
+    return "baza ma kolumnę albo domenę typu " + type + ", którego " + target + " nie ma (" +
+           toolsWords + ")";
+}
+std::string SourceCopyFailed(int exitStatus, const std::string& toolsWords) {
+    return "kopia metadanych źródła nie powstała (kod " + std::to_string(exitStatus) + ")" +
+           (toolsWords.empty() ? std::string() : ": " + toolsWords);
+}
+std::string NotComparedWithSource(const std::string& why) {
+    return "nie porównano wyniku z metadanymi źródła: " + why;
+}
+std::string BackupSaidNothing() {
+    return "Backup nie zapisał żadnych komunikatów.";
+}
+std::string BackupMessagesKept(const TShown& shownPath) {
+    return "Komunikaty backupu: " + shownPath;
+}
+std::string TrialFailed(const std::string& target, int exitStatus, const std::string& why) {
+    return "metadane nie dadzą się odtworzyć w " + target +
+           (why.empty() ? " (kod " + std::to_string(exitStatus) + ")" : ": " + why);
+}
+
+std::string TrialBackupFailed(const std::string& firstError) {
+    return "backup metadanych źródła nie powiódł się: " + firstError;
+}
+
+// --- Asking the result what the target does differently --------------------------------------
+
+std::string ResultDoesNotOpen(const std::string& target, const std::string& firstLine) {
+    return "wyniku nie da się otworzyć w " + target + (firstLine.empty() ? "" : ": " + firstLine);
+}
+
+std::string ResultDoesNotOpenNote(const std::string& reason) {
+    return "Błąd: " + reason + ".";
+}
+
+std::string ToolsSaidNothing(int exitStatus) {
+    return "narzędzia zakończyły się kodem " + std::to_string(exitStatus) +
+           " i nie wypisały przyczyny";
+}
+
+std::string IsqlDidNotStart() {
+    return "isql nie uruchomił się";
+}
+std::string IsqlExited(int exitStatus) {
+    return "isql zakończył się kodem " + std::to_string(exitStatus);
+}
+
+// --- Finding the databases --------------------------------------------------------------------
+
+std::string FolderUnreadable(const TShown& shownFolder, const std::string& why) {
+    return "Nie można odczytać katalogu " + shownFolder + " (" + why +
+           "); jego bazy nie zostały dodane.";
+}
+std::string ProbeTimedOut(const TShown& path, const std::string& probeTool, int seconds) {
+    return "Baza " + path + " nie odpowiada: " + probeTool + " -h nie zakończył się w ciągu " +
+           std::to_string(seconds) + " s i został zatrzymany; plik pominięto.";
+}
+std::string NotRecognisedNoSecondName(const TShown& shownPath, const std::string& why) {
+    return "Nie rozpoznano " + shownPath +
+           ": jej nazwa nie jest w UTF-8, a drugiej nazwy dla narzędzi Firebird nie można "
+           "utworzyć (" +
+           why + ").";
+}
+std::string SameDatabaseAs(const TShown& shownPath, const TShown& shownOther) {
+    return "Pominięto " + shownPath + ": ta sama baza co " + shownOther +
+           " (ten sam plik pod inną nazwą).";
+}
+std::string NameUnsafe() {
+    return "nazwa zawiera cudzysłów lub znak sterujący, których nie można bezpiecznie przekazać "
+           "do polecenia";
+}
+std::string FileMissing() {
+    return "plik nie istnieje";
+}
+std::string NotARegularFile() {
+    return "to nie jest zwykły plik";
+}
+std::string NameEndsInBlank() {
+    return "nazwa kończy się spacją, którą narzędzia Firebird obcinają, więc szukają innego "
+           "pliku";
+}
+std::string NameNotUtf8OtherDisk() {
+    return "nazwa nie jest w UTF-8, a narzędzia Firebird przyjmują tylko takie; plik leży na "
+           "innym dysku niż katalog roboczy, więc nie można tam utworzyć jego drugiej nazwy: "
+           "zmień nazwę pliku albo przenieś go na dysk katalogu roboczego";
+}
+std::string AddFailedCaption() {
+    return "Błąd podczas dodawania bazy";
+}
+std::string AddFailed(const TShown& shownPath, const std::string& why) {
+    return "Nie udało się rozpoznać wersji bazy: " + shownPath +
+           (why.empty() ? "" : " (" + why + ")");
+}
+std::string MessageFileMissing(const TShown& file) {
+    const TKitRow& probe = KitRow(ProbeKit);
+    return "Brak pliku komunikatów Firebird " + std::string(probe.version) + " (" + file +
+           ") w zestawie " + std::string(probe.folder) +
+           ": bez niego nie można rozpoznać baz starszych wersji (Firebird 1.x, 2.x i 3.0).";
+}
+std::string ProbeToolWillNotRun(const std::string& probeTool, const std::string& problem) {
+    return "Nie można uruchomić " + probeTool + " (" + problem +
+           "): bez niego żadna baza nie zostanie rozpoznana.";
+}
+std::string NoKit(const TShown& fullFolder, const std::string& probeTool) {
+    // "2_5, 3_0, 4_0 i 5_0"
+    std::string folders;
+    for (std::size_t i = 0; i < Kits.size(); ++i)
+        folders += (i == 0                 ? ""
+                    : i + 1 == Kits.size() ? " i "
+                                           : ", ") +
+                   std::string(Kits[i].folder);
+    return "W katalogu roboczym " + fullFolder +
+           " nie ma narzędzi Firebird: oczekiwane są katalogi " + folders + " (z " + probeTool +
+           "); uruchom program w katalogu, który je zawiera.";
+}
+
+// --- Before a run ------------------------------------------------------------------------------
+
+std::string ResultsLinkRefused(const TShown& fullResults, const TShown& linkTarget,
+                               bool unreadable) {
+    return "Katalog \"" + fullResults + "\" jest dowiązaniem do " +
+           (unreadable ? std::string("miejsca, którego nie można odczytać")
+                       : linkTarget + ", które nie jest katalogiem") +
+           ". Nic nie zostało usunięte.";
+}
+std::string ResultsLinkFollowed(const TShown& results, const TShown& linkTarget) {
+    return "Katalog \"" + results + "\" jest dowiązaniem: wyniki trafią do " + linkTarget + ".";
+}
+std::string ResultsFileHeld(const TShown& fullResults, const TShown& path, long long pid,
+                            const std::string& program, std::size_t othersHeld) {
+    const std::string others =
+        othersHeld > 0 ? " (i " + std::to_string(othersHeld) + " innych otwartych plików)" : "";
+    return "Nie można opróżnić katalogu \"" + fullResults + "\": plik " + path +
+           " jest otwarty przez proces " + std::to_string(pid) + " (" + program + ")" + others +
+           ". Zamknij go (odłącz bazę) i spróbuj ponownie; nic nie zostało usunięte.";
+}
+std::string EmptyingResults(const TShown& results) {
+    return "Usuwanie plików z katalogu \"" + results + "\"";
+}
+std::string ResultsNotEmptied(const TShown& fullResults, const std::string& why) {
+    return "Nie można opróżnić katalogu \"" + fullResults + "\": " + why +
+           ". Żadna baza nie została przekonwertowana.";
+}
+std::string ResultsFileNotRemoved(const TShown& fullResults, const TShown& path,
+                                  const std::string& why) {
+    return ResultsNotEmptied(fullResults, path + ": " + why);
+}
+std::string ResultsStillThere() {
+    return "katalog nadal istnieje";
+}
+std::string FolderNotCreated(const TShown& folder, const std::string& why) {
+    return "Nie można utworzyć katalogu \"" + folder + "\": " + why;
+}
+std::string LeftoversRemoved(const std::string& shownList) {
+    return "Usunięto pozostałości przerwanej konwersji lub próby: " + shownList + ".";
+}
+std::string UnfinishedResults(const std::string& list, const TShown& resultsFolder) {
+    return "Niedokończone wyniki przerwanej konwersji: " + list +
+           ". Nie są bazami gotowymi do użycia; \"Konwertuj\" usuwa je razem z katalogiem \"" +
+           resultsFolder + "\".";
+}
+std::string LockNotTaken(const TShown& lock, const TShown& fullFolder, const std::string& why) {
+    return "Nie można założyć blokady " + lock + " katalogu roboczego " + fullFolder + ": " + why +
+           ". Nic nie zostało usunięte.";
+}
+std::string RunUnderWay(const TShown& fullFolder, const std::string& holder) {
+    // The lock names its holder as "<pid> <program>".
+    std::string who;
+    if (!holder.empty()) {
+        const auto blank = holder.find(' ');
+        who = " (proces " + holder.substr(0, blank) +
+              (blank == std::string::npos ? "" : ", " + holder.substr(blank + 1)) + ")";
+    }
+    return "W katalogu roboczym " + fullFolder + " trwa już konwersja" + who +
+           ". Poczekaj na jej koniec; nic nie zostało usunięte.";
+}
+std::string NoKitForRun(const TShown& fullFolder, const std::string& probeTool) {
+    return "W katalogu roboczym " + fullFolder + " nie ma narzędzi Firebird (" + probeTool +
+           "). Nic nie zostało usunięte.";
+}
+std::string NothingChecked(const TShown& results) {
+    return "Nie zaznaczono żadnej bazy do konwersji. Katalog \"" + results +
+           "\" pozostał bez zmian.";
+}
+std::string SourceInResults(const TShown& path, const TShown& results) {
+    return "Baza " + path + " leży w katalogu \"" + results +
+           "\", który jest opróżniany przed konwersją. Przenieś ją w inne miejsce albo odznacz; "
+           "nic nie zostało usunięte.";
+}
+std::string TrialFolderNotCreated(const TShown& fullScratch) {
+    return "Nie można utworzyć katalogu roboczego próby " + fullScratch + " w katalogu roboczym.";
+}
+std::string RunStoppedCaption() {
+    return "Konwersja przerwana";
+}
+std::string TrialStoppedCaption() {
+    return "Sprawdzenie przerwane";
+}
+std::string FileNotWritten(const TShown& path, const std::string& why) {
+    return "Nie można zapisać pliku " + path + ": " + why;
+}
+std::string QuotedFileNotWritten(const TShown& path, const std::string& why) {
+    return "Nie można zapisać pliku \"" + path + "\": " + why;
+}
+
+// --- While tools run ---------------------------------------------------------------------------
+
+std::string ProcessNotStarted(const std::string& error) {
+    return "Błąd podczas uruchamiania procesu: " + error;
+}
+std::string StoppedToolsStillRunning(const std::string& stillRunning) {
+    return "Przerwane narzędzia nie zakończyły się w ciągu 5 s" + Said(stillRunning) +
+           "; czekam dalej na ich koniec.";
+}
+
+// --- The user transfer -------------------------------------------------------------------------
+
+std::string CopyingUsers(const TShown& securityDatabase) {
+    return "Kopiowanie użytkowników do " + securityDatabase;
+}
+std::string SecurityNotConverted(const TShown& path) {
+    return "baza " + path + " nie została przekonwertowana w tej konwersji";
+}
+std::string PasswordsKeptIn(const TShown& passFile) {
+    return "Nowe hasła kont zapisano w " + passFile;
+}
+std::string IsqlSaidNothing() {
+    return "isql nie wypisał niczego";
+}
+std::string TransferFailedCaption() {
+    return "Błąd kopiowania użytkowników";
+}
+std::string SecurityNotRestored(const TShown& security, int code) {
+    return "Nie udało się przywrócić " + security + " z kopii " + security + ".copy (kod " +
+           std::to_string(code) +
+           "). Baza bezpieczeństwa zestawu narzędzi nie jest już w stanie początkowym: przywróć "
+           "ją z kopii przed następną konwersją.";
+}
+
+// --- The run's last lines ---------------------------------------------------------------------
+
+std::vector<std::string> SummaryLines(const TRunSummary& summary) {
+    std::vector<std::string> lines;
+    if (summary.stopped)
+        lines.push_back("Konwersja przerwana przez użytkownika.");
+    lines.push_back(
+        (summary.trial ? "Sprawdzone bazy (próba metadanych): " : "Przekonwertowane bazy: ") +
+        std::to_string(summary.converted) + " z " + std::to_string(summary.taken));
+    if (summary.trial)
+        lines.push_back("Próba odtwarza tylko metadane (gbak -m): danych nie czytano, więc "
+                        "konwersja może jeszcze napotkać błędy w danych.");
+    if (summary.checked) {
+        lines.push_back("Sprawdzone wyniki: " + std::to_string(summary.verified) + " z " +
+                        std::to_string(summary.converted));
+        for (const auto& n : summary.notVerified)
+            lines.push_back("Nie sprawdzono: " + TShown(n.path) + ": " + n.reason);
+    }
+    if (!summary.skipped.empty())
+        lines.push_back("Pominięte bazy: " + std::to_string(summary.skipped.size()));
+    for (const auto& k : summary.skipped)
+        lines.push_back("Pominięto: " + TShown(k.path) + (k.reason.empty() ? "" : ": " + k.reason));
+    for (const auto& f : summary.failures)
+        lines.push_back((f.byCheck ? std::string("Błąd sprawdzenia wyniku: ")
+                         : summary.trial
+                             ? "Błąd próby (kod " + std::to_string(f.code) + "): "
+                             : "Błąd konwersji (kod " + std::to_string(f.code) + "): ") +
+                        TShown(f.path) + (f.reason.empty() ? "" : ": " + f.reason));
+    for (const auto& f : summary.transferFailures)
+        lines.push_back("Błąd kopiowania użytkowników (kod " + std::to_string(f.code) +
+                        "): " + f.step + (f.reason.empty() ? "" : ": " + f.reason));
+    if (!summary.warned.empty()) {
+        lines.push_back("Bazy z ostrzeżeniami: " + std::to_string(summary.warned.size()) + " z " +
+                        std::to_string(summary.converted));
+        for (const auto& w : summary.warned) {
+            std::string line = "Z ostrzeżeniami: " + TShown(w.path) + ": ";
+            for (std::size_t i = 0; i < w.findings.size(); ++i)
+                line += (i > 0 ? "; " : "") + FindingSummaryText(w.findings[i]);
+            lines.push_back(line);
+        }
+    }
+    lines.push_back(summary.trial ? "Sprawdzenie zakończone" : "Konwwersja zakończona");
+    // Each line is one line, whatever a reason took from a tool's output.
+    for (auto& l : lines)
+        l = platform::ShownText(l);
+    return lines;
+}
+
+std::string NameProblemText(NameProblem p) {
+    switch (p) {
+    case NameProblem::None:
+        return {};
+    case NameProblem::Unsafe:
+        return msg::NameUnsafe();
+    case NameProblem::Missing:
+        return msg::FileMissing();
+    case NameProblem::NotAPlainFile:
+        return msg::NotARegularFile();
+    case NameProblem::TrailingBlank:
+        return msg::NameEndsInBlank();
+    case NameProblem::NotUtf8ElsewhereOnDisk:
+        return msg::NameNotUtf8OtherDisk();
+    }
+    return {};
+}
+
+TRefusal Refused(std::string text) {
+    return {std::move(text), RunStoppedCaption()};
+}
+
+std::string NotAddedText(const TNotAdded& file) {
+    return AddFailed(TShown(file.path), NameProblemText(file.why));
+}
+
+} // namespace odslift::msg

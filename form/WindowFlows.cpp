@@ -1,0 +1,68 @@
+#include "WindowFlows.h"
+
+#include "odslift/OwnNames.h"
+#include "odslift/Words.h"
+#include "platform/Platform.h"
+
+namespace odslift::window {
+namespace {
+
+// A stop asked for ends one run only: the tools that run after it run to their end.
+void RunPrepared(TEngine& engine, IEngineHost& host, const TRunMode& mode,
+                 const std::function<void()>& after) {
+    engine.ResetStop();
+    struct StopReset {
+        TEngine& e;
+        ~StopReset() { e.ResetStop(); }
+    } stopReset{engine};
+    std::unique_ptr<platform::FolderLock> lock;
+    if (const auto refusal = engine.Prepare(mode, lock)) {
+        host.ShowMessageBox(refusal->caption, refusal->text, MessageIcon::Warning);
+        return;
+    }
+    {
+        const TWaitCursor cursor(host);
+        engine.Run();
+    }
+    if (after)
+        after();
+}
+
+} // namespace
+
+void StartConversion(TEngine& engine, IEngineHost& host,
+                     const std::function<void(const std::string&)>& openFolder) {
+    RunPrepared(engine, host, runmodes::Converting, [&] {
+        // The folder that was written, wherever the program itself lies.
+        if (openFolder)
+            openFolder(platform::FullPath(std::string(ResultsFolderName)));
+    });
+}
+
+void StartTrial(TEngine& engine, IEngineHost& host) {
+    RunPrepared(engine, host, runmodes::MetadataTrial, {});
+}
+
+void AddFiles(TEngine& engine, IEngineHost& host, const std::vector<std::string>& paths) {
+    std::vector<TNotAdded> notAdded;
+    {
+        const TWaitCursor cursor(host);
+        notAdded = engine.AddFiles(paths);
+    }
+    for (const auto& file : notAdded)
+        host.ShowMessageBox(msg::AddFailedCaption(), msg::NotAddedText(file), MessageIcon::Warning);
+}
+
+void AddFolderTree(TEngine& engine, IEngineHost& host, const std::string& folder) {
+    const TWaitCursor cursor(host);
+    engine.AddFolderTree(folder);
+}
+
+void ScanProgramFolders(TEngine& engine, IEngineHost& host) {
+    {
+        const TWaitCursor cursor(host);
+        engine.ScanProgramFolders();
+    }
+}
+
+} // namespace odslift::window

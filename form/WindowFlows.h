@@ -1,0 +1,26 @@
+// The window's commands over the engine: what the engine returns shown in boxes, the wait
+// cursor while it works, and the results folder opened after a run. The Qt and the Win32
+// windows take these through TMainFormLogic.
+#pragma once
+
+#include "odslift/Engine.h"
+#include "odslift/IEngineHost.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace odslift::window {
+
+// "Konwertuj": the run prepared (a refusal in a box), run, and the folder that was written opened
+// by `openFolder`.
+void StartConversion(TEngine& engine, IEngineHost& host,
+                     const std::function<void(const std::string&)>& openFolder);
+// "Sprawdź zaznaczone bazy": the trial of the metadata (a refusal in a box).
+void StartTrial(TEngine& engine, IEngineHost& host);
+// The file dialog's files, each that could not be added named in a box.
+void AddFiles(TEngine& engine, IEngineHost& host, const std::vector<std::string>& paths);
+void AddFolderTree(TEngine& engine, IEngineHost& host, const std::string& folder);
+void ScanProgramFolders(TEngine& engine, IEngineHost& host);
+
+} // namespace odslift::window
