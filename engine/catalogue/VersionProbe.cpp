@@ -27,20 +27,15 @@ std::string_view TrimBlanks(std::string_view s) {
 VersionCode ClassifyGstatOutput(const TLineList& lines) {
     if (lines.empty())
         return VersionCode::Unknown;
-    const std::string& first = lines[0];
-    if (first.find("encountered 10") != std::string::npos)
-        return VersionCode::Fb1;
-    if (first.find("encountered 11") != std::string::npos)
-        return VersionCode::Fb2;
-    if (first.find("encountered 12") != std::string::npos)
-        return VersionCode::Fb3;
+    // An older file than the tool reads: "Wrong ODS version, expected 13, encountered 11".
+    constexpr std::string_view Encountered = "encountered ";
+    if (const auto at = lines[0].find(Encountered); at != std::string::npos)
+        return GenerationOfOds(std::string_view(lines[0]).substr(at + Encountered.size()));
     constexpr std::string_view Label = "ODS version";
     for (const auto& line : lines) {
         const std::string_view text = TrimBlanks(line);
-        if (text.substr(0, Label.size()) != Label)
-            continue;
-        return TrimBlanks(text.substr(Label.size())) == "13.0" ? VersionCode::Fb4
-                                                               : VersionCode::Fb5;
+        if (text.substr(0, Label.size()) == Label)
+            return GenerationOfOds(TrimBlanks(text.substr(Label.size())));
     }
     return VersionCode::Unknown;
 }

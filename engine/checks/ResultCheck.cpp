@@ -87,12 +87,7 @@ VersionCode GenerationOf(const TLineList& lines) {
     for (const auto& l : lines) {
         if (l.rfind("O ", 0) != 0)
             continue;
-        const std::string ods = ListValue(l);
-        const int major = std::atoi(ods.c_str());
-        if (major == 13)
-            return ods == "13.0" ? VersionCode::Fb4 : VersionCode::Fb5;
-        return major >= 10 && major <= 12 ? static_cast<VersionCode>(major - 9)
-                                          : VersionCode::Unknown;
+        return GenerationOfOds(ListValue(l));
     }
     return VersionCode::Unknown;
 }

@@ -32,7 +32,15 @@ TEST(ClassifyGstatOutput, Rules) {
         {"12 lines without encountered", TLineList(12, "x"), 0},
         {"line 13 ODS 13.0", Listing("\tODS version\t\t13.0"), 4},
         {"line 13 ODS 13.1", Listing("\tODS version\t\t13.1"), 5},
-        {"line 13 other ODS", Listing("\tODS version\t\t14.2"), 5},
+        {"line 13 a later minor of 13", Listing("\tODS version\t\t13.2"), 5},
+        // Firebird 6.0's ODS 14 has no row: not recognised, by the listing of a 6.0 gstat and by
+        // a 5.0 gstat's refusal alike.
+        {"line 13 ODS 14 (a 6.0 gstat)", Listing("\tODS version\t\t14.0"), 0},
+        {"ODS 14 on line 1 (a 5.0 gstat)", {"Wrong ODS version, expected 13, encountered 14"}, 0},
+        // A 6.0 gstat names only the major of an older file: 12 is 3.0's alone, 13 may be 4.0's
+        // or 5.0's, which it cannot tell apart.
+        {"a 6.0 gstat on a 3.0 file", {"Wrong ODS version, expected 14, encountered 12"}, 3},
+        {"a 6.0 gstat on a 4.0 or 5.0 file", {"Wrong ODS version, expected 14, encountered 13"}, 0},
         {"line 13 without ODS version", Listing("\tPage size\t\t13.0"), 0},
         {"ODS version on another line than the thirteenth",
          [] {
@@ -82,6 +90,16 @@ TEST(ClassifyGstatOutput, Rules) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(Number(ClassifyGstatOutput(c.lines)), c.code) << c.name;
+}
+
+TEST(GenerationOfOds, OneRuleFromTheRows) {
+    const struct {
+        const char* ods;
+        int code;
+    } cases[] = {{"10.1", 1}, {"11.2", 2}, {"12.0", 3}, {"12", 3},  {"13.0", 4}, {"13.1", 5},
+                 {"13.3", 5}, {"13", 0},   {"14.0", 0}, {"9.0", 0}, {"", 0},     {"x", 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Number(GenerationOfOds(c.ods)), c.code) << c.ods;
 }
 
 TEST(FormatEntryText, PathTabTwoBlanksTag) {

@@ -3,6 +3,7 @@
 
 #include "odslift/OwnNames.h"
 #include "odslift/Types.h"
+#include "odslift/Versions.h"
 
 #include <optional>
 #include <string>
@@ -33,7 +34,7 @@ std::string ShownCharacter(char c);
 // (odslift-batch from its options);
 // the conversion reads each value when it builds a database's command.
 struct TConversionSettings {
-    TargetVersion Target = TargetVersion::Fb50;
+    TargetVersion Target = DefaultTarget;
     bool WriteBackupLog = false;
     std::string FPassword25; // the running Firebird 2.5 server's SYSDBA password
     bool CopyUsers = false;

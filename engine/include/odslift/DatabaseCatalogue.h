@@ -1,6 +1,7 @@
 #pragma once
 
 #include "odslift/Types.h"
+#include "odslift/Versions.h"
 
 #include "platform/Files.h"
 
@@ -72,7 +73,7 @@ private:
     // Whether two texts name one file: letter case ignored on Windows, exact on POSIX.
     static std::string IdentityKey(const std::string& text);
     std::unordered_set<std::string> keys_; // the entries' identity keys
-    TargetVersion target_ = TargetVersion::Fb50;
+    TargetVersion target_ = DefaultTarget;
     std::string sameAs_;
 };
 

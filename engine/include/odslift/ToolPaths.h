@@ -28,7 +28,7 @@ inline std::string KitPath(Kit kit, std::string_view file, OsType os = HostOs) {
 }
 
 // Every file is probed with the newest kit's gstat, which reads every generation's header.
-inline constexpr Kit ProbeKit = Kit::Fb50;
+inline constexpr Kit ProbeKit = Kits.back().kit;
 // "5_0/bin/gstat", as commands and messages name it.
 inline std::string ProbeToolPath(OsType os = HostOs) {
     return KitPath(ProbeKit, "gstat", os);

@@ -32,20 +32,60 @@ inline constexpr std::array<TKitRow, 4> Kits = {{
 // The generations a probe tells apart, the kit whose gbak backs each up (Firebird 1.x and 2.x
 // databases are read by the 2.5 tools), and whether its engine keeps the metadata (and
 // UNICODE_FSS data) as well-formed UTF-8, checked on every write.
+// A generation holds the ODS of its major from its minor on, up to the next row's.
 struct TGenerationRow {
     VersionCode code;
     std::string_view ods;
     Kit readBy;
     bool metadataInUtf8;
+    int odsMajor, odsMinor;
 };
 
 inline constexpr std::array<TGenerationRow, 5> Generations = {{
-    {VersionCode::Fb1, "ODS 10", Kit::Fb25, false},
-    {VersionCode::Fb2, "ODS 11", Kit::Fb25, false},
-    {VersionCode::Fb3, "ODS 12", Kit::Fb30, true},
-    {VersionCode::Fb4, "ODS 13.0", Kit::Fb40, true},
-    {VersionCode::Fb5, "ODS 13.1", Kit::Fb50, true},
+    {VersionCode::Fb1, "ODS 10", Kit::Fb25, false, 10, 0},
+    {VersionCode::Fb2, "ODS 11", Kit::Fb25, false, 11, 0},
+    {VersionCode::Fb3, "ODS 12", Kit::Fb30, true, 12, 0},
+    {VersionCode::Fb4, "ODS 13.0", Kit::Fb40, true, 13, 0},
+    {VersionCode::Fb5, "ODS 13.1", Kit::Fb50, true, 13, 1},
 }};
+
+// The one rule from an ODS to a generation, for the probe and the result check alike: the last
+// row of that major at or below its minor. A minor not known (a newer gstat names only the
+// major of an older file) tells the generation only where one row has that major. Unknown for a
+// major that no row has (a newer version's database).
+constexpr VersionCode GenerationOfOds(int major, std::optional<int> minor) {
+    VersionCode found = VersionCode::Unknown;
+    int rows = 0;
+    for (const auto& g : Generations) {
+        if (g.odsMajor != major)
+            continue;
+        ++rows;
+        if (!minor || *minor >= g.odsMinor)
+            found = g.code;
+    }
+    return !minor && rows != 1 ? VersionCode::Unknown : found;
+}
+// The same from the text a tool prints: "13.1", or "12" without the minor.
+constexpr VersionCode GenerationOfOds(std::string_view text) {
+    auto number = [&text](std::size_t& at) -> std::optional<int> {
+        if (at >= text.size() || text[at] < '0' || text[at] > '9')
+            return std::nullopt;
+        int n = 0;
+        for (; at < text.size() && text[at] >= '0' && text[at] <= '9' && n < 1000; ++at)
+            n = n * 10 + (text[at] - '0');
+        return n;
+    };
+    std::size_t at = 0;
+    const auto major = number(at);
+    if (!major)
+        return VersionCode::Unknown;
+    std::optional<int> minor;
+    if (at < text.size() && text[at] == '.') {
+        ++at;
+        minor = number(at);
+    }
+    return GenerationOfOds(*major, minor);
+}
 
 // A value per generation, in the order of the rows above.
 template <typename T> using PerGeneration = std::array<T, Generations.size()>;
@@ -137,6 +177,8 @@ inline constexpr std::array<TTargetRow, 4> Targets = {{
 }};
 
 inline constexpr int TargetCount = static_cast<int>(Targets.size());
+// The target a run takes until one is chosen: the newest.
+inline constexpr TargetVersion DefaultTarget = Targets.back().target;
 
 constexpr bool IsGeneration(VersionCode code) {
     return Number(code) >= 1 && Number(code) <= static_cast<int>(Generations.size());
