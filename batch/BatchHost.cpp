@@ -32,18 +32,32 @@ void BatchHost::ShowMessageBox(const std::string& caption, const std::string& te
     std::fprintf(stderr, "odslift-batch: %s: %s\n", caption.c_str(), text.c_str());
 }
 
+namespace {
+
+// "table 12 of 40: KLIENCI ", "indices " once the backup has ended; nothing before its first table.
+std::string PhaseWords(const TBackupPhase& phase) {
+    if (phase.ended)
+        return "indices ";
+    if (phase.table == 0)
+        return {};
+    return "table " + std::to_string(phase.table) + " of " + std::to_string(phase.tables) + ": " +
+           phase.name + " ";
+}
+
+} // namespace
+
 void BatchHost::KeepAlive(const TRunProgress& p) {
     if (p.database == 0)
         return;
-    ShowStatus(p.path + " " + (p.phase.empty() ? "" : p.phase + " ") + Megabytes(p.outputBytes) +
-               " " + Elapsed(p.databaseStart));
+    ShowStatus(p.path + " " + PhaseWords(p.phase) + Megabytes(p.outputBytes) + " " +
+               Elapsed(p.databaseStart));
 }
 
 void BatchHost::JobsRunning(const std::vector<TRunProgress>& running) {
     std::string line;
     for (const auto& p : running)
-        line += p.path + " " + (p.phase.empty() ? "" : p.phase + " ") + Megabytes(p.outputBytes) +
-                " " + Elapsed(p.databaseStart) + "  ";
+        line += p.path + " " + PhaseWords(p.phase) + Megabytes(p.outputBytes) + " " +
+                Elapsed(p.databaseStart) + "  ";
     ShowStatus(line);
 }
 

@@ -2,6 +2,7 @@
 
 #include "odslift/Versions.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 
@@ -167,14 +168,24 @@ const char* const Tail =
     "started (no space, not writable) or the accounts were not carried, 2 bad usage or a\n"
     "refused run, 130 interrupted (Ctrl+C, SIGTERM or SIGHUP ends every running tool).\n";
 
-ParseOutcome Usage(const std::string& message) {
+} // namespace
+
+ParseOutcome UsageOutcome(const std::string& message) {
     ParseOutcome r;
     r.exitStatus = ExitUsage;
     r.err = UsageText(message);
     return r;
 }
 
-} // namespace
+int Usage(const std::string& message) {
+    return Ended(UsageOutcome(message));
+}
+
+int Ended(const ParseOutcome& outcome) {
+    std::fputs(outcome.out.c_str(), stdout);
+    std::fputs(outcome.err.c_str(), stderr);
+    return outcome.exitStatus.value_or(ExitConverted);
+}
 
 std::string UsageText(const std::string& message) {
     return "odslift-batch: " + message + "\nTry 'odslift-batch --help' for more information.\n";
@@ -218,29 +229,29 @@ ParseOutcome ParseOptions(const std::vector<std::string>& args, Options& o) {
             if (a == s.name)
                 spec = &s;
         if (!spec)
-            return Usage("unknown option '" + a + "'");
+            return UsageOutcome("unknown option '" + a + "'");
         if (spec->print) {
             ParseOutcome r;
-            r.exitStatus = ExitConverted;
+            r.exitStatus = ExitHelp;
             r.out = spec->print();
             return r;
         }
         if (spec->argument) {
             if (!hasValue) {
                 if (i + 1 >= args.size())
-                    return Usage("option '" + a + "' requires " + spec->needs);
+                    return UsageOutcome("option '" + a + "' requires " + spec->needs);
                 value = args[++i];
             }
         } else if (hasValue) {
-            return Usage("option '" + a + "' takes no argument");
+            return UsageOutcome("option '" + a + "' takes no argument");
         }
         if (const auto error = spec->apply(o, value))
-            return Usage(*error);
+            return UsageOutcome(*error);
     }
     if (!o.target)
-        return Usage("the target is missing: --to " + TargetList());
+        return UsageOutcome("the target is missing: --to " + TargetList());
     if (o.copyUsers && !TransfersUsers(*o.target))
-        return Usage("--copy-users needs a target of " + TargetRange(TransfersUsers));
+        return UsageOutcome("--copy-users needs a target of " + TargetRange(TransfersUsers));
     return {};
 }
 

@@ -10,7 +10,10 @@
 
 namespace odslift::batch {
 
+// The exit statuses: every database converted, any failed, bad usage or a refused run, an
+// interrupted run; --help and --version print and end with their own.
 constexpr int ExitConverted = 0, ExitFailed = 1, ExitUsage = 2, ExitInterrupted = 130;
+constexpr int ExitHelp = 0;
 inline constexpr const char* Version = "odslift-batch 0.1.0";
 
 struct Options {
@@ -35,5 +38,11 @@ ParseOutcome ParseOptions(const std::vector<std::string>& args, Options& options
 std::string HelpText();
 // "odslift-batch: <message>" and the hint to --help, each ended by a line break.
 std::string UsageText(const std::string& message);
+// The one usage error: "odslift-batch: <message>" and the hint to --help, status 2; as an
+// outcome of the parse, or printed to standard error.
+ParseOutcome UsageOutcome(const std::string& message);
+int Usage(const std::string& message);
+// Prints what an outcome says and gives its status.
+int Ended(const ParseOutcome& outcome);
 
 } // namespace odslift::batch

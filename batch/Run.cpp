@@ -68,11 +68,6 @@ std::string WhyNotRecognised(const std::string& path, const std::string& otherwi
 
 } // namespace
 
-int Usage(const std::string& message) {
-    std::fputs(UsageText(message).c_str(), stderr);
-    return ExitUsage;
-}
-
 TBatchRun::TBatchRun(const Options& options, std::string reportFile)
     : o_(options), reportFile_(std::move(reportFile)),
       engine_(host_, platform::FullPath(".") + PathSeparator(HostOs)) {
@@ -283,10 +278,10 @@ int TBatchRun::DryRun() {
         // the source turns out to be held when the run reaches it).
         if (step.fast)
             std::printf("%s  FB%d  %s  the program copies \"%s\" to \"%s\", then /C %s\n",
-                        e.Path().c_str(), Number(step.code), out.c_str(), e.Path().c_str(),
+                        e.Path().c_str(), TagNumber(step.code), out.c_str(), e.Path().c_str(),
                         step.command.workingPath.c_str(), step.upgradeCommand.c_str());
         else
-            std::printf("%s  FB%d  %s  /C %s\n", e.Path().c_str(), Number(step.code),
+            std::printf("%s  FB%d  %s  /C %s\n", e.Path().c_str(), TagNumber(step.code),
                         out.empty() ? "-" : out.c_str(), step.command.commandText.c_str());
     }
     host_.Discard();
@@ -318,7 +313,7 @@ int TBatchRun::Convert() {
     if (const auto end = Begin())
         return *end;
     Follow();
-    const TRunSummary summary = engine_.Run(o_.check ? 1 : o_.jobs);
+    const TRunSummary summary = engine_.RunConversions(o_.check ? 1 : o_.jobs);
     return Finish(summary);
 }
 

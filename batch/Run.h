@@ -13,9 +13,6 @@
 
 namespace odslift::batch {
 
-// Prints "odslift-batch: <message>" and the hint to --help on standard error: status 2.
-int Usage(const std::string& message);
-
 class TBatchRun {
 public:
     TBatchRun(const Options& options, std::string reportFile);

@@ -255,7 +255,7 @@ void Output(int megabytes) {
     const long before = HighWaterKb(getpid());
     for (const bool capture : {false, true}) {
         TLineList lines;
-        runner.Run(command, true, capture ? &lines : nullptr);
+        runner.RunToolCommand(command, true, capture ? &lines : nullptr);
         const long peak = HighWaterKb(getpid());
         const double mb = static_cast<double>(megabytes);
         std::printf("output: %d MB %s  runner peak %.0f MB above the start  goal <= %.0f MB "

@@ -148,18 +148,18 @@ TEngine::Prepare(const TRunMode& mode, std::unique_ptr<platform::FolderLock>& lo
     return std::nullopt;
 }
 
-TRunSummary TEngine::Run(int jobs) {
+TRunSummary TEngine::RunConversions(int jobs) {
     if (!parts_->prepared)
-        throw std::logic_error("TEngine::Run without Prepare");
+        throw std::logic_error("TEngine::RunConversions without Prepare");
     const TScopeExit done([this] { parts_->prepared.reset(); });
-    return parts_->prepared->Run(jobs);
+    return parts_->prepared->RunConversions(jobs);
 }
 
 bool TEngine::InTrial() const {
     return parts_->prepared && parts_->prepared->Mode().trialWords;
 }
 
-int TEngine::SecuritySourceKind() const {
+SecuritySource TEngine::SecuritySourceKind() const {
     return odslift::SecuritySourceKind(Catalogue, LegacySecurityIdentity(parts_->programFolder));
 }
 

@@ -20,7 +20,7 @@ inline constexpr std::string_view Stopping = "Przerywanie…";
 inline constexpr std::string_view CopyUsersHead = "Utwórz plik z security";
 inline constexpr std::string_view CopyUsersTail = ".fdb i kopiuj użytkowników z bazy security.fdb";
 inline std::string CopyUsers(TargetVersion target) {
-    return std::string(CopyUsersHead) + std::to_string(Number(KitOfTarget(target))) +
+    return std::string(CopyUsersHead) + std::to_string(FolderNumber(KitOfTarget(target))) +
            std::string(CopyUsersTail);
 }
 

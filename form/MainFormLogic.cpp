@@ -450,7 +450,7 @@ void TMainFormLogic::ShowProgress(const TRunProgress& p) {
     view_.SetProgress(true, std::min(share, 0.99),
                       std::to_string(p.database) + " z " + std::to_string(p.databases) + "  " +
                           platform::ShownText(p.path) + "  " +
-                          (p.phase.empty() ? "" : p.phase + "  ") + mb + "  " +
+                          (p.phase.Known() ? msg::PhaseText(p.phase) + "  " : "") + mb + "  " +
                           Duration(p.databaseStart) + " / " + Duration(p.runStart));
 }
 

@@ -22,7 +22,7 @@ void RunPrepared(TEngine& engine, IEngineHost& host, const TRunMode& mode,
     }
     {
         const TWaitCursor cursor(host);
-        engine.Run();
+        engine.RunConversions();
     }
     if (after)
         after();

@@ -69,7 +69,7 @@ TProbeResult ProbeDatabase(TCommandRunner& runner, const std::string& path) {
         return result;
     const TNameBridge name(path);
     TLineList lines;
-    runner.Run(ProbeCommand(name.Path()), false, &lines);
+    runner.RunToolCommand(ProbeCommand(name.Path()), false, &lines);
     result.code = ClassifyGstatOutput(lines);
     result.missingMessageFile = MissingMessageFile(lines);
     result.bridgeError = name.Error();

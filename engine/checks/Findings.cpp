@@ -223,7 +223,7 @@ TIsqlAnswer RunIsqlScript(TCommandRunner& runner, Kit kit, const std::string& sc
                           const std::string& database) {
     TIsqlAnswer answer;
     const ToolRunResult r =
-        runner.Run(IsqlScriptCommand(kit, script, database), false, &answer.lines);
+        runner.RunToolCommand(IsqlScriptCommand(kit, script, database), false, &answer.lines);
     answer.started = r.started;
     answer.stopped = r.stopped;
     answer.exitStatus = r.exitStatus;

@@ -229,7 +229,7 @@ TCheckOutcome TResultCheck::Check(const TConversionStep& step, TargetVersion tar
     f.result = step.command.workingPath;
     // One isql run gives the generation, the rows and what the run asks of the result with them.
     TIsqlAnswer answer;
-    const ToolRunResult run = runner_.Run(
+    const ToolRunResult run = runner_.RunToolCommand(
         IsqlScriptCommand(KitOfTarget(target), asked_.empty() ? script_ : asked_, f.result), false,
         &answer.lines);
     answer.started = run.started;

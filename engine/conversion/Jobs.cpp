@@ -111,7 +111,7 @@ void TRun::TJobs::BeginHere(Job& job) {
     progress_.outputBytes = 0;
     progress_.sourceBytes = std::max(0LL, platform::FileSize(path));
     progress_.databaseStart = Clock::now();
-    progress_.phase.clear();
+    progress_.phase = {};
     // The head before the probe, so it shows while the probe runs.
     WriteHead(job);
     job.step = r_.BeginStep(path);
@@ -131,8 +131,9 @@ ToolRunResult TRun::TJobs::RunHere(Job& job) {
         return r_.runner_.RunOperation(
             [&](const platform::RunControl& control) { return r_.RunFastUpgrade(step, control); },
             true, nullptr, &watch);
-    return r_.runner_.Run(ToolCommand(step.command.commandText, step.command.environmentAdditions),
-                          true, nullptr, &watch);
+    return r_.runner_.RunToolCommand(
+        ToolCommand(step.command.commandText, step.command.environmentAdditions), true, nullptr,
+        &watch);
 }
 
 // The space a job still needs: its source's size less what its output already holds (the free
@@ -233,7 +234,7 @@ void TRun::TJobs::Tell(std::unique_lock<std::mutex>& lock) {
             p.databaseStart = j.start;
             p.outputBytes = std::max(0LL, platform::FileSize(j.step.command.workingPath));
             j.backup.Update();
-            p.phase = j.backup.Text();
+            p.phase = j.backup.Phase();
             running.push_back(std::move(p));
         }
     }
@@ -266,7 +267,7 @@ ToolRunResult TRun::TJobs::Reported(Job& job) {
     if (!job.step.run)
         return {};
     if (job.step.command.commandText.empty()) // as one by one: the empty command
-        return r_.runner_.Run(ToolCommand(""), true);
+        return r_.runner_.RunToolCommand(ToolCommand(""), true);
     return r_.runner_.ReportRun(std::move(job.result), true);
 }
 

@@ -19,7 +19,7 @@ std::optional<std::string> KitProblem(TCommandRunner& runner) {
     // Present is not enough: a tool that cannot be run (no execute right, a library or a
     // wrapper's target missing) would leave the list silently empty.
     TLineList said;
-    const ToolRunResult r = runner.Run(ProbeKitCommand(), false, &said);
+    const ToolRunResult r = runner.RunToolCommand(ProbeKitCommand(), false, &said);
     for (const auto& l : said)
         if (l.find("gstat version") != std::string::npos)
             return std::nullopt;
@@ -77,7 +77,7 @@ std::vector<TWayDown> WaysDown(std::optional<TargetVersion> only) {
     std::vector<TWayDown> ways;
     ForEachPair(
         only, [&](const TTargetRow& t, VersionCode code, const TConversionCommand& command) {
-            if (Number(code) <= Number(t.writes) || command.tools.size() != 2 ||
+            if (TagNumber(code) <= TagNumber(t.writes) || command.tools.size() != 2 ||
                 !std::all_of(command.tools.begin(), command.tools.end(), platform::IsRunnableFile))
                 return;
             ways.push_back(

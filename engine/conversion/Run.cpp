@@ -67,7 +67,7 @@ void TRun::Settle(const TConversionStep& step, const ToolRunResult& run, double 
     }
 }
 
-TRunSummary TRun::Run(int jobs) {
+TRunSummary TRun::RunConversions(int jobs) {
     TRunSummary summary;
     summary.trial = mode_.trialWords;
     summary.checked = settings_.VerifyResults;

@@ -45,7 +45,7 @@ public:
     // Every selected database in list order, then the user transfer and the summary. With
     // `jobs` above 1 the pipelines run side by side on that many threads; the log blocks, the
     // hooks and the summary keep list order.
-    TRunSummary Run(int jobs);
+    TRunSummary RunConversions(int jobs);
     // What a step composes, and nothing else: no check of the disk, no marker.
     TConversionStep PlanStep(const std::string& path);
 
@@ -57,8 +57,9 @@ private:
     // the tools run, FinishStep settles the result's name and marker.
     TConversionStep BeginStep(const std::string& path);
     TStepOutcome FinishStep(const TConversionStep& step, const ToolRunResult& run);
-    TConversionCommand Compose(const std::string& entryPath, const std::string& outputDir,
-                               const std::string& toolsName = {});
+    TConversionCommand BuildConversionCommand(const std::string& entryPath,
+                                              const std::string& outputDir,
+                                              const std::string& toolsName = {});
     void DecideFastWay(TConversionStep& step) const;
     bool MayStart(TConversionStep& step, const std::string& outputDir);
     std::string MoveResult(const std::string& from, const std::string& to, TStepOutcome& outcome);

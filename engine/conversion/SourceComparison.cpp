@@ -23,7 +23,8 @@ namespace fs = std::filesystem;
 
 bool TRun::GoesDown(const TConversionStep& step) const {
     return IsTarget(settings_.Target) && IsGeneration(step.code) &&
-           Number(step.code) > Number(CodeOfTarget(settings_.Target)) && TargetWriting(step.code);
+           TagNumber(step.code) > TagNumber(CodeOfTarget(settings_.Target)) &&
+           TargetWriting(step.code);
 }
 
 std::optional<std::vector<TMetadataObject>> TRun::ListMetadata(Kit kit, const std::string& database,
@@ -64,7 +65,7 @@ std::optional<std::vector<TMetadataObject>> TRun::SourceMetadata(const TConversi
         return std::nullopt;
     }
     TLineList said;
-    const ToolRunResult r = runner_.Run(ToolCommand(copy.commandText), false, &said);
+    const ToolRunResult r = runner_.RunToolCommand(ToolCommand(copy.commandText), false, &said);
     if (!r.started || r.stopped || r.exitStatus != 0 || !platform::FileExists(copy.workingPath)) {
         why = r.stopped ? msg::StoppedByUser()
                         : msg::SourceCopyFailed(r.exitStatus,

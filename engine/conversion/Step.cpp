@@ -84,8 +84,9 @@ std::vector<std::string> TRun::BlockHead(const std::string& path) const {
                                                     : msg::BlockHead(msg::TShown(path))};
 }
 
-TConversionCommand TRun::Compose(const std::string& entryPath, const std::string& outputDir,
-                                 const std::string& toolsName) {
+TConversionCommand TRun::BuildConversionCommand(const std::string& entryPath,
+                                                const std::string& outputDir,
+                                                const std::string& toolsName) {
     // The probe runs nothing for a path that cannot be quoted; the composition names it.
     const VersionCode code = parts_.probe.Version(entryPath);
     return ComposeConversionCommand(toolsName.empty() ? entryPath : toolsName, outputDir, code,
@@ -127,12 +128,12 @@ TConversionStep TRun::PlanStep(const std::string& path) {
         // the name that mirrors the source's when the outcome is known.
         const std::string bridgeResults = ResultsPath(BridgeFolderName);
         step.bridge = BridgeName(path, BridgeFolderName);
-        step.command = Compose(path, bridgeResults, step.bridge);
+        step.command = BuildConversionCommand(path, bridgeResults, step.bridge);
         const auto slash = path.rfind('/');
         step.finalOutput = planned->second + PathSeparator(HostOs) +
                            path.substr(slash == std::string::npos ? 0 : slash + 1);
     } else {
-        step.command = Compose(path, planned->second);
+        step.command = BuildConversionCommand(path, planned->second);
     }
     step.code = step.command.code;
     // 5.0 raises a 4.0 database in place: a copy and gfix -upgrade, where the option is on.

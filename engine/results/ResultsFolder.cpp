@@ -85,7 +85,7 @@ std::optional<TRefusal> ClearResultsFolder(TCommandRunner& runner, IEngineHost& 
     }
     // What rd says is not logged; it is kept for the case that the folder stays.
     TLineList said;
-    runner.Run(ToolCommand("rd /s /q \"" + results + "\""), false, &said);
+    runner.RunToolCommand(ToolCommand("rd /s /q \"" + results + "\""), false, &said);
     if (fs::exists(fs::symlink_status(results, ec))) {
         // A read-only folder, a file in use: the earlier results would stay and mix with the
         // new ones, or stop a restore under their name.

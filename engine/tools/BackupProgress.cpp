@@ -2,12 +2,13 @@
 
 #include "platform/Files.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace odslift {
 
 void TBackupProgress::Update() {
-    if (file_.empty() || ended_)
+    if (file_.empty() || phase_.ended)
         return;
     // A few kilobytes at a time is what a backup writes between two calls.
     for (int reads = 0; reads < 16; ++reads) {
@@ -51,22 +52,19 @@ void TBackupProgress::Line(const std::string& line) {
     constexpr std::string_view table = "writing table ", data = "writing data for table ",
                                end = "closing file, committing, and finishing";
     if (item && text.rfind(table, 0) == 0) {
-        ++tables_;
+        ++phase_.tables;
     } else if (item && text.rfind(data, 0) == 0) {
-        ++table_;
-        name_ = std::string(text.substr(data.size()));
+        ++phase_.table;
+        phase_.name = std::string(text.substr(data.size()));
     } else if (text.rfind(end, 0) == 0) {
-        ended_ = true;
+        phase_.ended = true;
     }
 }
 
-std::string TBackupProgress::Text() const {
-    if (ended_)
-        return "indeksy";
-    if (table_ == 0)
-        return {};
-    return "tabela " + std::to_string(table_) + " z " +
-           std::to_string(tables_ < table_ ? table_ : tables_) + ": " + name_;
+TBackupPhase TBackupProgress::Phase() const {
+    TBackupPhase p = phase_;
+    p.tables = std::max(p.tables, p.table);
+    return p;
 }
 
 } // namespace odslift

@@ -3,6 +3,8 @@
 // builds its indices.
 #pragma once
 
+#include "odslift/IEngineHost.h"
+
 #include <string>
 
 namespace odslift {
@@ -15,9 +17,8 @@ public:
     void Update();
     // Reads `text` as the next part of the file (Update's work, without the file).
     void Feed(const std::string& text);
-    // "tabela 12 z 40: KLIENCI", "indeksy" once the backup has ended, or empty before the first
-    // table's data.
-    std::string Text() const;
+    // The table whose data it writes, or its end.
+    TBackupPhase Phase() const;
 
 private:
     void Line(const std::string& line);
@@ -25,9 +26,7 @@ private:
     std::string file_;
     long long offset_ = 0;
     std::string partial_; // a line not yet ended
-    int tables_ = 0, table_ = 0;
-    std::string name_;
-    bool ended_ = false;
+    TBackupPhase phase_;
 };
 
 } // namespace odslift

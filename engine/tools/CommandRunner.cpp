@@ -98,8 +98,8 @@ platform::ProcessResult TCommandRunner::Start(const TToolCommand& command,
                                     command.environment, control);
 }
 
-ToolRunResult TCommandRunner::Run(const TToolCommand& command, bool logOutput, TLineList* capture,
-                                  const TProgressWatch* watch) {
+ToolRunResult TCommandRunner::RunToolCommand(const TToolCommand& command, bool logOutput,
+                                             TLineList* capture, const TProgressWatch* watch) {
     return RunOperation(
         [&](const platform::RunControl& control) { return Start(command, &control); }, logOutput,
         capture, watch);
@@ -125,7 +125,7 @@ ToolRunResult TCommandRunner::RunOperation(
             lastSize = now;
             p.outputBytes = std::max(0LL, platform::FileSize(watch.outputPath));
             backup.Update();
-            p.phase = backup.Text();
+            p.phase = backup.Phase();
         }
         host_.KeepAlive(p);
     };

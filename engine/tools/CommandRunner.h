@@ -50,18 +50,19 @@ public:
     // the whole call, on every path.
     // `watch`: what the keep-alive calls report (none: what a TWatching in force says, else the
     // run's own time only).
-    ToolRunResult Run(const TToolCommand& command, bool logOutput, TLineList* capture = nullptr,
-                      const TProgressWatch* watch = nullptr);
+    ToolRunResult RunToolCommand(const TToolCommand& command, bool logOutput,
+                                 TLineList* capture = nullptr,
+                                 const TProgressWatch* watch = nullptr);
 
-    // As Run, for a step of several parts that `operation` runs itself (through Start) under
-    // the control it is given (the keep-alive calls, the stop, the overdue stop).
+    // As RunToolCommand, for a step of several parts that `operation` runs itself (through Start)
+    // under the control it is given (the keep-alive calls, the stop, the overdue stop).
     ToolRunResult RunOperation(
         const std::function<platform::ProcessResult(const platform::RunControl&)>& operation,
         bool logOutput, TLineList* capture = nullptr, const TProgressWatch* watch = nullptr);
 
-    // What Run does with a run that has ended: the error line of a pipe that could not be made,
-    // the decoded output into `capture` and, with `logOutput`, cleaned into the log. For a run
-    // that a job started on a thread of its own.
+    // What RunToolCommand does with a run that has ended: the error line of a pipe that could not
+    // be made, the decoded output into `capture` and, with `logOutput`, cleaned into the log. For a
+    // run that a job started on a thread of its own.
     ToolRunResult ReportRun(platform::ProcessResult run, bool logOutput,
                             TLineList* capture = nullptr);
 

@@ -120,12 +120,12 @@ int SecuritySourceIndex(const TDatabaseCatalogue& catalogue) {
     return -1;
 }
 
-int SecuritySourceKind(const TDatabaseCatalogue& catalogue,
-                       const std::optional<platform::FileIdentity>& legacy) {
+SecuritySource SecuritySourceKind(const TDatabaseCatalogue& catalogue,
+                                  const std::optional<platform::FileIdentity>& legacy) {
     const int i = SecuritySourceIndex(catalogue);
     if (i < 0)
-        return 0;
-    return IsLegacySecurity(catalogue, i, legacy) ? 2 : 1;
+        return SecuritySource::None;
+    return IsLegacySecurity(catalogue, i, legacy) ? SecuritySource::Legacy : SecuritySource::Listed;
 }
 
 std::string ScriptFailure(const TLineList& output) {
@@ -149,13 +149,13 @@ std::string ScriptFailure(const TLineList& output) {
 TCopyUsersDecision CopyUsersRule(const TDatabaseCatalogue& catalogue, bool copyUsersOn,
                                  const std::optional<platform::FileIdentity>& legacy) {
     TCopyUsersDecision d;
-    int kind = 0;
+    SecuritySource kind = SecuritySource::None;
     if (copyUsersOn) {
         kind = SecuritySourceKind(catalogue, legacy);
-        d.CopyUsers = kind != 0;
-        d.ShowUnavailable = kind == 0;
+        d.CopyUsers = kind != SecuritySource::None;
+        d.ShowUnavailable = kind == SecuritySource::None;
     }
-    d.PassFileAllowed = d.CopyUsers && kind == 2;
+    d.PassFileAllowed = d.CopyUsers && kind == SecuritySource::Legacy;
     d.WritePassFile = d.PassFileAllowed;
     return d;
 }
@@ -234,7 +234,7 @@ std::vector<TTransferFailure> TransferUsers(const TTransferRun& run) {
     // pass.txt keeps them.
     auto runScript = [&](const TToolCommand& command, bool writePassFile) {
         TLineList lines;
-        const ToolRunResult r = runner.Run(command, false, &lines);
+        const ToolRunResult r = runner.RunToolCommand(command, false, &lines);
         std::string shown;
         for (const auto& l : MaskPasswords(lines))
             shown += l + "\n";
@@ -274,9 +274,9 @@ std::vector<TTransferFailure> TransferUsers(const TTransferRun& run) {
     } else {
         runScript(c.fb2Script, run.settings.WritePassFile);
     }
-    check(runner.Run(c.copyToResults, false), c.copyToResults);
+    check(runner.RunToolCommand(c.copyToResults, false), c.copyToResults);
     const std::size_t before = failures.size();
-    if (check(runner.Run(c.resetFromCopy, false), c.resetFromCopy) != before) {
+    if (check(runner.RunToolCommand(c.resetFromCopy, false), c.resetFromCopy) != before) {
         const std::string security = SecurityDatabasePath(target);
         host.ShowMessageBox(msg::TransferFailedCaption(),
                             msg::SecurityNotRestored(msg::TShown(security), failures.back().code),

@@ -30,10 +30,8 @@ int LegacySecurityIndex(const TDatabaseCatalogue& catalogue,
 // The first entry whose text names a listed security database (SECURITY.FDB with its tag), or -1.
 int SecuritySourceIndex(const TDatabaseCatalogue& catalogue);
 
-// 0: no listed security database; 1: the first one listed is not the program folder's
-// Firebird 2 one; 2: it is.
-int SecuritySourceKind(const TDatabaseCatalogue& catalogue,
-                       const std::optional<platform::FileIdentity>& legacy = {});
+SecuritySource SecuritySourceKind(const TDatabaseCatalogue& catalogue,
+                                  const std::optional<platform::FileIdentity>& legacy = {});
 
 TCopyUsersDecision CopyUsersRule(const TDatabaseCatalogue& catalogue, bool copyUsersOn,
                                  const std::optional<platform::FileIdentity>& legacy = {});

@@ -589,4 +589,13 @@ std::string NotAddedText(const TNotAdded& file) {
     return AddFailed(TShown(file.path), NameProblemText(file.why));
 }
 
+std::string PhaseText(const TBackupPhase& phase) {
+    if (phase.ended)
+        return "indeksy";
+    if (phase.table == 0)
+        return {};
+    return "tabela " + std::to_string(phase.table) + " z " + std::to_string(phase.tables) + ": " +
+           phase.name;
+}
+
 } // namespace odslift::msg

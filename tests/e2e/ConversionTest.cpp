@@ -269,7 +269,7 @@ protected:
 TEST_F(UserTransfer, LegacySecurityWithPassFile) {
     ListSecurity(11);
     SetTarget(TargetVersion::Fb40);
-    ASSERT_EQ(engine->SecuritySourceKind(), 2);
+    ASSERT_EQ(engine->SecuritySourceKind(), SecuritySource::Legacy);
     const auto d = engine->CopyUsersRule(true);
     engine->Settings.CopyUsers = d.CopyUsers;
     engine->Settings.WritePassFile = d.WritePassFile;
@@ -314,7 +314,7 @@ TEST_F(UserTransfer, LegacySecurityWithoutPassFile) {
 TEST_F(UserTransfer, NewerSecurityDatabaseUsesThePlainScript) {
     ListSecurity(12);
     SetTarget(TargetVersion::Fb40);
-    ASSERT_EQ(engine->SecuritySourceKind(), 1);
+    ASSERT_EQ(engine->SecuritySourceKind(), SecuritySource::Listed);
     const auto d = engine->CopyUsersRule(true);
     EXPECT_FALSE(d.PassFileAllowed);
     engine->Settings.CopyUsers = d.CopyUsers;

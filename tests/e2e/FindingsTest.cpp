@@ -170,8 +170,8 @@ TEST_F(RealFindings, EachTargetNamesWhatItDoesDifferently) {
             EXPECT_TRUE(Has(log, "Bazy z ostrzeżeniami: 1 z 1")) << log;
             EXPECT_TRUE(Has(log, "Z ostrzeżeniami: " + (work / "udf.fdb") + ": ")) << log;
             // The server of 4.0 and 5.0 does not call them; 2.5 and 3.0 do.
-            EXPECT_EQ(Has(log, udfLine), Number(target) >= 2) << log;
-            if (Number(target) >= 2) {
+            EXPECT_EQ(Has(log, udfLine), TargetIndex(target) >= 2) << log;
+            if (TargetIndex(target) >= 2) {
                 EXPECT_TRUE(Has(log, " Używają ich: wyzwalacz T_BI, procedura P_ABS.")) << log;
                 // The restore itself says that it could not find the library.
                 EXPECT_TRUE(Has(log, "Ostrzeżenia restore: 2; pierwsze: gbak: WARNING:function ABS "
@@ -184,7 +184,7 @@ TEST_F(RealFindings, EachTargetNamesWhatItDoesDifferently) {
             log = ConvertOnly(work / "d1.fdb");
             EXPECT_EQ(Has(log, "  Baza ma dialekt 1, który " + TargetDisplayName(target) +
                                    " zachowuje tylko dla zgodności."),
-                      Number(target) >= 2)
+                      TargetIndex(target) >= 2)
                 << log;
 
             EXPECT_EQ(Has(log, "Sprawdzone wyniki: 1 z 1"), verify) << log;

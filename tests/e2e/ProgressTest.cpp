@@ -1,6 +1,7 @@
 // Where a conversion is, from the backup's own verbose lines: the table it writes, of how many,
 // then the restore's indices once the backup has ended.
 #include "odslift/Engine.h"
+#include "odslift/Words.h"
 #include "support/TestSupport.h"
 #include "tools/BackupProgress.h"
 
@@ -20,8 +21,9 @@ std::vector<std::string> PhasesOf(const std::string& messages) {
     std::vector<std::string> seen;
     for (std::size_t at = 0; at < messages.size(); at += 37) {
         p.Feed(messages.substr(at, 37));
-        if (!p.Text().empty() && (seen.empty() || seen.back() != p.Text()))
-            seen.push_back(p.Text());
+        const std::string text = msg::PhaseText(p.Phase());
+        if (!text.empty() && (seen.empty() || seen.back() != text))
+            seen.push_back(text);
     }
     return seen;
 }
@@ -77,8 +79,8 @@ TEST_F(KitWorkspace, TheProgressNamesTheTableThenTheIndices) {
             ScopedEnv stall(c.stall, std::string("1"));
             std::string seen;
             auto look = [&](const TRunProgress& p) {
-                if (p.phase == c.phase && !engine->StopRequested()) {
-                    seen = p.phase;
+                if (msg::PhaseText(p.phase) == c.phase && !engine->StopRequested()) {
+                    seen = msg::PhaseText(p.phase);
                     engine->RequestStop();
                 }
             };
@@ -92,7 +94,7 @@ TEST_F(KitWorkspace, TheProgressNamesTheTableThenTheIndices) {
             std::unique_ptr<platform::FolderLock> lock;
             const auto refusal = engine->Prepare(runmodes::Converting, lock);
             ASSERT_FALSE(refusal) << refusal->text;
-            engine->Run(jobs);
+            engine->RunConversions(jobs);
             lock.reset();
             EXPECT_EQ(seen, c.phase) << host.LogText();
         }

@@ -123,7 +123,7 @@ TEST_F(RealKit, ProbeTellsEveryGeneration) {
         {"dane/missing.fdb", 0}, {"dane/folder.fdb", 0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Number(engine->ProbeDatabaseVersion(c.path)), c.code) << c.path;
+        EXPECT_EQ(TagNumber(engine->ProbeDatabaseVersion(c.path)), c.code) << c.path;
     // The folder scan lists the four databases with their tags.
     AddFolderTree(*engine, host, work / "dane");
     std::vector<std::string> texts;
@@ -154,7 +154,7 @@ TEST_F(RealKit, EveryUpgradePairKeepsRowsAndText) {
         EXPECT_NE(host.LogText().find("gbak:finishing, closing, and going home"),
                   std::string::npos);
         EXPECT_EQ(CheckLine(RealQuery(p.target, out, Check)), Expected);
-        EXPECT_EQ(Number(engine->ProbeDatabaseVersion(out)), p.ods);
+        EXPECT_EQ(TagNumber(engine->ProbeDatabaseVersion(out)), p.ods);
         EXPECT_EQ(CheckLine(RealQuery(p.from, db, Check)), Expected); // the source is intact
         fs::remove_all("src");
     }
@@ -186,7 +186,7 @@ TEST_F(RealKit, EveryWayDownConvertsRealDatabases) {
         EXPECT_NE(host.LogText().find("gbak version LI-V" + std::to_string(p.target == 2 ? 2 : 3)),
                   std::string::npos)
             << host.LogText();
-        EXPECT_EQ(Number(engine->ProbeDatabaseVersion(out)), p.ods);
+        EXPECT_EQ(TagNumber(engine->ProbeDatabaseVersion(out)), p.ods);
         EXPECT_EQ(CheckLine(RealQuery(p.target, out, Check)), Expected);
         EXPECT_EQ(CheckLine(RealQuery(p.from, db, Check)), Expected);
 
@@ -414,7 +414,7 @@ TEST_F(RealKit, KitWithoutMessageFile) {
     EXPECT_EQ(CheckLine(RealQuery(5, "wynik/nowa.fdb", Check)), Expected);
     const std::string log = host.LogText();
     TLineList raw;
-    TCommandRunner(host).Run(
+    TCommandRunner(host).RunToolCommand(
         ToolCommand(
             "set ISC_USER=SYSDBA&& \"5_0/bin/gbak\" -z -b -v -y suppress \"dane/nowa.fdb\" stdout| "
             "\"5_0/bin/gbak\" -z -c -v stdin \"again.fdb.w-toku\""),

@@ -284,7 +284,7 @@ TEST_F(RealUsers, AnotherSecurityDatabaseAndAClashAreNamed) {
     AddFiles(*engine, host, {work / "stare/SECURITY.FDB"});
     ASSERT_EQ(engine->Catalogue.Count(), 1) << host.LogText();
     SetTarget(TargetVersion::Fb50);
-    ASSERT_EQ(engine->SecuritySourceKind(), 1);
+    ASSERT_EQ(engine->SecuritySourceKind(), SecuritySource::Listed);
     const auto d = engine->CopyUsersRule(true);
     engine->Settings.CopyUsers = d.CopyUsers;
     engine->Settings.WritePassFile = d.WritePassFile;

@@ -119,17 +119,18 @@ TEST_F(WindowsConversion, StopEndsARestoreThatNeverEnds) {
 TEST_F(WindowsConversion, RunnerBasics) {
     TLineList capture;
     TCommandRunner runner(host);
-    const auto r = runner.Run(
+    const auto r = runner.RunToolCommand(
         ToolCommand("set X=1&& " + TestChildPath() + " env X", {{"ODSLIFT_ADDED", "child"}}), true,
         &capture);
     EXPECT_TRUE(r.started);
     EXPECT_EQ(capture, TLineList{"X=1"});
     EXPECT_FALSE(platform::GetEnv("ODSLIFT_ADDED").has_value());
     TLineList env;
-    runner.Run(ToolCommand(TestChildPath() + " env ODSLIFT_ADDED", {{"ODSLIFT_ADDED", "child"}}),
-               false, &env);
+    runner.RunToolCommand(
+        ToolCommand(TestChildPath() + " env ODSLIFT_ADDED", {{"ODSLIFT_ADDED", "child"}}), false,
+        &env);
     EXPECT_EQ(env, TLineList{"ODSLIFT_ADDED=child"});
-    EXPECT_EQ(runner.Run(ToolCommand(TestChildPath() + " exit 7"), false).exitStatus, 7);
+    EXPECT_EQ(runner.RunToolCommand(ToolCommand(TestChildPath() + " exit 7"), false).exitStatus, 7);
 }
 
 } // namespace

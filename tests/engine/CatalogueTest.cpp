@@ -118,7 +118,7 @@ TEST(CopyUsersRule, Decisions) {
         TDatabaseCatalogue cat(probe.Fn());
         for (const auto& p : c.listed)
             cat.AddDatabase(p);
-        EXPECT_EQ(SecuritySourceKind(cat), c.kind);
+        EXPECT_EQ(static_cast<int>(SecuritySourceKind(cat)), c.kind);
         const auto d = CopyUsersRule(cat, c.on);
         EXPECT_EQ(d.CopyUsers, c.d.CopyUsers);
         EXPECT_EQ(d.ShowUnavailable, c.d.ShowUnavailable);

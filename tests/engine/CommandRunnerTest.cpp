@@ -66,8 +66,8 @@ TEST_F(CommandRunnerTest, LogsFilteredOutputAndCapturesItRaw) {
         host.log.clear();
         host.pendingEventCalls = 0;
         TLineList capture{"old content"};
-        const auto result =
-            runner.Run(Child(std::string("print \"") + c.printed + "\""), true, &capture);
+        const auto result = runner.RunToolCommand(Child(std::string("print \"") + c.printed + "\""),
+                                                  true, &capture);
         EXPECT_TRUE(result.started);
         EXPECT_EQ(result.exitStatus, 0);
         ASSERT_EQ(host.log.size(), 1u);
@@ -83,7 +83,7 @@ TEST_F(CommandRunnerTest, MultibyteCharacterSplitBetweenReadsStaysWhole) {
     // 255 ASCII bytes put the two bytes of "ż" on both sides of the first 256-byte read.
     const std::string text = std::string(255, 'a') + "ż" + std::string(300, 'b') + "ó";
     TLineList capture;
-    runner.Run(Child("print \"" + text + "\""), false, &capture);
+    runner.RunToolCommand(Child("print \"" + text + "\""), false, &capture);
     ASSERT_EQ(capture.size(), 1u);
     EXPECT_EQ(capture[0], text);
     EXPECT_TRUE(host.log.empty()); // logging off: nothing logged, no events processed
@@ -92,14 +92,14 @@ TEST_F(CommandRunnerTest, MultibyteCharacterSplitBetweenReadsStaysWhole) {
 #endif
 
 TEST_F(CommandRunnerTest, ReturnsTheExitStatus) {
-    EXPECT_EQ(runner.Run(Child("exit 3"), false).exitStatus, 3);
-    EXPECT_EQ(runner.Run(Child("exit 0"), false).exitStatus, 0);
+    EXPECT_EQ(runner.RunToolCommand(Child("exit 3"), false).exitStatus, 3);
+    EXPECT_EQ(runner.RunToolCommand(Child("exit 0"), false).exitStatus, 0);
 }
 
 TEST_F(CommandRunnerTest, UnsetComspecFailsToStartAndLogsOneEmptyLine) {
     ScopedEnv unset("COMSPEC", std::nullopt);
     TLineList capture{"old"};
-    const auto result = runner.Run(Child("print hello"), true, &capture);
+    const auto result = runner.RunToolCommand(Child("print hello"), true, &capture);
     EXPECT_FALSE(result.started);
     EXPECT_EQ(host.log, std::vector<std::string>{""});
     EXPECT_TRUE(capture.empty());
@@ -108,7 +108,7 @@ TEST_F(CommandRunnerTest, UnsetComspecFailsToStartAndLogsOneEmptyLine) {
 
 TEST_F(CommandRunnerTest, WrongComspecFailsToStartQuietly) {
     ScopedEnv wrong("COMSPEC", std::string("/nonexistent/interpreter"));
-    const auto result = runner.Run(Child("print hello"), false);
+    const auto result = runner.RunToolCommand(Child("print hello"), false);
     EXPECT_FALSE(result.started);
     EXPECT_TRUE(host.log.empty());
 }
@@ -117,9 +117,10 @@ TEST_F(CommandRunnerTest, EnvironmentAdditionsReachOnlyTheChild) {
     ScopedEnv absent("ODSLIFT_TEST_ADDED", std::nullopt);
     ScopedEnv present("ODSLIFT_TEST_REPLACED", std::string("program"));
     TLineList a, b;
-    runner.Run(Child("env ODSLIFT_TEST_ADDED", {{"ODSLIFT_TEST_ADDED", "child-only"}}), false, &a);
-    runner.Run(Child("env ODSLIFT_TEST_REPLACED", {{"ODSLIFT_TEST_REPLACED", "replaced"}}), false,
-               &b);
+    runner.RunToolCommand(Child("env ODSLIFT_TEST_ADDED", {{"ODSLIFT_TEST_ADDED", "child-only"}}),
+                          false, &a);
+    runner.RunToolCommand(
+        Child("env ODSLIFT_TEST_REPLACED", {{"ODSLIFT_TEST_REPLACED", "replaced"}}), false, &b);
     EXPECT_EQ(a, TLineList{"ODSLIFT_TEST_ADDED=child-only"});
     EXPECT_EQ(b, TLineList{"ODSLIFT_TEST_REPLACED=replaced"});
     EXPECT_FALSE(platform::GetEnv("ODSLIFT_TEST_ADDED").has_value());
@@ -131,10 +132,10 @@ TEST_F(CommandRunnerTest, NestedRunsKeepTheBusyStateUntilTheOutermostEnds) {
     host.onPendingEvents = [&] {
         host.onPendingEvents = nullptr;
         busyDuringNested.push_back(host.busy);
-        runner.Run(Child("print inner"), true);
+        runner.RunToolCommand(Child("print inner"), true);
         busyDuringNested.push_back(host.busy);
     };
-    runner.Run(Child("print outer"), true);
+    runner.RunToolCommand(Child("print outer"), true);
     EXPECT_EQ(busyDuringNested, (std::vector<int>{1, 1}));
     EXPECT_EQ(host.maxBusy, 2);
     EXPECT_EQ(host.busy, 0);
@@ -143,7 +144,7 @@ TEST_F(CommandRunnerTest, NestedRunsKeepTheBusyStateUntilTheOutermostEnds) {
 
 TEST_F(CommandRunnerTest, BusyStateEndsWhenTheHostThrows) {
     host.onAppendLog = [](const std::string&) { throw std::runtime_error("window gone"); };
-    EXPECT_THROW(runner.Run(Child("print x"), true), std::runtime_error);
+    EXPECT_THROW(runner.RunToolCommand(Child("print x"), true), std::runtime_error);
     EXPECT_EQ(host.busy, 0);
     EXPECT_EQ(host.maxBusy, 1);
 }
@@ -156,7 +157,7 @@ TEST_F(CommandRunnerTest, PipeFailureIsLoggedWithTheSystemText) {
         setrlimit(RLIMIT_NOFILE, &lim);
         while (dup(0) >= 0) {
         }
-        const auto r = runner.Run(Child("print x"), false);
+        const auto r = runner.RunToolCommand(Child("print x"), false);
         const bool ok = !r.started && host.log.size() == 1 &&
                         host.log[0] == "Błąd podczas uruchamiania procesu: Too many open files" &&
                         host.busy == 0;

@@ -195,7 +195,7 @@ TEST(ConversionCommand, WholeCommandTexts) {
         EXPECT_EQ(r.commandText, c.command);
         EXPECT_EQ(r.environmentAdditions, c.env);
         // Generation 3 and later: the metadata repair switch of the defaults is left out.
-        EXPECT_EQ(r.leftOut, Number(c.code) >= 3 && !r.commandText.empty() &&
+        EXPECT_EQ(r.leftOut, TagNumber(c.code) >= 3 && !r.commandText.empty() &&
                                      c.switches.RestoreParams == defaults.RestoreParams
                                  ? "-fix_fss_m WIN1250"
                                  : "");

@@ -89,7 +89,7 @@ TEST(ClassifyGstatOutput, Rules) {
         {"case-sensitive", {"ENCOUNTERED 11"}, 0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Number(ClassifyGstatOutput(c.lines)), c.code) << c.name;
+        EXPECT_EQ(TagNumber(ClassifyGstatOutput(c.lines)), c.code) << c.name;
 }
 
 TEST(GenerationOfOds, OneRuleFromTheRows) {
@@ -99,7 +99,7 @@ TEST(GenerationOfOds, OneRuleFromTheRows) {
     } cases[] = {{"10.1", 1}, {"11.2", 2}, {"12.0", 3}, {"12", 3},  {"13.0", 4}, {"13.1", 5},
                  {"13.3", 5}, {"13", 0},   {"14.0", 0}, {"9.0", 0}, {"", 0},     {"x", 0}};
     for (const auto& c : cases)
-        EXPECT_EQ(Number(GenerationOfOds(c.ods)), c.code) << c.ods;
+        EXPECT_EQ(TagNumber(GenerationOfOds(c.ods)), c.code) << c.ods;
 }
 
 TEST(FormatEntryText, PathTabTwoBlanksTag) {
@@ -161,7 +161,7 @@ TEST_F(ProbeOnKit, StandInGstatOnFiles) {
         {"line\nbreak.fdb", 0}, {"-kopia.fdb", 3}, {"fifo.fdb", 0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Number(ProbeDatabaseVersion(runner, c.path)), c.code) << c.path;
+        EXPECT_EQ(TagNumber(ProbeDatabaseVersion(runner, c.path)), c.code) << c.path;
     EXPECT_TRUE(host.log.empty());
     EXPECT_EQ(host.busy, 0);
 }

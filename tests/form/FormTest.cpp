@@ -213,7 +213,7 @@ TEST_F(Form, BusyStateAndCloseRequests) {
         refused = !form->FormClose();
         disabled = !view.executeEnabled;
     };
-    TCommandRunner(*form).Run(ToolCommand(TestChildPath() + " print x"), true);
+    TCommandRunner(*form).RunToolCommand(ToolCommand(TestChildPath() + " print x"), true);
     EXPECT_TRUE(refused);
     EXPECT_TRUE(disabled);
     EXPECT_TRUE(form->FormClose());
@@ -379,7 +379,7 @@ TEST_F(Form, TheLayoutsCommandsReachTheirHandlers) {
         std::vector<int> codes;
         for (int i = 0; i < form->Engine().Catalogue.Count(); ++i)
             if (form->Engine().Catalogue.Entry(i).Checked)
-                codes.push_back(Number(form->Engine().Catalogue.Entry(i).Code));
+                codes.push_back(TagNumber(form->Engine().Catalogue.Entry(i).Code));
         return codes;
     };
     form->Command(TCommand::UncheckAll);

@@ -194,7 +194,7 @@ private slots:
             QList<int> codes;
             for (int i = 0; i < engine.Catalogue.Count(); ++i)
                 if (engine.Catalogue.Entry(i).Checked)
-                    codes << Number(engine.Catalogue.Entry(i).Code);
+                    codes << TagNumber(engine.Catalogue.Entry(i).Code);
             return codes;
         };
         const auto trigger = [&](const char* name) { Find<QAction>(*form, name)->trigger(); };

@@ -63,11 +63,11 @@ public:
     std::optional<TRefusal>
     Prepare(const TRunMode& mode, std::unique_ptr<platform::FolderLock>& lock,
             const std::function<std::optional<TRefusal>()>& beforeEmptying = {});
-    TRunSummary Run(int jobs = 1);
+    TRunSummary RunConversions(int jobs = 1);
     bool InTrial() const;
 
     // User accounts.
-    int SecuritySourceKind() const;
+    SecuritySource SecuritySourceKind() const;
     TCopyUsersDecision CopyUsersRule(bool copyUsersOn) const;
 
 private:

@@ -9,6 +9,17 @@ namespace odslift {
 
 enum class MessageIcon { Warning, Information };
 
+// Where a backup is, from its own lines: the table whose data it writes (the `table`th of
+// `tables`, named `name`), or `ended`, after which the restore builds the indices. Nothing
+// before the first table's data. Each front end words it.
+struct TBackupPhase {
+    int table = 0, tables = 0;
+    std::string name;
+    bool ended = false;
+    bool Known() const { return ended || table > 0; }
+    bool operator==(const TBackupPhase&) const = default;
+};
+
 // Where a running tool and the conversion around it stand, for a window to show.
 struct TRunProgress {
     double runSeconds = 0; // since this tool run started
@@ -18,7 +29,7 @@ struct TRunProgress {
     std::string path;          // the database being converted
     long long outputBytes = 0; // written to its output file so far
     long long sourceBytes = 0; // the source file's size
-    std::string phase;         // "tabela 12 z 40: KLIENCI", "indeksy", or empty
+    TBackupPhase phase;        // the backup's table, or its end
     std::chrono::steady_clock::time_point databaseStart, runStart;
 };
 

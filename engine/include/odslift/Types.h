@@ -20,15 +20,15 @@ enum class TargetVersion : int { Fb25 = 0, Fb30 = 1, Fb40 = 2, Fb50 = 3 };
 enum class Kit : int { Fb25 = 2, Fb30 = 3, Fb40 = 4, Fb50 = 5 };
 
 // The number of a generation's tag ("2" of "[FB2]"), 0 when not recognised.
-constexpr int Number(VersionCode code) {
+constexpr int TagNumber(VersionCode code) {
     return static_cast<int>(code);
 }
 // The number of a kit's folder (2 for "2_5").
-constexpr int Number(Kit kit) {
+constexpr int FolderNumber(Kit kit) {
     return static_cast<int>(kit);
 }
 // A target's number (0 for Firebird 2.5 ... 3 for 5.0), as the radio buttons count them.
-constexpr int Number(TargetVersion target) {
+constexpr int TargetIndex(TargetVersion target) {
     return static_cast<int>(target);
 }
 

@@ -181,10 +181,10 @@ inline constexpr int TargetCount = static_cast<int>(Targets.size());
 inline constexpr TargetVersion DefaultTarget = Targets.back().target;
 
 constexpr bool IsGeneration(VersionCode code) {
-    return Number(code) >= 1 && Number(code) <= static_cast<int>(Generations.size());
+    return TagNumber(code) >= 1 && TagNumber(code) <= static_cast<int>(Generations.size());
 }
 constexpr bool IsTarget(TargetVersion t) {
-    return Number(t) >= 0 && Number(t) < TargetCount;
+    return TargetIndex(t) >= 0 && TargetIndex(t) < TargetCount;
 }
 
 // The target of a number (a radio button's), if any.
@@ -195,7 +195,7 @@ constexpr std::optional<TargetVersion> TargetNumbered(int number) {
 
 // The position of a generation in the per-generation columns (it must be one).
 constexpr std::size_t IndexOf(VersionCode code) {
-    return static_cast<std::size_t>(Number(code) - 1);
+    return static_cast<std::size_t>(TagNumber(code) - 1);
 }
 
 constexpr const TKitRow& KitRow(Kit kit) {
@@ -205,7 +205,7 @@ constexpr const TKitRow& KitRow(Kit kit) {
     return Kits[0];
 }
 constexpr const TTargetRow& TargetRow(TargetVersion target) {
-    return Targets[static_cast<std::size_t>(Number(target))];
+    return Targets[static_cast<std::size_t>(TargetIndex(target))];
 }
 
 // The kit whose tools serve a generation (2.5's for anything unrecognised).
@@ -282,7 +282,7 @@ template <typename Predicate> std::string TargetRange(Predicate holds) {
 // "FB2": the generation's short name, as its tag and the batch's report write it.
 inline std::string GenerationTag(VersionCode code) {
     std::string tag = "FB";
-    tag += std::to_string(Number(code));
+    tag += std::to_string(TagNumber(code));
     return tag;
 }
 
@@ -338,13 +338,13 @@ constexpr bool TransfersUsers(TargetVersion target) {
 // generation of its own kit, and its kit's tools read that generation.
 static_assert([] {
     for (const auto& t : Targets)
-        if (KitOfCode(t.writes) != t.kit || Number(t.target) != &t - Targets.data())
+        if (KitOfCode(t.writes) != t.kit || TargetIndex(t.target) != &t - Targets.data())
             return false;
     for (const auto& g : Generations)
-        if (Number(g.code) != &g - Generations.data() + 1)
+        if (TagNumber(g.code) != &g - Generations.data() + 1)
             return false;
     for (const auto& k : Kits)
-        if (Number(k.kit) != &k - Kits.data() + 2)
+        if (FolderNumber(k.kit) != &k - Kits.data() + 2)
             return false;
     return true;
 }());

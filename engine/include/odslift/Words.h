@@ -3,6 +3,7 @@
 #pragma once
 
 #include "odslift/Finding.h"
+#include "odslift/IEngineHost.h"
 #include "odslift/Run.h"
 
 #include <string>
@@ -16,6 +17,8 @@ namespace msg {
 // The box of a file that could not be added: its caption and its text.
 std::string AddFailedCaption();
 std::string NotAddedText(const TNotAdded& file);
+// "tabela 12 z 40: KLIENCI", "indeksy" once the backup has ended; empty before the first table.
+std::string PhaseText(const TBackupPhase& phase);
 } // namespace msg
 
 } // namespace odslift
