@@ -358,15 +358,9 @@ const char* TBatchRun::DoneWord() const {
     return o_.check ? "checked" : "converted";
 }
 
-// "[k/n] " in front of a database's lines (built up in place: GCC 12 warns falsely on a literal
-// added to a temporary string here).
+// "[k/n] " in front of a database's lines.
 std::string TBatchRun::Counted(std::size_t k) const {
-    std::string head(1, '[');
-    head += std::to_string(k);
-    head += '/';
-    head += std::to_string(total_);
-    head += "] ";
-    return head;
+    return platform::Concat({"[", std::to_string(k), "/", std::to_string(total_), "] "});
 }
 
 // Each database's lines as the engine settles it.

@@ -4,11 +4,21 @@
 #include "Platform.h"
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace odslift::platform {
+
+// The parts one after another, built up in one string: GCC 12 warns falsely (-Wrestrict) on a
+// literal added to a temporary string, which this spares every caller.
+inline std::string Concat(std::initializer_list<std::string_view> parts) {
+    std::string text;
+    for (const auto part : parts)
+        text += part;
+    return text;
+}
 
 // Cuts trailing characters below 33 and full stops from a system message.
 std::string TrimSystemText(std::string text);

@@ -130,8 +130,7 @@ void TDiscovery::ScanProgramFolders() {
 }
 
 NameProblem WhyNotRecognised(const std::string& path) {
-    const auto cut = path.find_last_of(HostOs == OsType::Windows ? "\\/:" : "/");
-    const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+    const std::string name = FileNameOf(path);
     if (!IsPathSafeForCommand(path))
         return NameProblem::Unsafe;
     if (!platform::FileExists(path))

@@ -1,3 +1,5 @@
+// The probe of a file's generation by the kit's gstat: its command, what its output says, and
+// many files probed side by side within a time limit.
 #pragma once
 
 #include "tools/CommandRunner.h"

@@ -61,10 +61,7 @@ TConversionCommand ComposeConversionCommand(const std::string& entryPath,
                     c = '/';
         return s;
     };
-    const auto nameStart =
-        os == OsType::Windows ? entryPath.find_last_of("\\:") : entryPath.rfind('/');
-    const std::string fileName =
-        nameStart == std::string::npos ? entryPath : entryPath.substr(nameStart + 1);
+    const std::string fileName = FileNameOf(entryPath, os);
     const std::string out = slashes(outputDir) + "/" + fileName;
     const std::string src = slashes(PathForCommand(entryPath, os));
     result.outputPath = outputDir + PathSeparator(os) + fileName;

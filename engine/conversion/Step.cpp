@@ -101,8 +101,7 @@ TConversionStep TRun::PlanStep(const std::string& path) {
         step.Refuse(msg::UnsafePath(msg::TShown(path)));
         return step;
     }
-    const auto nameStart = HostOs == OsType::Windows ? path.find_last_of("\\/:") : path.rfind('/');
-    const std::string fileName = nameStart == std::string::npos ? path : path.substr(nameStart + 1);
+    const std::string fileName = FileNameOf(path);
     if (fileName.size() + LongestOwnSuffix > LongestFileName) {
         step.Refuse(msg::FileNameTooLong(msg::TShown(fileName), fileName.size(), LongestOwnSuffix,
                                          LongestFileName));
@@ -129,9 +128,7 @@ TConversionStep TRun::PlanStep(const std::string& path) {
         const std::string bridgeResults = ResultsPath(BridgeFolderName);
         step.bridge = BridgeName(path, BridgeFolderName);
         step.command = BuildConversionCommand(path, bridgeResults, step.bridge);
-        const auto slash = path.rfind('/');
-        step.finalOutput = planned->second + PathSeparator(HostOs) +
-                           path.substr(slash == std::string::npos ? 0 : slash + 1);
+        step.finalOutput = planned->second + PathSeparator(HostOs) + FileNameOf(path);
     } else {
         step.command = BuildConversionCommand(path, planned->second);
     }

@@ -265,12 +265,8 @@ std::string MakeScratchFolder() {
     namespace fs = std::filesystem;
     // A name that is taken (a trial that was killed, anything else) is left alone.
     for (int n = 1; n < 100; ++n) {
-        // Built up in place: GCC 12 warns falsely on a literal added to a temporary string here.
-        std::string name = TrialFolderName;
-        if (n > 1) {
-            name += '-';
-            name += std::to_string(n);
-        }
+        const std::string name =
+            n > 1 ? platform::Concat({TrialFolderName, "-", std::to_string(n)}) : TrialFolderName;
         std::error_code ec;
         if (fs::create_directory(fs::path(name), ec) && !ec) {
             // Marked as this program's, so that what a killed run leaves can be told from a

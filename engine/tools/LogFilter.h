@@ -1,3 +1,5 @@
+// The log filter: the tools' output as the log shows it, without the noise of a missing message
+// file.
 #pragma once
 
 #include <string>

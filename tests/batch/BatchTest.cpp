@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <regex>
 #include <set>
@@ -18,6 +19,8 @@
 namespace fs = std::filesystem;
 using namespace odslift;
 using namespace odslift::test;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 
@@ -89,7 +92,7 @@ TEST_F(BatchRun, CommandLines) {
         int status = -1;
         const std::string out = Batch(c.args, &status);
         EXPECT_EQ(status, c.status) << c.args << "\n" << out;
-        EXPECT_NE(out.find(c.says), std::string::npos) << c.args << "\n" << out;
+        EXPECT_THAT(out, HasSubstr(c.says)) << c.args << "\n" << out;
         EXPECT_FALSE(fs::exists("wynik")) << c.args;
     }
     // An earlier, non-empty wynik stops the run unless --clean empties it.
@@ -98,16 +101,16 @@ TEST_F(BatchRun, CommandLines) {
     int status = -1;
     std::string out = Batch("--to 5.0 dane", &status);
     EXPECT_EQ(status, 2) << out;
-    EXPECT_NE(out.find("give --clean"), std::string::npos) << out;
+    EXPECT_THAT(out, HasSubstr("give --clean")) << out;
     EXPECT_EQ(ReadFile("wynik/earlier.fdb"), "earlier result");
     out = Batch("--to 5.0 --clean dane", &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_FALSE(fs::exists("wynik/earlier.fdb"));
-    EXPECT_NE(out.find("skipped dane/notes.fdb: not recognised"), std::string::npos) << out;
-    EXPECT_NE(out.find("converted 4 of 4, failed 0, skipped 1"), std::string::npos) << out;
+    EXPECT_THAT(out, HasSubstr("skipped dane/notes.fdb: not recognised")) << out;
+    EXPECT_THAT(out, HasSubstr("converted 4 of 4, failed 0, skipped 1")) << out;
     // A line as each database starts and one as it ends.
-    EXPECT_NE(out.find("[1/4] start dane/"), std::string::npos) << out;
-    EXPECT_NE(out.find("[4/4] converted dane/"), std::string::npos) << out;
+    EXPECT_THAT(out, HasSubstr("[1/4] start dane/")) << out;
+    EXPECT_THAT(out, HasSubstr("[4/4] converted dane/")) << out;
 }
 
 TEST_F(BatchRun, SideBySideGivesTheSameResults) {
@@ -124,11 +127,9 @@ TEST_F(BatchRun, SideBySideGivesTheSameResults) {
     EXPECT_EQ(one.report, three.report);
     EXPECT_EQ(one.files.size(), 4u);
     // The log holds the window's blocks and summary.
-    EXPECT_NE(one.log.find("Konwersja: dane/A/a2.fdb\n"), std::string::npos) << one.log;
-    EXPECT_NE(one.log.find("Przekonwertowane bazy: 4 z 4\nKonwwersja zakończona\n"),
-              std::string::npos);
-    EXPECT_NE(one.report.find("{\"totals\":{\"converted\":4,\"failed\":0,\"skipped\":1"),
-              std::string::npos)
+    EXPECT_THAT(one.log, HasSubstr("Konwersja: dane/A/a2.fdb\n")) << one.log;
+    EXPECT_THAT(one.log, HasSubstr("Przekonwertowane bazy: 4 z 4\nKonwwersja zakończona\n"));
+    EXPECT_THAT(one.report, HasSubstr("{\"totals\":{\"converted\":4,\"failed\":0,\"skipped\":1"))
         << one.report;
 }
 
@@ -141,16 +142,15 @@ TEST_F(BatchRun, AFailedBackupSaysWhy) {
             Batch(std::string("--to 5.0 --clean --jobs ") + jobs + " --report r.json dane", &status,
                   "ODSLIFT_STANDIN_FAIL_BACKUP_AFTER=20000");
         EXPECT_EQ(status, 1) << out;
-        EXPECT_NE(out.find("failed dane/A/a3.fdb: simulated failure after 20000 bytes"),
-                  std::string::npos)
+        EXPECT_THAT(out, HasSubstr("failed dane/A/a3.fdb: simulated failure after 20000 bytes"))
             << out;
-        EXPECT_NE(ReadFile("r.json").find("\"reason\":\"simulated failure after 20000 bytes\""),
-                  std::string::npos)
+        EXPECT_THAT(ReadFile("r.json"),
+                    HasSubstr("\"reason\":\"simulated failure after 20000 bytes\""))
             << ReadFile("r.json");
-        EXPECT_NE(
-            ReadFile("wynik/odslift-batch.log")
-                .find("Błąd konwersji (kod 1): dane/A/a3.fdb: simulated failure after 20000 bytes"),
-            std::string::npos);
+        EXPECT_THAT(
+            ReadFile("wynik/odslift-batch.log"),
+            HasSubstr(
+                "Błąd konwersji (kod 1): dane/A/a3.fdb: simulated failure after 20000 bytes"));
         EXPECT_TRUE(fs::exists("wynik/A/a3.fdb_BACKUP.log"));
     }
 }
@@ -161,17 +161,16 @@ TEST_F(BatchRun, VerifyCatchesLostRows) {
     const std::string out = Batch("--to 4.0 --verify --jobs 2 --report r.json dane/A", &status,
                                   "ODSLIFT_STANDIN_DROP_ROWS=1");
     EXPECT_EQ(status, 1) << out;
-    EXPECT_NE(
-        out.find("verify-failed dane/A/a2.fdb: table DATA: 2 rows in the source, 1 in the result"),
-        std::string::npos)
+    EXPECT_THAT(
+        out,
+        HasSubstr("verify-failed dane/A/a2.fdb: table DATA: 2 rows in the source, 1 in the result"))
         << out;
     const std::string report = ReadFile("r.json");
-    EXPECT_NE(report.find("\"status\":\"verify-failed\""), std::string::npos) << report;
-    EXPECT_NE(report.find("\"checks\":{\"generation\":\"ok\",\"rows\":\"table DATA: 2 rows"),
-              std::string::npos)
+    EXPECT_THAT(report, HasSubstr("\"status\":\"verify-failed\"")) << report;
+    EXPECT_THAT(report,
+                HasSubstr("\"checks\":{\"generation\":\"ok\",\"rows\":\"table DATA: 2 rows"))
         << report;
-    EXPECT_NE(ReadFile("wynik/odslift-batch.log").find("Przekonwertowane bazy: 1 z 2"),
-              std::string::npos)
+    EXPECT_THAT(ReadFile("wynik/odslift-batch.log"), HasSubstr("Przekonwertowane bazy: 1 z 2"))
         << ReadFile("wynik/odslift-batch.log");
 }
 
@@ -217,13 +216,12 @@ TEST_F(BatchRun, InterruptEndsEveryPipeline) {
         EXPECT_TRUE(fs::exists("wynik/B/b5.fdb.nieudana"));
         EXPECT_FALSE(fs::exists("wynik/A/a2.fdb") || fs::exists("wynik/B/b4.fdb")); // never started
         for (const auto& e : fs::recursive_directory_iterator("wynik"))
-            EXPECT_EQ(e.path().string().find(".w-toku"), std::string::npos) << e.path();
-        EXPECT_NE(ReadFile("r.json").find("\"source\":\"dane/B/b5.fdb\""), std::string::npos)
+            EXPECT_THAT(e.path().string(), Not(HasSubstr(".w-toku"))) << e.path();
+        EXPECT_THAT(ReadFile("r.json"), HasSubstr("\"source\":\"dane/B/b5.fdb\""))
             << ReadFile("r.json");
-        EXPECT_NE(ReadFile("r.json").find("\"interrupted\":true"), std::string::npos);
-        EXPECT_NE(
-            ReadFile("wynik/odslift-batch.log").find("Konwersja przerwana przez użytkownika."),
-            std::string::npos);
+        EXPECT_THAT(ReadFile("r.json"), HasSubstr("\"interrupted\":true"));
+        EXPECT_THAT(ReadFile("wynik/odslift-batch.log"),
+                    HasSubstr("Konwersja przerwana przez użytkownika."));
     }
 }
 
@@ -263,10 +261,9 @@ TEST(BatchRealKit, SideBySideAndVerifiedOnTheRealTools) {
     };
     EXPECT_EQ(untimed(one), untimed(three));
     EXPECT_EQ(oneLog, ReadFile("wynik/odslift-batch.log")); // the same blocks, in list order
-    EXPECT_NE(one.find("{\"totals\":{\"converted\":4,\"failed\":0"), std::string::npos) << one;
-    EXPECT_EQ(one.find("verify-failed"), std::string::npos) << one;
-    EXPECT_NE(one.find("\"checks\":{\"generation\":\"ok\",\"rows\":\"ok\"}"), std::string::npos)
-        << one;
+    EXPECT_THAT(one, HasSubstr("{\"totals\":{\"converted\":4,\"failed\":0")) << one;
+    EXPECT_THAT(one, Not(HasSubstr("verify-failed"))) << one;
+    EXPECT_THAT(one, HasSubstr("\"checks\":{\"generation\":\"ok\",\"rows\":\"ok\"}")) << one;
 }
 
 } // namespace
@@ -300,8 +297,8 @@ TEST_F(BatchRun, TheReportTellsOfThisRunOnly) {
     ::waitpid(pid, nullptr, 0);
     const std::string killed = ReadFile("r.json");
     EXPECT_EQ(killed.rfind("{\"run\":{\"started\":\"", 0), 0u) << killed;
-    EXPECT_NE(killed.find("\"mode\":\"convert\""), std::string::npos) << killed;
-    EXPECT_EQ(killed.find("totals"), std::string::npos) << killed;
+    EXPECT_THAT(killed, HasSubstr("\"mode\":\"convert\"")) << killed;
+    EXPECT_THAT(killed, Not(HasSubstr("totals"))) << killed;
     // The interpreter ends the tools of the killed run; its lock went with it.
     const auto gone = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!ProcessesIn(work.Path()).empty() && std::chrono::steady_clock::now() < gone)
@@ -326,10 +323,10 @@ TEST_F(BatchRun, TheReportTellsOfThisRunOnly) {
         int status = -1;
         const std::string out = Batch(c.args, &status);
         EXPECT_EQ(status, c.status) << out;
-        EXPECT_NE(out.find(c.says), std::string::npos) << out;
+        EXPECT_THAT(out, HasSubstr(c.says)) << out;
         EXPECT_EQ(fs::exists("wynik/a2.fdb"), c.converts) << out;
     }
-    EXPECT_NE(ReadFile("r.json").find("{\"refused\":\"nothing to check"), std::string::npos)
+    EXPECT_THAT(ReadFile("r.json"), HasSubstr("{\"refused\":\"nothing to check"))
         << ReadFile("r.json");
 }
 
@@ -356,17 +353,15 @@ TEST_F(BatchRun, EveryRefusalNamesItsCause) {
           "skipped dane/ok.fdb: the same database as dane/drugie-imie.fdb", "skipped dane/ddd",
           "nazwa pliku za długa (244 bajtów, najwyżej 237)", "skipped dane/fff",
           "nazwa pliku za długa (238 bajtów, najwyżej 237)", "converted dane/eee"})
-        EXPECT_NE(out.find(says), std::string::npos) << says << "\n" << out;
+        EXPECT_THAT(out, HasSubstr(says)) << says << "\n" << out;
     // A line break in a name never splits a line of the output.
-    EXPECT_EQ(out.find("\nlinie.fdb"), std::string::npos) << out;
-    EXPECT_NE(out.find("converted 2 of 4, failed 0, skipped 6"), std::string::npos) << out;
-    EXPECT_NE(ReadFile("r.json").find("\"status\":\"skipped\",\"exitStatus\":-1"),
-              std::string::npos)
+    EXPECT_THAT(out, Not(HasSubstr("\nlinie.fdb"))) << out;
+    EXPECT_THAT(out, HasSubstr("converted 2 of 4, failed 0, skipped 6")) << out;
+    EXPECT_THAT(ReadFile("r.json"), HasSubstr("\"status\":\"skipped\",\"exitStatus\":-1"))
         << ReadFile("r.json");
     EXPECT_TRUE(fs::exists("wynik/" + std::string(233, 'e') + ".fdb"));
-    EXPECT_NE(
-        ReadFile("r.json").find("\"reason\":\"nazwa pliku za długa (238 bajtów, najwyżej 237)"),
-        std::string::npos)
+    EXPECT_THAT(ReadFile("r.json"),
+                HasSubstr("\"reason\":\"nazwa pliku za długa (238 bajtów, najwyżej 237)"))
         << ReadFile("r.json");
 
     // What a killed run left is named before anything is touched.
@@ -375,9 +370,9 @@ TEST_F(BatchRun, EveryRefusalNamesItsCause) {
     WriteFile("wynik/polowa.fdb.w-toku", "half");
     out = Batch("--to 5.0 dane/ok.fdb", &status);
     EXPECT_EQ(status, 2) << out;
-    EXPECT_NE(out.find("unfinished results of an interrupted run: wynik/polowa.fdb.w-toku; --clean "
-                       "removes them"),
-              std::string::npos)
+    EXPECT_THAT(
+        out, HasSubstr("unfinished results of an interrupted run: wynik/polowa.fdb.w-toku; --clean "
+                       "removes them"))
         << out;
 }
 

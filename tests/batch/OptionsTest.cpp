@@ -3,11 +3,14 @@
 #include "batch/Options.h"
 #include "batch/Report.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 using namespace odslift;
 using namespace odslift::batch;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 
@@ -51,7 +54,7 @@ TEST(BatchOptions, CommandLines) {
         const ParseOutcome r = ParseOptions(c.args, o);
         EXPECT_EQ(r.exitStatus, c.exit);
         if (c.says) {
-            EXPECT_NE((r.out + r.err).find(c.says), std::string::npos) << r.out << r.err;
+            EXPECT_THAT((r.out + r.err), HasSubstr(c.says)) << r.out << r.err;
         }
     }
     Options o;
@@ -70,7 +73,7 @@ TEST(BatchOptions, CommandLines) {
          {"--to VERSION", "--backup-params TEXT", "--restore-params TEXT", "--backup-log",
           "--copy-users", "--pass-file", "--password-env NAME", "--kit DIR", "--clean", "--dry-run",
           "--jobs N", "--verify", "--report FILE", "--verbose", "--help", "--version"})
-        EXPECT_NE(help.find(std::string("\n  ") + name + " "), std::string::npos) << name;
+        EXPECT_THAT(help, HasSubstr(std::string("\n  ") + name + " ")) << name;
 }
 
 TEST(BatchReport, EveryFileNameGivesValidJson) {

@@ -4,6 +4,7 @@
 #include "support/TestSupport.h"
 
 #include <filesystem>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -11,6 +12,8 @@
 namespace fs = std::filesystem;
 using namespace odslift;
 using namespace odslift::test;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 
@@ -91,7 +94,7 @@ TEST(Interpreter, EmptyCommandDoesNothing) {
 TEST(Interpreter, UnknownProgram) {
     const CmdRun r = Cmd(" /C set A=1&& no-such-tool-here x");
     EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.out.find("'no-such-tool-here' is not recognized"), std::string::npos) << r.out;
+    EXPECT_THAT(r.out, HasSubstr("'no-such-tool-here' is not recognized")) << r.out;
     EXPECT_NE(Cmd(" /C ./missing/bin/gbak -b").status, 0);
 }
 
@@ -116,7 +119,7 @@ TEST(Interpreter, RefusesWhatItDoesNotSpeak) {
     for (const char* text : refused) {
         const CmdRun r = Cmd(std::string(text) + "");
         EXPECT_NE(r.status, 0) << text;
-        EXPECT_NE(r.out.find("odslift-cmd"), std::string::npos) << text << " -> " << r.out;
+        EXPECT_THAT(r.out, HasSubstr("odslift-cmd")) << text << " -> " << r.out;
     }
     EXPECT_FALSE(fs::exists("out"));
 }
@@ -135,7 +138,7 @@ TEST(Interpreter, RdRemovesTheTreeButNotWhatLinksPointTo) {
     EXPECT_EQ(ReadFile("keep/precious.fdb"), "x");
     const CmdRun missing = Cmd(" /C rd /s /q \"wynik\"");
     EXPECT_NE(missing.status, 0);
-    EXPECT_NE(missing.out.find("cannot find"), std::string::npos);
+    EXPECT_THAT(missing.out, HasSubstr("cannot find"));
 }
 
 TEST(Interpreter, CopyOverwritesAndCopiesIntoFolders) {
@@ -148,7 +151,7 @@ TEST(Interpreter, CopyOverwritesAndCopiesIntoFolders) {
     EXPECT_EQ(ReadFile("b.fdb"), "new");
     const CmdRun r = Cmd(" /C copy /Y \"a.fdb\" \"wynik/\" ");
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find("1 file(s) copied."), std::string::npos);
+    EXPECT_THAT(r.out, HasSubstr("1 file(s) copied."));
     EXPECT_EQ(ReadFile("wynik/a.fdb"), "new");
     // Onto itself: refused, the source survives.
     EXPECT_NE(Cmd(" /C copy /Y \"a.fdb\" \"./a.fdb\" ").status, 0);

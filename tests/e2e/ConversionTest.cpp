@@ -6,12 +6,15 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
 using namespace odslift;
 using namespace odslift::test;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 
@@ -92,7 +95,7 @@ TEST_F(Conversion, PasswordOnlyForNewerGenerationsUnderTwoFive) {
     EXPECT_NE(log.find("password from ISC_PASSWORD: no", first), std::string::npos);
     EXPECT_LT(log.find("password from ISC_PASSWORD: no", first), second);
     EXPECT_NE(log.find("password from ISC_PASSWORD: yes", second), std::string::npos);
-    EXPECT_EQ(log.find("tajne"), std::string::npos); // never in the log
+    EXPECT_THAT(log, Not(HasSubstr("tajne"))); // never in the log
 }
 
 TEST_F(Conversion, BackupLogsAndNoiseFilter) {
@@ -100,11 +103,11 @@ TEST_F(Conversion, BackupLogsAndNoiseFilter) {
     ThreeDatabases();
     engine->Settings.WriteBackupLog = true;
     StartConversion(*engine, host);
-    EXPECT_NE(ReadFile("wynik/A/one.fdb_BACKUP.log").find("readied database"), std::string::npos);
+    EXPECT_THAT(ReadFile("wynik/A/one.fdb_BACKUP.log"), HasSubstr("readied database"));
     EXPECT_TRUE(fs::exists("wynik/B/three.fdb_BACKUP.log"));
     const std::string log = host.LogText();
-    EXPECT_EQ(log.find("can't format message"), std::string::npos);
-    EXPECT_NE(log.find("gbak: created database"), std::string::npos);
+    EXPECT_THAT(log, Not(HasSubstr("can't format message")));
+    EXPECT_THAT(log, HasSubstr("gbak: created database"));
     host.log.clear();
     engine->Settings.WriteBackupLog = false;
     StartConversion(*engine, host);
@@ -132,7 +135,7 @@ TEST_F(Conversion, VanishedFileAndFailedRestoreAreReported) {
     // The backup's own reason ends the failure's line; its messages are kept beside the output.
     EXPECT_GE(Find("Błąd konwersji (kod 1): d/broken.fdb: simulated failure after 20000 bytes"), 0)
         << host.LogText();
-    EXPECT_NE(ReadFile("wynik/broken.fdb_BACKUP.log").find("simulated failure"), std::string::npos);
+    EXPECT_THAT(ReadFile("wynik/broken.fdb_BACKUP.log"), HasSubstr("simulated failure"));
     EXPECT_FALSE(fs::exists("wynik/broken.fdb_BACKUP.log.w-toku"));
     EXPECT_FALSE(fs::exists("wynik/fine.fdb_BACKUP.log.w-toku"));
     EXPECT_FALSE(fs::exists("wynik/fine.fdb_BACKUP.log"));
@@ -140,7 +143,7 @@ TEST_F(Conversion, VanishedFileAndFailedRestoreAreReported) {
     // Nothing half-restored passes for a result.
     EXPECT_FALSE(fs::exists("wynik/broken.fdb"));
     EXPECT_TRUE(fs::exists("wynik/broken.fdb.nieudana"));
-    EXPECT_NE(host.LogText().find("unexpected end of file on backup stream"), std::string::npos);
+    EXPECT_THAT(host.LogText(), HasSubstr("unexpected end of file on backup stream"));
 }
 
 // A file the scan recognised is not probed again while it stays as it was; a file written or
@@ -220,7 +223,7 @@ TEST_F(Conversion, SourceInsideTheResultsFolderIsRefused) {
     StartConversion(*engine, host);
     ASSERT_EQ(host.boxes.size(), 1u);
     EXPECT_EQ(host.boxes[0].icon, MessageIcon::Warning);
-    EXPECT_NE(host.boxes[0].text.find("wynik/old/keep.fdb"), std::string::npos);
+    EXPECT_THAT(host.boxes[0].text, HasSubstr("wynik/old/keep.fdb"));
     EXPECT_EQ(StandInData("wynik/old/keep.fdb"), "precious");
     EXPECT_TRUE(host.log.empty());
     EXPECT_TRUE(opened.empty());
@@ -255,134 +258,6 @@ TEST_F(Conversion, CatalogueChangedDuringTheRun) {
     EXPECT_EQ(host.log.back(), "Konwwersja zakończona");
 }
 
-class UserTransfer : public Conversion {
-protected:
-    void ListSecurity(int odsMajor) {
-        MakeStandInDatabase("SECURITY.FDB", odsMajor, odsMajor == 11 ? 2 : 0, "legacy users");
-        MakeStandInDatabase("app.fdb", 11, 2, "app");
-        ScanProgramFolders(*engine, host);
-        ASSERT_EQ(engine->Catalogue.Count(), 2);
-    }
-    std::string kitSecurity = "4_0/bin/security4.fdb";
-};
-
-TEST_F(UserTransfer, LegacySecurityWithPassFile) {
-    ListSecurity(11);
-    SetTarget(TargetVersion::Fb40);
-    ASSERT_EQ(engine->SecuritySourceKind(), SecuritySource::Legacy);
-    const auto d = engine->CopyUsersRule(true);
-    engine->Settings.CopyUsers = d.CopyUsers;
-    engine->Settings.WritePassFile = d.WritePassFile;
-    ASSERT_TRUE(engine->Settings.WritePassFile);
-    StartConversion(*engine, host);
-    const int at = Find("Kopiowanie użytkowników do security4.fdb");
-    ASSERT_GT(at, 0) << host.LogText();
-    // The log shows the accounts, never their passwords; pass.txt keeps the listing whole.
-    const std::string listing = "\nUZYTKOWNIK                       HASLO         \n"
-                                "=============================== ============= \n";
-    EXPECT_EQ(host.log[static_cast<std::size_t>(at + 1)],
-              listing + "JAN                              ********      \n"
-                        "ANNA                             ********        \n\n");
-    EXPECT_EQ(host.LogText().find("Jan#2024"), std::string::npos);
-    EXPECT_EQ(ReadFile("wynik/pass.txt"),
-              "\r\nUZYTKOWNIK                       HASLO         \r\n"
-              "=============================== ============= \r\n"
-              "JAN                              Jan#2024      \r\n"
-              "ANNA                             Óśka!7        \r\n\r\n");
-    struct stat st {};
-    ASSERT_EQ(::stat("wynik/pass.txt", &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
-    // The kit's security database went into wynik with the accounts and was reset after.
-    EXPECT_NE(ReadFile("wynik/security4.fdb").find("users from wynik/SECURITY.FDB"),
-              std::string::npos);
-    EXPECT_EQ(ReadFile(kitSecurity), ReadFile(kitSecurity + ".copy"));
-    EXPECT_GT(Find("Konwwersja zakończona"), at);
-}
-
-TEST_F(UserTransfer, LegacySecurityWithoutPassFile) {
-    ListSecurity(11);
-    SetTarget(TargetVersion::Fb50);
-    engine->Settings.CopyUsers = true;
-    engine->Settings.WritePassFile = false;
-    StartConversion(*engine, host);
-    EXPECT_GE(Find("Kopiowanie użytkowników do security5.fdb"), 0);
-    EXPECT_NE(host.LogText().find("JAN                              ********"), std::string::npos);
-    EXPECT_EQ(host.LogText().find("Óśka!7"), std::string::npos);
-    EXPECT_FALSE(fs::exists("wynik/pass.txt"));
-}
-
-TEST_F(UserTransfer, NewerSecurityDatabaseUsesThePlainScript) {
-    ListSecurity(12);
-    SetTarget(TargetVersion::Fb40);
-    ASSERT_EQ(engine->SecuritySourceKind(), SecuritySource::Listed);
-    const auto d = engine->CopyUsersRule(true);
-    EXPECT_FALSE(d.PassFileAllowed);
-    engine->Settings.CopyUsers = d.CopyUsers;
-    engine->Settings.WritePassFile = d.WritePassFile;
-    StartConversion(*engine, host);
-    // The accounts are read from the listed database's result; their new passwords are kept in
-    // pass.txt though the option is off, as nobody could use them otherwise.
-    EXPECT_NE(host.LogText().find("Przeniesiono konta do security4.fdb"), std::string::npos);
-    EXPECT_NE(ReadFile("wynik/security4.fdb").find("users from wynik/SECURITY.FDB"),
-              std::string::npos);
-    EXPECT_EQ(ReadFile(kitSecurity), ReadFile(kitSecurity + ".copy"));
-    EXPECT_GE(Find("Nowe hasła kont zapisano w wynik/pass.txt"), 0) << host.LogText();
-    EXPECT_TRUE(fs::exists("wynik/pass.txt"));
-}
-
-TEST_F(UserTransfer, FailedStepsReachTheSummary) {
-    ListSecurity(11);
-    SetTarget(TargetVersion::Fb30);
-    // SECURITY.FDB is not converted, so there are no accounts to read; and the kit's pristine
-    // copy is gone, so its security database cannot be reset.
-    engine->Catalogue.SetChecked(0, false);
-    engine->Settings.CopyUsers = true;
-    engine->Settings.WritePassFile = true;
-    fs::remove("3_0/bin/security3.fdb.copy");
-    StartConversion(*engine, host);
-    const auto n = host.log.size();
-    ASSERT_GE(n, 4u);
-    EXPECT_EQ(host.log[n - 4], "Przekonwertowane bazy: 1 z 1") << host.LogText();
-    EXPECT_EQ(host.log[n - 3],
-              "Błąd kopiowania użytkowników (kod -1): 3_0/bin/copy_users_fb2.sql: baza "
-              "SECURITY.FDB nie została przekonwertowana w tej konwersji");
-    EXPECT_EQ(host.log[n - 2], "Błąd kopiowania użytkowników (kod 1): copy /Y "
-                               "\"3_0/bin/security3.fdb.copy\" \"3_0/bin/security3.fdb\" ");
-    EXPECT_EQ(host.log[n - 1], "Konwwersja zakończona");
-    ASSERT_EQ(host.boxes.size(), 1u);
-    EXPECT_EQ(host.boxes[0].icon, MessageIcon::Warning);
-    EXPECT_NE(host.boxes[0].text.find("3_0/bin/security3.fdb.copy"), std::string::npos);
-    EXPECT_TRUE(fs::exists("wynik/security3.fdb")); // the copy into wynik itself worked
-}
-
-TEST_F(UserTransfer, PassFileThatCannotBeWrittenEndsTheRun) {
-    ListSecurity(11);
-    SetTarget(TargetVersion::Fb40);
-    engine->Settings.CopyUsers = true;
-    engine->Settings.WritePassFile = true;
-    // A folder in the pass file's place: saving fails.
-    host.onAppendLog = [](const std::string& t) {
-        if (t.rfind("Kopiowanie użytkowników", 0) == 0)
-            fs::create_directories("wynik/pass.txt");
-    };
-    EXPECT_THROW(StartConversion(*engine, host), std::runtime_error);
-    EXPECT_FALSE(host.cursorShown);
-    EXPECT_EQ(host.busy, 0);
-    EXPECT_FALSE(fs::exists("wynik/security4.fdb")); // the copies did not run
-    EXPECT_TRUE(opened.empty());
-}
-
-TEST_F(UserTransfer, NothingForTwoFive) {
-    ListSecurity(11);
-    SetTarget(TargetVersion::Fb25);
-    engine->Settings.CopyUsers = true;
-    TCommandRunner runner(host);
-    TransferUsers(
-        {runner, host, engine->Catalogue, engine->Settings, engine->ProgramFolder(), "", ""});
-    EXPECT_TRUE(host.log.empty());
-}
-
-// Debian's real Firebird 3 tools in the 3.0 folder of the kit.
 class RealFirebird3 : public ::testing::Test {
 protected:
     TempDir work;
@@ -408,7 +283,7 @@ TEST_F(RealFirebird3, ConvertsThroughTheRealGbakPipeline) {
     const std::string query = "SELECT COUNT(*), MIN(NAZWA), MAX(NAZWA), SUM(ID) FROM KLIENCI;\n"
                               "SELECT NAZWA FROM KLIENCI WHERE ID = 2024;";
     const std::string before = RealIsqlQuery(db, query);
-    ASSERT_NE(before.find("3000"), std::string::npos) << before;
+    ASSERT_THAT(before, HasSubstr("3000")) << before;
 
     TEngine engine(host, work.Path() + "/");
     AddFiles(engine, host, {db});
@@ -418,12 +293,12 @@ TEST_F(RealFirebird3, ConvertsThroughTheRealGbakPipeline) {
     StartConversion(engine, host);
 
     const std::string log = host.LogText();
-    EXPECT_NE(log.find("gbak:finishing, closing, and going home"), std::string::npos) << log;
-    EXPECT_NE(log.find("Przekonwertowane bazy: 1 z 1"), std::string::npos) << log;
+    EXPECT_THAT(log, HasSubstr("gbak:finishing, closing, and going home")) << log;
+    EXPECT_THAT(log, HasSubstr("Przekonwertowane bazy: 1 z 1")) << log;
     ASSERT_TRUE(fs::exists("wynik/klienci.fdb"));
     const std::string after = RealIsqlQuery("wynik/klienci.fdb", query);
     EXPECT_EQ(after, before);
-    EXPECT_NE(after.find("Zażółć gęślą jaźń 2024"), std::string::npos) << after;
+    EXPECT_THAT(after, HasSubstr("Zażółć gęślą jaźń 2024")) << after;
     // The source's data are as they were (the tool's own attachment advances its transaction
     // counters, which the program cannot prevent).
     EXPECT_EQ(RealIsqlQuery(db, query), before);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -19,6 +20,8 @@
 namespace fs = std::filesystem;
 using namespace odslift;
 using namespace odslift::test;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 
@@ -50,9 +53,8 @@ TEST_F(Identity, TheReportReplacesNothingItDidNotWrite) {
         int status = -1;
         const std::string out = Batch(std::string("--to 5.0 ") + c.args, &status);
         EXPECT_EQ(status, 2) << c.args << "\n" << out;
-        EXPECT_NE(out.find("refusing to write the report"), std::string::npos) << c.args << "\n"
-                                                                               << out;
-        EXPECT_NE(out.find(c.says), std::string::npos) << c.args << "\n" << out;
+        EXPECT_THAT(out, HasSubstr("refusing to write the report")) << c.args << "\n" << out;
+        EXPECT_THAT(out, HasSubstr(c.says)) << c.args << "\n" << out;
         EXPECT_FALSE(fs::exists("wynik")) << c.args;
     }
     EXPECT_EQ(ReadFile("baza.fdb"), before);
@@ -63,13 +65,13 @@ TEST_F(Identity, TheReportReplacesNothingItDidNotWrite) {
     int status = -1;
     std::string out = Batch("--to 5.0 --report r.json dane", &status);
     ASSERT_EQ(status, 0) << out;
-    EXPECT_NE(ReadFile("r.json").find("{\"totals\":{\"converted\":1,"), std::string::npos)
+    EXPECT_THAT(ReadFile("r.json"), HasSubstr("{\"totals\":{\"converted\":1,"))
         << ReadFile("r.json");
     EXPECT_FALSE(fs::exists("r.json.w-toku"));
     out = Batch("--to 5.0 --report r.json dane", &status); // wynik is not empty: refused
     EXPECT_EQ(status, 2) << out;
     EXPECT_EQ(ReadFile("r.json").rfind("{\"refused\":\"", 0), 0u) << ReadFile("r.json");
-    EXPECT_NE(ReadFile("r.json").find("give --clean"), std::string::npos) << ReadFile("r.json");
+    EXPECT_THAT(ReadFile("r.json"), HasSubstr("give --clean")) << ReadFile("r.json");
 }
 
 TEST_F(Identity, WynikAsALinkKeepsTheLinkAndEmptiesWhereItLeads) {
@@ -124,14 +126,13 @@ TEST_F(Identity, AResultHeldThroughAnotherPathIsNeverDeleted) {
     ScanProgramFolders(*engine, host);
     StartConversion(*engine, host);
     ASSERT_EQ(host.boxes.size(), 1u) << host.LogText();
-    EXPECT_NE(host.boxes[0].text.find("jest otwarty przez proces " + std::to_string(client.Pid())),
-              std::string::npos)
+    EXPECT_THAT(host.boxes[0].text,
+                HasSubstr("jest otwarty przez proces " + std::to_string(client.Pid())))
         << host.boxes[0].text;
     EXPECT_TRUE(fs::exists("dysk/trzymana.fdb"));
     client.Detach();
-    EXPECT_NE(
-        RealIsqlQuery(work / "dysk/trzymana.fdb", "SELECT COUNT(*) FROM T WHERE ID = 7;").find("1"),
-        std::string::npos);
+    EXPECT_THAT(RealIsqlQuery(work / "dysk/trzymana.fdb", "SELECT COUNT(*) FROM T WHERE ID = 7;"),
+                HasSubstr("1"));
 }
 
 // Given by its full path, the working folder's own Firebird 2 SECURITY.FDB is that database:
@@ -153,9 +154,9 @@ TEST_F(Identity, SecurityByAnyPathAndItsResultWhereverItLies) {
             result = e.path().string();
     ASSERT_FALSE(result.empty());
     ASSERT_NE(result, "wynik/SECURITY.FDB");
-    EXPECT_NE(ReadFile("wynik/security4.fdb").find("users from " + result), std::string::npos)
+    EXPECT_THAT(ReadFile("wynik/security4.fdb"), HasSubstr("users from " + result))
         << ReadFile("wynik/security4.fdb");
-    EXPECT_NE(ReadFile("wynik/pass.txt").find("JAN"), std::string::npos);
+    EXPECT_THAT(ReadFile("wynik/pass.txt"), HasSubstr("JAN"));
 }
 
 // isql that ends with 0 after a failed statement: the transfer failed all the same, and says
@@ -168,12 +169,12 @@ TEST_F(Identity, ATransferScriptThatFailsIsAFailure) {
     int status = -1;
     const std::string out = Batch("--to 4.0 --copy-users --report r.json", &status);
     EXPECT_EQ(status, 1) << out;
-    EXPECT_NE(out.find("copy-users failed: "), std::string::npos) << out;
-    EXPECT_NE(out.find("Your user name and password are not defined"), std::string::npos) << out;
-    EXPECT_NE(ReadFile("r.json").find("\"copyUsers\":{\"status\":\"failed\""), std::string::npos)
+    EXPECT_THAT(out, HasSubstr("copy-users failed: ")) << out;
+    EXPECT_THAT(out, HasSubstr("Your user name and password are not defined")) << out;
+    EXPECT_THAT(ReadFile("r.json"), HasSubstr("\"copyUsers\":{\"status\":\"failed\""))
         << ReadFile("r.json");
-    EXPECT_NE(ReadFile("wynik/odslift-batch.log").find("Błąd kopiowania użytkowników (kod 0): "),
-              std::string::npos);
+    EXPECT_THAT(ReadFile("wynik/odslift-batch.log"),
+                HasSubstr("Błąd kopiowania użytkowników (kod 0): "));
 }
 
 // A folder deeper than the system lets a path name is not passed over in silence.
@@ -248,10 +249,10 @@ TEST_F(RealIdentity, ANameTheToolsRefuseOnAnotherDiskSaysWhy) {
     AddFiles(*engine, host, {name});
     ::umount2((work / "inny").c_str(), MNT_DETACH);
     ASSERT_EQ(host.boxes.size(), 1u);
-    EXPECT_NE(host.boxes[0].text.find(
-                  "nazwa nie jest w UTF-8, a narzędzia Firebird przyjmują tylko takie; plik "
-                  "leży na innym dysku niż katalog roboczy"),
-              std::string::npos)
+    EXPECT_THAT(
+        host.boxes[0].text,
+        HasSubstr("nazwa nie jest w UTF-8, a narzędzia Firebird przyjmują tylko takie; plik "
+                  "leży na innym dysku niż katalog roboczy"))
         << host.boxes[0].text;
 }
 

@@ -10,12 +10,15 @@
 #include "tools/CommandRunner.h"
 
 #include <filesystem>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <regex>
 
 namespace fs = std::filesystem;
 using namespace odslift;
 using namespace odslift::test;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 
@@ -151,8 +154,7 @@ TEST_F(RealKit, EveryUpgradePairKeepsRowsAndText) {
         ConvertTo(db, static_cast<TargetVersion>(p.target - 2));
         const std::string out = "wynik/" + name + ".fdb";
         EXPECT_GE(Find("Przekonwertowane bazy: 1 z 1"), 0) << host.LogText();
-        EXPECT_NE(host.LogText().find("gbak:finishing, closing, and going home"),
-                  std::string::npos);
+        EXPECT_THAT(host.LogText(), HasSubstr("gbak:finishing, closing, and going home"));
         EXPECT_EQ(CheckLine(RealQuery(p.target, out, Check)), Expected);
         EXPECT_EQ(TagNumber(engine->ProbeDatabaseVersion(out)), p.ods);
         EXPECT_EQ(CheckLine(RealQuery(p.from, db, Check)), Expected); // the source is intact
@@ -183,8 +185,8 @@ TEST_F(RealKit, EveryWayDownConvertsRealDatabases) {
         const std::string out = "wynik/" + name + ".fdb";
         EXPECT_GE(Find("Przekonwertowane bazy: 1 z 1"), 0) << host.LogText();
         EXPECT_GE(Find("Sprawdzone wyniki: 1 z 1"), 0) << host.LogText();
-        EXPECT_NE(host.LogText().find("gbak version LI-V" + std::to_string(p.target == 2 ? 2 : 3)),
-                  std::string::npos)
+        EXPECT_THAT(host.LogText(),
+                    HasSubstr("gbak version LI-V" + std::to_string(p.target == 2 ? 2 : 3)))
             << host.LogText();
         EXPECT_EQ(TagNumber(engine->ProbeDatabaseVersion(out)), p.ods);
         EXPECT_EQ(CheckLine(RealQuery(p.target, out, Check)), Expected);
@@ -196,26 +198,26 @@ TEST_F(RealKit, EveryWayDownConvertsRealDatabases) {
             Shell("'" + std::string(ODSLIFT_BATCH) + "' --to " + (p.target == 2 ? "2.5" : "3.0") +
                       " --dry-run '" + db + "' 2>&1",
                   &status);
-        EXPECT_NE(plan.find("/C set ISC_USER=SYSDBA&& \"" + std::string(p.tool) + "\" -z -b"),
-                  std::string::npos)
+        EXPECT_THAT(plan,
+                    HasSubstr("/C set ISC_USER=SYSDBA&& \"" + std::string(p.tool) + "\" -z -b"))
             << plan;
         // The batch names the ways down the kit offers to that target.
-        EXPECT_NE(plan.find("note: the kit goes down by: "), std::string::npos) << plan;
-        EXPECT_NE(plan.find(" by " + std::string(p.tool)), std::string::npos) << plan;
+        EXPECT_THAT(plan, HasSubstr("note: the kit goes down by: ")) << plan;
+        EXPECT_THAT(plan, HasSubstr(" by " + std::string(p.tool))) << plan;
         // The metadata trial goes down the same way.
         const std::string trial =
             Shell("'" + std::string(ODSLIFT_BATCH) + "' --to " + (p.target == 2 ? "2.5" : "3.0") +
                       " --check --password-env HOME '" + db + "' 2>&1",
                   &status);
         EXPECT_EQ(status, 0) << trial;
-        EXPECT_NE(trial.find("checked 1 of 1"), std::string::npos) << trial;
+        EXPECT_THAT(trial, HasSubstr("checked 1 of 1")) << trial;
         // The batch converts it the same way, checked.
         const std::string batch =
             Shell("'" + std::string(ODSLIFT_BATCH) + "' --to " + (p.target == 2 ? "2.5" : "3.0") +
                       " --clean --verify --password-env HOME '" + db + "' 2>&1",
                   &status);
         EXPECT_EQ(status, 0) << batch;
-        EXPECT_NE(batch.find("converted 1 of 1, failed 0"), std::string::npos) << batch;
+        EXPECT_THAT(batch, HasSubstr("converted 1 of 1, failed 0")) << batch;
         EXPECT_EQ(CheckLine(RealQuery(p.target, out, Check)), Expected);
 
         // Without it, and without the special restore build, nothing starts.
@@ -223,10 +225,9 @@ TEST_F(RealKit, EveryWayDownConvertsRealDatabases) {
         fs::remove(p.tool);
         fs::remove_all("wynik");
         const std::string log = ConvertOnly(db);
-        EXPECT_NE(log.find(std::string("albo ") + p.tool), std::string::npos) << log;
-        EXPECT_NE(log.find(HostOs == OsType::Windows ? "skopiuj gbak.exe"
-                                                     : "utwórz " + std::string(p.tool)),
-                  std::string::npos)
+        EXPECT_THAT(log, HasSubstr(std::string("albo ") + p.tool)) << log;
+        EXPECT_THAT(log, HasSubstr(HostOs == OsType::Windows ? "skopiuj gbak.exe"
+                                                             : "utwórz " + std::string(p.tool)))
             << log;
         EXPECT_FALSE(fs::exists(out));
         WriteFile(p.tool, kept);
@@ -261,10 +262,10 @@ TEST_F(RealKit, ATypeTheOlderVersionLacksIsNamed) {
         const std::string log = ConvertOnly(db);
         EXPECT_GE(Find("Przekonwertowane bazy: 0 z 1"), 0) << log;
         // The column, from the source's own metadata, and the version that lacks its type.
-        EXPECT_NE(log.find("nowy.fdb: kolumna SALDO (tabela KONTA) typu " + std::string(c.type) +
-                           ": Firebird " + (c.target == 2 ? "2.5" : "3.0") +
-                           " nie ma tego typu (data type "),
-                  std::string::npos)
+        EXPECT_THAT(log,
+                    HasSubstr("nowy.fdb: kolumna SALDO (tabela KONTA) typu " + std::string(c.type) +
+                              ": Firebird " + (c.target == 2 ? "2.5" : "3.0") +
+                              " nie ma tego typu (data type "))
             << log;
         EXPECT_FALSE(fs::exists("wynik/nowy.fdb"));
     }
@@ -311,20 +312,17 @@ TEST_F(RealKit, WhatAWayDownLeavesBehindIsNamed) {
     // The source changed only where a plain backup's own attachment changes it, though its
     // metadata was backed up once more for the comparison.
     EXPECT_EQ(ChangedPages(original, db), ChangedPages(original, plain));
-    EXPECT_NE(log.find("Zmienione w wyniku: kolumna ID (tabela KONTA): INTEGER IDENTITY → "
-                       "INTEGER."),
-              std::string::npos)
+    EXPECT_THAT(log, HasSubstr("Zmienione w wyniku: kolumna ID (tabela KONTA): INTEGER IDENTITY → "
+                               "INTEGER."))
         << log;
-    EXPECT_NE(log.find("Wróciły jako inne obiekty: pakiet PK, funkcja PK.PODWOJ → funkcja "
-                       "PODWOJ, generator RDB$1."),
-              std::string::npos)
+    EXPECT_THAT(log, HasSubstr("Wróciły jako inne obiekty: pakiet PK, funkcja PK.PODWOJ → funkcja "
+                               "PODWOJ, generator RDB$1."))
         << log;
     // Tables, views, domains, exceptions, roles, grants and the procedure came back as they were.
-    EXPECT_EQ(log.find("W wyniku brakuje"), std::string::npos) << log;
-    EXPECT_EQ(log.find("W wyniku są obiekty"), std::string::npos) << log;
-    EXPECT_NE(
-        RealQuery(2, "wynik/pakiet.fdb", "SELECT NAZWA FROM KONTA;").find("Zażółć gęślą jaźń"),
-        std::string::npos);
+    EXPECT_THAT(log, Not(HasSubstr("W wyniku brakuje"))) << log;
+    EXPECT_THAT(log, Not(HasSubstr("W wyniku są obiekty"))) << log;
+    EXPECT_THAT(RealQuery(2, "wynik/pakiet.fdb", "SELECT NAZWA FROM KONTA;"),
+                HasSubstr("Zażółć gęślą jaźń"));
     // The source's metadata copy went with its scratch folder.
     EXPECT_FALSE(fs::exists(".odslift-proba"));
 
@@ -333,9 +331,9 @@ TEST_F(RealKit, WhatAWayDownLeavesBehindIsNamed) {
                                         "' --to 2.5 --check --password-env HOME '" + db + "' 2>&1",
                                     &status);
     EXPECT_EQ(status, 0) << trial;
-    EXPECT_NE(trial.find("warning: came back as other objects: package PK, function PK.PODWOJ -> "
-                         "function PODWOJ, generator RDB$1"),
-              std::string::npos)
+    EXPECT_THAT(trial,
+                HasSubstr("warning: came back as other objects: package PK, function PK.PODWOJ -> "
+                          "function PODWOJ, generator RDB$1"))
         << trial;
 
     // A restore that loses a column, with every row there: the database fails all the same.
@@ -350,9 +348,9 @@ TEST_F(RealKit, WhatAWayDownLeavesBehindIsNamed) {
     fs::remove_all("wynik");
     const std::string lost = ConvertOnly(db);
     EXPECT_GE(Find("Przekonwertowane bazy: 0 z 1"), 0) << lost;
-    EXPECT_NE(lost.find("pakiet.fdb: w wyniku brakuje: kolumna SALDO (tabela KONTA) (Firebird 2.5 "
-                        "ich nie przeniósł)"),
-              std::string::npos)
+    EXPECT_THAT(
+        lost, HasSubstr("pakiet.fdb: w wyniku brakuje: kolumna SALDO (tabela KONTA) (Firebird 2.5 "
+                        "ich nie przeniósł)"))
         << lost;
     EXPECT_TRUE(fs::exists("wynik/pakiet.fdb.nieudana"));
     EXPECT_FALSE(fs::exists("wynik/pakiet.fdb"));
@@ -569,7 +567,7 @@ TEST_F(RealKit, NamesThatAreNotUtf8) {
     }
     EXPECT_FALSE(fs::exists(".odslift-nazwy"));
     EXPECT_FALSE(fs::exists("wynik/.odslift-nazwy"));
-    EXPECT_NE(host.LogText().find("nie jest w UTF-8"), std::string::npos);
+    EXPECT_THAT(host.LogText(), HasSubstr("nie jest w UTF-8"));
 
     // Where the second name cannot be made (its folder's name taken by a file), the log says
     // why the file was not recognised.
@@ -578,10 +576,10 @@ TEST_F(RealKit, NamesThatAreNotUtf8) {
     host.log.clear();
     AddFolderTree(*engine, host, "dane");
     EXPECT_EQ(engine->Catalogue.Count(), 0);
-    EXPECT_NE(host.LogText().find("Nie rozpoznano " + platform::SanitizeUtf8(file) +
-                                  ": jej nazwa nie jest w UTF-8, a drugiej nazwy dla narzędzi "
-                                  "Firebird nie można utworzyć ("),
-              std::string::npos)
+    EXPECT_THAT(host.LogText(),
+                HasSubstr("Nie rozpoznano " + platform::SanitizeUtf8(file) +
+                          ": jej nazwa nie jest w UTF-8, a drugiej nazwy dla narzędzi "
+                          "Firebird nie można utworzyć ("))
         << host.LogText();
 }
 #endif

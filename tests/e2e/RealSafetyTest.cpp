@@ -15,6 +15,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sys/mount.h>
@@ -26,6 +27,8 @@
 namespace fs = std::filesystem;
 using namespace odslift;
 using namespace odslift::test;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 // The working folder's kit made of the real Firebird tools.
@@ -59,14 +62,13 @@ TEST_F(RealSafety, AResultThatAClientHoldsIsNeverDeleted) {
     StartConversion(*engine, host);
     ASSERT_EQ(host.boxes.size(), 1u) << host.LogText();
     const std::string& text = host.boxes[0].text;
-    EXPECT_NE(text.find("plik " + fs::weakly_canonical("wynik/klienci.fdb").string() +
-                        " jest otwarty przez proces " + std::to_string(client.Pid())),
-              std::string::npos)
+    EXPECT_THAT(text, HasSubstr("plik " + fs::weakly_canonical("wynik/klienci.fdb").string() +
+                                " jest otwarty przez proces " + std::to_string(client.Pid())))
         << text;
     EXPECT_TRUE(host.log.empty()) << host.LogText();
     client.Detach();
-    EXPECT_NE(RealQuery(5, "wynik/klienci.fdb", "SELECT COUNT(*) FROM T WHERE ID = 99;").find("1"),
-              std::string::npos);
+    EXPECT_THAT(RealQuery(5, "wynik/klienci.fdb", "SELECT COUNT(*) FROM T WHERE ID = 99;"),
+                HasSubstr("1"));
 }
 
 TEST_F(RealSafety, TheBackupsOwnReasonReachesTheLogAndTheSummary) {
@@ -112,31 +114,30 @@ TEST_F(RealSafety, TheBackupsOwnReasonReachesTheLogAndTheSummary) {
         std::string n = ReadFile("/proc/" + std::to_string(holder.Pid()) + "/comm");
         return n.substr(0, n.find('\n'));
     }();
-    EXPECT_NE(FailureLine("dane/zajeta.fdb")
-                  .find("dane/zajeta.fdb: baza otwarta przez proces " + holderName + " (" +
-                        std::to_string(holder.Pid()) +
-                        ") (zatrzymaj serwer, odłącz klientów albo konwertuj kopię): "
-                        "I/O error during \"lock\" operation for file "),
-              std::string::npos)
+    EXPECT_THAT(FailureLine("dane/zajeta.fdb"),
+                HasSubstr("dane/zajeta.fdb: baza otwarta przez proces " + holderName + " (" +
+                          std::to_string(holder.Pid()) +
+                          ") (zatrzymaj serwer, odłącz klientów albo konwertuj kopię): "
+                          "I/O error during \"lock\" operation for file "))
         << host.LogText();
-    EXPECT_EQ(FailureLine("dane/uszkodzona.fdb").find("baza otwarta"), std::string::npos);
+    EXPECT_THAT(FailureLine("dane/uszkodzona.fdb"), Not(HasSubstr("baza otwarta")));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string line = FailureLine("dane/" + std::string(c.name));
-        EXPECT_NE(line.find(c.reason), std::string::npos) << host.LogText();
+        EXPECT_THAT(line, HasSubstr(c.reason)) << host.LogText();
         // The error lines follow the tools' output in the database's block.
         const int head = Find("Konwersja: dane/" + std::string(c.name));
         ASSERT_GE(head, 0);
         const auto errors = std::find(host.log.begin() + head, host.log.end(), "Błędy backupu:");
         ASSERT_NE(errors, host.log.end());
-        EXPECT_NE(host.log[static_cast<std::size_t>(errors - host.log.begin()) - 1].find("gbak:"),
-                  std::string::npos);
+        EXPECT_THAT(host.log[static_cast<std::size_t>(errors - host.log.begin()) - 1],
+                    HasSubstr("gbak:"));
         EXPECT_EQ((errors + 1)->rfind("  " + std::string(c.reason), 0), 0u) << *(errors + 1);
         const std::string kept = "wynik/" + std::string(c.name) + "_BACKUP.log";
-        EXPECT_NE(ReadFile(kept).find(std::string("gbak: ERROR:") + c.reason), std::string::npos);
+        EXPECT_THAT(ReadFile(kept), HasSubstr(std::string("gbak: ERROR:") + c.reason));
         EXPECT_FALSE(fs::exists(kept + InProgressSuffix));
     }
-    EXPECT_NE(host.LogText().find("page "), std::string::npos); // "page N is of wrong type"
+    EXPECT_THAT(host.LogText(), HasSubstr("page ")); // "page N is of wrong type"
     EXPECT_TRUE(fs::exists("wynik/dobra.fdb"));
     EXPECT_FALSE(fs::exists("wynik/dobra.fdb_BACKUP.log"));
     EXPECT_FALSE(fs::exists("wynik/dobra.fdb_BACKUP.log" + std::string(InProgressSuffix)));
@@ -164,11 +165,11 @@ TEST_F(RealSafety, AResultTheTargetCannotOpenIsAFailure) {
         // The summary's line: a failed conversion, or a failed check of the result.
         const std::string said = "krotka.fdb: wyniku nie da się otworzyć w Firebird 5.0: I/O error "
                                  "during \"read\" operation for file ";
-        EXPECT_NE(
-            log.find((verify ? "Błąd sprawdzenia wyniku: " : "Błąd konwersji (kod 0): ") + said),
-            std::string::npos)
+        EXPECT_THAT(
+            log,
+            HasSubstr((verify ? "Błąd sprawdzenia wyniku: " : "Błąd konwersji (kod 0): ") + said))
             << log;
-        EXPECT_NE(log.find("-File size is less than expected"), std::string::npos);
+        EXPECT_THAT(log, HasSubstr("-File size is less than expected"));
         EXPECT_TRUE(fs::exists("wynik/krotka.fdb.nieudana"));
         EXPECT_FALSE(fs::exists("wynik/krotka.fdb"));
     }
@@ -179,8 +180,8 @@ TEST_F(RealSafety, AResultTheTargetCannotOpenIsAFailure) {
                                       "' --to 5.0 --verify --report r.json krotka.fdb 2>&1",
                                   &status);
     EXPECT_EQ(status, 1) << out;
-    EXPECT_NE(ReadFile("r.json").find("the result does not open in Firebird 5.0: I/O error"),
-              std::string::npos)
+    EXPECT_THAT(ReadFile("r.json"),
+                HasSubstr("the result does not open in Firebird 5.0: I/O error"))
         << ReadFile("r.json");
 }
 
@@ -271,9 +272,8 @@ TEST_F(SmallDisk, AFullDiskIsNamedAndKeepsNoSpace) {
         0)
         << host.LogText();
     // The restore's exit status is its own (5.0 aborts when a write fails late).
-    EXPECT_NE(FailureLine(small).find("): " + small +
-                                      ": brak miejsca na dysku (No space left on device)"),
-              std::string::npos)
+    EXPECT_THAT(FailureLine(small),
+                HasSubstr("): " + small + ": brak miejsca na dysku (No space left on device)"))
         << FailureLine(small);
     EXPECT_FALSE(fs::exists("wynik/mala.fdb"));
     EXPECT_FALSE(fs::exists("wynik/mala.fdb.nieudana"));
@@ -308,7 +308,7 @@ TEST_F(SmallDisk, SideBySideJobsCountTheSpaceOfTheRunningOnes) {
     EXPECT_EQ(summary.skipped[0].reason.rfind("za mało miejsca na dysku (wolne ", 0), 0u)
         << summary.skipped[0].reason;
     EXPECT_TRUE(summary.failures.empty()) << host.LogText();
-    EXPECT_EQ(host.LogText().find("No space left on device"), std::string::npos) << host.LogText();
+    EXPECT_THAT(host.LogText(), Not(HasSubstr("No space left on device"))) << host.LogText();
 }
 
 // Firebird cuts a blank off the end of a name and then finds no file: the box says so.
@@ -324,9 +324,7 @@ TEST_F(RealSafety, ANameEndingInABlankSaysWhy) {
     int status = -1;
     const std::string out = Shell(
         "'" + std::string(ODSLIFT_BATCH) + "' --to 5.0 --dry-run 'spacja.fdb ' 2>&1", &status);
-    EXPECT_NE(out.find("skipped " + work / "spacja.fdb : its name ends in a blank"),
-              std::string::npos)
-        << out;
+    EXPECT_THAT(out, HasSubstr("skipped " + work / "spacja.fdb : its name ends in a blank")) << out;
 }
 
 TEST_F(RealSafety, ReadOnlySources) {
@@ -396,13 +394,11 @@ TEST_F(RealSafety, AGstatThatDoesNotRunIsNamedAtStart) {
                                     "4_0/bin/gbak."}));
             continue;
         }
-        EXPECT_NE(out.find("odslift-batch: 5_0/bin/gstat cannot be run ("), std::string::npos)
-            << out;
+        EXPECT_THAT(out, HasSubstr("odslift-batch: 5_0/bin/gstat cannot be run (")) << out;
         // The gstat's line, then the ways down the rest of the kit offers.
         ASSERT_EQ(host.log.size(), 2u) << host.LogText();
         EXPECT_EQ(host.log[0].rfind(c.says, 0), 0u) << host.log[0];
-        EXPECT_NE(host.log[0].find("): bez niego żadna baza nie zostanie rozpoznana."),
-                  std::string::npos);
+        EXPECT_THAT(host.log[0], HasSubstr("): bez niego żadna baza nie zostanie rozpoznana."));
     }
 }
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <map>
 #include <netinet/in.h>
@@ -22,6 +23,8 @@
 namespace fs = std::filesystem;
 using namespace odslift;
 using namespace odslift::test;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 
@@ -233,13 +236,13 @@ TEST_F(RealUsers, LegacyAccountsLogInThroughARealServer) {
         const std::string pristine = ReadFile(KitSecurity(version));
         StartConversion(*engine, host);
         EXPECT_GE(Find("Przekonwertowane bazy: 1 z 1"), 0) << host.LogText();
-        EXPECT_EQ(host.LogText().find("Błąd kopiowania użytkowników"), std::string::npos)
+        EXPECT_THAT(host.LogText(), Not(HasSubstr("Błąd kopiowania użytkowników")))
             << host.LogText();
 
         const auto accounts = PassFileAccounts(ReadFile("wynik/pass.txt"));
         ASSERT_EQ(accounts.size(), 3u) << ReadFile("wynik/pass.txt");
         for (const auto& [name, password] : accounts)
-            EXPECT_EQ(host.LogText().find(password), std::string::npos) << name;
+            EXPECT_THAT(host.LogText(), Not(HasSubstr(password))) << name;
         const std::string result = "wynik/security" + std::to_string(version) + ".fdb";
         EXPECT_EQ(AccountsLine(SrpAccounts(version, result)),
                   version == 3 ? "ACC|ANNA|JAN|O'BRIEN|" : "ACC|ANNA|JAN|O'BRIEN|SYSDBA|");
@@ -257,10 +260,10 @@ TEST_F(RealUsers, LegacyAccountsLogInThroughARealServer) {
         const std::string isql = work / (KitFolder(version) + "/bin/isql");
         for (const auto& [name, password] : accounts) {
             const std::string said = server.LogIn(isql, db, name, password);
-            EXPECT_NE(said.find("\n" + name + " "), std::string::npos) << name << ": " << said;
+            EXPECT_THAT(said, HasSubstr("\n" + name + " ")) << name << ": " << said;
         }
-        EXPECT_NE(server.LogIn(isql, db, "JAN", "wrong").find("Your user name and password"),
-                  std::string::npos);
+        EXPECT_THAT(server.LogIn(isql, db, "JAN", "wrong"),
+                    HasSubstr("Your user name and password"));
     }
 }
 
@@ -291,8 +294,8 @@ TEST_F(RealUsers, AnotherSecurityDatabaseAndAClashAreNamed) {
     StartConversion(*engine, host);
     EXPECT_GE(Find("Przekonwertowane bazy: 1 z 1"), 0) << host.LogText();
     const std::string log = host.LogText();
-    EXPECT_NE(log.find("copy_users.sql"), std::string::npos) << log;
-    EXPECT_NE(log.find("nie utworzono kont: JAN (SQLSTATE "), std::string::npos) << log;
+    EXPECT_THAT(log, HasSubstr("copy_users.sql")) << log;
+    EXPECT_THAT(log, HasSubstr("nie utworzono kont: JAN (SQLSTATE ")) << log;
     EXPECT_GE(Find("Nowe hasła kont zapisano w wynik/pass.txt"), 0) << log;
     const auto accounts = PassFileAccounts(ReadFile("wynik/pass.txt"));
     ASSERT_EQ(accounts.size(), 1u) << ReadFile("wynik/pass.txt");

@@ -16,6 +16,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -28,6 +29,8 @@
 namespace fs = std::filesystem;
 using namespace odslift;
 using namespace odslift::test;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 
@@ -56,7 +59,7 @@ TEST_F(Safety, NothingIsDeletedWithoutAKitOrASelection) {
     AddFiles(elsewhere, host, {"a.fdb"});
     StartConversion(elsewhere, host);
     ASSERT_EQ(host.boxes.size(), 2u); // the file was not recognised, the run was refused
-    EXPECT_NE(host.boxes[1].text.find(home.Path()), std::string::npos);
+    EXPECT_THAT(host.boxes[1].text, HasSubstr(home.Path()));
     EXPECT_EQ(ReadFile("wynik/list.txt"), "mine");
     EXPECT_TRUE(opened.empty());
 
@@ -92,7 +95,7 @@ TEST_F(Safety, WynikMountedOntoASourceFolderIsRefused) {
     NEED_MOUNT(same);
     StartConversion(*engine, host);
     ASSERT_EQ(host.boxes.size(), 1u);
-    EXPECT_NE(host.boxes[0].text.find("cenna.fdb"), std::string::npos);
+    EXPECT_THAT(host.boxes[0].text, HasSubstr("cenna.fdb"));
     EXPECT_EQ(StandInData("dane/sub/cenna.fdb"), "precious");
     EXPECT_TRUE(host.log.empty());
 }
@@ -106,11 +109,9 @@ TEST_F(Safety, WynikThatCannotBeEmptiedStopsTheRun) {
     NEED_MOUNT(readOnly);
     StartConversion(*engine, host);
     ASSERT_EQ(host.boxes.size(), 1u) << host.LogText();
-    EXPECT_NE(host.boxes[0].text.find("Nie można opróżnić katalogu \"" + work / "wynik\""),
-              std::string::npos)
+    EXPECT_THAT(host.boxes[0].text, HasSubstr("Nie można opróżnić katalogu \"" + work / "wynik\""))
         << host.boxes[0].text;
-    EXPECT_NE(host.boxes[0].text.find("Read-only file system"), std::string::npos)
-        << host.boxes[0].text;
+    EXPECT_THAT(host.boxes[0].text, HasSubstr("Read-only file system")) << host.boxes[0].text;
     EXPECT_EQ(StandInData("wynik/big.fdb"), "stale");
     EXPECT_EQ(Find("Konwwersja zakończona"), -1);
     EXPECT_EQ(host.log.size(), 1u); // only the line that announced the emptying
@@ -228,7 +229,7 @@ TEST_F(Safety, LongRunKeepsTheHostAliveAndStopEndsItsTree) {
     EXPECT_EQ(host.log[n - 4], "Konwersja przerwana przez użytkownika.") << host.LogText();
     EXPECT_EQ(host.log[n - 3], "Przekonwertowane bazy: 0 z 1");
     EXPECT_EQ(host.log[n - 2].rfind("Błąd konwersji (kod ", 0), 0u);
-    EXPECT_NE(host.log[n - 2].find("): a.fdb"), std::string::npos);
+    EXPECT_THAT(host.log[n - 2], HasSubstr("): a.fdb"));
     EXPECT_EQ(host.log[n - 1], "Konwwersja zakończona");
     EXPECT_EQ(Find("Konwersja: b.fdb"), -1);
     EXPECT_TRUE(fs::exists("wynik/a.fdb.nieudana"));
@@ -248,8 +249,7 @@ TEST_F(Safety, ProgramFolderWithABlankAndClosedStandardInput) {
         const std::string log = work / "prog.log";
         const int status = WaitFor(StartProgram(program, work.Path(), closeStdin, log));
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        EXPECT_NE(ReadFile(log).find("Przekonwertowane bazy: 2 z 2"), std::string::npos)
-            << ReadFile(log);
+        EXPECT_THAT(ReadFile(log), HasSubstr("Przekonwertowane bazy: 2 z 2")) << ReadFile(log);
         EXPECT_EQ(StandInData("wynik/a.fdb"), "aaa");
         EXPECT_EQ(StandInData("wynik/b.fdb"), "bbb");
     }
@@ -302,7 +302,7 @@ TEST_F(Safety, OneRunPerWorkingFolder) {
         StartConversion(*engine, host);
         ASSERT_EQ(host.boxes.size(), 1u) << host.LogText();
         EXPECT_EQ(host.boxes[0].caption, "Konwersja przerwana");
-        EXPECT_NE(host.boxes[0].text.find("trwa już konwersja " + holder), std::string::npos)
+        EXPECT_THAT(host.boxes[0].text, HasSubstr("trwa już konwersja " + holder))
             << host.boxes[0].text;
         EXPECT_TRUE(host.log.empty());
         EXPECT_TRUE(fs::exists(working));
@@ -314,8 +314,8 @@ TEST_F(Safety, OneRunPerWorkingFolder) {
             const std::string out = Shell(
                 "'" + std::string(ODSLIFT_BATCH) + "' --to 5.0 " + mode + " big.fdb 2>&1", &status);
             EXPECT_EQ(status, 2) << out;
-            EXPECT_NE(out.find("trwa już konwersja " + holder), std::string::npos) << out;
-            EXPECT_EQ(out.find("unfinished results"), std::string::npos) << out;
+            EXPECT_THAT(out, HasSubstr("trwa już konwersja " + holder)) << out;
+            EXPECT_THAT(out, Not(HasSubstr("unfinished results"))) << out;
             EXPECT_TRUE(fs::exists(working));
             EXPECT_FALSE(fs::exists(".odslift-proba"));
         }
@@ -352,17 +352,17 @@ TEST_F(Safety, ASwitchTextNeverBecomesACommand) {
                                               option + " " + ShellQuoted(text) + " k.fdb 2>&1",
                                           &status);
             EXPECT_EQ(status, 2) << out;
-            EXPECT_NE(out.find(std::string(option) + " holds "), std::string::npos) << out;
+            EXPECT_THAT(out, HasSubstr(std::string(option) + " holds ")) << out;
         }
         for (const bool backup : {true, false}) {
             engine->Settings.Switches = {};
             (backup ? engine->Settings.Switches.BackupParams
                     : engine->Settings.Switches.RestoreParams) = text;
             const std::string log = ConvertOnly("k.fdb");
-            EXPECT_NE(log.find(backup
-                                   ? "Pominięto: parametry kopii (backup) zawierają znak "
-                                   : "Pominięto: parametry odtwarzania (restore) zawierają znak "),
-                      std::string::npos)
+            EXPECT_THAT(
+                log,
+                HasSubstr(backup ? "Pominięto: parametry kopii (backup) zawierają znak "
+                                 : "Pominięto: parametry odtwarzania (restore) zawierają znak "))
                 << log;
             EXPECT_FALSE(fs::exists("wynik/k.fdb"));
         }
@@ -405,11 +405,11 @@ TEST_F(Safety, AMissingToolIsNamed) {
         fs::remove(c.tool);
         host.log.clear();
         engine->ReportMissingKit();
-        EXPECT_NE(host.LogText().find(c.startLine), std::string::npos) << host.LogText();
+        EXPECT_THAT(host.LogText(), HasSubstr(c.startLine)) << host.LogText();
         SetTarget(c.target);
         std::string log = ConvertOnly("piec.fdb");
-        EXPECT_NE(log.find(c.skipNote), std::string::npos) << log;
-        EXPECT_NE(log.find("piec.fdb: " + c.reason), std::string::npos) << log;
+        EXPECT_THAT(log, HasSubstr(c.skipNote)) << log;
+        EXPECT_THAT(log, HasSubstr("piec.fdb: " + c.reason)) << log;
         EXPECT_FALSE(fs::exists("wynik/piec.fdb"));
 
         int status = -1;
@@ -418,8 +418,8 @@ TEST_F(Safety, AMissingToolIsNamed) {
                                           " --clean --report r.json piec.fdb 2>&1",
                                       &status);
         EXPECT_EQ(status, 1) << out;
-        EXPECT_NE(out.find(c.batchNote), std::string::npos) << out;
-        EXPECT_NE(ReadFile("r.json").find("\"reason\":\"" + c.reason), std::string::npos)
+        EXPECT_THAT(out, HasSubstr(c.batchNote)) << out;
+        EXPECT_THAT(ReadFile("r.json"), HasSubstr("\"reason\":\"" + c.reason))
             << ReadFile("r.json");
 
         // There as the step starts, gone when the pipe runs it.
@@ -428,9 +428,8 @@ TEST_F(Safety, AMissingToolIsNamed) {
         engine->Hooks.OnStepStart = [&](const std::string&) { fs::remove(c.tool); };
         fs::remove_all("wynik");
         log = ConvertOnly("piec.fdb");
-        EXPECT_NE(log.find("piec.fdb: nie udało się uruchomić " + c.tool), std::string::npos)
-            << log;
-        EXPECT_EQ(log.find("piec.fdb: Unexpected"), std::string::npos) << log;
+        EXPECT_THAT(log, HasSubstr("piec.fdb: nie udało się uruchomić " + c.tool)) << log;
+        EXPECT_THAT(log, Not(HasSubstr("piec.fdb: Unexpected"))) << log;
         engine->Hooks.OnStepStart = nullptr;
         WriteFile(c.tool, kept);
         fs::permissions(c.tool, fs::perms::owner_all);
@@ -459,7 +458,7 @@ TEST_F(Safety, EveryNameShownIsOneLineOfValidUtf8) {
     auto clean = [&](const std::string& text, const std::string& where) {
         EXPECT_TRUE(platform::IsValidUtf8(text)) << where << ": " << text;
         for (const auto& c : cases)
-            EXPECT_EQ(text.find(c.raw), std::string::npos) << where << ": " << text;
+            EXPECT_THAT(text, Not(HasSubstr(c.raw))) << where << ": " << text;
     };
     for (const auto& c : cases)
         AddFiles(*engine, host, {c.name});
@@ -481,8 +480,8 @@ TEST_F(Safety, EveryNameShownIsOneLineOfValidUtf8) {
         });
         EXPECT_TRUE(inABox || log.find(c.shown) != std::string::npos) << c.shown << "\n" << log;
     }
-    EXPECT_NE(log.find("Konwersja: " + cases[3].shown), std::string::npos) << log;
-    EXPECT_NE(log.find("Błąd konwersji (kod 1): " + cases[3].shown), std::string::npos) << log;
+    EXPECT_THAT(log, HasSubstr("Konwersja: " + cases[3].shown)) << log;
+    EXPECT_THAT(log, HasSubstr("Błąd konwersji (kod 1): " + cases[3].shown)) << log;
 
     fs::remove_all("wynik");
     int status = -1;
@@ -492,7 +491,7 @@ TEST_F(Safety, EveryNameShownIsOneLineOfValidUtf8) {
     for (const auto& line : SplitLines(out))
         clean(line, "batch");
     for (const auto& c : cases)
-        EXPECT_NE(out.find(c.shown), std::string::npos) << c.shown << "\n" << out;
+        EXPECT_THAT(out, HasSubstr(c.shown)) << c.shown << "\n" << out;
     for (const auto& line : SplitLines(ReadFile("r.json"))) {
         clean(line, "report");
         nlohmann::json j;
@@ -512,12 +511,10 @@ TEST_F(Safety, AStopDuringTheCheckCallsNothingWrong) {
             engine->RequestStop();
     };
     const std::string log = ConvertOnly("pelna.fdb");
-    EXPECT_NE(log.find("Sprawdzenie wyniku: zatrzymano w trakcie sprawdzania"), std::string::npos)
+    EXPECT_THAT(log, HasSubstr("Sprawdzenie wyniku: zatrzymano w trakcie sprawdzania")) << log;
+    EXPECT_THAT(log, HasSubstr("Nie sprawdzono: pelna.fdb: zatrzymano w trakcie sprawdzania"))
         << log;
-    EXPECT_NE(log.find("Nie sprawdzono: pelna.fdb: zatrzymano w trakcie sprawdzania"),
-              std::string::npos)
-        << log;
-    EXPECT_EQ(log.find("FB0"), std::string::npos) << log;
+    EXPECT_THAT(log, Not(HasSubstr("FB0"))) << log;
     EXPECT_TRUE(fs::exists("wynik/pelna.fdb"));
     EXPECT_FALSE(fs::exists("wynik/pelna.fdb.nieudana"));
 }
@@ -573,7 +570,7 @@ TEST_F(Safety, WhatAKilledRunLeftIsRemoved) {
     const std::string out =
         Shell("'" + std::string(ODSLIFT_BATCH) + "' --to 5.0 k.fdb 2>&1", &status);
     EXPECT_EQ(status, 0) << out;
-    EXPECT_NE(out.find("removed what an interrupted run left: " + gone), std::string::npos) << out;
+    EXPECT_THAT(out, HasSubstr("removed what an interrupted run left: " + gone)) << out;
     EXPECT_FALSE(fs::exists(gone));
 }
 

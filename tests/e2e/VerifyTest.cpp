@@ -7,12 +7,15 @@
 #include "words/Messages.h"
 
 #include <filesystem>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <set>
 
 namespace fs = std::filesystem;
 using namespace odslift;
 using namespace odslift::test;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 
@@ -181,7 +184,7 @@ TEST_F(RealVerify, EveryKindOfDatabaseTheToolsConvert) {
         EXPECT_GE(Find(c.line), 0) << log;
         EXPECT_GE(Find("Przekonwertowane bazy: 1 z 1"), 0) << log;
         EXPECT_GE(Find("Sprawdzone wyniki: 1 z 1"), 0) << log;
-        EXPECT_EQ(log.find("Błąd"), std::string::npos) << log;
+        EXPECT_THAT(log, Not(HasSubstr("Błąd"))) << log;
     }
 }
 
@@ -207,7 +210,7 @@ TEST_F(RealVerify, TheSourceStaysAsAPlainBackupLeavesIt) {
                   "  DELETE FROM T WHERE MOD(ID, 3) = 1; END END^\n"
                   "SET TERM ;^\n"
                   "COMMIT;\n");
-    ASSERT_EQ(versions.find("Statement failed"), std::string::npos) << versions;
+    ASSERT_THAT(versions, Not(HasSubstr("Statement failed"))) << versions;
     fs::create_directories("dane");
     for (const char* copy : {"dane/zrodlo.fdb", "plain.fdb", "counted.fdb"})
         fs::copy_file(original, copy);

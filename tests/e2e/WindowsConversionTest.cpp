@@ -6,11 +6,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
 using namespace odslift;
 using namespace odslift::test;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 
@@ -57,12 +60,10 @@ TEST_F(WindowsConversion, ProbesScansConvertsAndTransfersUsers) {
     // isql.exe ran after the interpreter removed the line's outer quotes, on the converted
     // SECURITY.FDB under its own name; copy put the kit's security
     // database into wynik and reset the kit's own from its copy.
-    EXPECT_NE(
-        ReadFile("wynik\\pass.txt").find("JAN                              Jan#2024      \r\n"),
-        std::string::npos);
-    EXPECT_EQ(log.find("Jan#2024"), std::string::npos); // masked in the log
-    EXPECT_NE(ReadFile("wynik\\security4.fdb").find("users from wynik\\SECURITY.FDB"),
-              std::string::npos);
+    EXPECT_THAT(ReadFile("wynik\\pass.txt"),
+                HasSubstr("JAN                              Jan#2024      \r\n"));
+    EXPECT_THAT(log, Not(HasSubstr("Jan#2024"))); // masked in the log
+    EXPECT_THAT(ReadFile("wynik\\security4.fdb"), HasSubstr("users from wynik\\SECURITY.FDB"));
     EXPECT_EQ(ReadFile("4_0\\bin\\security4.fdb"), ReadFile("4_0\\bin\\security4.fdb.copy"));
     EXPECT_EQ(host.log.back(), "Konwwersja zakończona");
     EXPECT_EQ(opened, std::vector<std::string>{work.Path() + "\\wynik"});
@@ -89,14 +90,12 @@ TEST_F(WindowsConversion, BatchConvertsAFolder) {
                                       "\" --to 5.0 --jobs 2 --verify --report r.json dane 2>&1",
                                   &status);
     EXPECT_EQ(status, 0) << out;
-    EXPECT_NE(out.find("converted 2 of 2, failed 0"), std::string::npos) << out;
+    EXPECT_THAT(out, HasSubstr("converted 2 of 2, failed 0")) << out;
     EXPECT_EQ(StandInData("wynik\\A\\one.fdb"), "one\n");
     EXPECT_EQ(StandInData("wynik\\two.fdb"), "two\n");
-    EXPECT_NE(ReadFile("r.json").find("\"checks\":{\"generation\":\"ok\",\"rows\":\"ok\"}"),
-              std::string::npos)
+    EXPECT_THAT(ReadFile("r.json"), HasSubstr("\"checks\":{\"generation\":\"ok\",\"rows\":\"ok\"}"))
         << ReadFile("r.json");
-    EXPECT_NE(ReadFile("wynik\\odslift-batch.log").find("Przekonwertowane bazy: 2 z 2"),
-              std::string::npos);
+    EXPECT_THAT(ReadFile("wynik\\odslift-batch.log"), HasSubstr("Przekonwertowane bazy: 2 z 2"));
 }
 
 TEST_F(WindowsConversion, StopEndsARestoreThatNeverEnds) {

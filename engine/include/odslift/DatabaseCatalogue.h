@@ -1,3 +1,5 @@
+// The catalogue: the databases the list holds, each with its path, generation and identity, the
+// checked and enabled ones, and the target's rules.
 #pragma once
 
 #include "odslift/Types.h"

@@ -21,6 +21,13 @@ constexpr bool IsSeparator(char c, OsType os) {
     return c == '/' || (os == OsType::Windows && c == '\\');
 }
 
+// The one rule that cuts a file name from a path: after its last separator ("\", "/" or a
+// drive's ":" on Windows; "/" on POSIX). The whole path when it has none.
+inline std::string FileNameOf(const std::string& path, OsType os = HostOs) {
+    const auto cut = path.find_last_of(os == OsType::Windows ? "\\/:" : "/");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
 // "5_0\bin\gstat" (Windows) or "5_0/bin/gstat".
 inline std::string KitPath(Kit kit, std::string_view file, OsType os = HostOs) {
     const char sep = PathSeparator(os);

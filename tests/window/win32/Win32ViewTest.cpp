@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <thread>
@@ -14,6 +15,8 @@ namespace fs = std::filesystem;
 using namespace odslift;
 using namespace odslift::test;
 using namespace odslift::winui;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 
@@ -150,7 +153,7 @@ TEST_F(Win32View, ListsConvertsAndOpensItsDialogs) {
         << std::string(log.begin(), log.end());
     EXPECT_NE(log.find(L"Przekonwertowane bazy: 3 z 3"), std::wstring::npos);
     EXPECT_NE(log.find(L"Sprawdzone wyniki: 3 z 3"), std::wstring::npos);
-    EXPECT_NE(ReadFile("odslift.ini").find("SprawdzajWyniki=1"), std::string::npos);
+    EXPECT_THAT(ReadFile("odslift.ini"), HasSubstr("SprawdzajWyniki=1"));
     // Below the log's first, empty line: the ways down the kit offers, said at start, then the
     // run.
     EXPECT_EQ(log.rfind(L"\r\nZestaw narz", 0), 0u);

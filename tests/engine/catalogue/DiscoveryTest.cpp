@@ -1,9 +1,11 @@
+// Discovery: the files a scan offers, probed side by side, and what the catalogue takes.
 #include "odslift/Engine.h"
 #include "support/TestSupport.h"
 #include "users/UserTransfer.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <map>
 #include <thread>
@@ -14,6 +16,8 @@
 namespace fs = std::filesystem;
 using namespace odslift;
 using namespace odslift::test;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 
@@ -29,106 +33,7 @@ struct FakeProbe {
     }
 };
 
-TEST(Catalogue, AddReprobesAndRefusesDoubles) {
-    FakeProbe probe{{{"a.fdb", 2}, {"A.FDB", 2}, {"/p/a.fdb", 2}, {"bad.fdb", 0}}};
-    TDatabaseCatalogue c(probe.Fn());
-    int changes = 0;
-    c.OnChanged = [&] { ++changes; };
-    // Names that differ only in letter case are one file on Windows, two on Linux.
-    const bool caseBlind = HostOs == OsType::Windows;
-    EXPECT_EQ(c.AddDatabase("a.fdb"), AddOutcome::Added);
-    EXPECT_EQ(c.AddDatabase("A.FDB"), caseBlind ? AddOutcome::AlreadyListed : AddOutcome::Added);
-    EXPECT_EQ(c.AddDatabase("a.fdb"), AddOutcome::AlreadyListed);
-    EXPECT_EQ(probe.calls, 3); // probed again before the test for doubles
-    EXPECT_EQ(c.AddDatabase("bad.fdb"), AddOutcome::NotRecognised);
-    EXPECT_EQ(c.AddDatabase("/p/a.fdb"), AddOutcome::Added); // a full path is another entry
-    ASSERT_EQ(c.Count(), caseBlind ? 2 : 3);
-    EXPECT_EQ(c.Entry(0).Text, "a.fdb\t  [FB2]");
-    EXPECT_EQ(c.Entry(0).Path(), "a.fdb");
-    EXPECT_FALSE(c.Entry(0).Checked);
-    EXPECT_TRUE(c.Entry(0).Enabled);
-    EXPECT_EQ(changes, c.Count());
-    // The text test ignores letter case everywhere.
-    EXPECT_TRUE(c.Contains("A.FDB\t  [fb2]"));
-}
-
-TEST(Catalogue, TargetRules) {
-    FakeProbe probe{{{"v2", 2}, {"v3", 3}, {"v4", 4}, {"v5", 5}}};
-    TDatabaseCatalogue c(probe.Fn());
-    c.AddDatabase("v2");
-    c.AddDatabase("v5");
-    c.CheckAll(true);
-    c.ApplyTarget(TargetVersion::Fb25);
-    EXPECT_FALSE(c.Entry(1).Checked);
-    EXPECT_FALSE(c.Entry(1).Enabled);
-    EXPECT_TRUE(c.Entry(0).Checked);
-    // Added under target 2.5 (as a folder-tree scan does): listed, disabled, unchecked.
-    EXPECT_EQ(c.AddDatabase("v4"), AddOutcome::Added);
-    EXPECT_FALSE(c.Entry(2).Enabled);
-    c.CheckByVersion(VersionCode::Fb4);
-    EXPECT_TRUE(c.Entry(2).Checked);
-    EXPECT_EQ(c.CheckedCount(), 2); // disabled entries count
-    c.ApplyTarget(TargetVersion::Fb50);
-    EXPECT_TRUE(c.Entry(1).Enabled);
-    EXPECT_FALSE(c.Entry(1).Checked); // stays unchecked from the switch to 2.5
-    EXPECT_TRUE(c.Entry(2).Checked);
-}
-
-TEST(Catalogue, ToggleAll) {
-    FakeProbe probe{{{"a", 2}, {"b", 4}}};
-    TDatabaseCatalogue c(probe.Fn());
-    c.ToggleAll();
-    EXPECT_EQ(c.Count(), 0);
-    c.AddDatabase("a");
-    c.AddDatabase("b");
-    c.ApplyTarget(TargetVersion::Fb25);
-    c.ToggleAll(); // first unchecked: all checked, the disabled one too
-    EXPECT_EQ(c.CheckedCount(), 2);
-    c.SetChecked(1, false);
-    c.ToggleAll(); // first checked: all unchecked
-    EXPECT_EQ(c.CheckedCount(), 0);
-}
-
-TEST(CopyUsersRule, Decisions) {
-    FakeProbe probe{{{"SECURITY.FDB", 2}, {"security.fdb", 3}, {"/x/SECURITY.FDB", 2}, {"a", 2}}};
-    const struct {
-        const char* name;
-        std::vector<std::string> listed;
-        bool on;
-        int kind;
-        TCopyUsersDecision d;
-    } cases[] = {
-        {"no security database", {"a"}, true, 0, {false, true, false, false}},
-        {"program folder's Firebird 2 one",
-         {"a", "SECURITY.FDB"},
-         true,
-         2,
-         {true, false, true, true}},
-        {"a Firebird 3 one", {"security.fdb"}, true, 1, {true, false, false, false}},
-        {"listed by a full path", {"/x/SECURITY.FDB"}, true, 1, {true, false, false, false}},
-        {"full path listed before the own one",
-         {"/x/SECURITY.FDB", "SECURITY.FDB"},
-         true,
-         1,
-         {true, false, false, false}},
-        {"switched off", {"SECURITY.FDB"}, false, 2, {false, false, false, false}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        TDatabaseCatalogue cat(probe.Fn());
-        for (const auto& p : c.listed)
-            cat.AddDatabase(p);
-        EXPECT_EQ(static_cast<int>(SecuritySourceKind(cat)), c.kind);
-        const auto d = CopyUsersRule(cat, c.on);
-        EXPECT_EQ(d.CopyUsers, c.d.CopyUsers);
-        EXPECT_EQ(d.ShowUnavailable, c.d.ShowUnavailable);
-        EXPECT_EQ(d.PassFileAllowed, c.d.PassFileAllowed);
-        EXPECT_EQ(d.WritePassFile, c.d.WritePassFile);
-    }
-}
-
 #ifndef _WIN32 // the Windows build checks discovery in its own end-to-end test
-// Discovery on real folders, probed by the stand-in gstat.
 class Discovery : public ::testing::Test {
 protected:
     TempDir tmp;
@@ -214,9 +119,8 @@ TEST_F(Discovery, FolderTreeBelowTheProgramFolder) {
     // the log names it.
     AddFiles(*engine, host, {prog + "/dane/top.fdb"});
     EXPECT_EQ(engine->Catalogue.Count(), 2);
-    EXPECT_NE(
-        host.LogText().find("Pominięto " + prog + "/dane/top.fdb: ta sama baza co dane/top.fdb"),
-        std::string::npos)
+    EXPECT_THAT(host.LogText(),
+                HasSubstr("Pominięto " + prog + "/dane/top.fdb: ta sama baza co dane/top.fdb"))
         << host.LogText();
     // The program folder itself as a tree lists its own SECURITY.FDB.
     AddFolderTree(*engine, host, prog);

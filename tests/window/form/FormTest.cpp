@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -15,6 +16,8 @@ namespace fs = std::filesystem;
 using namespace odslift;
 using namespace odslift::form;
 using namespace odslift::test;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 
@@ -262,8 +265,7 @@ TEST_F(Form, ParametersOkAndCancel) {
     EXPECT_EQ(form->Engine().Settings.Switches.BackupParams, " -ig -nt ");
     EXPECT_EQ(form->Engine().Settings.Switches.RestoreParams, "-par 2");
     ASSERT_EQ(view.errors.size(), 1u);
-    EXPECT_NE(view.errors[0].find("Parametry kopii (backup) zawierają znak '\"'"),
-              std::string::npos)
+    EXPECT_THAT(view.errors[0], HasSubstr("Parametry kopii (backup) zawierają znak '\"'"))
         << view.errors[0];
 }
 
@@ -468,7 +470,7 @@ TEST_F(Form, AStopThatTheSystemCannotCarryOutAtOnce) {
     for (const auto& l : view.log)
         if (l.rfind("Przerwane narzędzia", 0) == 0)
             line = l;
-    EXPECT_NE(line.find("gbak ("), std::string::npos) << line;
+    EXPECT_THAT(line, HasSubstr("gbak (")) << line;
     EXPECT_EQ(view.abandoned, 1);
     EXPECT_GE(eventsAfterOverdue, 1);
     EXPECT_EQ(view.executeCaption, "Konwertuj");
