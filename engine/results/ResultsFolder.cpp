@@ -265,7 +265,7 @@ std::string MakeScratchFolder() {
     namespace fs = std::filesystem;
     // A name that is taken (a trial that was killed, anything else) is left alone.
     for (int n = 1; n < 100; ++n) {
-        const std::string name =
+        std::string name =
             n > 1 ? platform::Concat({TrialFolderName, "-", std::to_string(n)}) : TrialFolderName;
         std::error_code ec;
         if (fs::create_directory(fs::path(name), ec) && !ec) {
