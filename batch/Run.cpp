@@ -43,8 +43,8 @@ const char* const UnsafeName = HostOs == OsType::Windows
                                      "cannot be passed safely to a command";
 
 // Why a file the probe did not recognise was not, where the name itself says so before the tool.
-std::string WhyNotRecognised(const std::string& path, const std::string& otherwise) {
-    switch (odslift::WhyNotRecognised(path)) {
+std::string NotRecognisedWords(NameProblem problem, const std::string& otherwise) {
+    switch (problem) {
     case NameProblem::None:
         break;
     case NameProblem::Unsafe:
@@ -145,20 +145,6 @@ std::optional<int> TBatchRun::CheckKitRuns() {
 }
 
 void TBatchRun::Discover() {
-    // What is offered, and what is skipped and why.
-    const std::string notRecognised = "not recognised as a database by " + ProbeToolPath() + " -h";
-    auto offered = [&](const std::string& path, AddOutcome outcome) {
-        if (outcome == AddOutcome::NotRecognised) {
-            skipped_.push_back(Skipped(path, WhyNotRecognised(path, notRecognised)));
-        } else if (outcome == AddOutcome::AlreadyListed && !engine_.Catalogue.SameAs().empty()) {
-            skipped_.push_back(Skipped(path, "the same database as " + engine_.Catalogue.SameAs()));
-        }
-    };
-    engine_.Hooks.OnOffered = offered;
-    engine_.Hooks.OnFolderUnreadable = [&](const std::string& folder, const std::string& why) {
-        skipped_.push_back(Skipped(folder, "the folder cannot be read (" + why +
-                                               "); its databases were not listed"));
-    };
     if (o_.paths.empty()) {
         engine_.ScanProgramFolders();
     } else {
@@ -172,12 +158,26 @@ void TBatchRun::Discover() {
         }
     }
     engine_.Catalogue.CheckAll(true);
-    for (int i = 0; i < engine_.Catalogue.Count(); ++i) {
-        const auto& e = engine_.Catalogue.Entry(i);
-        if (!e.Enabled)
-            skipped_.push_back(Skipped(e.Path(), "a " + GenerationDisplayName(e.Code) +
-                                                     " database cannot be converted to 2.5"));
+    plan_ = engine_.PlanRun(o_.copyUsers, runLock_ != nullptr);
+    // What is left out, and why.
+    const std::string notRecognised = "not recognised as a database by " + ProbeToolPath() + " -h";
+    for (const auto& skip : plan_.skips)
+        skipped_.push_back(Skipped(skip.path, SkipWords(skip, notRecognised)));
+}
+
+std::string TBatchRun::SkipWords(const TPlanSkip& skip, const std::string& notRecognised) const {
+    switch (skip.cause) {
+    case TPlanSkip::Cause::NotRecognised:
+        return NotRecognisedWords(skip.name, notRecognised);
+    case TPlanSkip::Cause::SameFileAs:
+        return "the same database as " + skip.other;
+    case TPlanSkip::Cause::UnreadableFolder:
+        return "the folder cannot be read (" + skip.why + "); its databases were not listed";
+    case TPlanSkip::Cause::DisabledUnderTarget:
+        return "a " + GenerationDisplayName(skip.code) + " database cannot be converted to " +
+               VersionNumberText(KitOfTarget(engine_.Settings.Target));
     }
+    return {};
 }
 
 void TBatchRun::PrintSkipped() {
@@ -214,7 +214,7 @@ std::optional<int> TBatchRun::CheckReportName() {
     // touched; --clean removes it with the rest of wynik.
     if (!o_.dryRun) {
         std::string left;
-        for (const auto& u : engine_.UnfinishedResults(runLock_ != nullptr))
+        for (const auto& u : plan_.unfinished)
             left += (left.empty() ? "" : ", ") + OneLine(u);
         if (!left.empty())
             host_.PrintLine("unfinished results of an interrupted run: " + left +
@@ -229,12 +229,7 @@ std::optional<int> TBatchRun::CheckReportName() {
 
 std::optional<int> TBatchRun::ApplyRules() {
     // The 2.5 server's password, for the downgrades of newer generations only.
-    bool needsPassword = false;
-    for (int i = 0; i < engine_.Catalogue.Count(); ++i)
-        needsPassword |=
-            engine_.Catalogue.Entry(i).Enabled &&
-            NeedsServerPassword(engine_.Settings.Target, engine_.Catalogue.Entry(i).Code);
-    if (needsPassword && !o_.dryRun) {
+    if (plan_.needsServerPassword && !o_.dryRun) {
         std::optional<std::string> password;
         if (!o_.passwordEnv.empty())
             password = platform::GetEnv(o_.passwordEnv);
@@ -251,7 +246,7 @@ std::optional<int> TBatchRun::ApplyRules() {
 
     // The copy-users rule, as the window applies it.
     if (o_.copyUsers) {
-        const TCopyUsersDecision d = engine_.CopyUsersRule(true);
+        const TCopyUsersDecision& d = plan_.copyUsers;
         if (d.ShowUnavailable)
             return Refuse("--copy-users needs a listed SECURITY.FDB in the working directory");
         engine_.Settings.CopyUsers = d.CopyUsers;
@@ -268,20 +263,17 @@ std::optional<int> TBatchRun::ApplyRules() {
 
 int TBatchRun::DryRun() {
     // The plan, computed and never laid out: the steps each database would run.
-    for (int i = 0; i < engine_.Catalogue.Count(); ++i) {
-        const auto& e = engine_.Catalogue.Entry(i);
-        if (!e.Selected())
-            continue;
-        const TConversionStep step = engine_.PlanStep(e.Path());
+    for (const TConversionStep& step : plan_.steps) {
+        const std::string& path = step.path;
         const std::string& out = step.command.outputPath;
         // The fast way: the program's own copy of the file, then the upgrade (the pipe where
         // the source turns out to be held when the run reaches it).
         if (step.fast)
             std::printf("%s  FB%d  %s  the program copies \"%s\" to \"%s\", then /C %s\n",
-                        e.Path().c_str(), TagNumber(step.code), out.c_str(), e.Path().c_str(),
+                        path.c_str(), TagNumber(step.code), out.c_str(), path.c_str(),
                         step.command.workingPath.c_str(), step.upgradeCommand.c_str());
         else
-            std::printf("%s  FB%d  %s  /C %s\n", e.Path().c_str(), TagNumber(step.code),
+            std::printf("%s  FB%d  %s  /C %s\n", path.c_str(), TagNumber(step.code),
                         out.empty() ? "-" : out.c_str(), step.command.commandText.c_str());
     }
     host_.Discard();
@@ -417,13 +409,12 @@ void TBatchRun::RecordStep(const TConversionStep& step, const TStepOutcome& outc
 int TBatchRun::Finish(const TRunSummary& summary) {
     const std::string done = DoneWord();
 
-    // The report and the totals. A database the run took but did not start counts as skipped;
-    // like a failed one it keeps the status from 0.
-    int converted = 0, failed = 0, notStarted = 0, warned = 0;
-    for (const auto& r : records_) {
-        (r.status == done ? converted : r.status == "skipped" ? notStarted : failed)++;
-        warned += r.status == done && !r.warnings.empty() ? 1 : 0;
-    }
+    // The report and the totals, as the run's summary counts them. A database the run took but
+    // did not start counts as skipped; like a failed one it keeps the status from 0.
+    const int converted = summary.converted;
+    int failed = static_cast<int>(summary.failures.size());
+    const int notStarted = static_cast<int>(summary.skipped.size());
+    const int warned = static_cast<int>(summary.warned.size());
     std::string transfer;
     for (const auto& f : summary.transferFailures)
         transfer +=

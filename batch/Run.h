@@ -41,6 +41,7 @@ private:
     const char* DoneWord() const;
     std::string Counted(std::size_t k) const;
     int Refuse(const std::string& why);
+    std::string SkipWords(const TPlanSkip& skip, const std::string& notRecognised) const;
 
     const Options& o_;
     std::string reportFile_;
@@ -50,6 +51,7 @@ private:
     // object goes, after the report is written.
     std::unique_ptr<platform::FolderLock> runLock_;
     const std::string results_{ResultsFolderName};
+    TRunPlan plan_; // what the engine decided for the run, once the sources are listed
     std::vector<Record> skipped_, records_;
     bool reportWritable_ = false;
     std::string runLine_;         // the report's first line

@@ -99,10 +99,30 @@ std::vector<std::string> TEngine::RemoveLeftovers(bool lockHeldHere) const {
     return odslift::RemoveLeftovers(lockHeldHere);
 }
 
-TConversionStep TEngine::PlanStep(const std::string& path) {
+TRunPlan TEngine::PlanRun(bool copyUsersOn, bool lockHeldHere) {
+    TRunPlan plan;
+    plan.skips = parts_->discovery.Skips();
+    for (int i = 0; i < Catalogue.Count(); ++i) {
+        const auto& e = Catalogue.Entry(i);
+        if (!e.Enabled)
+            plan.skips.push_back({TPlanSkip::Cause::DisabledUnderTarget,
+                                  e.Path(),
+                                  NameProblem::None,
+                                  {},
+                                  {},
+                                  e.Code});
+        else
+            plan.needsServerPassword |= NeedsServerPassword(Settings.Target, e.Code);
+    }
+    plan.copyUsers = CopyUsersRule(copyUsersOn);
+    plan.unfinished = UnfinishedResults(lockHeldHere);
     // The plan computed and never laid out.
     const auto layout = outputplan::PlanOutput(SelectedDirectories(Catalogue), HostOs);
-    return TRun(parts_->ForRun(*this), Settings, runmodes::Converting, layout.plan).PlanStep(path);
+    TRun run(parts_->ForRun(*this), Settings, runmodes::Converting, layout.plan);
+    for (int i = 0; i < Catalogue.Count(); ++i)
+        if (Catalogue.Entry(i).Selected())
+            plan.steps.push_back(run.PlanStep(Catalogue.Entry(i).Path()));
+    return plan;
 }
 
 std::unique_ptr<platform::FolderLock> TEngine::TakeRunLock(std::optional<TRefusal>& refusal) {

@@ -43,6 +43,12 @@ void TDiscovery::CollectFolder(std::string folder, bool recursive,
         // passed over in silence.
         host_.AppendLog(
             msg::FolderUnreadable(msg::TShown(folder), platform::SystemErrorText(unreadable)));
+        skips_.push_back({TPlanSkip::Cause::UnreadableFolder,
+                          folder,
+                          NameProblem::None,
+                          {},
+                          platform::SystemErrorText(unreadable),
+                          VersionCode::Unknown});
         if (hooks_.OnFolderUnreadable)
             hooks_.OnFolderUnreadable(folder, platform::SystemErrorText(unreadable));
     }
@@ -103,6 +109,20 @@ std::vector<AddOutcome> TDiscovery::Offer(const std::vector<std::string>& paths)
             host_.AppendLog(
                 msg::NotRecognisedNoSecondName(msg::TShown(paths[i]), probe.result.bridgeError));
         outcomes.push_back(catalogue_.AddProbed(paths[i], probe.result.code));
+        if (outcomes.back() == AddOutcome::NotRecognised)
+            skips_.push_back({TPlanSkip::Cause::NotRecognised,
+                              paths[i],
+                              WhyNotRecognised(paths[i]),
+                              {},
+                              {},
+                              VersionCode::Unknown});
+        if (outcomes.back() == AddOutcome::AlreadyListed && !catalogue_.SameAs().empty())
+            skips_.push_back({TPlanSkip::Cause::SameFileAs,
+                              paths[i],
+                              NameProblem::None,
+                              catalogue_.SameAs(),
+                              {},
+                              VersionCode::Unknown});
         if (outcomes.back() == AddOutcome::AlreadyListed && !catalogue_.SameAs().empty())
             host_.AppendLog(
                 msg::SameDatabaseAs(msg::TShown(paths[i]), msg::TShown(catalogue_.SameAs())));

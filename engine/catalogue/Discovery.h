@@ -27,6 +27,8 @@ public:
     // Each file offered as a scan offers it; an added one is checked.
     std::vector<TNotAdded> AddFiles(const std::vector<std::string>& paths);
     AddOutcome AddDatabase(const std::string& path);
+    // What the scans left out, in the order they met it.
+    const std::vector<TPlanSkip>& Skips() const { return skips_; }
     void AddFolderTree(const std::string& folder);
 
 private:
@@ -42,6 +44,7 @@ private:
     const TEngineHooks& hooks_;
     const TConversionSettings& settings_;
     const std::string& programFolder_;
+    std::vector<TPlanSkip> skips_;
 };
 
 } // namespace odslift

@@ -55,10 +55,11 @@ public:
     std::vector<std::string> UnfinishedResults(bool lockHeldHere = false) const;
     std::vector<std::string> RemoveLeftovers(bool lockHeldHere) const;
 
-    // A run: a database's step as it would be composed now (nothing checked on the disk, nothing
-    // laid out), then Prepare (the folder's lock, every check, `beforeEmptying`, the results
-    // folder emptied or a scratch folder made) and Run once.
-    TConversionStep PlanStep(const std::string& path);
+    // A run: its plan as it would be composed now (nothing checked on the disk, nothing laid
+    // out; skips since the engine was made; `lockHeldHere` as for UnfinishedResults), then
+    // Prepare (the folder's lock, every check, `beforeEmptying`, the results folder emptied or a
+    // scratch folder made) and RunConversions once.
+    TRunPlan PlanRun(bool copyUsersOn, bool lockHeldHere = false);
     std::unique_ptr<platform::FolderLock> TakeRunLock(std::optional<TRefusal>& refusal);
     std::optional<TRefusal>
     Prepare(const TRunMode& mode, std::unique_ptr<platform::FolderLock>& lock,

@@ -207,6 +207,32 @@ inline constexpr TRunMode Converting{true, false, true, true, true, false};
 inline constexpr TRunMode MetadataTrial{false, true, false, false, false, true};
 } // namespace runmodes
 
+// A file or folder that a run leaves out before anything starts, with its typed cause.
+struct TPlanSkip {
+    enum class Cause {
+        NotRecognised,       // the probe did not recognise it; `name` says why where its name does
+        SameFileAs,          // the same file as the listed `other`
+        UnreadableFolder,    // a folder the scan could not read, with the system's `why`
+        DisabledUnderTarget, // a generation the target cannot take (`code`)
+    } cause;
+    std::string path;
+    NameProblem name = NameProblem::None;
+    std::string other, why;
+    VersionCode code = VersionCode::Unknown;
+};
+
+// What a run would do, decided by the engine for every front end: the selected databases' steps
+// in list order (each with its exact commands, the fast way's included), what is left out and
+// why, whether the running 2.5 server's password is needed, the copy-users rule's decision, and
+// the results a killed run left.
+struct TRunPlan {
+    std::vector<TConversionStep> steps;
+    std::vector<TPlanSkip> skips;
+    bool needsServerPassword = false;
+    TCopyUsersDecision copyUsers;
+    std::vector<std::string> unfinished;
+};
+
 // What a front end is told while the engine works, besides the host's calls.
 struct TEngineHooks {
     // Every file a scan offers the catalogue, with the outcome.

@@ -150,6 +150,30 @@ TEST_F(Discovery, NamesThatDifferInCaseAreAllListed) {
                                                          d + "/Bazy/a.fdb", d + "/Bazy/x.fdb"}));
 }
 
+// What a run leaves out comes back in its plan with its cause, for every front end to word.
+TEST_F(Discovery, ThePlanNamesWhatItLeavesOutAndWhy) {
+    MakeStandInDatabase(prog + "/v4.fdb", 13, 0);
+    MakeStandInDatabase(prog + "/v2.fdb", 11, 2);
+    WriteFile(prog + "/text.fdb", "not a database");
+    fs::create_symlink(prog + "/v2.fdb", prog + "/also.fdb");
+    engine->SetTarget(TargetVersion::Fb25);
+    engine->AddFiles({prog + "/v2.fdb", prog + "/text.fdb", prog + "/also.fdb", prog + "/v4.fdb"});
+    const TRunPlan plan = engine->PlanRun(false);
+    ASSERT_EQ(plan.skips.size(), 3u);
+    EXPECT_EQ(plan.skips[0].cause, TPlanSkip::Cause::NotRecognised);
+    EXPECT_EQ(plan.skips[0].path, prog + "/text.fdb");
+    EXPECT_EQ(plan.skips[1].cause, TPlanSkip::Cause::SameFileAs);
+    EXPECT_EQ(plan.skips[1].other, prog + "/v2.fdb");
+    EXPECT_EQ(plan.skips[2].cause, TPlanSkip::Cause::DisabledUnderTarget);
+    EXPECT_EQ(plan.skips[2].code, VersionCode::Fb4);
+    // The one database it takes, composed as the run composes it.
+    ASSERT_EQ(plan.steps.size(), 1u);
+    EXPECT_EQ(plan.steps[0].path, prog + "/v2.fdb");
+    EXPECT_THAT(plan.steps[0].command.commandText, HasSubstr("2_5/bin/gbak"));
+    EXPECT_FALSE(plan.needsServerPassword); // an FB2 database goes to 2.5 without the server
+    EXPECT_TRUE(plan.unfinished.empty());
+}
+
 TEST_F(Discovery, ProgramFolderTextInsideAnotherPathStays) {
     TempDir other;
     const std::string nested = other.Path() + prog; // holds the program folder's text inside
