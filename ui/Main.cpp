@@ -83,7 +83,17 @@ TMainForm::TMainForm(std::string programFolder, QWidget* parent) : QMainWindow(p
     logic_ = std::make_unique<form::TMainFormLogic>(*this, std::move(programFolder));
     form::TMainFormLogic& f = *logic_;
 
-    // The menu bar, each item forwarding its command.
+    BuildMenu(f);
+    ConnectControls(layout, made, f);
+
+    // The client area is the layout's, the menu bar above it; centred on the screen.
+    resize(layout.width, layout.height + menuBar()->sizeHint().height());
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+// The menu bar, each item forwarding its command.
+void TMainForm::BuildMenu(form::TMainFormLogic& f) {
     QMenu* popup = nullptr;
     for (const form::TMenuItem& m : form::MainMenuLayout) {
         if (m.level == 0 && m.command == form::TCommand::None) {
@@ -105,9 +115,12 @@ TMainForm::TMainForm(std::string programFolder, QWidget* parent) : QMainWindow(p
             menuBar()->addAction(a);
         connect(a, &QAction::triggered, this, [&f, c = m.command] { f.Command(c); });
     }
+}
 
-    // Every control that gives a command forwards the user's click; a check made by the form
-    // through the view runs no handler.
+// Every control that gives a command forwards the user's click; a check made by the form through
+// the view runs no handler.
+void TMainForm::ConnectControls(const form::TWindow& layout, const QHash<QString, QWidget*>& made,
+                                form::TMainFormLogic& f) {
     auto* group = new QButtonGroup(this);
     group->setObjectName(QStringLiteral("RadioGroupDestVerButtons"));
     for (const form::TControl& c : layout.controls) {
@@ -139,11 +152,6 @@ TMainForm::TMainForm(std::string programFolder, QWidget* parent) : QMainWindow(p
     // The checked-count label is refreshed whenever the application becomes idle.
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
             [&f] { f.UpdateCheckedCount(); });
-
-    // The client area is the layout's, the menu bar above it; centred on the screen.
-    resize(layout.width, layout.height + menuBar()->sizeHint().height());
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
 }
 
 void TMainForm::showEvent(QShowEvent* event) {

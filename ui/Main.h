@@ -7,6 +7,7 @@
 #include "form/MainFormLogic.h"
 #include "odslift/Versions.h"
 
+#include <QHash>
 #include <QMainWindow>
 #include <memory>
 
@@ -66,6 +67,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void BuildMenu(form::TMainFormLogic& f);
+    void ConnectControls(const form::TWindow& layout, const QHash<QString, QWidget*>& made,
+                         form::TMainFormLogic& f);
     QCheckBox* Box(form::TCheckBox box) const;
 
     std::unique_ptr<form::TMainFormLogic> logic_;

@@ -87,47 +87,58 @@ struct TFindingRows {
 
     // One row: "KIND|name|more|of".
     void Add(const std::vector<std::string>& parts) {
-        using Type = TNamedObject::Type;
         const std::string& kind = parts[0];
         const std::string name = parts.size() > 1 ? parts[1] : std::string();
         const std::string more = parts.size() > 2 ? parts[2] : std::string();
+        const std::string of = parts.size() > 3 ? parts[3] : std::string();
         if (kind == "UDF") {
             if (++udf_.count <= static_cast<int>(FirstFew))
                 udf_.names.push_back(name);
             if (std::find(udf_.modules.begin(), udf_.modules.end(), more) == udf_.modules.end())
                 udf_.modules.push_back(more);
         } else if (kind == "USE") {
-            // RDB$DEPENDENT_TYPE: 1 a view, 2 a trigger, 3 a computed column (named by its
-            // field and table, or its view: its own name is the engine's RDB$n), 5 a
-            // procedure, 15 a function.
-            udf_.objects.push_back({name == "1"   ? Type::View
-                                    : name == "2" ? Type::Trigger
-                                    : name == "3" ? Type::Column
-                                    : name == "5" ? Type::Procedure
-                                                  : Type::Function,
-                                    more,
-                                    name == "3" && parts.size() > 3 ? parts[3] : std::string()});
+            // A computed column is named by its field and table, or its view: its own name is
+            // the engine's RDB$n.
+            udf_.objects.push_back({UserType(name), more, name == "3" ? of : std::string()});
         } else if (kind == "BADP" || kind == "BADT" || kind == "BADF") {
             ++invalid_.count;
-            invalid_.objects.push_back({kind == "BADP"   ? Type::Procedure
-                                        : kind == "BADT" ? Type::Trigger
-                                                         : Type::Function,
-                                        name,
-                                        {}});
+            invalid_.objects.push_back({InvalidType(kind), name, {}});
         } else if (kind == "IDX") {
             ++indices_.count;
-            indices_.objects.push_back({Type::Index, name, more});
+            indices_.objects.push_back({TNamedObject::Type::Index, name, more});
         } else if (kind == "KW" && parts.size() > 2) {
             ++reserved_.count;
-            const std::string of = parts.size() > 3 ? parts[3] : std::string();
-            reserved_.objects.push_back({name == "T"   ? Type::Table
-                                         : name == "C" ? Type::Column
-                                         : name == "P" ? Type::Procedure
-                                                       : Type::Parameter,
-                                         more, of});
+            reserved_.objects.push_back({KeywordType(name), more, of});
         } else if (kind == "DIALECT") {
             dialect1_ = name == "1";
         }
+    }
+
+private:
+    using Type = TNamedObject::Type;
+    // RDB$DEPENDENT_TYPE: 1 a view, 2 a trigger, 3 a computed column, 5 a procedure, 15 a
+    // function.
+    static Type UserType(const std::string& dependentType) {
+        if (dependentType == "1")
+            return Type::View;
+        if (dependentType == "2")
+            return Type::Trigger;
+        if (dependentType == "3")
+            return Type::Column;
+        return dependentType == "5" ? Type::Procedure : Type::Function;
+    }
+    static Type InvalidType(const std::string& kind) {
+        if (kind == "BADP")
+            return Type::Procedure;
+        return kind == "BADT" ? Type::Trigger : Type::Function;
+    }
+    // A reserved word names a table (T), a column (C), a procedure (P) or a parameter.
+    static Type KeywordType(const std::string& what) {
+        if (what == "T")
+            return Type::Table;
+        if (what == "C")
+            return Type::Column;
+        return what == "P" ? Type::Procedure : Type::Parameter;
     }
 };
 

@@ -66,6 +66,10 @@ private:
     std::string MarkFailed(const TConversionStep& step, TStepOutcome& outcome);
     void FinishFailedRun(const TConversionStep& step, const ToolRunResult& run,
                          TStepOutcome& outcome);
+    void SetAsideWhatFailed(const TConversionStep& step, const ToolRunResult& run, bool noSpace,
+                            TStepOutcome& outcome);
+    void NameTheFailure(const TConversionStep& step, const ToolRunResult& run,
+                        const std::vector<std::string>& errors, TStepOutcome& outcome);
     void FinishConvertedRun(const TConversionStep& step, const ToolRunResult& run,
                             TStepOutcome& outcome);
     void KeepBackupMessages(const TConversionStep& step, TStepOutcome& outcome);

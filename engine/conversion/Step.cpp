@@ -310,34 +310,14 @@ TStepOutcome TRun::FinishStep(const TConversionStep& step, const ToolRunResult& 
 // A run that did not give a result: what it left is renamed, and the reason is the tools' own.
 void TRun::FinishFailedRun(const TConversionStep& step, const ToolRunResult& run,
                            TStepOutcome& outcome) {
-    const std::string& working = step.command.workingPath;
-    const std::string& status = step.command.backupLogPath;
     outcome.code = run.exitStatus;
     const bool noSpace = run.tail.find("No space left on device") != std::string::npos;
-    // gbak's own status for a restore that finished with indexes it could not activate.
-    const bool offline = run.exitStatus == 2 && !noSpace && platform::FileExists(working);
-    // What a failed restore left behind must not pass for a result.
-    if (platform::FileExists(working)) {
-        if (noSpace && !platform::RemoveFile(working)) {
-            // A half-written file on a full disk would only keep the next databases out.
-            outcome.notes.push_back(msg::PartialResultRemoved(msg::TShown(working)));
-            outcome.output.clear();
-        } else {
-            const std::string failed = MarkFailed(step, outcome);
-            outcome.output = failed;
-            if (offline && failed != working) {
-                outcome.notes.push_back(msg::OfflineNote(msg::TShown(failed)));
-                outcome.reason = msg::OfflineReason(msg::TShown(failed));
-            }
-        }
-    } else {
-        outcome.output.clear();
-    }
+    SetAsideWhatFailed(step, run, noSpace, outcome);
     if (noSpace)
         outcome.reason = msg::NoSpaceReason();
     // The backup's own account of what went wrong: its error lines after the tools' output,
     // the first of them in the summary.
-    const auto errors = BackupErrorLines(status);
+    const auto errors = BackupErrorLines(step.command.backupLogPath);
     if (!errors.empty()) {
         outcome.notes.push_back(msg::BackupErrorsHead());
         for (const auto& e : errors)
@@ -345,6 +325,41 @@ void TRun::FinishFailedRun(const TConversionStep& step, const ToolRunResult& run
         if (outcome.reason.empty())
             outcome.reason = errors.front();
     }
+    NameTheFailure(step, run, errors, outcome);
+    if (mode_.keepsBackupMessages)
+        KeepBackupMessages(step, outcome);
+}
+
+// What a failed restore left behind must not pass for a result: renamed ".nieudana", or removed
+// where a full disk left it half written.
+void TRun::SetAsideWhatFailed(const TConversionStep& step, const ToolRunResult& run, bool noSpace,
+                              TStepOutcome& outcome) {
+    const std::string& working = step.command.workingPath;
+    // gbak's own status for a restore that finished with indexes it could not activate.
+    const bool offline = run.exitStatus == 2 && !noSpace && platform::FileExists(working);
+    if (!platform::FileExists(working)) {
+        outcome.output.clear();
+        return;
+    }
+    if (noSpace && !platform::RemoveFile(working)) {
+        // A half-written file on a full disk would only keep the next databases out.
+        outcome.notes.push_back(msg::PartialResultRemoved(msg::TShown(working)));
+        outcome.output.clear();
+        return;
+    }
+    const std::string failed = MarkFailed(step, outcome);
+    outcome.output = failed;
+    if (offline && failed != working) {
+        outcome.notes.push_back(msg::OfflineNote(msg::TShown(failed)));
+        outcome.reason = msg::OfflineReason(msg::TShown(failed));
+    }
+}
+
+// The failure's reason in the summary, the most precise that is known: a type the target lacks,
+// a tool that did not start, the trial's or the fast way's own words, a stop, the tools' last
+// words; and who held the source, where someone did.
+void TRun::NameTheFailure(const TConversionStep& step, const ToolRunResult& run,
+                          const std::vector<std::string>& errors, TStepOutcome& outcome) {
     // An older version's gbak meets a type it does not have ("data type 26 not understood"):
     // the type is named, and the version that lacks it.
     for (const std::string& said : errors.empty() ? SplitLines(run.tail) : errors)
@@ -376,17 +391,15 @@ void TRun::FinishFailedRun(const TConversionStep& step, const ToolRunResult& run
         outcome.reason = msg::ToolsSaidNothing(run.exitStatus);
     // A source that another process holds (a running server, its clients): the tools' own
     // words ("lock" operation) do not say who, the system does.
-    if (!run.stopped) {
-        std::string holders = HoldersText(step.path);
-        if (holders.empty())
-            holders = step.holders;
-        if (!holders.empty()) {
-            outcome.notes.push_back(msg::HeldNote(msg::TShown(step.path), holders));
-            outcome.reason = msg::HeldReason(holders, outcome.reason);
-        }
+    if (run.stopped)
+        return;
+    std::string holders = HoldersText(step.path);
+    if (holders.empty())
+        holders = step.holders;
+    if (!holders.empty()) {
+        outcome.notes.push_back(msg::HeldNote(msg::TShown(step.path), holders));
+        outcome.reason = msg::HeldReason(holders, outcome.reason);
     }
-    if (mode_.keepsBackupMessages)
-        KeepBackupMessages(step, outcome);
 }
 
 // A run whose restore ended well: checked, asked, and moved to its final name.
