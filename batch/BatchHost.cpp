@@ -35,7 +35,7 @@ void BatchHost::ShowMessageBox(const std::string& caption, const std::string& te
 namespace {
 
 // "table 12 of 40: KLIENCI ", "indices " once the backup has ended; nothing before its first table.
-std::string PhaseWords(const TBackupPhase& phase) {
+std::string PhaseWords(const BackupPhase& phase) {
     if (phase.ended)
         return "indices ";
     if (phase.table == 0)
@@ -46,14 +46,14 @@ std::string PhaseWords(const TBackupPhase& phase) {
 
 } // namespace
 
-void BatchHost::KeepAlive(const TRunProgress& p) {
+void BatchHost::KeepAlive(const RunProgress& p) {
     if (p.database == 0)
         return;
     ShowStatus(p.path + " " + PhaseWords(p.phase) + Megabytes(p.outputBytes) + " " +
                Elapsed(p.databaseStart));
 }
 
-void BatchHost::JobsRunning(const std::vector<TRunProgress>& running) {
+void BatchHost::JobsRunning(const std::vector<RunProgress>& running) {
     std::string line;
     for (const auto& p : running)
         line += p.path + " " + PhaseWords(p.phase) + Megabytes(p.outputBytes) + " " +

@@ -27,8 +27,8 @@ public:
     void SetWaitCursor(bool) override {}
     void ShowMessageBox(const std::string& caption, const std::string& text,
                         MessageIcon icon) override;
-    void KeepAlive(const TRunProgress& p) override;
-    void JobsRunning(const std::vector<TRunProgress>& running) override;
+    void KeepAlive(const RunProgress& p) override;
+    void JobsRunning(const std::vector<RunProgress>& running) override;
 
     // Prints a plain line, clearing the status line first.
     void PrintLine(const std::string& line);

@@ -1,5 +1,6 @@
 #include "Options.h"
 
+#include "odslift/ToolPaths.h"
 #include "odslift/Versions.h"
 
 #include <cstdio>
@@ -94,9 +95,9 @@ const std::vector<Spec>& Table() {
          "terminal. It never appears on a command line or in a log.",
          Text(&Options::passwordEnv)},
         {"--kit", "DIR",
-         "work in DIR, the folder that holds 2_5, 3_0, 4_0 and 5_0 (the\n"
-         "tools are named relative to it, so wynik is made there too);\n"
-         "default: the working directory",
+         "work in DIR, the folder that holds " + KitFolderList(" and ") +
+             " (the\ntools are named relative to it, so wynik is made there too);\n"
+             "default: the working directory",
          NonEmptyText(&Options::kit, "folder name")},
         {"--clean", nullptr,
          "empty an existing wynik first; without it a wynik that is not\n"
@@ -148,18 +149,17 @@ const std::vector<Spec>& Table() {
     return table;
 }
 
-const char* const Head =
-    "Usage: odslift-batch --to VERSION [OPTION]... [PATH]...\n"
-    "Converts Firebird databases to another on-disk structure with the gbak tools of the kit:\n"
-    "the backup of the source's version piped into the restore of the target's. The results\n"
-    "go to the folder wynik of the working directory, below it as the sources lie below their\n"
-    "common folder.\n"
-    "\n"
-    "PATH is a database file or a folder, searched with its subfolders (plain files named\n"
-    "*.fd*, links not followed). Without PATH the working directory and its folders 2_5, 3_0,\n"
-    "4_0 and 5_0 are searched. Files that the probe (5_0/bin/gstat -h) does not recognise are\n"
-    "listed as skipped.\n"
-    "\n";
+std::string Head() {
+    return "Usage: odslift-batch --to VERSION [OPTION]... [PATH]...\n"
+           "Converts Firebird databases to another on-disk structure with the gbak tools of the "
+           "kit:\nthe backup of the source's version piped into the restore of the target's. The "
+           "results\ngo to the folder wynik of the working directory, below it as the sources lie "
+           "below their\ncommon folder.\n\n"
+           "PATH is a database file or a folder, searched with its subfolders (plain files named\n"
+           "*.fd*, links not followed). Without PATH the working directory and its folders " +
+           KitFolderList(" and ") + "\nare searched. Files that the probe (" + ProbeToolPath() +
+           " -h) does not recognise are\nlisted as skipped.\n\n";
+}
 
 const char* const Tail =
     "\n"
@@ -193,7 +193,7 @@ std::string UsageText(const std::string& message) {
 
 std::string HelpText() {
     constexpr std::size_t Column = 25; // where the help of every option starts
-    std::string text = Head;
+    std::string text = Head();
     for (const Spec& s : Table()) {
         std::string left =
             std::string("  ") + s.name + (s.argument ? std::string(" ") + s.argument : "");

@@ -51,8 +51,8 @@ std::string Rows(long long n) {
     return std::to_string(n) + (n == 1 ? " row" : " rows");
 }
 
-std::string RowsText(const TCheckFinding& f) {
-    using Kind = TCheckFinding::Kind;
+std::string RowsText(const CheckFinding& f) {
+    using Kind = CheckFinding::Kind;
     switch (f.kind) {
     case Kind::RowsAgree:
     case Kind::NoTables:
@@ -81,13 +81,13 @@ std::string RowsText(const TCheckFinding& f) {
 
 } // namespace
 
-TResultChecks ReportChecks(const TCheckFinding& f) {
-    TResultChecks c;
+ResultChecks ReportChecks(const CheckFinding& f) {
+    ResultChecks c;
     c.run = true;
-    c.ods = f.kind == TCheckFinding::Kind::WrongGeneration
+    c.ods = f.kind == CheckFinding::Kind::WrongGeneration
                 ? "the result probes as " + GenerationTag(f.got) + ", not " +
                       GenerationTag(CodeOfTarget(f.target))
-            : f.kind == TCheckFinding::Kind::DoesNotOpen
+            : f.kind == CheckFinding::Kind::DoesNotOpen
                 ? "the result does not open in " + TargetDisplayName(f.target) + ": " + f.detail
                 : "ok";
     c.rows = RowsText(f);
@@ -187,15 +187,15 @@ std::error_code WriteReport(const std::string& path, const std::string& text) {
 }
 
 namespace {
-constexpr TObjectWords EnglishWords{
+constexpr ObjectWords EnglishWords{
     "procedure ", "trigger ",   "function ",  "table ",  "column ",     "parameter ", "view ",
     "package ",   "generator ", "exception ", "domain ", "constraint ", "role ",      "grant "};
 } // namespace
 
-std::string FindingReportText(const TFinding& f, TargetVersion target) {
+std::string FindingReportText(const Finding& f, TargetVersion target) {
     const std::string version = TargetDisplayName(target);
     switch (f.kind) {
-    case TFinding::Kind::ExternalFunctions: {
+    case Finding::Kind::ExternalFunctions: {
         std::string text = "external functions (UDF): " + std::to_string(f.count) + " (" +
                            (f.modules.size() == 1 ? "module " : "modules ") + Joined(f.modules) +
                            ": " + Listed(f.names, f.count) + "), not called by " + version +
@@ -204,31 +204,31 @@ std::string FindingReportText(const TFinding& f, TargetVersion target) {
             text += "; used by " + Joined(ObjectNames(f.objects, EnglishWords));
         return text;
     }
-    case TFinding::Kind::InvalidObjects:
+    case Finding::Kind::InvalidObjects:
         return "marked invalid by " + version + ": " + Joined(ObjectNames(f.objects, EnglishWords));
-    case TFinding::Kind::InactiveIndices:
+    case Finding::Kind::InactiveIndices:
         return "inactive indices: " + Joined(ObjectNames(f.objects, EnglishWords));
-    case TFinding::Kind::RestoreWarnings:
+    case Finding::Kind::RestoreWarnings:
         return "restore warnings: " + std::to_string(f.count) +
                (f.names.empty() ? std::string() : ", first: " + f.names.front());
-    case TFinding::Kind::ReservedNames:
+    case Finding::Kind::ReservedNames:
         return "names reserved by " + version + ": " + Joined(ObjectNames(f.objects, EnglishWords));
-    case TFinding::Kind::Dialect1:
+    case Finding::Kind::Dialect1:
         return "dialect 1, which " + version + " keeps for compatibility only";
-    case TFinding::Kind::NotQueried:
+    case Finding::Kind::NotQueried:
         return "not established what " + version + " does differently";
-    case TFinding::Kind::Lost:
+    case Finding::Kind::Lost:
         return "not carried to " + version + ": " + Joined(ObjectNames(f.objects, EnglishWords));
-    case TFinding::Kind::Changed: {
+    case Finding::Kind::Changed: {
         std::vector<std::string> changes = ObjectNames(f.objects, EnglishWords);
         for (std::size_t i = 0; i < changes.size() && i < f.names.size(); ++i)
             changes[i] += ": " + f.names[i];
         return "changed: " + Joined(changes);
     }
-    case TFinding::Kind::CameBackAs:
+    case Finding::Kind::CameBackAs:
         return "came back as other objects: " + Joined(ObjectNames(f.objects, EnglishWords)) +
                " -> " + Joined(ObjectNames(f.became, EnglishWords));
-    case TFinding::Kind::Added:
+    case Finding::Kind::Added:
         return "new in the result: " + Joined(ObjectNames(f.objects, EnglishWords));
     }
     return {};

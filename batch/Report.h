@@ -14,11 +14,11 @@ namespace odslift::batch {
 
 // What the result check found, in the report's words: "ok", what differs, or "not checked: "
 // and why.
-struct TResultChecks {
+struct ResultChecks {
     bool run = false;
     std::string ods, rows;
 };
-TResultChecks ReportChecks(const TCheckFinding& f);
+ResultChecks ReportChecks(const CheckFinding& f);
 
 struct Record {
     std::string source, output, status, reason;
@@ -26,7 +26,7 @@ struct Record {
     int exitStatus = -1;
     double seconds = 0;
     long long bytes = 0;
-    TResultChecks checks;
+    ResultChecks checks;
     std::vector<std::string> warnings; // what the target does differently, in the report's words
 };
 
@@ -38,7 +38,7 @@ Record Skipped(const std::string& path, const std::string& reason);
 std::string ReportLine(const Record& r, TargetVersion target);
 
 // A finding in the report's words: one line per finding.
-std::string FindingReportText(const TFinding& f, TargetVersion target);
+std::string FindingReportText(const Finding& f, TargetVersion target);
 // `warned`: the converted databases that have warnings.
 // `checked`: a trial's totals, whose databases were checked rather than converted.
 std::string TotalsLine(int converted, int failed, std::size_t skipped, bool interrupted,

@@ -23,7 +23,7 @@ namespace {
 // ---- Ctrl+C, SIGTERM, SIGHUP ------------------------------------------------------------------
 
 std::atomic<bool> interrupted{false};
-TEngine* engineToStop = nullptr;
+Engine* engineToStop = nullptr;
 
 extern "C" void OnInterrupt(int) {
     interrupted = true;
@@ -68,7 +68,7 @@ std::string NotRecognisedWords(NameProblem problem, const std::string& otherwise
 
 } // namespace
 
-TBatchRun::TBatchRun(const Options& options, std::string reportFile)
+BatchJob::BatchJob(const Options& options, std::string reportFile)
     : o_(options), reportFile_(std::move(reportFile)),
       engine_(host_, platform::FullPath(".") + PathSeparator(HostOs)) {
     host_.verbose = o_.verbose;
@@ -80,7 +80,7 @@ TBatchRun::TBatchRun(const Options& options, std::string reportFile)
     engine_.Settings.Switches.RestoreParams = o_.restoreParams;
 }
 
-int TBatchRun::Refuse(const std::string& why) {
+int BatchJob::Refuse(const std::string& why) {
     // Once the report's name is known to be safe to write, the refusal goes there too, so that
     // no script reads an earlier run's success as this one's.
     std::fprintf(stderr, "odslift-batch: %s\n", why.c_str());
@@ -91,19 +91,19 @@ int TBatchRun::Refuse(const std::string& why) {
     return ExitUsage;
 }
 
-std::optional<int> TBatchRun::TakeLock() {
+std::optional<int> BatchJob::TakeLock() {
     // Before anything else: a second run in the folder is told of the first, whatever it would
     // have found next. The plan of --dry-run touches nothing and needs no lock.
     if (o_.dryRun)
         return std::nullopt;
-    std::optional<TRefusal> refusal;
+    std::optional<Refusal> refusal;
     runLock_ = engine_.TakeRunLock(refusal);
     if (refusal)
         return Refuse(refusal->caption + ": " + refusal->text);
     return std::nullopt;
 }
 
-std::optional<int> TBatchRun::CheckKit() {
+std::optional<int> BatchJob::CheckKit() {
     if (!KitPresent()) {
         std::fprintf(stderr, "odslift-batch: %s holds no Firebird kit (%s); see --kit\n",
                      OneLine(platform::FullPath(".")).c_str(), ProbeToolPath().c_str());
@@ -112,7 +112,7 @@ std::optional<int> TBatchRun::CheckKit() {
     return std::nullopt;
 }
 
-void TBatchRun::NameMissingTools() {
+void BatchJob::NameMissingTools() {
     if (const auto ways = WaysDown(engine_.Settings.Target); !ways.empty())
         host_.PrintLine("note: the kit goes down by: " + WaysDownText(ways, " to ", " by "));
     // What this target cannot convert with the kit as it is, before the list says why.
@@ -129,7 +129,7 @@ void TBatchRun::NameMissingTools() {
     }
 }
 
-std::optional<int> TBatchRun::CheckKitRuns() {
+std::optional<int> BatchJob::CheckKitRuns() {
     // Present is not enough: a gstat that does not run would make every file "not recognised".
     // A database it recognised shows that it runs, so only a run that recognised none asks.
     if (engine_.Catalogue.Count() > 0)
@@ -144,7 +144,7 @@ std::optional<int> TBatchRun::CheckKitRuns() {
     return std::nullopt;
 }
 
-void TBatchRun::Discover() {
+void BatchJob::Discover() {
     if (o_.paths.empty()) {
         engine_.ScanProgramFolders();
     } else {
@@ -165,27 +165,27 @@ void TBatchRun::Discover() {
         skipped_.push_back(Skipped(skip.path, SkipWords(skip, notRecognised)));
 }
 
-std::string TBatchRun::SkipWords(const TPlanSkip& skip, const std::string& notRecognised) const {
+std::string BatchJob::SkipWords(const PlanSkip& skip, const std::string& notRecognised) const {
     switch (skip.cause) {
-    case TPlanSkip::Cause::NotRecognised:
+    case PlanSkip::Cause::NotRecognised:
         return NotRecognisedWords(skip.name, notRecognised);
-    case TPlanSkip::Cause::SameFileAs:
+    case PlanSkip::Cause::SameFileAs:
         return "the same database as " + skip.other;
-    case TPlanSkip::Cause::UnreadableFolder:
+    case PlanSkip::Cause::UnreadableFolder:
         return "the folder cannot be read (" + skip.why + "); its databases were not listed";
-    case TPlanSkip::Cause::DisabledUnderTarget:
+    case PlanSkip::Cause::DisabledUnderTarget:
         return "a " + GenerationDisplayName(skip.code) + " database cannot be converted to " +
                VersionNumberText(KitOfTarget(engine_.Settings.Target));
     }
     return {};
 }
 
-void TBatchRun::PrintSkipped() {
+void BatchJob::PrintSkipped() {
     for (const auto& s : skipped_)
         host_.PrintLine("skipped " + OneLine(s.source) + ": " + s.reason);
 }
 
-std::optional<int> TBatchRun::CheckReportName() {
+std::optional<int> BatchJob::CheckReportName() {
     // The report never replaces what it did not write: a source, a file below wynik (emptied
     // and written by the run), or a file that is not a report.
     if (!reportFile_.empty()) {
@@ -227,7 +227,7 @@ std::optional<int> TBatchRun::CheckReportName() {
     return std::nullopt;
 }
 
-std::optional<int> TBatchRun::ApplyRules() {
+std::optional<int> BatchJob::ApplyRules() {
     // The 2.5 server's password, for the downgrades of newer generations only.
     if (plan_.needsServerPassword && !o_.dryRun) {
         std::optional<std::string> password;
@@ -261,9 +261,9 @@ std::optional<int> TBatchRun::ApplyRules() {
     return std::nullopt;
 }
 
-int TBatchRun::DryRun() {
+int BatchJob::DryRun() {
     // The plan, computed and never laid out: the steps each database would run.
-    for (const TConversionStep& step : plan_.steps) {
+    for (const ConversionStep& step : plan_.steps) {
         const std::string& path = step.path;
         const std::string& out = step.command.outputPath;
         // The fast way: the program's own copy of the file, then the upgrade (the pipe where
@@ -280,7 +280,7 @@ int TBatchRun::DryRun() {
     return ExitConverted;
 }
 
-std::optional<int> TBatchRun::StartReport() {
+std::optional<int> BatchJob::StartReport() {
     // Written before anything is converted: a run that is killed leaves a report that says it
     // began and never ended, not the last run's success; a report that cannot be written stops
     // the run here.
@@ -295,7 +295,7 @@ std::optional<int> TBatchRun::StartReport() {
     return std::nullopt;
 }
 
-int TBatchRun::Convert() {
+int BatchJob::Convert() {
     if (engine_.Catalogue.SelectedCount() == 0)
         return Refuse(o_.check
                           ? "nothing to check: no database was listed (nothing was written)"
@@ -305,11 +305,11 @@ int TBatchRun::Convert() {
     if (const auto end = Begin())
         return *end;
     Follow();
-    const TRunSummary summary = engine_.RunConversions(o_.check ? 1 : o_.jobs);
+    const RunSummary summary = engine_.RunConversions(o_.check ? 1 : o_.jobs);
     return Finish(summary);
 }
 
-std::optional<int> TBatchRun::Begin() {
+std::optional<int> BatchJob::Begin() {
     // The run takes the settings as they are now.
     engine_.Settings.VerifyResults = o_.verify && !o_.check;
     // Nothing is emptied without --clean.
@@ -317,11 +317,11 @@ std::optional<int> TBatchRun::Begin() {
     const auto refusal =
         o_.check
             ? engine_.Prepare(runmodes::MetadataTrial, runLock_)
-            : engine_.Prepare(runmodes::Converting, runLock_, [&]() -> std::optional<TRefusal> {
+            : engine_.Prepare(runmodes::Converting, runLock_, [&]() -> std::optional<Refusal> {
                   std::error_code ec;
                   if (!o_.clean && fs::is_directory(fs::path(results_), ec) &&
                       !fs::is_empty(fs::path(results_), ec))
-                      return TRefusal{
+                      return Refusal{
                           OneLine(platform::FullPath(results_)) +
                               " is not empty; give --clean to empty it first (nothing was written)",
                           ""};
@@ -346,32 +346,32 @@ std::optional<int> TBatchRun::Begin() {
 }
 
 // The word of a database that went through: converted, or checked by the trial.
-const char* TBatchRun::DoneWord() const {
+const char* BatchJob::DoneWord() const {
     return o_.check ? "checked" : "converted";
 }
 
 // "[k/n] " in front of a database's lines.
-std::string TBatchRun::Counted(std::size_t k) const {
+std::string BatchJob::Counted(std::size_t k) const {
     return platform::Concat({"[", std::to_string(k), "/", std::to_string(total_), "] "});
 }
 
 // Each database's lines as the engine settles it.
-void TBatchRun::Follow() {
+void BatchJob::Follow() {
     total_ = engine_.Catalogue.SelectedCount();
     started_ = 0;
     engine_.Hooks.OnStepStart = [this](const std::string& path) {
         host_.PrintLine(Counted(static_cast<std::size_t>(++started_)) + "start " + OneLine(path));
     };
-    engine_.Hooks.OnStepDone = [this](const TConversionStep& step, TStepOutcome& outcome) {
+    engine_.Hooks.OnStepDone = [this](const ConversionStep& step, StepOutcome& outcome) {
         RecordStep(step, outcome);
     };
-    if (o_.check && !TargetRow(engine_.Settings.Target).listsKeywords)
+    if (o_.check && !RowOf(engine_.Settings.Target).listsKeywords)
         host_.PrintLine("note: " + TargetDisplayName(engine_.Settings.Target) +
                         " has no list of the words it reserves (RDB$KEYWORDS is 5.0's): names "
                         "were not checked against them");
 }
 
-void TBatchRun::RecordStep(const TConversionStep& step, const TStepOutcome& outcome) {
+void BatchJob::RecordStep(const ConversionStep& step, const StepOutcome& outcome) {
     Record r;
     r.source = step.path;
     r.code = step.code;
@@ -382,13 +382,13 @@ void TBatchRun::RecordStep(const TConversionStep& step, const TStepOutcome& outc
     r.exitStatus = outcome.code;
     r.seconds = outcome.seconds;
     r.bytes = outcome.converted && !o_.check ? std::max(0LL, platform::FileSize(r.output)) : 0;
-    r.status = outcome.converted                           ? DoneWord()
-               : outcome.Checked(TCheckVerdict::Different) ? "verify-failed"
-               : outcome.skipped                           ? "skipped"
-                                                           : "failed";
+    r.status = outcome.converted                          ? DoneWord()
+               : outcome.Checked(CheckVerdict::Different) ? "verify-failed"
+               : outcome.skipped                          ? "skipped"
+                                                          : "failed";
     if (outcome.check)
         r.checks = ReportChecks(*outcome.check);
-    if (outcome.Checked(TCheckVerdict::Different))
+    if (outcome.Checked(CheckVerdict::Different))
         r.reason = r.checks.ods != "ok" ? r.checks.ods : r.checks.rows;
     else if (!outcome.converted)
         r.reason = outcome.reason;
@@ -406,7 +406,7 @@ void TBatchRun::RecordStep(const TConversionStep& step, const TStepOutcome& outc
     records_.push_back(std::move(r));
 }
 
-int TBatchRun::Finish(const TRunSummary& summary) {
+int BatchJob::Finish(const RunSummary& summary) {
     const std::string done = DoneWord();
 
     // The report and the totals, as the run's summary counts them. A database the run took but
@@ -452,7 +452,7 @@ int TBatchRun::Finish(const TRunSummary& summary) {
                                                                                 : ExitFailed;
 }
 
-int TBatchRun::Run() {
+int BatchJob::Run() {
     if (const auto end = TakeLock())
         return *end;
     if (const auto end = CheckKit())

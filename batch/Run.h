@@ -13,11 +13,11 @@
 
 namespace odslift::batch {
 
-class TBatchRun {
+class BatchJob {
 public:
-    TBatchRun(const Options& options, std::string reportFile);
-    TBatchRun(const TBatchRun&) = delete;
-    TBatchRun& operator=(const TBatchRun&) = delete;
+    BatchJob(const Options& options, std::string reportFile);
+    BatchJob(const BatchJob&) = delete;
+    BatchJob& operator=(const BatchJob&) = delete;
     // The whole run; its exit status.
     int Run();
 
@@ -36,22 +36,22 @@ private:
     int Convert();
     std::optional<int> Begin(); // the run's lock and refusals
     void Follow();              // each database's lines
-    void RecordStep(const TConversionStep& step, const TStepOutcome& outcome);
-    int Finish(const TRunSummary& summary); // the report, the totals, the status
+    void RecordStep(const ConversionStep& step, const StepOutcome& outcome);
+    int Finish(const RunSummary& summary); // the report, the totals, the status
     const char* DoneWord() const;
     std::string Counted(std::size_t k) const;
     int Refuse(const std::string& why);
-    std::string SkipWords(const TPlanSkip& skip, const std::string& notRecognised) const;
+    std::string SkipWords(const PlanSkip& skip, const std::string& notRecognised) const;
 
     const Options& o_;
     std::string reportFile_;
     BatchHost host_;
-    TEngine engine_;
+    Engine engine_;
     // One run per working folder: taken before anything is touched and given up only when the
     // object goes, after the report is written.
     std::unique_ptr<platform::FolderLock> runLock_;
     const std::string results_{ResultsFolderName};
-    TRunPlan plan_; // what the engine decided for the run, once the sources are listed
+    RunPlan plan_; // what the engine decided for the run, once the sources are listed
     std::vector<Record> skipped_, records_;
     bool reportWritable_ = false;
     std::string runLine_;         // the report's first line

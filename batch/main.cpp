@@ -36,5 +36,5 @@ int main(int argc, char** argv) {
         if (ec)
             return Usage("cannot work in '" + o.kit + "': " + platform::SystemErrorText(ec));
     }
-    return TBatchRun(o, reportFile).Run();
+    return BatchJob(o, reportFile).Run();
 }

@@ -97,7 +97,7 @@ struct NullHost : IEngineHost {
 // A host that does what a window does with the keep-alive calls' time, nothing, and records
 // the longest gap between two calls within a run.
 struct KeepAliveHost : NullHost {
-    void KeepAlive(const TRunProgress& p) override {
+    void KeepAlive(const RunProgress& p) override {
         const auto now = Clock::now();
         if (calls++ > 0 && p.runSeconds > 0.1)
             longest = std::max(longest, Seconds(last, now));
@@ -142,7 +142,7 @@ void Probe(int n) {
     MakeStandInDatabase("p.fdb", 13, 1);
     ScopedEnv comspec("COMSPEC", InterpreterPath());
     NullHost host;
-    TCommandRunner runner(host);
+    CommandRunner runner(host);
     // Rounds taken in turn, the best of each kept, so that a busy moment of the machine
     // does not decide the ratio.
     double direct = 1e9, ours = 1e9;
@@ -200,7 +200,7 @@ void Scan(int n) {
         platform::RunCommandLine("5_0/bin/gstat tree/d0/b0.fdb", {});
     const double direct = Seconds(a, Clock::now()) / n;
     NullHost host;
-    TEngine engine(host, dir.Path() + "/");
+    Engine engine(host, dir.Path() + "/");
     a = Clock::now();
     engine.AddFolderTree(dir / "tree");
     const double ours = Seconds(a, Clock::now()) / n;
@@ -226,7 +226,7 @@ void Convert(int megabytes) {
     double best = RunTimed({"/bin/bash", "-c", bash});
     ScopedEnv comspec("COMSPEC", InterpreterPath());
     NullHost host;
-    TEngine engine(host, dir.Path() + "/");
+    Engine engine(host, dir.Path() + "/");
     engine.AddFiles({db});
     engine.SetTarget(TargetVersion::Fb30);
     const long before = HighWaterKb(getpid());
@@ -248,13 +248,13 @@ void Output(int megabytes) {
     // One tool that prints that much (a verbose restore of a huge database does).
     ScopedEnv comspec("COMSPEC", InterpreterPath());
     NullHost host; // the log view's own copy is not the runner's
-    TCommandRunner runner(host);
+    CommandRunner runner(host);
     const long long bytes = static_cast<long long>(megabytes) << 20;
-    const TToolCommand command =
-        ToolCommand("\"" + TestChildPath() + "\" bytes " + std::to_string(bytes));
+    const ToolCommand command =
+        ToolCommandOf("\"" + TestChildPath() + "\" bytes " + std::to_string(bytes));
     const long before = HighWaterKb(getpid());
     for (const bool capture : {false, true}) {
-        TLineList lines;
+        LineList lines;
         runner.RunToolCommand(command, true, capture ? &lines : nullptr);
         const long peak = HighWaterKb(getpid());
         const double mb = static_cast<double>(megabytes);
@@ -294,7 +294,7 @@ void Real(int megabytes) {
     };
     ScopedEnv comspec("COMSPEC", InterpreterPath());
     KeepAliveHost host;
-    TEngine engine(host, dir.Path() + "/");
+    Engine engine(host, dir.Path() + "/");
     engine.AddFiles({db});
     // Rounds in turn, the best of each kept.
     double best = 1e9, ours = 1e9, par = 1e9;
@@ -320,7 +320,7 @@ void Real(int megabytes) {
     // The probe of the 5.0 result.
     const std::string out = "wynik/big.fdb";
     const double outSize = static_cast<double>(fs::file_size(out)) / (1 << 20);
-    TCommandRunner runner(host);
+    CommandRunner runner(host);
     const int n = 20;
     double direct = 1e9, probe = 1e9, full = 1e9;
     for (int round = 0; round < 3; ++round) {
@@ -383,7 +383,7 @@ void BatchBench(int megabytes) {
         fs::remove_all("wynik");
         ::sync();
         NullHost host;
-        TEngine engine(host, dir.Path() + "/");
+        Engine engine(host, dir.Path() + "/");
         const auto a = Clock::now();
         // A batch run is a start and a run: the window checks its kit at its start as the batch
         // does, so both ways pay for it.

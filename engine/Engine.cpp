@@ -18,94 +18,94 @@
 
 namespace odslift {
 
-struct TEngine::TParts {
-    TParts(TEngine& engine, IEngineHost& h, std::string folder)
+struct Engine::Parts {
+    Parts(Engine& engine, IEngineHost& h, std::string folder)
         : host(h), programFolder(std::move(folder)), runner(h), probe(runner, h),
           discovery(engine.Catalogue, probe, h, engine.Hooks, engine.Settings, programFolder) {}
 
-    TRunParts ForRun(TEngine& engine) {
+    RunParts ForRun(Engine& engine) {
         return {host, runner, probe, engine.Catalogue, engine.Hooks, programFolder};
     }
 
     IEngineHost& host;
     const std::string programFolder;
-    TCommandRunner runner;
-    TProbe probe;
-    TDiscovery discovery;
-    std::unique_ptr<TRun> prepared; // from Prepare to the end of Run
+    CommandRunner runner;
+    Probe probe;
+    FileDiscovery discovery;
+    std::unique_ptr<ConversionRun> prepared; // from Prepare to the end of Run
 };
 
-TEngine::TEngine(IEngineHost& host, std::string programFolder)
+Engine::Engine(IEngineHost& host, std::string programFolder)
     : Catalogue([this](const std::string& p) { return ProbeDatabaseVersion(p); }),
-      parts_(std::make_unique<TParts>(*this, host, std::move(programFolder))) {}
+      parts_(std::make_unique<Parts>(*this, host, std::move(programFolder))) {}
 
-TEngine::~TEngine() = default;
+Engine::~Engine() = default;
 
-const std::string& TEngine::ProgramFolder() const {
+const std::string& Engine::ProgramFolder() const {
     return parts_->programFolder;
 }
 
-void TEngine::SetTarget(TargetVersion target) {
+void Engine::SetTarget(TargetVersion target) {
     Settings.Target = target;
     Catalogue.ApplyTarget(target);
 }
 
-VersionCode TEngine::ProbeDatabaseVersion(const std::string& path) {
+VersionCode Engine::ProbeDatabaseVersion(const std::string& path) {
     return parts_->probe.Version(path);
 }
 
-void TEngine::RequestStop() {
+void Engine::RequestStop() {
     parts_->runner.RequestStop();
 }
-bool TEngine::StopRequested() const {
+bool Engine::StopRequested() const {
     return parts_->runner.StopRequested();
 }
-void TEngine::ResetStop() {
+void Engine::ResetStop() {
     parts_->runner.ResetStop();
 }
 
-void TEngine::ScanFolder(std::string folder, bool recursive) {
+void Engine::ScanFolder(std::string folder, bool recursive) {
     parts_->discovery.ScanFolder(std::move(folder), recursive);
 }
-void TEngine::ScanProgramFolders() {
+void Engine::ScanProgramFolders() {
     parts_->discovery.ScanProgramFolders();
 }
-std::vector<TNotAdded> TEngine::AddFiles(const std::vector<std::string>& paths) {
+std::vector<NotAdded> Engine::AddFiles(const std::vector<std::string>& paths) {
     return parts_->discovery.AddFiles(paths);
 }
-AddOutcome TEngine::AddDatabase(const std::string& path) {
+AddOutcome Engine::AddDatabase(const std::string& path) {
     return parts_->discovery.AddDatabase(path);
 }
-void TEngine::AddFolderTree(const std::string& folder) {
+void Engine::AddFolderTree(const std::string& folder) {
     parts_->discovery.AddFolderTree(folder);
 }
 
-void TEngine::ReportMissingKit() {
+void Engine::ReportMissingKit() {
     odslift::ReportMissingKit(parts_->runner, parts_->host);
 }
-std::optional<std::string> TEngine::KitProblem() {
+std::optional<std::string> Engine::KitProblem() {
     return odslift::KitProblem(parts_->runner);
 }
-void TEngine::ReportUnfinishedResults() {
+void Engine::ReportUnfinishedResults() {
     odslift::ReportUnfinishedResults(parts_->host);
 }
-void TEngine::ReportLeftovers(bool lockHeldHere) {
+void Engine::ReportLeftovers(bool lockHeldHere) {
     odslift::ReportLeftovers(parts_->host, lockHeldHere);
 }
-std::vector<std::string> TEngine::UnfinishedResults(bool lockHeldHere) const {
+std::vector<std::string> Engine::UnfinishedResults(bool lockHeldHere) const {
     return odslift::UnfinishedResults(lockHeldHere);
 }
-std::vector<std::string> TEngine::RemoveLeftovers(bool lockHeldHere) const {
+std::vector<std::string> Engine::RemoveLeftovers(bool lockHeldHere) const {
     return odslift::RemoveLeftovers(lockHeldHere);
 }
 
-TRunPlan TEngine::PlanRun(bool copyUsersOn, bool lockHeldHere) {
-    TRunPlan plan;
+RunPlan Engine::PlanRun(bool copyUsersOn, bool lockHeldHere) {
+    RunPlan plan;
     plan.skips = parts_->discovery.Skips();
     for (int i = 0; i < Catalogue.Count(); ++i) {
         const auto& e = Catalogue.Entry(i);
         if (!e.Enabled)
-            plan.skips.push_back({TPlanSkip::Cause::DisabledUnderTarget,
+            plan.skips.push_back({PlanSkip::Cause::DisabledUnderTarget,
                                   e.Path(),
                                   NameProblem::None,
                                   {},
@@ -118,23 +118,23 @@ TRunPlan TEngine::PlanRun(bool copyUsersOn, bool lockHeldHere) {
     plan.unfinished = UnfinishedResults(lockHeldHere);
     // The plan computed and never laid out.
     const auto layout = outputplan::PlanOutput(SelectedDirectories(Catalogue), HostOs);
-    TRun run(parts_->ForRun(*this), Settings, runmodes::Converting, layout.plan);
+    ConversionRun run(parts_->ForRun(*this), Settings, runmodes::Converting, layout.plan);
     for (int i = 0; i < Catalogue.Count(); ++i)
         if (Catalogue.Entry(i).Selected())
             plan.steps.push_back(run.PlanStep(Catalogue.Entry(i).Path()));
     return plan;
 }
 
-std::unique_ptr<platform::FolderLock> TEngine::TakeRunLock(std::optional<TRefusal>& refusal) {
+std::unique_ptr<platform::FolderLock> Engine::TakeRunLock(std::optional<Refusal>& refusal) {
     return odslift::TakeRunLock(refusal);
 }
 
-std::optional<TRefusal>
-TEngine::Prepare(const TRunMode& mode, std::unique_ptr<platform::FolderLock>& lock,
-                 const std::function<std::optional<TRefusal>()>& beforeEmptying) {
+std::optional<Refusal>
+Engine::Prepare(const RunMode& mode, std::unique_ptr<platform::FolderLock>& lock,
+                const std::function<std::optional<Refusal>()>& beforeEmptying) {
     parts_->prepared.reset();
     const bool heldBefore = lock != nullptr;
-    std::optional<TRefusal> refusal = LockAndCheck(lock, Catalogue, parts_->host);
+    std::optional<Refusal> refusal = LockAndCheck(lock, Catalogue, parts_->host);
     if (!refusal && beforeEmptying)
         refusal = beforeEmptying();
     TOutputPlan plan;
@@ -148,9 +148,9 @@ TEngine::Prepare(const TRunMode& mode, std::unique_ptr<platform::FolderLock>& lo
         // a folder of its own there, so that equal names do not meet.
         scratch = MakeScratchFolder();
         if (scratch.empty())
-            refusal = TRefusal{
-                msg::TrialFolderNotCreated(msg::TShown(platform::FullPath(TrialFolderName))),
-                msg::TrialStoppedCaption()};
+            refusal =
+                Refusal{msg::TrialFolderNotCreated(msg::Shown(platform::FullPath(TrialFolderName))),
+                        msg::TrialStoppedCaption()};
         int n = 0;
         for (const auto& dir : SelectedDirectories(Catalogue))
             if (!refusal && plan.find(dir) == plan.end())
@@ -163,27 +163,27 @@ TEngine::Prepare(const TRunMode& mode, std::unique_ptr<platform::FolderLock>& lo
             lock.reset();
         return refusal;
     }
-    parts_->prepared =
-        std::make_unique<TRun>(parts_->ForRun(*this), Settings, mode, std::move(plan), scratch);
+    parts_->prepared = std::make_unique<ConversionRun>(parts_->ForRun(*this), Settings, mode,
+                                                       std::move(plan), scratch);
     return std::nullopt;
 }
 
-TRunSummary TEngine::RunConversions(int jobs) {
+RunSummary Engine::RunConversions(int jobs) {
     if (!parts_->prepared)
-        throw std::logic_error("TEngine::RunConversions without Prepare");
-    const TScopeExit done([this] { parts_->prepared.reset(); });
+        throw std::logic_error("Engine::RunConversions without Prepare");
+    const ScopeExit done([this] { parts_->prepared.reset(); });
     return parts_->prepared->RunConversions(jobs);
 }
 
-bool TEngine::InTrial() const {
+bool Engine::InTrial() const {
     return parts_->prepared && parts_->prepared->Mode().trialWords;
 }
 
-SecuritySource TEngine::SecuritySourceKind() const {
+SecuritySource Engine::SecuritySourceKind() const {
     return odslift::SecuritySourceKind(Catalogue, LegacySecurityIdentity(parts_->programFolder));
 }
 
-TCopyUsersDecision TEngine::CopyUsersRule(bool copyUsersOn) const {
+TCopyUsersDecision Engine::CopyUsersRule(bool copyUsersOn) const {
     return odslift::CopyUsersRule(Catalogue, copyUsersOn,
                                   LegacySecurityIdentity(parts_->programFolder));
 }

@@ -26,7 +26,7 @@ constexpr bool RadiosMatchTargets() {
         ++radios;
         const auto t = TargetNumbered(index);
         if (!t || c.caption.substr(0, 9) != "Firebird " ||
-            !EndsWith(c.caption, KitRow(KitOfTarget(*t)).version))
+            !EndsWith(c.caption, RowOf(KitOfTarget(*t)).version))
             return false;
     }
     return radios == TargetCount;
@@ -41,7 +41,7 @@ constexpr bool CheckItemsMatchTargets() {
         const auto t =
             TargetNumbered(static_cast<int>(m.command) - static_cast<int>(TCommand::Check25));
         ++items;
-        if (!t || !EndsWith(m.caption, KitRow(KitOfTarget(*t)).version))
+        if (!t || !EndsWith(m.caption, RowOf(KitOfTarget(*t)).version))
             return false;
     }
     return items == TargetCount;

@@ -39,12 +39,12 @@ TMainFormLogic::TMainFormLogic(IMainView& view, std::string programFolder)
     engine_.Settings.VerifyResults = ReadVerifyResults(engine_.ProgramFolder() + SettingsFileName);
     engine_.Settings.FastUpgrade = ReadFastUpgrade(engine_.ProgramFolder() + SettingsFileName);
     engine_.Catalogue.OnChanged = [this] { RedrawCheckList(); };
-    engine_.Hooks.OnStepDone = [this](const TConversionStep& step, TStepOutcome& outcome) {
+    engine_.Hooks.OnStepDone = [this](const ConversionStep& step, StepOutcome& outcome) {
         RecordOutcome(step, outcome);
     };
 }
 
-void TMainFormLogic::RecordOutcome(const TConversionStep& step, const TStepOutcome& outcome) {
+void TMainFormLogic::RecordOutcome(const ConversionStep& step, const StepOutcome& outcome) {
     const bool trial = engine_.InTrial();
     TOutcome o;
     if (outcome.converted) {
@@ -431,7 +431,7 @@ void TMainFormLogic::StopOverdue(const std::string& stillRunning) {
         view_.Abandon();
 }
 
-void TMainFormLogic::ShowProgress(const TRunProgress& p) {
+void TMainFormLogic::ShowProgress(const RunProgress& p) {
     if (!converting_ || p.database == 0)
         return;
     runningPath_ = p.path;
@@ -479,7 +479,7 @@ void TMainFormLogic::ShowMessageBox(const std::string& caption, const std::strin
     view_.ShowMessageBox(caption, text, icon);
 }
 
-void TMainFormLogic::KeepAlive(const TRunProgress& progress) {
+void TMainFormLogic::KeepAlive(const RunProgress& progress) {
     // The row a few times a second; the events at every call.
     const auto now = std::chrono::steady_clock::now();
     if (progress.database > 0 && now - lastProgress_ >= std::chrono::milliseconds(250)) {

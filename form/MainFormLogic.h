@@ -21,7 +21,7 @@ public:
     TMainFormLogic(const TMainFormLogic&) = delete;
     TMainFormLogic& operator=(const TMainFormLogic&) = delete;
 
-    TEngine& Engine() { return engine_; }
+    odslift::Engine& Engine() { return engine_; }
     bool FCanClose = true;
     // Opens a folder in the file browser after a run; tests replace it.
     std::function<void(const std::string&)> OpenFolder = platform::OpenInFileBrowser;
@@ -76,7 +76,7 @@ public:
     void SetWaitCursor(bool on) override;
     void ShowMessageBox(const std::string& caption, const std::string& text,
                         MessageIcon icon) override;
-    void KeepAlive(const TRunProgress& progress) override;
+    void KeepAlive(const RunProgress& progress) override;
     void StopOverdue(const std::string& stillRunning) override;
     void ScanProgress(int done, int total) override;
 
@@ -89,14 +89,14 @@ private:
     };
     std::map<std::string, TOutcome> outcomes_;
     int selectedRow_ = -1;
-    void RecordOutcome(const TConversionStep& step, const TStepOutcome& outcome);
+    void RecordOutcome(const ConversionStep& step, const StepOutcome& outcome);
     void ClearOutcomes();
     void UpdateExecuteButton();
-    void ShowProgress(const TRunProgress& progress);
+    void ShowProgress(const RunProgress& progress);
     void RequestStop();
 
     IMainView& view_;
-    TEngine engine_;
+    odslift::Engine engine_;
     int busyCount_ = 0;
     // Runs a conversion or a trial with "Konwertuj" turned into "Przerwij" for its length.
     void RunWithStopButton(const std::function<void()>& run);

@@ -8,11 +8,11 @@ namespace odslift::window {
 namespace {
 
 // A stop asked for ends one run only: the tools that run after it run to their end.
-void RunPrepared(TEngine& engine, IEngineHost& host, const TRunMode& mode,
+void RunPrepared(Engine& engine, IEngineHost& host, const RunMode& mode,
                  const std::function<void()>& after) {
     engine.ResetStop();
     struct StopReset {
-        TEngine& e;
+        Engine& e;
         ~StopReset() { e.ResetStop(); }
     } stopReset{engine};
     std::unique_ptr<platform::FolderLock> lock;
@@ -21,7 +21,7 @@ void RunPrepared(TEngine& engine, IEngineHost& host, const TRunMode& mode,
         return;
     }
     {
-        const TWaitCursor cursor(host);
+        const WaitCursor cursor(host);
         engine.RunConversions();
     }
     if (after)
@@ -30,7 +30,7 @@ void RunPrepared(TEngine& engine, IEngineHost& host, const TRunMode& mode,
 
 } // namespace
 
-void StartConversion(TEngine& engine, IEngineHost& host,
+void StartConversion(Engine& engine, IEngineHost& host,
                      const std::function<void(const std::string&)>& openFolder) {
     RunPrepared(engine, host, runmodes::Converting, [&] {
         // The folder that was written, wherever the program itself lies.
@@ -39,28 +39,28 @@ void StartConversion(TEngine& engine, IEngineHost& host,
     });
 }
 
-void StartTrial(TEngine& engine, IEngineHost& host) {
+void StartTrial(Engine& engine, IEngineHost& host) {
     RunPrepared(engine, host, runmodes::MetadataTrial, {});
 }
 
-void AddFiles(TEngine& engine, IEngineHost& host, const std::vector<std::string>& paths) {
-    std::vector<TNotAdded> notAdded;
+void AddFiles(Engine& engine, IEngineHost& host, const std::vector<std::string>& paths) {
+    std::vector<NotAdded> notAdded;
     {
-        const TWaitCursor cursor(host);
+        const WaitCursor cursor(host);
         notAdded = engine.AddFiles(paths);
     }
     for (const auto& file : notAdded)
         host.ShowMessageBox(msg::AddFailedCaption(), msg::NotAddedText(file), MessageIcon::Warning);
 }
 
-void AddFolderTree(TEngine& engine, IEngineHost& host, const std::string& folder) {
-    const TWaitCursor cursor(host);
+void AddFolderTree(Engine& engine, IEngineHost& host, const std::string& folder) {
+    const WaitCursor cursor(host);
     engine.AddFolderTree(folder);
 }
 
-void ScanProgramFolders(TEngine& engine, IEngineHost& host) {
+void ScanProgramFolders(Engine& engine, IEngineHost& host) {
     {
-        const TWaitCursor cursor(host);
+        const WaitCursor cursor(host);
         engine.ScanProgramFolders();
     }
 }

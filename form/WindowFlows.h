@@ -14,13 +14,13 @@ namespace odslift::window {
 
 // "Konwertuj": the run prepared (a refusal in a box), run, and the folder that was written opened
 // by `openFolder`.
-void StartConversion(TEngine& engine, IEngineHost& host,
+void StartConversion(Engine& engine, IEngineHost& host,
                      const std::function<void(const std::string&)>& openFolder);
 // "Sprawdź zaznaczone bazy": the trial of the metadata (a refusal in a box).
-void StartTrial(TEngine& engine, IEngineHost& host);
+void StartTrial(Engine& engine, IEngineHost& host);
 // The file dialog's files, each that could not be added named in a box.
-void AddFiles(TEngine& engine, IEngineHost& host, const std::vector<std::string>& paths);
-void AddFolderTree(TEngine& engine, IEngineHost& host, const std::string& folder);
-void ScanProgramFolders(TEngine& engine, IEngineHost& host);
+void AddFiles(Engine& engine, IEngineHost& host, const std::vector<std::string>& paths);
+void AddFolderTree(Engine& engine, IEngineHost& host, const std::string& folder);
+void ScanProgramFolders(Engine& engine, IEngineHost& host);
 
 } // namespace odslift::window

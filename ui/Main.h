@@ -28,7 +28,7 @@ public:
                        QWidget* parent = nullptr);
     ~TMainForm() override;
 
-    TEngine& Engine() { return logic_->Engine(); }
+    odslift::Engine& Engine() { return logic_->Engine(); }
     form::TMainFormLogic& Logic() { return *logic_; }
     // Whether the start-up scan, which runs once the window is first shown, has ended.
     bool StartupDone() const { return startupDone_; }

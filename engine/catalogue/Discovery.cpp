@@ -26,8 +26,8 @@ bool MatchesScanMask(std::string_view name) {
 
 } // namespace
 
-void TDiscovery::CollectFolder(std::string folder, bool recursive,
-                               std::vector<std::string>& paths) {
+void FileDiscovery::CollectFolder(std::string folder, bool recursive,
+                                  std::vector<std::string>& paths) {
     const char sep = PathSeparator(HostOs);
     if (folder.empty() || folder.back() != sep)
         folder += sep;
@@ -42,8 +42,8 @@ void TDiscovery::CollectFolder(std::string folder, bool recursive,
         // A folder too deep for the system, or one without the right to read it: named, never
         // passed over in silence.
         host_.AppendLog(
-            msg::FolderUnreadable(msg::TShown(folder), platform::SystemErrorText(unreadable)));
-        skips_.push_back({TPlanSkip::Cause::UnreadableFolder,
+            msg::FolderUnreadable(msg::Shown(folder), platform::SystemErrorText(unreadable)));
+        skips_.push_back({PlanSkip::Cause::UnreadableFolder,
                           folder,
                           NameProblem::None,
                           {},
@@ -75,15 +75,15 @@ void TDiscovery::CollectFolder(std::string folder, bool recursive,
     }
 }
 
-std::vector<AddOutcome> TDiscovery::Offer(const std::vector<std::string>& paths) {
+std::vector<AddOutcome> FileDiscovery::Offer(const std::vector<std::string>& paths) {
     std::vector<AddOutcome> outcomes;
     if (paths.empty())
         return outcomes;
-    std::vector<TSideBySideProbe> probes;
+    std::vector<SideBySideProbe> probes;
     {
         // Probed side by side; the window paints and shows how far the probes have got.
         host_.SetBusy(true);
-        const TScopeExit busy([this] { host_.SetBusy(false); });
+        const ScopeExit busy([this] { host_.SetBusy(false); });
         const int total = static_cast<int>(paths.size());
         host_.ScanProgress(0, total);
         std::vector<std::optional<platform::FileStamp>> stamps;
@@ -100,24 +100,24 @@ std::vector<AddOutcome> TDiscovery::Offer(const std::vector<std::string>& paths)
     for (std::size_t i = 0; i < paths.size(); ++i) {
         const auto& probe = probes[i];
         if (probe.notAnswering)
-            host_.AppendLog(msg::ProbeTimedOut(msg::TShown(paths[i]), ProbeToolPath(),
+            host_.AppendLog(msg::ProbeTimedOut(msg::Shown(paths[i]), ProbeToolPath(),
                                                settings_.ProbeTimeLimitSeconds));
         probe_.ReportMissingMessageFile(probe.result.missingMessageFile);
         // Said where the name's own problem does not already say it.
         if (probe.result.code == VersionCode::Unknown && !probe.result.bridgeError.empty() &&
             WhyNotRecognised(paths[i]) == NameProblem::None)
             host_.AppendLog(
-                msg::NotRecognisedNoSecondName(msg::TShown(paths[i]), probe.result.bridgeError));
+                msg::NotRecognisedNoSecondName(msg::Shown(paths[i]), probe.result.bridgeError));
         outcomes.push_back(catalogue_.AddProbed(paths[i], probe.result.code));
         if (outcomes.back() == AddOutcome::NotRecognised)
-            skips_.push_back({TPlanSkip::Cause::NotRecognised,
+            skips_.push_back({PlanSkip::Cause::NotRecognised,
                               paths[i],
                               WhyNotRecognised(paths[i]),
                               {},
                               {},
                               VersionCode::Unknown});
         if (outcomes.back() == AddOutcome::AlreadyListed && !catalogue_.SameAs().empty())
-            skips_.push_back({TPlanSkip::Cause::SameFileAs,
+            skips_.push_back({PlanSkip::Cause::SameFileAs,
                               paths[i],
                               NameProblem::None,
                               catalogue_.SameAs(),
@@ -125,20 +125,20 @@ std::vector<AddOutcome> TDiscovery::Offer(const std::vector<std::string>& paths)
                               VersionCode::Unknown});
         if (outcomes.back() == AddOutcome::AlreadyListed && !catalogue_.SameAs().empty())
             host_.AppendLog(
-                msg::SameDatabaseAs(msg::TShown(paths[i]), msg::TShown(catalogue_.SameAs())));
+                msg::SameDatabaseAs(msg::Shown(paths[i]), msg::Shown(catalogue_.SameAs())));
         if (hooks_.OnOffered)
             hooks_.OnOffered(paths[i], outcomes.back());
     }
     return outcomes;
 }
 
-void TDiscovery::ScanFolder(std::string folder, bool recursive) {
+void FileDiscovery::ScanFolder(std::string folder, bool recursive) {
     std::vector<std::string> paths;
     CollectFolder(std::move(folder), recursive, paths);
     Offer(paths);
 }
 
-void TDiscovery::ScanProgramFolders() {
+void FileDiscovery::ScanProgramFolders() {
     {
         std::vector<std::string> paths;
         CollectFolder(programFolder_, false, paths);
@@ -166,9 +166,9 @@ NameProblem WhyNotRecognised(const std::string& path) {
     return NameProblem::None;
 }
 
-std::vector<TNotAdded> TDiscovery::AddFiles(const std::vector<std::string>& paths) {
+std::vector<NotAdded> FileDiscovery::AddFiles(const std::vector<std::string>& paths) {
     const std::vector<AddOutcome> outcomes = Offer(paths);
-    std::vector<TNotAdded> notAdded;
+    std::vector<NotAdded> notAdded;
     for (std::size_t i = 0; i < outcomes.size(); ++i) {
         switch (outcomes[i]) {
         case AddOutcome::Added:
@@ -189,11 +189,11 @@ std::vector<TNotAdded> TDiscovery::AddFiles(const std::vector<std::string>& path
     return notAdded;
 }
 
-AddOutcome TDiscovery::AddDatabase(const std::string& path) {
+AddOutcome FileDiscovery::AddDatabase(const std::string& path) {
     return Offer({path}).front();
 }
 
-void TDiscovery::AddFolderTree(const std::string& folder) {
+void FileDiscovery::AddFolderTree(const std::string& folder) {
     ScanFolder(folder, true);
 }
 

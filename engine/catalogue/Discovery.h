@@ -13,11 +13,11 @@
 
 namespace odslift {
 
-class TDiscovery {
+class FileDiscovery {
 public:
-    TDiscovery(TDatabaseCatalogue& catalogue, TProbe& probe, IEngineHost& host,
-               const TEngineHooks& hooks, const TConversionSettings& settings,
-               const std::string& programFolder)
+    FileDiscovery(TDatabaseCatalogue& catalogue, Probe& probe, IEngineHost& host,
+                  const EngineHooks& hooks, const TConversionSettings& settings,
+                  const std::string& programFolder)
         : catalogue_(catalogue), probe_(probe), host_(host), hooks_(hooks), settings_(settings),
           programFolder_(programFolder) {}
 
@@ -25,10 +25,10 @@ public:
     // The program folder and its kits' folders, every entry checked afterwards.
     void ScanProgramFolders();
     // Each file offered as a scan offers it; an added one is checked.
-    std::vector<TNotAdded> AddFiles(const std::vector<std::string>& paths);
+    std::vector<NotAdded> AddFiles(const std::vector<std::string>& paths);
     AddOutcome AddDatabase(const std::string& path);
     // What the scans left out, in the order they met it.
-    const std::vector<TPlanSkip>& Skips() const { return skips_; }
+    const std::vector<PlanSkip>& Skips() const { return skips_; }
     void AddFolderTree(const std::string& folder);
 
 private:
@@ -39,12 +39,12 @@ private:
     std::vector<AddOutcome> Offer(const std::vector<std::string>& paths);
 
     TDatabaseCatalogue& catalogue_;
-    TProbe& probe_;
+    Probe& probe_;
     IEngineHost& host_;
-    const TEngineHooks& hooks_;
+    const EngineHooks& hooks_;
     const TConversionSettings& settings_;
     const std::string& programFolder_;
-    std::vector<TPlanSkip> skips_;
+    std::vector<PlanSkip> skips_;
 };
 
 } // namespace odslift

@@ -5,11 +5,11 @@
 
 namespace odslift {
 
-VersionCode TProbe::Version(const std::string& path) {
+VersionCode Probe::Version(const std::string& path) {
     const auto before = platform::StampOf(path);
     if (const VersionCode known = KnownCode(path, before); known != VersionCode::Unknown)
         return known;
-    const TProbeResult probe = ProbeDatabase(runner_, path);
+    const ProbeResult probe = ProbeDatabase(runner_, path);
     ReportMissingMessageFile(probe.missingMessageFile);
     Remember(path, before, probe.code);
     return probe.code;
@@ -18,8 +18,8 @@ VersionCode TProbe::Version(const std::string& path) {
 // A file's generation is in its header, which changes only when the file is written: a file
 // whose stamp is what it was when the probe recognised it is of the generation the probe told
 // then, and is not probed again (a conversion re-probes every database it takes).
-VersionCode TProbe::KnownCode(const std::string& path,
-                              const std::optional<platform::FileStamp>& stamp) const {
+VersionCode Probe::KnownCode(const std::string& path,
+                             const std::optional<platform::FileStamp>& stamp) const {
     if (!stamp)
         return VersionCode::Unknown;
     const auto it = probed_.find(platform::FullPath(path));
@@ -27,8 +27,8 @@ VersionCode TProbe::KnownCode(const std::string& path,
                                                              : VersionCode::Unknown;
 }
 
-void TProbe::Remember(const std::string& path, const std::optional<platform::FileStamp>& before,
-                      VersionCode code) {
+void Probe::Remember(const std::string& path, const std::optional<platform::FileStamp>& before,
+                     VersionCode code) {
     const std::string key = platform::FullPath(path);
     // Only a recognised file that did not change while it was probed.
     if (IsGeneration(code) && before && platform::StampOf(path) == before)
@@ -37,13 +37,13 @@ void TProbe::Remember(const std::string& path, const std::optional<platform::Fil
         probed_.erase(key);
 }
 
-void TProbe::ReportMissingMessageFile(const std::string& file) {
+void Probe::ReportMissingMessageFile(const std::string& file) {
     // Without its message file gstat prints numbers in place of its texts, and the lines that
     // tell an older generation apart are lost with them: say so once, not once per file.
     if (file.empty() || missingMessageFileReported_)
         return;
     missingMessageFileReported_ = true;
-    host_.AppendLog(msg::MessageFileMissing(msg::TShown(file)));
+    host_.AppendLog(msg::MessageFileMissing(msg::Shown(file)));
 }
 
 } // namespace odslift

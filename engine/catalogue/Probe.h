@@ -15,9 +15,9 @@
 
 namespace odslift {
 
-class TProbe {
+class Probe {
 public:
-    TProbe(TCommandRunner& runner, IEngineHost& host) : runner_(runner), host_(host) {}
+    Probe(CommandRunner& runner, IEngineHost& host) : runner_(runner), host_(host) {}
 
     // The generation of the file at `path`; a file whose stamp is what it was when the probe
     // recognised it is not probed again.
@@ -34,7 +34,7 @@ private:
     VersionCode KnownCode(const std::string& path,
                           const std::optional<platform::FileStamp>& stamp) const;
 
-    TCommandRunner& runner_;
+    CommandRunner& runner_;
     IEngineHost& host_;
     bool missingMessageFileReported_ = false;
     // The generation of every file the probe recognised, by full path, with its stamp then.

@@ -24,7 +24,7 @@ std::string_view TrimBlanks(std::string_view s) {
 
 } // namespace
 
-VersionCode ClassifyGstatOutput(const TLineList& lines) {
+VersionCode ClassifyGstatOutput(const LineList& lines) {
     if (lines.empty())
         return VersionCode::Unknown;
     // An older file than the tool reads: "Wrong ODS version, expected 13, encountered 11".
@@ -40,7 +40,7 @@ VersionCode ClassifyGstatOutput(const TLineList& lines) {
     return VersionCode::Unknown;
 }
 
-std::string MissingMessageFile(const TLineList& lines) {
+std::string MissingMessageFile(const LineList& lines) {
     constexpr std::string_view Head = "can't format message ";
     constexpr std::string_view Middle = " -- message file ";
     constexpr std::string_view Tail = " not found";
@@ -56,19 +56,19 @@ std::string MissingMessageFile(const TLineList& lines) {
     return {};
 }
 
-TToolCommand ProbeCommand(const std::string& path, OsType os) {
-    TToolCommand command =
-        ToolCommand(ProbeToolPath(os) + " -h \"" + PathForCommand(path, os) + "\"");
+ToolCommand ProbeCommand(const std::string& path, OsType os) {
+    ToolCommand command =
+        ToolCommandOf(ProbeToolPath(os) + " -h \"" + PathForCommand(path, os) + "\"");
     command.switchLetter = 'c';
     return command;
 }
 
-TProbeResult ProbeDatabase(TCommandRunner& runner, const std::string& path) {
-    TProbeResult result;
+ProbeResult ProbeDatabase(CommandRunner& runner, const std::string& path) {
+    ProbeResult result;
     if (!IsPathSafeForCommand(path) || !platform::FileExists(path))
         return result;
-    const TNameBridge name(path);
-    TLineList lines;
+    const NameBridge name(path);
+    LineList lines;
     runner.RunToolCommand(ProbeCommand(name.Path()), false, &lines);
     result.code = ClassifyGstatOutput(lines);
     result.missingMessageFile = MissingMessageFile(lines);
@@ -76,10 +76,10 @@ TProbeResult ProbeDatabase(TCommandRunner& runner, const std::string& path) {
     return result;
 }
 
-std::vector<TSideBySideProbe> ProbeSideBySide(const std::vector<std::string>& paths,
-                                              const std::function<void(int done)>& waiting,
-                                              std::chrono::seconds timeLimit) {
-    std::vector<TSideBySideProbe> results(paths.size());
+std::vector<SideBySideProbe> ProbeSideBySide(const std::vector<std::string>& paths,
+                                             const std::function<void(int done)>& waiting,
+                                             std::chrono::seconds timeLimit) {
+    std::vector<SideBySideProbe> results(paths.size());
     std::mutex m;
     std::condition_variable cv;
     std::size_t next = 0;
@@ -91,11 +91,11 @@ std::vector<TSideBySideProbe> ProbeSideBySide(const std::vector<std::string>& pa
         const auto deadline = std::chrono::steady_clock::now() + timeLimit;
         platform::RunControl control;
         control.stopRequested = [deadline] { return std::chrono::steady_clock::now() > deadline; };
-        const TNameBridge name(path);
-        platform::ProcessResult run = TCommandRunner::Start(ProbeCommand(name.Path()), &control);
+        const NameBridge name(path);
+        platform::ProcessResult run = CommandRunner::Start(ProbeCommand(name.Path()), &control);
         results[i].notAnswering = run.stopped;
         platform::DecodeAnsiInPlace(run.output);
-        const TLineList lines = SplitLines(run.output);
+        const LineList lines = SplitLines(run.output);
         if (!run.stopped)
             results[i].result.code = ClassifyGstatOutput(lines);
         results[i].result.missingMessageFile = MissingMessageFile(lines);
@@ -116,7 +116,7 @@ std::vector<TSideBySideProbe> ProbeSideBySide(const std::vector<std::string>& pa
             cv.notify_all();
         }
     };
-    TWorkerPool pool(TWorkerPool::ForTasks(paths.size()), worker);
+    WorkerPool pool(WorkerPool::ForTasks(paths.size()), worker);
     std::unique_lock<std::mutex> lock(m);
     while (done < static_cast<int>(paths.size())) {
         cv.wait_for(lock, std::chrono::milliseconds(30));
@@ -129,7 +129,7 @@ std::vector<TSideBySideProbe> ProbeSideBySide(const std::vector<std::string>& pa
     return results;
 }
 
-VersionCode ProbeDatabaseVersion(TCommandRunner& runner, const std::string& path) {
+VersionCode ProbeDatabaseVersion(CommandRunner& runner, const std::string& path) {
     return ProbeDatabase(runner, path).code;
 }
 

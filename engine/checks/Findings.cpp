@@ -78,11 +78,11 @@ constexpr std::size_t FirstFew = 5;
 namespace {
 
 // The findings as the script's rows fill them.
-struct TFindingRows {
-    TFinding udf_{TFinding::Kind::ExternalFunctions, {}, {}, {}, 0, {}, {}};
-    TFinding invalid_{TFinding::Kind::InvalidObjects, {}, {}, {}, 0, {}, {}};
-    TFinding indices_{TFinding::Kind::InactiveIndices, {}, {}, {}, 0, {}, {}};
-    TFinding reserved_{TFinding::Kind::ReservedNames, {}, {}, {}, 0, {}, {}};
+struct FindingRows {
+    Finding udf_{Finding::Kind::ExternalFunctions, {}, {}, {}, 0, {}, {}};
+    Finding invalid_{Finding::Kind::InvalidObjects, {}, {}, {}, 0, {}, {}};
+    Finding indices_{Finding::Kind::InactiveIndices, {}, {}, {}, 0, {}, {}};
+    Finding reserved_{Finding::Kind::ReservedNames, {}, {}, {}, 0, {}, {}};
     bool dialect1_ = false;
 
     // One row: "KIND|name|more|of".
@@ -105,7 +105,7 @@ struct TFindingRows {
             invalid_.objects.push_back({InvalidType(kind), name, {}});
         } else if (kind == "IDX") {
             ++indices_.count;
-            indices_.objects.push_back({TNamedObject::Type::Index, name, more});
+            indices_.objects.push_back({NamedObject::Type::Index, name, more});
         } else if (kind == "KW" && parts.size() > 2) {
             ++reserved_.count;
             reserved_.objects.push_back({KeywordType(name), more, of});
@@ -115,7 +115,7 @@ struct TFindingRows {
     }
 
 private:
-    using Type = TNamedObject::Type;
+    using Type = NamedObject::Type;
     // RDB$DEPENDENT_TYPE: 1 a view, 2 a trigger, 3 a computed column, 5 a procedure, 15 a
     // function.
     static Type UserType(const std::string& dependentType) {
@@ -144,18 +144,18 @@ private:
 
 } // namespace
 
-std::vector<TFinding> ReadFindings(const TLineList& lines, TargetVersion target) {
-    TFindingRows rows;
+std::vector<Finding> ReadFindings(const LineList& lines, TargetVersion target) {
+    FindingRows rows;
     for (const auto& line : lines)
         if (const auto parts = ScriptRow(line, 'R'))
             rows.Add(*parts);
-    TFinding& udf = rows.udf_;
-    TFinding& invalid = rows.invalid_;
-    TFinding& indices = rows.indices_;
-    TFinding& reserved = rows.reserved_;
+    Finding& udf = rows.udf_;
+    Finding& invalid = rows.invalid_;
+    Finding& indices = rows.indices_;
+    Finding& reserved = rows.reserved_;
     const bool dialect1 = rows.dialect1_;
-    const TTargetRow& row = Targets[static_cast<std::size_t>(target)];
-    std::vector<TFinding> findings;
+    const TargetRow& row = Targets[static_cast<std::size_t>(target)];
+    std::vector<Finding> findings;
     if (udf.count > 0 && row.udfOffByDefault)
         findings.push_back(std::move(udf));
     if (invalid.count > 0)
@@ -165,7 +165,7 @@ std::vector<TFinding> ReadFindings(const TLineList& lines, TargetVersion target)
     if (reserved.count > 0)
         findings.push_back(std::move(reserved));
     if (dialect1 && row.dialect1ForCompatibility)
-        findings.push_back({TFinding::Kind::Dialect1, {}, {}, {}, 1, {}, {}});
+        findings.push_back({Finding::Kind::Dialect1, {}, {}, {}, 1, {}, {}});
     return findings;
 }
 
@@ -176,7 +176,7 @@ bool IsScriptRow(const std::string& l) {
 }
 } // namespace
 
-std::string FirstMessageLine(const TLineList& lines) {
+std::string FirstMessageLine(const LineList& lines) {
     auto blank = [](const std::string& l) { return l.find_first_not_of(" \t") == l.npos; };
     std::string first;
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -197,7 +197,7 @@ std::string FirstMessageLine(const TLineList& lines) {
     return first;
 }
 
-bool AttachFailed(const TIsqlAnswer& answer) {
+bool AttachFailed(const IsqlAnswer& answer) {
     if (!answer.started || answer.stopped || answer.exitStatus == 0)
         return false;
     return std::none_of(answer.lines.begin(), answer.lines.end(), IsScriptRow);
@@ -205,18 +205,18 @@ bool AttachFailed(const TIsqlAnswer& answer) {
 
 std::string FindingsScriptText(TargetVersion target) {
     std::string text = BaseScript;
-    if (TargetRow(target).functionsHaveEngines)
+    if (RowOf(target).functionsHaveEngines)
         text += FunctionsScript;
-    if (TargetRow(target).listsKeywords)
+    if (RowOf(target).listsKeywords)
         text += KeywordsScript;
     return text;
 }
 
-TFindingsQuery::TFindingsQuery(TCommandRunner& runner, TargetVersion target)
+FindingsQuery::FindingsQuery(CommandRunner& runner, TargetVersion target)
     : runner_(runner), target_(target),
       script_(detail::WriteTemporaryScript(FindingsScriptPrefix, FindingsScriptText(target))) {}
 
-TFindingsQuery::~TFindingsQuery() {
+FindingsQuery::~FindingsQuery() {
     platform::RemoveFile(script_);
 }
 
@@ -230,9 +230,9 @@ std::optional<std::vector<std::string>> ScriptRow(const std::string& line, char 
     return detail::SplitAt(line.substr(at, end + 1 - at), '|');
 }
 
-TIsqlAnswer RunIsqlScript(TCommandRunner& runner, Kit kit, const std::string& script,
-                          const std::string& database) {
-    TIsqlAnswer answer;
+IsqlAnswer RunIsqlScript(CommandRunner& runner, Kit kit, const std::string& script,
+                         const std::string& database) {
+    IsqlAnswer answer;
     const ToolRunResult r =
         runner.RunToolCommand(IsqlScriptCommand(kit, script, database), false, &answer.lines);
     answer.started = r.started;
@@ -241,7 +241,7 @@ TIsqlAnswer RunIsqlScript(TCommandRunner& runner, Kit kit, const std::string& sc
     return answer;
 }
 
-std::string IsqlFailure(const TIsqlAnswer& answer) {
+std::string IsqlFailure(const IsqlAnswer& answer) {
     if (answer.started && !answer.stopped && answer.exitStatus == 0)
         return {};
     std::string why = !answer.started  ? msg::IsqlDidNotStart()
@@ -252,22 +252,22 @@ std::string IsqlFailure(const TIsqlAnswer& answer) {
     return why;
 }
 
-TIsqlAnswer TFindingsQuery::Run(const std::string& database) {
+IsqlAnswer FindingsQuery::Run(const std::string& database) {
     return RunIsqlScript(runner_, KitOfTarget(target_), script_, database);
 }
 
-std::vector<TFinding> TFindingsQuery::Read(const TIsqlAnswer& answer,
-                                           const std::vector<std::string>& restoreWarnings) const {
-    std::vector<TFinding> findings;
+std::vector<Finding> FindingsQuery::Read(const IsqlAnswer& answer,
+                                         const std::vector<std::string>& restoreWarnings) const {
+    std::vector<Finding> findings;
     if (std::string why = IsqlFailure(answer); !why.empty()) {
-        TFinding f{TFinding::Kind::NotQueried, {}, {}, {}, 0, {}, {}};
+        Finding f{Finding::Kind::NotQueried, {}, {}, {}, 0, {}, {}};
         f.detail = std::move(why);
         findings.push_back(std::move(f));
     } else {
         findings = ReadFindings(answer.lines, target_);
     }
     if (!restoreWarnings.empty()) {
-        TFinding w{TFinding::Kind::RestoreWarnings, {}, {}, {}, 0, {}, {}};
+        Finding w{Finding::Kind::RestoreWarnings, {}, {}, {}, 0, {}, {}};
         w.count = static_cast<int>(restoreWarnings.size());
         w.names.push_back(restoreWarnings.front());
         findings.push_back(std::move(w));

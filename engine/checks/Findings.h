@@ -15,29 +15,29 @@
 namespace odslift {
 
 // What one isql run on a result printed, for the parts of a script that read their own rows.
-struct TIsqlAnswer {
+struct IsqlAnswer {
     bool started = false;
     bool stopped = false; // ended by a stop asked for: what it printed says nothing of the result
     int exitStatus = 0;
-    TLineList lines;
+    LineList lines;
 };
 
 // The first message of isql's own in `lines` (an error, a warning) with its "-" lines, its
 // cause rather than "Statement failed, SQLSTATE = …": every row of the program's scripts is a
 // one-letter name, a blank and its value.
-std::string FirstMessageLine(const TLineList& lines);
+std::string FirstMessageLine(const LineList& lines);
 
 // Whether the run shows that isql could not attach to its database at all: it started, was not
 // stopped, failed, and printed none of the scripts' rows (each script that asks a result begins
 // with one that every attached database gives).
-bool AttachFailed(const TIsqlAnswer& answer);
+bool AttachFailed(const IsqlAnswer& answer);
 
 // The isql of `kit` running the script file `script` on `database`, what it printed captured.
-TIsqlAnswer RunIsqlScript(TCommandRunner& runner, Kit kit, const std::string& script,
-                          const std::string& database);
+IsqlAnswer RunIsqlScript(CommandRunner& runner, Kit kit, const std::string& script,
+                         const std::string& database);
 // Why isql gave no answer to read (it did not start, was stopped, failed), with its first
 // message; empty when it answered.
-std::string IsqlFailure(const TIsqlAnswer& answer);
+std::string IsqlFailure(const IsqlAnswer& answer);
 // The values of a row of the program's scripts named `name` ("R    KIND|name|more"), split at
 // '|'; nothing when `line` is no such row.
 std::optional<std::vector<std::string>> ScriptRow(const std::string& line, char name);
@@ -48,31 +48,31 @@ std::string FindingsScriptText(TargetVersion target);
 
 // The query of a run's results for one target. Writes its script to a temporary file of its own,
 // removed with this object.
-class TFindingsQuery {
+class FindingsQuery {
 public:
-    TFindingsQuery(TCommandRunner& runner, TargetVersion target);
-    TFindingsQuery(const TFindingsQuery&) = delete;
-    TFindingsQuery& operator=(const TFindingsQuery&) = delete;
-    ~TFindingsQuery();
+    FindingsQuery(CommandRunner& runner, TargetVersion target);
+    FindingsQuery(const FindingsQuery&) = delete;
+    FindingsQuery& operator=(const FindingsQuery&) = delete;
+    ~FindingsQuery();
 
     // Runs the script on the result at `database` (the restore's file); Read words it.
-    TIsqlAnswer Run(const std::string& database);
+    IsqlAnswer Run(const std::string& database);
     // Asks the result at `database` and adds what the restore printed.
-    std::vector<TFinding> Ask(const std::string& database,
-                              const std::vector<std::string>& restoreWarnings) {
+    std::vector<Finding> Ask(const std::string& database,
+                             const std::vector<std::string>& restoreWarnings) {
         return Read(Run(database), restoreWarnings);
     }
     // The same from an isql run that held the findings' script among others.
-    std::vector<TFinding> Read(const TIsqlAnswer& answer,
-                               const std::vector<std::string>& restoreWarnings) const;
+    std::vector<Finding> Read(const IsqlAnswer& answer,
+                              const std::vector<std::string>& restoreWarnings) const;
 
 private:
-    TCommandRunner& runner_;
+    CommandRunner& runner_;
     TargetVersion target_;
     std::string script_;
 };
 
 // What the script's output says, for `target` (the part without tools).
-std::vector<TFinding> ReadFindings(const TLineList& lines, TargetVersion target);
+std::vector<Finding> ReadFindings(const LineList& lines, TargetVersion target);
 
 } // namespace odslift

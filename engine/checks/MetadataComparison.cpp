@@ -76,7 +76,7 @@ constexpr const char* RoutinesScript30 =
     "SELECT 'PKG|' || TRIM(RDB$PACKAGE_NAME) || '||' AS M FROM RDB$PACKAGES\n"
     "  WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1;\n";
 
-using Type = TNamedObject::Type;
+using Type = NamedObject::Type;
 
 const std::map<std::string, Type>& Kinds() {
     static const std::map<std::string, Type> kinds = {
@@ -128,25 +128,25 @@ int Rank(Type t) {
 
 using Key = std::tuple<int, std::string, std::string>; // kind, table, name
 
-Key KeyOf(const TMetadataObject& o) {
+Key KeyOf(const MetadataObject& o) {
     return {Rank(o.type), o.table, o.name};
 }
 
-TNamedObject Named(const TMetadataObject& o) {
+NamedObject Named(const MetadataObject& o) {
     return {o.type, o.name, o.table};
 }
 
 // Routines and generators lost while others appeared came back as those others (a package's
 // function as a procedure, an identity's generator as a generator of its own): taken out of
 // `lost` and `added` into one finding with both names.
-TFinding CameBack(std::map<int, TFinding>& lost, const TFinding& changed, TFinding& added) {
+Finding CameBack(std::map<int, Finding>& lost, const Finding& changed, Finding& added) {
     const auto routine = [](Type t) {
         return t == Type::Package || t == Type::Procedure || t == Type::Function ||
                t == Type::Generator;
     };
-    TFinding cameBack{TFinding::Kind::CameBackAs, {}, {}, {}, 0, {}, {}};
+    Finding cameBack{Finding::Kind::CameBackAs, {}, {}, {}, 0, {}, {}};
     const bool anyNewRoutine = std::any_of(added.objects.begin(), added.objects.end(),
-                                           [&](const TNamedObject& o) { return routine(o.type); });
+                                           [&](const NamedObject& o) { return routine(o.type); });
     if (anyNewRoutine) {
         for (auto it = lost.begin(); it != lost.end();) {
             if (routine(it->second.objects.front().type)) {
@@ -196,8 +196,8 @@ std::string MetadataScriptText(Kit kit) {
     return text;
 }
 
-std::vector<TMetadataObject> ReadMetadata(const TLineList& lines) {
-    std::vector<TMetadataObject> objects;
+std::vector<MetadataObject> ReadMetadata(const LineList& lines) {
+    std::vector<MetadataObject> objects;
     for (const auto& line : lines) {
         const auto parts = ScriptRow(line, 'M');
         if (!parts || parts->size() < 4)
@@ -291,17 +291,17 @@ std::string ColumnTypeText(const std::string& detail) {
     return text;
 }
 
-TMetadataDifference CompareMetadata(const std::vector<TMetadataObject>& source,
-                                    const std::vector<TMetadataObject>& result) {
-    std::map<Key, const TMetadataObject*> theirs, ours;
+MetadataDifference CompareMetadata(const std::vector<MetadataObject>& source,
+                                   const std::vector<MetadataObject>& result) {
+    std::map<Key, const MetadataObject*> theirs, ours;
     for (const auto& o : source)
         theirs.emplace(KeyOf(o), &o);
     for (const auto& o : result)
         ours.emplace(KeyOf(o), &o);
-    TMetadataDifference d;
-    std::map<int, TFinding> lost; // by kind, in the order of Rank
-    TFinding changed{TFinding::Kind::Changed, {}, {}, {}, 0, {}, {}};
-    TFinding added{TFinding::Kind::Added, {}, {}, {}, 0, {}, {}};
+    MetadataDifference d;
+    std::map<int, Finding> lost; // by kind, in the order of Rank
+    Finding changed{Finding::Kind::Changed, {}, {}, {}, 0, {}, {}};
+    Finding added{Finding::Kind::Added, {}, {}, {}, 0, {}, {}};
     // A table that is gone takes its columns, indices, constraints and grants with it: the
     // table is named, not each of them.
     std::set<std::string> lostTables;
@@ -316,7 +316,7 @@ TMetadataDifference CompareMetadata(const std::vector<TMetadataObject>& source,
             if (o->type == Type::Table || o->type == Type::Column)
                 d.lostData.push_back(Named(*o));
             auto& f = lost.try_emplace(std::get<0>(key),
-                                       TFinding{TFinding::Kind::Lost, {}, {}, {}, 0, {}, {}})
+                                       Finding{Finding::Kind::Lost, {}, {}, {}, 0, {}, {}})
                           .first->second;
             f.objects.push_back(Named(*o));
             ++f.count;
@@ -332,7 +332,7 @@ TMetadataDifference CompareMetadata(const std::vector<TMetadataObject>& source,
             added.objects.push_back(Named(*o));
             ++added.count;
         }
-    TFinding cameBack = CameBack(lost, changed, added);
+    Finding cameBack = CameBack(lost, changed, added);
     for (auto& [rank, f] : lost)
         d.findings.push_back(std::move(f));
     if (changed.count > 0)

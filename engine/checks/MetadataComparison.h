@@ -17,8 +17,8 @@ namespace odslift {
 // One user object as the metadata script lists it: its kind, its name ("PKG.F" for a package's
 // member), its table (a column's, an index's, a constraint's, a grant's object) and what is
 // compared of it (a column's type).
-struct TMetadataObject {
-    TNamedObject::Type type;
+struct MetadataObject {
+    NamedObject::Type type;
     std::string name;
     std::string table;
     std::string detail;
@@ -29,20 +29,20 @@ struct TMetadataObject {
 std::string MetadataScriptText(Kit kit);
 
 // The objects in isql's output of that script.
-std::vector<TMetadataObject> ReadMetadata(const TLineList& lines);
+std::vector<MetadataObject> ReadMetadata(const LineList& lines);
 
 // A column type as the script gives it ("8|0|0|4|0||" ...) in the words of SQL ("INTEGER",
 // "NUMERIC(18,2)", "VARCHAR(60) CHARACTER SET WIN1250", "INTEGER IDENTITY").
 std::string ColumnTypeText(const std::string& detail);
 
-struct TMetadataDifference {
+struct MetadataDifference {
     // Tables and columns of the source that the result lacks: the database fails.
-    std::vector<TNamedObject> lostData;
+    std::vector<NamedObject> lostData;
     // The warnings: one for each kind of object lost, the columns whose type changed, and the
     // objects new in the result (what came back as another kind), with the names.
-    std::vector<TFinding> findings;
+    std::vector<Finding> findings;
 };
-TMetadataDifference CompareMetadata(const std::vector<TMetadataObject>& source,
-                                    const std::vector<TMetadataObject>& result);
+MetadataDifference CompareMetadata(const std::vector<MetadataObject>& source,
+                                   const std::vector<MetadataObject>& result);
 
 } // namespace odslift

@@ -56,8 +56,8 @@ std::string ListValue(const std::string& line) {
 
 // What the counting script printed: every relation with its kind and rows; nothing, with the
 // reason, when isql failed.
-std::optional<std::map<std::string, TResultRelation>>
-ReadCounts(const TLineList& lines, bool started, int exitStatus, std::string& failure) {
+std::optional<std::map<std::string, ResultRelation>>
+ReadCounts(const LineList& lines, bool started, int exitStatus, std::string& failure) {
     if (!started || exitStatus != 0) {
         failure = !started ? "isql did not start"
                            : "isql ended with status " + std::to_string(exitStatus);
@@ -65,7 +65,7 @@ ReadCounts(const TLineList& lines, bool started, int exitStatus, std::string& fa
             failure += ": " + first;
         return std::nullopt;
     }
-    std::map<std::string, TResultRelation> relations;
+    std::map<std::string, ResultRelation> relations;
     std::string table;
     for (const auto& l : lines) {
         if (l.rfind("T ", 0) == 0) {
@@ -83,7 +83,7 @@ ReadCounts(const TLineList& lines, bool started, int exitStatus, std::string& fa
 }
 
 // The generation of the result as its own isql read it ("O    13.1"); 0 when it did not say.
-VersionCode GenerationOf(const TLineList& lines) {
+VersionCode GenerationOf(const LineList& lines) {
     for (const auto& l : lines) {
         if (l.rfind("O ", 0) != 0)
             continue;
@@ -135,9 +135,9 @@ std::optional<std::map<std::string, long long>> BackupRowCounts(const std::strin
     return counts;
 }
 
-TCheckFinding CompareCounts(const std::map<std::string, long long>& backup,
-                            const std::map<std::string, TResultRelation>& result) {
-    TCheckFinding f;
+CheckFinding CompareCounts(const std::map<std::string, long long>& backup,
+                           const std::map<std::string, ResultRelation>& result) {
+    CheckFinding f;
     for (const auto& [name, r] : result) {
         switch (r.kind) {
         case 0:
@@ -161,7 +161,7 @@ TCheckFinding CompareCounts(const std::map<std::string, long long>& backup,
             continue;
         }
         if (*r.rows != b->second) {
-            f.kind = TCheckFinding::Kind::RowsDiffer;
+            f.kind = CheckFinding::Kind::RowsDiffer;
             f.table = name;
             f.sourceRows = b->second;
             f.resultRows = *r.rows;
@@ -173,7 +173,7 @@ TCheckFinding CompareCounts(const std::map<std::string, long long>& backup,
     for (const auto& [name, n] : backup) {
         const auto r = result.find(name);
         if (n > 0 && (r == result.end() || r->second.kind == 1)) {
-            f.kind = TCheckFinding::Kind::RowsDiffer;
+            f.kind = CheckFinding::Kind::RowsDiffer;
             f.table = name;
             f.sourceRows = n;
             f.resultRows.reset();
@@ -181,31 +181,31 @@ TCheckFinding CompareCounts(const std::map<std::string, long long>& backup,
         }
     }
     f.kind =
-        f.tables.empty() ? TCheckFinding::Kind::RowsAgree : TCheckFinding::Kind::TablesNotCounted;
+        f.tables.empty() ? CheckFinding::Kind::RowsAgree : CheckFinding::Kind::TablesNotCounted;
     return f;
 }
 
-TResultCheck::TResultCheck(TCommandRunner& runner,
-                           std::function<VersionCode(const std::string&)> probe,
-                           const std::string& alsoAsk)
+ResultCheck::ResultCheck(CommandRunner& runner,
+                         std::function<VersionCode(const std::string&)> probe,
+                         const std::string& alsoAsk)
     : runner_(runner), probe_(std::move(probe)),
       script_(detail::WriteTemporaryScript(CheckScriptPrefix, RowCountScript)),
       asked_(alsoAsk.empty()
                  ? std::string()
                  : detail::WriteTemporaryScript(CheckScriptPrefix, RowCountScript + alsoAsk)) {}
 
-TResultCheck::~TResultCheck() {
+ResultCheck::~ResultCheck() {
     platform::RemoveFile(script_);
     if (!asked_.empty())
         platform::RemoveFile(asked_);
 }
 
-TToolCommand TResultCheck::CountCommand(Kit kit, const std::string& db) const {
+ToolCommand ResultCheck::CountCommand(Kit kit, const std::string& db) const {
     return IsqlScriptCommand(kit, script_, db);
 }
 
 std::optional<std::map<std::string, long long>>
-TResultCheck::CopyCounts(const TLineList& lines, int exitStatus, std::string& failure) {
+ResultCheck::CopyCounts(const LineList& lines, int exitStatus, std::string& failure) {
     const auto relations = ReadCounts(lines, true, exitStatus, failure);
     if (!relations)
         return std::nullopt;
@@ -222,13 +222,13 @@ TResultCheck::CopyCounts(const TLineList& lines, int exitStatus, std::string& fa
     return counts;
 }
 
-TCheckOutcome TResultCheck::Check(const TConversionStep& step, TargetVersion target) {
-    TCheckOutcome o;
-    TCheckFinding& f = o.finding;
+CheckOutcome ResultCheck::Check(const ConversionStep& step, TargetVersion target) {
+    CheckOutcome o;
+    CheckFinding& f = o.finding;
     f.target = target;
     f.result = step.command.workingPath;
     // One isql run gives the generation, the rows and what the run asks of the result with them.
-    TIsqlAnswer answer;
+    IsqlAnswer answer;
     const ToolRunResult run = runner_.RunToolCommand(
         IsqlScriptCommand(KitOfTarget(target), asked_.empty() ? script_ : asked_, f.result), false,
         &answer.lines);
@@ -239,7 +239,7 @@ TCheckOutcome TResultCheck::Check(const TConversionStep& step, TargetVersion tar
         o.alsoAsked = answer;
     // Stopped while it counted: nothing is known of the result, least of all that it is wrong.
     if (run.stopped) {
-        f.kind = TCheckFinding::Kind::Stopped;
+        f.kind = CheckFinding::Kind::Stopped;
         return o;
     }
     VersionCode got = GenerationOf(answer.lines);
@@ -248,14 +248,14 @@ TCheckOutcome TResultCheck::Check(const TConversionStep& step, TargetVersion tar
     if (got != CodeOfTarget(target))
         got = probe_(f.result);
     if (got != CodeOfTarget(target)) {
-        f.kind = TCheckFinding::Kind::WrongGeneration;
+        f.kind = CheckFinding::Kind::WrongGeneration;
         f.got = got;
         return o;
     }
     // Of the target's generation by its header, and still nothing the target can attach to
     // (pages it reads as corrupt, a file cut short): no result at all.
     if (AttachFailed(answer)) {
-        f.kind = TCheckFinding::Kind::DoesNotOpen;
+        f.kind = CheckFinding::Kind::DoesNotOpen;
         f.detail = platform::ShownText(FirstMessageLine(answer.lines));
         return o;
     }
@@ -265,20 +265,20 @@ TCheckOutcome TResultCheck::Check(const TConversionStep& step, TargetVersion tar
     std::string failure;
     const auto result = ReadCounts(answer.lines, answer.started, answer.exitStatus, failure);
     if (f.fromCopy && !backup) {
-        f.kind = TCheckFinding::Kind::CopyNotCounted;
+        f.kind = CheckFinding::Kind::CopyNotCounted;
         f.detail = step.copyCountsFailure;
     } else if (!backup && result && std::none_of(result->begin(), result->end(), [](const auto& r) {
                    return r.second.kind == 0;
                })) {
         // No table at all (procedures, domains, views only): there are no rows to compare.
-        f.kind = TCheckFinding::Kind::NoTables;
+        f.kind = CheckFinding::Kind::NoTables;
     } else if (!backup) {
-        f.kind = TCheckFinding::Kind::NoBackupCounts;
+        f.kind = CheckFinding::Kind::NoBackupCounts;
     } else if (!result) {
-        f.kind = TCheckFinding::Kind::ResultNotCounted;
+        f.kind = CheckFinding::Kind::ResultNotCounted;
         f.detail = failure;
     } else {
-        TCheckFinding counted = CompareCounts(*backup, *result);
+        CheckFinding counted = CompareCounts(*backup, *result);
         counted.target = f.target;
         counted.result = f.result;
         counted.fromCopy = f.fromCopy;

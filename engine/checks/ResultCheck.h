@@ -22,48 +22,48 @@ namespace odslift {
 std::optional<std::map<std::string, long long>> BackupRowCounts(const std::string& messageFile);
 
 // A relation of the result, as the counting script lists it.
-struct TResultRelation {
+struct ResultRelation {
     int kind = 0; // RDB$RELATION_TYPE: 0 table, 1 view, 2 external, 3 virtual, 4 and 5 temporary
     std::optional<long long> rows; // tables only; none when the count failed
 };
 
-struct TCheckOutcome {
-    TCheckFinding finding;
-    std::optional<TIsqlAnswer> alsoAsked; // the run's output, for the script given beside the check
-    TCheckVerdict Verdict() const { return VerdictOf(finding.kind); }
+struct CheckOutcome {
+    CheckFinding finding;
+    std::optional<IsqlAnswer> alsoAsked; // the run's output, for the script given beside the check
+    CheckVerdict Verdict() const { return VerdictOf(finding.kind); }
 };
 
-class TResultCheck {
+class ResultCheck {
 public:
     // Writes the counting script to a temporary file of its own, removed with this object.
     // `alsoAsk` (a script whose rows are named otherwise, as the findings') runs in the same
     // isql as the check's count, so a checked result costs one start of isql, not two.
     // `probe` tells the generation of a result.
-    TResultCheck(TCommandRunner& runner, std::function<VersionCode(const std::string&)> probe,
-                 const std::string& alsoAsk = {});
-    TResultCheck(const TResultCheck&) = delete;
-    TResultCheck& operator=(const TResultCheck&) = delete;
-    ~TResultCheck();
+    ResultCheck(CommandRunner& runner, std::function<VersionCode(const std::string&)> probe,
+                const std::string& alsoAsk = {});
+    ResultCheck(const ResultCheck&) = delete;
+    ResultCheck& operator=(const ResultCheck&) = delete;
+    ~ResultCheck();
 
     // Checks a converted step's result against its backup's counts (a copy upgraded in place:
     // against the copy's own, counted before the upgrade).
-    TCheckOutcome Check(const TConversionStep& step, TargetVersion target);
+    CheckOutcome Check(const ConversionStep& step, TargetVersion target);
     // The counting command for `db` with the isql of the kit `kit`.
-    TToolCommand CountCommand(Kit kit, const std::string& db) const;
+    ToolCommand CountCommand(Kit kit, const std::string& db) const;
     // The tables' rows from that command's output; nothing, with why, when a table has no count
     // or isql failed.
     static std::optional<std::map<std::string, long long>>
-    CopyCounts(const TLineList& lines, int exitStatus, std::string& failure);
+    CopyCounts(const LineList& lines, int exitStatus, std::string& failure);
 
 private:
-    TCommandRunner& runner_;
+    CommandRunner& runner_;
     std::function<VersionCode(const std::string&)> probe_;
     std::string script_;
     std::string asked_; // the counting script and `alsoAsk`, when given
 };
 
 // What the check finds from the two sides' counts (the part without tools).
-TCheckFinding CompareCounts(const std::map<std::string, long long>& backup,
-                            const std::map<std::string, TResultRelation>& result);
+CheckFinding CompareCounts(const std::map<std::string, long long>& backup,
+                           const std::map<std::string, ResultRelation>& result);
 
 } // namespace odslift

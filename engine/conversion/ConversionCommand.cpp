@@ -16,7 +16,7 @@ std::string SourceGbakPath(VersionCode code) {
 std::string RestoreGbakPath(TargetVersion target, VersionCode code) {
     if (!IsTarget(target))
         return {};
-    const TTargetRow& t = TargetRow(target);
+    const TargetRow& t = RowOf(target);
     const std::string_view suffix = IsGeneration(code) ? t.restoreSuffix[IndexOf(code)] : "";
     return KitFolderName(t.kit) + "/bin/gbak" + std::string(suffix);
 }
@@ -24,7 +24,7 @@ std::string RestoreGbakPath(TargetVersion target, VersionCode code) {
 std::string BackupByTargetGbakPath(TargetVersion target, VersionCode code) {
     if (!IsTarget(target) || !IsGeneration(code))
         return {};
-    const std::string_view suffix = TargetRow(target).backupByTargetSuffix[IndexOf(code)];
+    const std::string_view suffix = RowOf(target).backupByTargetSuffix[IndexOf(code)];
     if (suffix.empty())
         return {};
     return KitFolderName(KitOfCode(code)) + "/bin/gbak" + std::string(suffix);
@@ -37,7 +37,7 @@ bool GoesDownByTargetBackup(TargetVersion target, VersionCode code) {
            platform::IsRunnableFile(ToolFile(byTarget));
 }
 
-std::string OtherWayDown(const TConversionCommand& command, TargetVersion target,
+std::string OtherWayDown(const ConversionCommand& command, TargetVersion target,
                          const std::string& missing) {
     const std::string other = BackupByTargetGbakPath(target, command.code);
     if (other.empty() || command.backupByTarget ||
@@ -46,12 +46,12 @@ std::string OtherWayDown(const TConversionCommand& command, TargetVersion target
     return ToolFile(other);
 }
 
-TConversionCommand ComposeConversionCommand(const std::string& entryPath,
-                                            const std::string& outputDir, VersionCode code,
-                                            const TConversionSettings& settings,
-                                            const TSwitchStrings& switches, OsType os,
-                                            bool backupByTarget) {
-    TConversionCommand result;
+ConversionCommand ComposeConversionCommand(const std::string& entryPath,
+                                           const std::string& outputDir, VersionCode code,
+                                           const TConversionSettings& settings,
+                                           const SwitchStrings& switches, OsType os,
+                                           bool backupByTarget) {
+    ConversionCommand result;
     result.code = code;
     // The commands write forward slashes; on Linux a backslash is part of a name and stays.
     auto slashes = [os](std::string s) {
@@ -78,7 +78,7 @@ TConversionCommand ComposeConversionCommand(const std::string& entryPath,
     const std::string backupTool =
         backupByTarget ? BackupByTargetGbakPath(settings.Target, code) : SourceGbakPath(code);
     const std::string restore = backupByTarget && IsTarget(settings.Target)
-                                    ? KitFolderName(TargetRow(settings.Target).kit) + "/bin/gbak"
+                                    ? KitFolderName(RowOf(settings.Target).kit) + "/bin/gbak"
                                     : RestoreGbakPath(settings.Target, code);
     if (!IsGeneration(code) || restore.empty()) {
         result.outputPath.clear();

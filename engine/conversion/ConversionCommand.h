@@ -29,7 +29,7 @@ std::string BackupByTargetGbakPath(TargetVersion target, VersionCode code);
 bool GoesDownByTargetBackup(TargetVersion target, VersionCode code);
 // The tool that would do instead of `missing`, a tool of `command` for `target`: the other way
 // down's backup tool when `missing` is the special restore build; empty for any other tool.
-std::string OtherWayDown(const TConversionCommand& command, TargetVersion target,
+std::string OtherWayDown(const ConversionCommand& command, TargetVersion target,
                          const std::string& missing);
 
 // The minor upgrade in place of a copy at `workingPath` by the gfix of `kit`
@@ -37,10 +37,10 @@ std::string OtherWayDown(const TConversionCommand& command, TargetVersion target
 std::string ComposeUpgradeCommand(Kit kit, const std::string& workingPath, OsType os = HostOs);
 
 // The whole backup-and-restore pipe for one database whose generation is already known.
-TConversionCommand ComposeConversionCommand(const std::string& entryPath,
-                                            const std::string& outputDir, VersionCode code,
-                                            const TConversionSettings& settings,
-                                            const TSwitchStrings& switches, OsType os = HostOs,
-                                            bool backupByTarget = false);
+ConversionCommand ComposeConversionCommand(const std::string& entryPath,
+                                           const std::string& outputDir, VersionCode code,
+                                           const TConversionSettings& settings,
+                                           const SwitchStrings& switches, OsType os = HostOs,
+                                           bool backupByTarget = false);
 
 } // namespace odslift

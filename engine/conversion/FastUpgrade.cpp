@@ -27,15 +27,15 @@ std::string FirstLine(const std::string& output) {
 
 } // namespace
 
-platform::ProcessResult TRun::RunFastUpgrade(TConversionStep& step,
-                                             const platform::RunControl& control) {
+platform::ProcessResult ConversionRun::RunFastUpgrade(ConversionStep& step,
+                                                      const platform::RunControl& control) {
     const std::string& source = step.path;
     const std::string& copy = step.command.workingPath;
     auto pipe = [&](std::string why) {
         step.fast = false;
         step.fellBackDuringRun = std::move(why);
-        return TCommandRunner::Start(
-            ToolCommand(step.command.commandText, step.command.environmentAdditions), &control);
+        return CommandRunner::Start(
+            ToolCommandOf(step.command.commandText, step.command.environmentAdditions), &control);
     };
     auto stopped = [&] { return control.stopRequested && control.stopRequested(); };
     const auto before = platform::StampOf(source);
@@ -58,7 +58,7 @@ platform::ProcessResult TRun::RunFastUpgrade(TConversionStep& step,
     if (ec) {
         result.exitStatus = 1;
         step.fastFailure = msg::CopyFailedReason(platform::SystemErrorText(ec));
-        result.output = msg::CopyFailedOutput(msg::TShown(source), msg::TShown(copy),
+        result.output = msg::CopyFailedOutput(msg::Shown(source), msg::Shown(copy),
                                               platform::SystemErrorText(ec));
         return result;
     }
@@ -71,24 +71,24 @@ platform::ProcessResult TRun::RunFastUpgrade(TConversionStep& step,
                                                                    holders.front().pid));
     }
     std::string text =
-        msg::CopyDone(msg::TShown(source), msg::TShown(copy), Megabytes(platform::FileSize(copy)));
+        msg::CopyDone(msg::Shown(source), msg::Shown(copy), Megabytes(platform::FileSize(copy)));
     if (check_) {
         // The rows as the copy holds them, counted by the source's own version before the upgrade.
         platform::ProcessResult count =
-            TCommandRunner::Start(check_->CountCommand(KitOfCode(step.code), copy), &control);
+            CommandRunner::Start(check_->CountCommand(KitOfCode(step.code), copy), &control);
         if (count.stopped) {
             count.exitStatus = 1;
             return count;
         }
         platform::DecodeAnsiInPlace(count.output);
-        step.copyCounts = TResultCheck::CopyCounts(
+        step.copyCounts = ResultCheck::CopyCounts(
             SplitLines(count.output),
             count.failure == platform::ProcessResult::Failure::None ? count.exitStatus : -1,
             step.copyCountsFailure);
         if (!step.copyCounts && step.copyCountsFailure.empty())
             step.copyCountsFailure = "isql";
     }
-    result = TCommandRunner::Start(ToolCommand(step.upgradeCommand), &control);
+    result = CommandRunner::Start(ToolCommandOf(step.upgradeCommand), &control);
     if (result.failure == platform::ProcessResult::Failure::None && result.exitStatus != 0 &&
         !result.stopped) {
         const std::string first = FirstLine(result.output);

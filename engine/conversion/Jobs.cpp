@@ -22,19 +22,19 @@ namespace odslift {
 
 using Clock = std::chrono::steady_clock;
 
-class TRun::TJobs {
+class ConversionRun::Jobs {
 public:
-    TJobs(TRun& run, TRunSummary& summary, int jobs)
+    Jobs(ConversionRun& run, RunSummary& summary, int jobs)
         : r_(run), summary_(summary), alongside_(jobs > 1),
           threads_(static_cast<std::size_t>(std::max(1, jobs))) {}
     void Run();
 
 private:
     struct Job {
-        TConversionStep step;
+        ConversionStep step;
         bool headWritten = false;
         platform::ProcessResult result;
-        TBackupProgress backup;
+        BackupProgress backup;
         bool started = false, announced = false, done = false;
         Clock::time_point start, end;
         bool Runs() const { return step.run && !step.command.commandText.empty(); }
@@ -56,8 +56,8 @@ private:
     ToolRunResult Reported(Job& job);
     void WriteHead(Job& job);
 
-    TRun& r_;
-    TRunSummary& summary_;
+    ConversionRun& r_;
+    RunSummary& summary_;
     const bool alongside_;
     const std::size_t threads_;
     std::vector<std::string> paths_; // one by one: the list as it was, re-read at each turn
@@ -66,12 +66,12 @@ private:
     std::vector<long long> sizes_;   // the sources' sizes
     std::size_t next_ = 0;           // in order_
     platform::RunControl control_;
-    TRunProgress progress_; // one by one: what the keep-alive calls report
+    RunProgress progress_; // one by one: what the keep-alive calls report
     std::mutex m_;
     std::condition_variable cv_;
 };
 
-void TRun::TJobs::Prepare() {
+void ConversionRun::Jobs::Prepare() {
     const TDatabaseCatalogue& catalogue = r_.parts_.catalogue;
     if (!alongside_)
         return;
@@ -79,7 +79,7 @@ void TRun::TJobs::Prepare() {
         if (catalogue.Entry(i).Selected()) {
             Job job;
             job.step = r_.BeginStep(catalogue.Entry(i).Path());
-            job.backup = TBackupProgress(job.step.command.backupLogPath);
+            job.backup = BackupProgress(job.step.command.backupLogPath);
             list_.push_back(std::move(job));
         }
     }
@@ -95,7 +95,7 @@ void TRun::TJobs::Prepare() {
                      [this](std::size_t a, std::size_t b) { return sizes_[a] > sizes_[b]; });
 }
 
-void TRun::TJobs::WriteHead(Job& job) {
+void ConversionRun::Jobs::WriteHead(Job& job) {
     if (job.headWritten)
         return;
     job.headWritten = true;
@@ -103,7 +103,7 @@ void TRun::TJobs::WriteHead(Job& job) {
         r_.host_.AppendLog(l);
 }
 
-void TRun::TJobs::BeginHere(Job& job) {
+void ConversionRun::Jobs::BeginHere(Job& job) {
     const std::string path = job.step.path;
     progress_.database = summary_.taken;
     progress_.databases = std::max(progress_.databases, summary_.taken);
@@ -122,29 +122,29 @@ void TRun::TJobs::BeginHere(Job& job) {
         r_.parts_.hooks.OnStepStart(path);
 }
 
-ToolRunResult TRun::TJobs::RunHere(Job& job) {
-    TConversionStep& step = job.step;
+ToolRunResult ConversionRun::Jobs::RunHere(Job& job) {
+    ConversionStep& step = job.step;
     if (!step.run)
         return {};
-    const TProgressWatch watch{&progress_, step.command.workingPath, step.command.backupLogPath};
+    const ProgressWatch watch{&progress_, step.command.workingPath, step.command.backupLogPath};
     if (step.fast)
         return r_.runner_.RunOperation(
             [&](const platform::RunControl& control) { return r_.RunFastUpgrade(step, control); },
             true, nullptr, &watch);
     return r_.runner_.RunToolCommand(
-        ToolCommand(step.command.commandText, step.command.environmentAdditions), true, nullptr,
+        ToolCommandOf(step.command.commandText, step.command.environmentAdditions), true, nullptr,
         &watch);
 }
 
 // The space a job still needs: its source's size less what its output already holds (the free
 // space that a disk shows counts what finished jobs took).
-long long TRun::TJobs::StillNeeds(std::size_t k) const {
+long long ConversionRun::Jobs::StillNeeds(std::size_t k) const {
     const long long written = std::max(0LL, platform::FileSize(list_[k].step.command.workingPath));
     return std::max(0LL, sizes_[k] - written);
 }
 
 // Whether job k fits beside the running ones; the free space when it does not.
-bool TRun::TJobs::Fits(std::size_t k, long long& free) const {
+bool ConversionRun::Jobs::Fits(std::size_t k, long long& free) const {
     const auto space = platform::FreeSpace(list_[k].step.outputDir);
     if (!space || sizes_[k] < 0)
         return true; // the system cannot tell: as a run of one, it is tried
@@ -157,15 +157,15 @@ bool TRun::TJobs::Fits(std::size_t k, long long& free) const {
 }
 
 // Nothing runs and the job still does not fit: it is not started.
-void TRun::TJobs::LeaveOutForSpace(std::size_t k, long long free) {
-    TConversionStep& st = list_[k].step;
-    st.Refuse(msg::TooLittleSpace(msg::TShown(platform::FullPath(st.outputDir)),
+void ConversionRun::Jobs::LeaveOutForSpace(std::size_t k, long long free) {
+    ConversionStep& st = list_[k].step;
+    st.Refuse(msg::TooLittleSpace(msg::Shown(platform::FullPath(st.outputDir)),
                                   Megabytes(std::max(0LL, free)), Megabytes(sizes_[k])));
     st.run = false;
 }
 
 // The next job to start, in feed order, once it fits; false when none is left (or a stop).
-bool TRun::TJobs::TakeNext(std::unique_lock<std::mutex>& lock, std::size_t& k) {
+bool ConversionRun::Jobs::TakeNext(std::unique_lock<std::mutex>& lock, std::size_t& k) {
     for (;;) {
         while (next_ < order_.size() && !list_[order_[next_]].Runs())
             ++next_;
@@ -193,7 +193,7 @@ bool TRun::TJobs::TakeNext(std::unique_lock<std::mutex>& lock, std::size_t& k) {
     return true;
 }
 
-void TRun::TJobs::Work() {
+void ConversionRun::Jobs::Work() {
     for (;;) {
         std::size_t k = 0;
         {
@@ -205,9 +205,9 @@ void TRun::TJobs::Work() {
         auto result =
             job.step.fast
                 ? r_.RunFastUpgrade(job.step, control_)
-                : TCommandRunner::Start(ToolCommand(job.step.command.commandText,
-                                                    job.step.command.environmentAdditions),
-                                        &control_);
+                : CommandRunner::Start(ToolCommandOf(job.step.command.commandText,
+                                                     job.step.command.environmentAdditions),
+                                       &control_);
         const std::lock_guard<std::mutex> lock(m_);
         job.result = std::move(result);
         job.end = Clock::now();
@@ -217,9 +217,9 @@ void TRun::TJobs::Work() {
 }
 
 // On the caller's thread: the starts as they happen, and what runs.
-void TRun::TJobs::Tell(std::unique_lock<std::mutex>& lock) {
+void ConversionRun::Jobs::Tell(std::unique_lock<std::mutex>& lock) {
     std::vector<std::string> starts;
-    std::vector<TRunProgress> running;
+    std::vector<RunProgress> running;
     for (std::size_t k = 0; k < list_.size(); ++k) {
         Job& j = list_[k];
         if (j.started && !j.announced) {
@@ -227,7 +227,7 @@ void TRun::TJobs::Tell(std::unique_lock<std::mutex>& lock) {
             starts.push_back(j.step.path);
         }
         if (j.started && !j.done) {
-            TRunProgress p;
+            RunProgress p;
             p.database = static_cast<int>(k) + 1;
             p.databases = static_cast<int>(list_.size());
             p.path = j.step.path;
@@ -248,7 +248,7 @@ void TRun::TJobs::Tell(std::unique_lock<std::mutex>& lock) {
 }
 
 // Waits for the job's pipeline to end; false when a stop left it out or unfinished.
-bool TRun::TJobs::WaitFor(Job& job) {
+bool ConversionRun::Jobs::WaitFor(Job& job) {
     std::unique_lock<std::mutex> lock(m_);
     if (StopRequested() && !job.started)
         return false;
@@ -263,26 +263,26 @@ bool TRun::TJobs::WaitFor(Job& job) {
 }
 
 // What a job's pipeline did, as a run on this thread reports it.
-ToolRunResult TRun::TJobs::Reported(Job& job) {
+ToolRunResult ConversionRun::Jobs::Reported(Job& job) {
     if (!job.step.run)
         return {};
     if (job.step.command.commandText.empty()) // as one by one: the empty command
-        return r_.runner_.RunToolCommand(ToolCommand(""), true);
+        return r_.runner_.RunToolCommand(ToolCommandOf(""), true);
     return r_.runner_.ReportRun(std::move(job.result), true);
 }
 
-void TRun::TJobs::Run() {
+void ConversionRun::Jobs::Run() {
     Prepare();
     control_.stopRequested = [this] { return StopRequested(); };
-    std::optional<TWorkerPool> pool;
+    std::optional<WorkerPool> pool;
     if (alongside_)
         pool.emplace(threads_, [this] { Work(); });
     const TDatabaseCatalogue& catalogue = r_.parts_.catalogue;
     progress_.databases = catalogue.SelectedCount();
     progress_.runStart = Clock::now();
     // Every tool of the run reports its progress, not only the pipes.
-    const TProgressWatch watch{&progress_, {}, {}};
-    std::optional<TCommandRunner::TWatching> watching;
+    const ProgressWatch watch{&progress_, {}, {}};
+    std::optional<CommandRunner::Watching> watching;
     if (!alongside_)
         watching.emplace(r_.runner_, watch);
     // One by one, input handled while a tool runs may change the list: it is read afresh at
@@ -333,8 +333,8 @@ void TRun::TJobs::Run() {
     summary_.stopped |= alongside_ && StopRequested();
 }
 
-void TRun::RunJobs(int jobs, TRunSummary& summary) {
-    TJobs(*this, summary, jobs).Run();
+void ConversionRun::RunJobs(int jobs, RunSummary& summary) {
+    Jobs(*this, summary, jobs).Run();
 }
 
 } // namespace odslift

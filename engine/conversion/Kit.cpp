@@ -15,10 +15,10 @@ bool KitPresent() {
     return platform::FileExists(ProbeToolFile());
 }
 
-std::optional<std::string> KitProblem(TCommandRunner& runner) {
+std::optional<std::string> KitProblem(CommandRunner& runner) {
     // Present is not enough: a tool that cannot be run (no execute right, a library or a
     // wrapper's target missing) would leave the list silently empty.
-    TLineList said;
+    LineList said;
     const ToolRunResult r = runner.RunToolCommand(ProbeKitCommand(), false, &said);
     for (const auto& l : said)
         if (l.find("gstat version") != std::string::npos)
@@ -52,41 +52,39 @@ template <typename Visit> void ForEachPair(std::optional<TargetVersion> only, Vi
 }
 } // namespace
 
-std::vector<TMissingTool> MissingTools(std::optional<TargetVersion> only) {
-    std::vector<TMissingTool> missing;
-    ForEachPair(
-        only, [&](const TTargetRow& t, VersionCode code, const TConversionCommand& command) {
-            // A way down that the kit offers neither way names both of its tools.
-            for (const std::string& tool : command.tools) {
-                if (platform::IsRunnableFile(tool))
-                    continue;
-                const std::string either = OtherWayDown(command, t.target, tool);
-                auto known = std::find_if(missing.begin(), missing.end(),
-                                          [&](const TMissingTool& m) { return m.tool == tool; });
-                if (known == missing.end())
-                    known = missing.insert(missing.end(), TMissingTool{tool, either, {}});
-                const std::pair of{code, t.target};
-                if (std::find(known->pairs.begin(), known->pairs.end(), of) == known->pairs.end())
-                    known->pairs.push_back(of);
-            }
-        });
+std::vector<MissingTool> MissingTools(std::optional<TargetVersion> only) {
+    std::vector<MissingTool> missing;
+    ForEachPair(only, [&](const TargetRow& t, VersionCode code, const ConversionCommand& command) {
+        // A way down that the kit offers neither way names both of its tools.
+        for (const std::string& tool : command.tools) {
+            if (platform::IsRunnableFile(tool))
+                continue;
+            const std::string either = OtherWayDown(command, t.target, tool);
+            auto known = std::find_if(missing.begin(), missing.end(),
+                                      [&](const MissingTool& m) { return m.tool == tool; });
+            if (known == missing.end())
+                known = missing.insert(missing.end(), MissingTool{tool, either, {}});
+            const std::pair of{code, t.target};
+            if (std::find(known->pairs.begin(), known->pairs.end(), of) == known->pairs.end())
+                known->pairs.push_back(of);
+        }
+    });
     return missing;
 }
 
-std::vector<TWayDown> WaysDown(std::optional<TargetVersion> only) {
-    std::vector<TWayDown> ways;
-    ForEachPair(
-        only, [&](const TTargetRow& t, VersionCode code, const TConversionCommand& command) {
-            if (TagNumber(code) <= TagNumber(t.writes) || command.tools.size() != 2 ||
-                !std::all_of(command.tools.begin(), command.tools.end(), platform::IsRunnableFile))
-                return;
-            ways.push_back(
-                {code, t.target, command.backupByTarget ? command.tools[0] : command.tools[1]});
-        });
+std::vector<WayDown> WaysDown(std::optional<TargetVersion> only) {
+    std::vector<WayDown> ways;
+    ForEachPair(only, [&](const TargetRow& t, VersionCode code, const ConversionCommand& command) {
+        if (TagNumber(code) <= TagNumber(t.writes) || command.tools.size() != 2 ||
+            !std::all_of(command.tools.begin(), command.tools.end(), platform::IsRunnableFile))
+            return;
+        ways.push_back(
+            {code, t.target, command.backupByTarget ? command.tools[0] : command.tools[1]});
+    });
     return ways;
 }
 
-std::string WaysDownText(const std::vector<TWayDown>& ways, const char* to, const char* by) {
+std::string WaysDownText(const std::vector<WayDown>& ways, const char* to, const char* by) {
     std::string text;
     for (const auto& w : ways)
         text += (text.empty() ? "" : ", ") + GenerationTag(w.code) + to +
@@ -94,7 +92,7 @@ std::string WaysDownText(const std::vector<TWayDown>& ways, const char* to, cons
     return text;
 }
 
-void ReportMissingKit(TCommandRunner& runner, IEngineHost& host) {
+void ReportMissingKit(CommandRunner& runner, IEngineHost& host) {
     if (KitPresent()) {
         if (const auto problem = KitProblem(runner))
             host.AppendLog(msg::ProbeToolWillNotRun(ProbeToolPath(), *problem));
@@ -109,7 +107,7 @@ void ReportMissingKit(TCommandRunner& runner, IEngineHost& host) {
             host.AppendLog(msg::KitWaysDown(WaysDownText(ways, " do ", " przez ")));
         return;
     }
-    host.AppendLog(msg::NoKit(msg::TShown(platform::FullPath(".")), ProbeToolPath()));
+    host.AppendLog(msg::NoKit(msg::Shown(platform::FullPath(".")), ProbeToolPath()));
 }
 
 } // namespace odslift

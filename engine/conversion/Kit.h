@@ -14,10 +14,10 @@ namespace odslift {
 
 // What is wrong with a kit that is present: why its 5.0 gstat does not run (without it nothing
 // is recognised), in the system's or the tool's words. Empty when it runs.
-std::optional<std::string> KitProblem(TCommandRunner& runner);
+std::optional<std::string> KitProblem(CommandRunner& runner);
 // At start-up: one log line when the working directory holds no kit, or a 5.0 gstat that does
 // not run; with a kit, a line for each tool it lacks, naming the conversions that need it, and
 // the ways down it offers.
-void ReportMissingKit(TCommandRunner& runner, IEngineHost& host);
+void ReportMissingKit(CommandRunner& runner, IEngineHost& host);
 
 } // namespace odslift

@@ -16,7 +16,7 @@ namespace {
 
 // The settings as a mode makes them: the trial restores the metadata only, and neither checks
 // nor carries accounts.
-TConversionSettings ForMode(TConversionSettings settings, const TRunMode& mode) {
+TConversionSettings ForMode(TConversionSettings settings, const RunMode& mode) {
     settings.MetadataOnly = mode.metadataOnly;
     settings.VerifyResults = settings.VerifyResults && mode.verifies;
     settings.CopyUsers = settings.CopyUsers && mode.carriesUsers;
@@ -25,21 +25,21 @@ TConversionSettings ForMode(TConversionSettings settings, const TRunMode& mode) 
 
 } // namespace
 
-TRun::TRun(const TRunParts& parts, const TConversionSettings& settings, const TRunMode& mode,
-           TOutputPlan plan, std::string scratch)
+ConversionRun::ConversionRun(const RunParts& parts, const TConversionSettings& settings,
+                             const RunMode& mode, TOutputPlan plan, std::string scratch)
     : parts_(parts), host_(parts.host), runner_(parts.runner), settings_(ForMode(settings, mode)),
       mode_(mode), plan_(std::move(plan)), scratch_(std::move(scratch)) {}
 
-TRun::~TRun() {
+ConversionRun::~ConversionRun() {
     if (scratch_.empty())
         return;
     std::error_code ec;
     std::filesystem::remove_all(std::filesystem::path(scratch_), ec); // links not followed
 }
 
-void TRun::Settle(const TConversionStep& step, const ToolRunResult& run, double seconds,
-                  TRunSummary& summary) {
-    TStepOutcome outcome = FinishStep(step, run);
+void ConversionRun::Settle(const ConversionStep& step, const ToolRunResult& run, double seconds,
+                           RunSummary& summary) {
+    StepOutcome outcome = FinishStep(step, run);
     outcome.seconds = seconds;
     if (run.stopped)
         summary.stopped = true;
@@ -55,7 +55,7 @@ void TRun::Settle(const TConversionStep& step, const ToolRunResult& run, double 
         ++summary.converted;
         if (!outcome.findings.empty())
             summary.warned.push_back({step.path, outcome.findings});
-        if (outcome.Checked(TCheckVerdict::Verified))
+        if (outcome.Checked(CheckVerdict::Verified))
             ++summary.verified;
         else if (outcome.check)
             summary.notVerified.push_back({step.path, CheckLogReason(*outcome.check)});
@@ -63,23 +63,23 @@ void TRun::Settle(const TConversionStep& step, const ToolRunResult& run, double 
         summary.skipped.push_back({step.path, outcome.reason});
     } else {
         summary.failures.push_back(
-            {outcome.code, step.path, outcome.reason, outcome.Checked(TCheckVerdict::Different)});
+            {outcome.code, step.path, outcome.reason, outcome.Checked(CheckVerdict::Different)});
     }
 }
 
-TRunSummary TRun::RunConversions(int jobs) {
-    TRunSummary summary;
+RunSummary ConversionRun::RunConversions(int jobs) {
+    RunSummary summary;
     summary.trial = mode_.trialWords;
     summary.checked = settings_.VerifyResults;
     const bool target = IsTarget(settings_.Target);
     // The findings' rows come with the check's count when there is a check: one isql a result.
     if (settings_.VerifyResults)
-        check_ = std::make_unique<TResultCheck>(
+        check_ = std::make_unique<ResultCheck>(
             runner_, [this](const std::string& p) { return parts_.probe.Version(p); },
             target ? FindingsScriptText(settings_.Target) : std::string());
     if (target)
-        findings_ = std::make_unique<TFindingsQuery>(runner_, settings_.Target);
-    const TScopeExit done([this] {
+        findings_ = std::make_unique<FindingsQuery>(runner_, settings_.Target);
+    const ScopeExit done([this] {
         check_.reset();
         findings_.reset();
     });
@@ -94,7 +94,7 @@ TRunSummary TRun::RunConversions(int jobs) {
 }
 
 // Why a metadata restore failed, in the tool's first error lines.
-std::string TRun::TrialFailure(const ToolRunResult& run) const {
+std::string ConversionRun::TrialFailure(const ToolRunResult& run) const {
     std::string why;
     int lines = 0;
     for (const auto& l : SplitLines(run.tail)) {

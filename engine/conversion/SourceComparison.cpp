@@ -21,51 +21,51 @@ namespace odslift {
 
 namespace fs = std::filesystem;
 
-bool TRun::GoesDown(const TConversionStep& step) const {
+bool ConversionRun::GoesDown(const ConversionStep& step) const {
     return IsTarget(settings_.Target) && IsGeneration(step.code) &&
            TagNumber(step.code) > TagNumber(CodeOfTarget(settings_.Target)) &&
            TargetWriting(step.code);
 }
 
-std::optional<std::vector<TMetadataObject>> TRun::ListMetadata(Kit kit, const std::string& database,
-                                                               std::string& why) {
+std::optional<std::vector<MetadataObject>>
+ConversionRun::ListMetadata(Kit kit, const std::string& database, std::string& why) {
     const std::string script =
         detail::WriteTemporaryScript(MetadataScriptPrefix, MetadataScriptText(kit));
-    const TScopeExit gone([&] { platform::RemoveFile(script); });
-    const TIsqlAnswer answer = RunIsqlScript(runner_, kit, script, database);
+    const ScopeExit gone([&] { platform::RemoveFile(script); });
+    const IsqlAnswer answer = RunIsqlScript(runner_, kit, script, database);
     why = IsqlFailure(answer);
     if (!why.empty())
         return std::nullopt;
     return ReadMetadata(answer.lines);
 }
 
-std::optional<std::vector<TMetadataObject>> TRun::SourceMetadata(const TConversionStep& step,
-                                                                 std::string& why) {
+std::optional<std::vector<MetadataObject>> ConversionRun::SourceMetadata(const ConversionStep& step,
+                                                                         std::string& why) {
     if (scratch_.empty())
         scratch_ = MakeScratchFolder();
     if (scratch_.empty()) {
-        why = msg::TrialFolderNotCreated(msg::TShown(platform::FullPath(TrialFolderName)));
+        why = msg::TrialFolderNotCreated(msg::Shown(platform::FullPath(TrialFolderName)));
         return std::nullopt;
     }
     // A folder of its own for each source, apart from a trial's folders of the sources' dirs.
     const std::string folder =
         scratch_ + PathSeparator(HostOs) + "zrodlo-" + std::to_string(++sourceCopies_);
     platform::CreateDirectoryChain(folder);
-    const TScopeExit gone([&] {
+    const ScopeExit gone([&] {
         std::error_code ec;
         fs::remove_all(fs::path(folder), ec);
     });
     TConversionSettings own;
     own.Target = *TargetWriting(step.code);
     own.MetadataOnly = true;
-    const TConversionCommand copy = ComposeConversionCommand(
+    const ConversionCommand copy = ComposeConversionCommand(
         step.bridge.empty() ? step.path : step.bridge, folder, step.code, own, {}, HostOs, false);
     if (copy.commandText.empty()) {
         why = copy.refusal.empty() ? msg::ToolsSaidNothing(-1) : platform::ShownText(copy.refusal);
         return std::nullopt;
     }
-    TLineList said;
-    const ToolRunResult r = runner_.RunToolCommand(ToolCommand(copy.commandText), false, &said);
+    LineList said;
+    const ToolRunResult r = runner_.RunToolCommand(ToolCommandOf(copy.commandText), false, &said);
     if (!r.started || r.stopped || r.exitStatus != 0 || !platform::FileExists(copy.workingPath)) {
         why = r.stopped ? msg::StoppedByUser()
                         : msg::SourceCopyFailed(r.exitStatus,
@@ -75,20 +75,20 @@ std::optional<std::vector<TMetadataObject>> TRun::SourceMetadata(const TConversi
     return ListMetadata(KitOfCode(step.code), copy.workingPath, why);
 }
 
-void TRun::CompareWithSource(const TConversionStep& step, TStepOutcome& outcome,
-                             std::vector<TFinding>& findings) {
+void ConversionRun::CompareWithSource(const ConversionStep& step, StepOutcome& outcome,
+                                      std::vector<Finding>& findings) {
     std::string why;
     auto source = SourceMetadata(step, why);
-    std::optional<std::vector<TMetadataObject>> result;
+    std::optional<std::vector<MetadataObject>> result;
     if (source)
         result = ListMetadata(KitOfTarget(settings_.Target), step.command.workingPath, why);
     if (!result) {
-        TFinding f{TFinding::Kind::NotQueried, {}, {}, {}, 0, {}, {}};
+        Finding f{Finding::Kind::NotQueried, {}, {}, {}, 0, {}, {}};
         f.detail = msg::NotComparedWithSource(why);
         findings.push_back(std::move(f));
         return;
     }
-    TMetadataDifference d = CompareMetadata(*source, *result);
+    MetadataDifference d = CompareMetadata(*source, *result);
     for (auto& f : d.findings)
         findings.push_back(std::move(f));
     // A table or a column that did not come back: the data is not all there.
@@ -98,14 +98,14 @@ void TRun::CompareWithSource(const TConversionStep& step, TStepOutcome& outcome,
     }
 }
 
-std::string TRun::ColumnsOfType(const TConversionStep& step, const std::string& type) {
+std::string ConversionRun::ColumnsOfType(const ConversionStep& step, const std::string& type) {
     std::string why;
     const auto source = SourceMetadata(step, why);
     if (!source)
         return {};
-    std::vector<TNamedObject> columns;
+    std::vector<NamedObject> columns;
     for (const auto& o : *source)
-        if (o.type == TNamedObject::Type::Column && ColumnTypeText(o.detail).rfind(type, 0) == 0)
+        if (o.type == NamedObject::Type::Column && ColumnTypeText(o.detail).rfind(type, 0) == 0)
             columns.push_back({o.type, o.name, o.table});
     return ObjectsText(columns);
 }

@@ -38,7 +38,7 @@ std::string HoldersText(const std::string& path) {
 // ("'3_0/bin/gbak50' is not recognized as an internal or external command", as cmd.exe and
 // odslift-cmd say it), or, with the interpreter's status for that, the one that is gone now.
 // Empty when every tool started.
-std::string ToolThatDidNotStart(const TConversionStep& step, const ToolRunResult& run) {
+std::string ToolThatDidNotStart(const ConversionStep& step, const ToolRunResult& run) {
     constexpr std::string_view NotFound = "' is not recognized as an internal or external command";
     if (const auto end = run.tail.find(NotFound); end != std::string::npos) {
         const auto start = run.tail.rfind('\'', end == 0 ? 0 : end - 1);
@@ -73,20 +73,20 @@ std::optional<std::string> TypeNotUnderstood(const std::string& line) {
 }
 
 // The restore switches that a source of the UTF8 generations goes without.
-std::string LeftOutNote(const TConversionStep& step) {
+std::string LeftOutNote(const ConversionStep& step) {
     return msg::SwitchLeftOut(step.command.leftOut, EntryTag(step.code));
 }
 
 } // namespace
 
-std::vector<std::string> TRun::BlockHead(const std::string& path) const {
-    return {msg::BlockSeparator(), mode_.trialWords ? msg::TrialBlockHead(msg::TShown(path))
-                                                    : msg::BlockHead(msg::TShown(path))};
+std::vector<std::string> ConversionRun::BlockHead(const std::string& path) const {
+    return {msg::BlockSeparator(), mode_.trialWords ? msg::TrialBlockHead(msg::Shown(path))
+                                                    : msg::BlockHead(msg::Shown(path))};
 }
 
-TConversionCommand TRun::BuildConversionCommand(const std::string& entryPath,
-                                                const std::string& outputDir,
-                                                const std::string& toolsName) {
+ConversionCommand ConversionRun::BuildConversionCommand(const std::string& entryPath,
+                                                        const std::string& outputDir,
+                                                        const std::string& toolsName) {
     // The probe runs nothing for a path that cannot be quoted; the composition names it.
     const VersionCode code = parts_.probe.Version(entryPath);
     return ComposeConversionCommand(toolsName.empty() ? entryPath : toolsName, outputDir, code,
@@ -94,16 +94,16 @@ TConversionCommand TRun::BuildConversionCommand(const std::string& entryPath,
                                     GoesDownByTargetBackup(settings_.Target, code));
 }
 
-TConversionStep TRun::PlanStep(const std::string& path) {
-    TConversionStep step;
+ConversionStep ConversionRun::PlanStep(const std::string& path) {
+    ConversionStep step;
     step.path = path;
     if (!IsPathSafeForCommand(path)) {
-        step.Refuse(msg::UnsafePath(msg::TShown(path)));
+        step.Refuse(msg::UnsafePath(msg::Shown(path)));
         return step;
     }
     const std::string fileName = FileNameOf(path);
     if (fileName.size() + LongestOwnSuffix > LongestFileName) {
-        step.Refuse(msg::FileNameTooLong(msg::TShown(fileName), fileName.size(), LongestOwnSuffix,
+        step.Refuse(msg::FileNameTooLong(msg::Shown(fileName), fileName.size(), LongestOwnSuffix,
                                          LongestFileName));
         return step;
     }
@@ -136,7 +136,7 @@ TConversionStep TRun::PlanStep(const std::string& path) {
     // 5.0 raises a 4.0 database in place: a copy and gfix -upgrade, where the option is on.
     if (IsTarget(settings_.Target) && settings_.FastUpgrade && !settings_.MetadataOnly &&
         !step.command.commandText.empty() && step.bridge.empty()) {
-        const TTargetRow& row = TargetRow(settings_.Target);
+        const TargetRow& row = RowOf(settings_.Target);
         if (row.upgradesInPlace != VersionCode::Unknown && step.code == row.upgradesInPlace) {
             step.fast = true;
             step.upgradeCommand = ComposeUpgradeCommand(row.kit, step.command.workingPath);
@@ -146,18 +146,18 @@ TConversionStep TRun::PlanStep(const std::string& path) {
         step.code == VersionCode::Unknown) {
         // Listed, then moved away or replaced before the run reached it.
         const bool gone = !platform::StampOf(path);
-        step.Refuse(gone ? msg::SourceGone(msg::TShown(path))
-                         : msg::SourceNoLongerDatabase(msg::TShown(path), ProbeToolPath()));
+        step.Refuse(gone ? msg::SourceGone(msg::Shown(path))
+                         : msg::SourceNoLongerDatabase(msg::Shown(path), ProbeToolPath()));
     }
     if (!step.command.refusal.empty())
-        step.notes.push_back(msg::UnsafePathNote(msg::TShown(step.command.refusal)));
+        step.notes.push_back(msg::UnsafePathNote(msg::Shown(step.command.refusal)));
     if (!step.command.leftOut.empty() && !step.fast)
         step.notes.push_back(LeftOutNote(step));
     return step;
 }
 
-TConversionStep TRun::BeginStep(const std::string& path) {
-    TConversionStep step = PlanStep(path);
+ConversionStep ConversionRun::BeginStep(const std::string& path) {
+    ConversionStep step = PlanStep(path);
     if (!step.run || step.command.commandText.empty())
         return step;
     step.holders = HoldersText(step.path);
@@ -169,8 +169,8 @@ TConversionStep TRun::BeginStep(const std::string& path) {
     if (askedFast) {
         if (!step.fast && !step.command.leftOut.empty())
             step.notes.push_back(LeftOutNote(step));
-        step.notes.push_back(step.fast ? msg::FastWayTaken(msg::TShown(step.path),
-                                                           msg::TShown(step.command.workingPath),
+        step.notes.push_back(step.fast ? msg::FastWayTaken(msg::Shown(step.path),
+                                                           msg::Shown(step.command.workingPath),
                                                            step.upgradeCommand)
                                        : msg::FastWayNotTaken(step.fellBack));
     }
@@ -195,7 +195,7 @@ TConversionStep TRun::BeginStep(const std::string& path) {
     for (const std::string& taken : {final, step.command.workingPath}) {
         if (!platform::FileExists(taken))
             continue;
-        step.Refuse(msg::ResultNameTaken(msg::TShown(taken)));
+        step.Refuse(msg::ResultNameTaken(msg::Shown(taken)));
         step.run = false;
         step.bridge.clear();
         return step;
@@ -206,13 +206,13 @@ TConversionStep TRun::BeginStep(const std::string& path) {
             ec = MakeBridge(step.path, step.bridge);
         if (ec) {
             const std::string why = platform::SystemErrorText(ec);
-            step.Refuse(msg::NoSecondName(msg::TShown(step.path), msg::TShown(step.bridge), why));
+            step.Refuse(msg::NoSecondName(msg::Shown(step.path), msg::Shown(step.bridge), why));
             step.run = false;
             step.bridge.clear();
             return step;
         }
-        step.notes.push_back(msg::SecondNameUsed(msg::TShown(step.path), msg::TShown(step.bridge),
-                                                 msg::TShown(step.finalOutput)));
+        step.notes.push_back(msg::SecondNameUsed(msg::Shown(step.path), msg::Shown(step.bridge),
+                                                 msg::Shown(step.finalOutput)));
     }
     return step;
 }
@@ -221,13 +221,13 @@ TConversionStep TRun::BeginStep(const std::string& path) {
 // A copy of a file that another process has open may be torn (a backup is a snapshot), and a
 // copy of a database that is more than its one file would go on using the others, which its
 // pages name by their absolute paths.
-void TRun::DecideFastWay(TConversionStep& step) const {
+void ConversionRun::DecideFastWay(ConversionStep& step) const {
     const std::string gfix = GfixFile(KitOfTarget(settings_.Target));
     if (!step.holders.empty()) {
         step.fellBack = msg::BecauseHeld(step.holders);
     } else if (!platform::FileExists(gfix)) {
         step.fellBack = msg::BecauseNoGfix(gfix);
-    } else if (const TFilesOfDatabase files = FilesOfDatabase(step.path); !files.SingleFile()) {
+    } else if (const DatabaseFiles files = FilesOfDatabase(step.path); !files.SingleFile()) {
         std::string names;
         for (const auto& f : files.continuation)
             names += (names.empty() ? "" : ", ") + platform::ShownText(f);
@@ -243,21 +243,21 @@ void TRun::DecideFastWay(TConversionStep& step) const {
 // Whether a source may go into its command: it must open for writing (Firebird needs that for
 // the backup of a database that is not marked read-only) and fit beside the results. False,
 // with the step's note and reason, when it may not.
-bool TRun::MayStart(TConversionStep& step, const std::string& outputDir) {
+bool ConversionRun::MayStart(ConversionStep& step, const std::string& outputDir) {
     const std::string& path = step.path;
     // The fast way's copy only reads the source.
     if (const auto ec = step.fast ? std::error_code() : platform::CheckOpensForWriting(path);
         ec && MarkedReadOnly(path) != true) {
         const std::string why = platform::SystemErrorText(ec);
-        step.Refuse(msg::NotWritable(msg::TShown(path), why));
+        step.Refuse(msg::NotWritable(msg::Shown(path), why));
         step.run = false;
         return false;
     }
     const long long size = platform::FileSize(path);
     const auto free = platform::FreeSpace(outputDir);
     if (size >= 0 && free && *free < size) {
-        step.Refuse(msg::TooLittleSpace(msg::TShown(platform::FullPath(outputDir)),
-                                        Megabytes(*free), Megabytes(size)));
+        step.Refuse(msg::TooLittleSpace(msg::Shown(platform::FullPath(outputDir)), Megabytes(*free),
+                                        Megabytes(size)));
         step.run = false;
         return false;
     }
@@ -266,28 +266,28 @@ bool TRun::MayStart(TConversionStep& step, const std::string& outputDir) {
 
 // Moves `from` to `to` or, where that name is taken, to the next free name; a note says where it
 // went when that is not `to`, or why it stayed. The name the file has afterwards.
-std::string TRun::MoveResult(const std::string& from, const std::string& to,
-                             TStepOutcome& outcome) {
+std::string ConversionRun::MoveResult(const std::string& from, const std::string& to,
+                                      StepOutcome& outcome) {
     const platform::MovedTo moved = platform::RenameToFreeName(from, to);
     if (moved.error) {
-        outcome.notes.push_back(msg::RenameFailed(msg::TShown(from), msg::TShown(to),
+        outcome.notes.push_back(msg::RenameFailed(msg::Shown(from), msg::Shown(to),
                                                   platform::SystemErrorText(moved.error)));
         return from;
     }
     if (moved.name != to)
         outcome.notes.push_back(
-            msg::NameTakenRenamed(msg::TShown(to), msg::TShown(from), msg::TShown(moved.name)));
+            msg::NameTakenRenamed(msg::Shown(to), msg::Shown(from), msg::Shown(moved.name)));
     return moved.name;
 }
 
 // A result that must not pass for one: renamed ".nieudana" (never over another file).
-std::string TRun::MarkFailed(const TConversionStep& step, TStepOutcome& outcome) {
+std::string ConversionRun::MarkFailed(const ConversionStep& step, StepOutcome& outcome) {
     const std::string& final = step.FinalPath();
     return MoveResult(step.command.workingPath, final + FailedSuffix, outcome);
 }
 
-TStepOutcome TRun::FinishStep(const TConversionStep& step, const ToolRunResult& run) {
-    TStepOutcome outcome;
+StepOutcome ConversionRun::FinishStep(const ConversionStep& step, const ToolRunResult& run) {
+    StepOutcome outcome;
     // Said once the run has ended: the copy turned out not to be one to trust.
     if (!step.fellBackDuringRun.empty())
         outcome.notes.push_back(msg::FastWayNotTaken(step.fellBackDuringRun));
@@ -308,8 +308,8 @@ TStepOutcome TRun::FinishStep(const TConversionStep& step, const ToolRunResult& 
 }
 
 // A run that did not give a result: what it left is renamed, and the reason is the tools' own.
-void TRun::FinishFailedRun(const TConversionStep& step, const ToolRunResult& run,
-                           TStepOutcome& outcome) {
+void ConversionRun::FinishFailedRun(const ConversionStep& step, const ToolRunResult& run,
+                                    StepOutcome& outcome) {
     outcome.code = run.exitStatus;
     const bool noSpace = run.tail.find("No space left on device") != std::string::npos;
     SetAsideWhatFailed(step, run, noSpace, outcome);
@@ -332,8 +332,8 @@ void TRun::FinishFailedRun(const TConversionStep& step, const ToolRunResult& run
 
 // What a failed restore left behind must not pass for a result: renamed ".nieudana", or removed
 // where a full disk left it half written.
-void TRun::SetAsideWhatFailed(const TConversionStep& step, const ToolRunResult& run, bool noSpace,
-                              TStepOutcome& outcome) {
+void ConversionRun::SetAsideWhatFailed(const ConversionStep& step, const ToolRunResult& run,
+                                       bool noSpace, StepOutcome& outcome) {
     const std::string& working = step.command.workingPath;
     // gbak's own status for a restore that finished with indexes it could not activate.
     const bool offline = run.exitStatus == 2 && !noSpace && platform::FileExists(working);
@@ -343,23 +343,23 @@ void TRun::SetAsideWhatFailed(const TConversionStep& step, const ToolRunResult& 
     }
     if (noSpace && !platform::RemoveFile(working)) {
         // A half-written file on a full disk would only keep the next databases out.
-        outcome.notes.push_back(msg::PartialResultRemoved(msg::TShown(working)));
+        outcome.notes.push_back(msg::PartialResultRemoved(msg::Shown(working)));
         outcome.output.clear();
         return;
     }
     const std::string failed = MarkFailed(step, outcome);
     outcome.output = failed;
     if (offline && failed != working) {
-        outcome.notes.push_back(msg::OfflineNote(msg::TShown(failed)));
-        outcome.reason = msg::OfflineReason(msg::TShown(failed));
+        outcome.notes.push_back(msg::OfflineNote(msg::Shown(failed)));
+        outcome.reason = msg::OfflineReason(msg::Shown(failed));
     }
 }
 
 // The failure's reason in the summary, the most precise that is known: a type the target lacks,
 // a tool that did not start, the trial's or the fast way's own words, a stop, the tools' last
 // words; and who held the source, where someone did.
-void TRun::NameTheFailure(const TConversionStep& step, const ToolRunResult& run,
-                          const std::vector<std::string>& errors, TStepOutcome& outcome) {
+void ConversionRun::NameTheFailure(const ConversionStep& step, const ToolRunResult& run,
+                                   const std::vector<std::string>& errors, StepOutcome& outcome) {
     // An older version's gbak meets a type it does not have ("data type 26 not understood"):
     // the type is named, and the version that lacks it.
     for (const std::string& said : errors.empty() ? SplitLines(run.tail) : errors)
@@ -397,14 +397,14 @@ void TRun::NameTheFailure(const TConversionStep& step, const ToolRunResult& run,
     if (holders.empty())
         holders = step.holders;
     if (!holders.empty()) {
-        outcome.notes.push_back(msg::HeldNote(msg::TShown(step.path), holders));
+        outcome.notes.push_back(msg::HeldNote(msg::Shown(step.path), holders));
         outcome.reason = msg::HeldReason(holders, outcome.reason);
     }
 }
 
 // A run whose restore ended well: checked, asked, and moved to its final name.
-void TRun::FinishConvertedRun(const TConversionStep& step, const ToolRunResult& run,
-                              TStepOutcome& outcome) {
+void ConversionRun::FinishConvertedRun(const ConversionStep& step, const ToolRunResult& run,
+                                       StepOutcome& outcome) {
     const std::string& working = step.command.workingPath;
     const std::string& status = step.command.backupLogPath;
     const std::string& final = step.FinalPath();
@@ -412,7 +412,7 @@ void TRun::FinishConvertedRun(const TConversionStep& step, const ToolRunResult& 
     outcome.code = 0;
     // The check reads the backup's counts from its message file, so it runs first; it
     // reads the result under its working name.
-    std::optional<TIsqlAnswer> asked;
+    std::optional<IsqlAnswer> asked;
     if (check_)
         asked = CheckResult(step, outcome);
     if (!step.command.backupLogAsked)
@@ -430,7 +430,7 @@ void TRun::FinishConvertedRun(const TConversionStep& step, const ToolRunResult& 
         }
     }
     // What a database that went down a generation left behind, against its source.
-    std::vector<TFinding> leftBehind;
+    std::vector<Finding> leftBehind;
     if (outcome.converted && GoesDown(step))
         CompareWithSource(step, outcome, leftBehind);
     if (!outcome.converted && !leftBehind.empty()) {
@@ -447,24 +447,24 @@ void TRun::FinishConvertedRun(const TConversionStep& step, const ToolRunResult& 
             for (const auto& f : outcome.findings)
                 outcome.notes.push_back("  " + FindingText(f, settings_.Target));
         }
-        if (mode_.trialWords && !TargetRow(settings_.Target).listsKeywords)
+        if (mode_.trialWords && !RowOf(settings_.Target).listsKeywords)
             outcome.notes.push_back(msg::KeywordsNotChecked(TargetDisplayName(settings_.Target)));
     }
     if (outcome.converted) {
         if (!step.holders.empty())
             outcome.notes.push_back(msg::HeldDuringBackup(step.holders));
         if (MarkedReadOnly(working) == true)
-            outcome.notes.push_back(msg::ReadOnlyResult(msg::TShown(final)));
+            outcome.notes.push_back(msg::ReadOnlyResult(msg::Shown(final)));
         outcome.output = MoveResult(working, final, outcome);
     } else {
         outcome.output = MarkFailed(step, outcome);
-        outcome.notes.push_back(msg::ResultRenamed(msg::TShown(outcome.output)));
+        outcome.notes.push_back(msg::ResultRenamed(msg::Shown(outcome.output)));
     }
 }
 
 // Without the backup log option the message file is the run's own; a failure keeps it under
 // the backup log's name (never over another file), or says that the backup wrote nothing.
-void TRun::KeepBackupMessages(const TConversionStep& step, TStepOutcome& outcome) {
+void ConversionRun::KeepBackupMessages(const ConversionStep& step, StepOutcome& outcome) {
     const std::string& status = step.command.backupLogPath;
     if (step.command.backupLogAsked || !platform::FileExists(status))
         return;
@@ -475,24 +475,25 @@ void TRun::KeepBackupMessages(const TConversionStep& step, TStepOutcome& outcome
     }
     const std::string& final = step.FinalPath();
     const std::string kept = MoveResult(status, final + BackupLogSuffix, outcome);
-    outcome.notes.push_back(msg::BackupMessagesKept(msg::TShown(kept)));
+    outcome.notes.push_back(msg::BackupMessagesKept(msg::Shown(kept)));
 }
 
 // A source under a second name: the second name and the folders that held it go once the
 // outcome is known (the result went straight to the name that mirrors the source's).
-void TRun::RemoveBridge(const TConversionStep& step) {
+void ConversionRun::RemoveBridge(const ConversionStep& step) {
     platform::RemoveFile(step.bridge);
     std::error_code ec;
     std::filesystem::remove(std::filesystem::path(ResultsPath(BridgeFolderName)), ec);
     std::filesystem::remove(std::filesystem::path(BridgeFolderName), ec);
 }
 
-std::optional<TIsqlAnswer> TRun::CheckResult(const TConversionStep& step, TStepOutcome& outcome) {
-    TCheckOutcome c = check_->Check(step, settings_.Target);
+std::optional<IsqlAnswer> ConversionRun::CheckResult(const ConversionStep& step,
+                                                     StepOutcome& outcome) {
+    CheckOutcome c = check_->Check(step, settings_.Target);
     outcome.check = c.finding;
     outcome.notes.push_back(CheckLogLine(c.finding));
     // A result that the check found wrong must not pass for a result.
-    if (c.Verdict() == TCheckVerdict::Different) {
+    if (c.Verdict() == CheckVerdict::Different) {
         outcome.converted = false;
         outcome.reason = CheckLogReason(c.finding);
     }

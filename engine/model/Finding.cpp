@@ -27,54 +27,54 @@ std::string Joined(const std::vector<std::string>& names) {
     return JoinedByCommas(names);
 }
 
-std::vector<std::string> ObjectNames(const std::vector<TNamedObject>& objects,
-                                     const TObjectWords& w) {
+std::vector<std::string> ObjectNames(const std::vector<NamedObject>& objects,
+                                     const ObjectWords& w) {
     std::vector<std::string> names;
     for (const auto& o : objects) {
         switch (o.type) {
-        case TNamedObject::Type::Procedure:
+        case NamedObject::Type::Procedure:
             names.push_back(w.procedure + o.name);
             break;
-        case TNamedObject::Type::Trigger:
+        case NamedObject::Type::Trigger:
             names.push_back(w.trigger + o.name);
             break;
-        case TNamedObject::Type::Function:
+        case NamedObject::Type::Function:
             names.push_back(w.function + o.name);
             break;
-        case TNamedObject::Type::Index:
+        case NamedObject::Type::Index:
             names.push_back(o.name + " (" + w.table + o.table + ")");
             break;
-        case TNamedObject::Type::Table:
+        case NamedObject::Type::Table:
             names.push_back(w.table + o.name);
             break;
-        case TNamedObject::Type::Column:
+        case NamedObject::Type::Column:
             names.push_back(w.column + o.name + " (" + w.table + o.table + ")");
             break;
-        case TNamedObject::Type::Parameter:
+        case NamedObject::Type::Parameter:
             names.push_back(w.parameter + o.name + " (" + w.procedure + o.table + ")");
             break;
-        case TNamedObject::Type::View:
+        case NamedObject::Type::View:
             names.push_back(w.view + o.name);
             break;
-        case TNamedObject::Type::Package:
+        case NamedObject::Type::Package:
             names.push_back(w.package + o.name);
             break;
-        case TNamedObject::Type::Generator:
+        case NamedObject::Type::Generator:
             names.push_back(w.generator + o.name);
             break;
-        case TNamedObject::Type::Exception:
+        case NamedObject::Type::Exception:
             names.push_back(w.exception + o.name);
             break;
-        case TNamedObject::Type::Domain:
+        case NamedObject::Type::Domain:
             names.push_back(w.domain + o.name);
             break;
-        case TNamedObject::Type::Constraint:
+        case NamedObject::Type::Constraint:
             names.push_back(w.constraint + o.name + " (" + w.table + o.table + ")");
             break;
-        case TNamedObject::Type::Role:
+        case NamedObject::Type::Role:
             names.push_back(w.role + o.name);
             break;
-        case TNamedObject::Type::Grant:
+        case NamedObject::Type::Grant:
             names.push_back(w.grant + o.name);
             break;
         }

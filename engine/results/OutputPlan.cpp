@@ -110,9 +110,9 @@ std::string JoinResults(const std::string& rel, OsType os) {
     return std::string(ResultsFolderName) + PathSeparator(os) + rel;
 }
 
-TPlanLayout PlanOutput(const std::vector<std::string>& dirs, OsType os) {
+PlanLayout PlanOutput(const std::vector<std::string>& dirs, OsType os) {
     const char sep = PathSeparator(os);
-    TPlanLayout layout;
+    PlanLayout layout;
     std::set<std::string, NameLess> relatives(NameLess{os});
     const std::string root = FindCommonRoot(dirs, os);
     for (const std::string& d : dirs) {

@@ -24,11 +24,11 @@ std::string FindCommonRoot(const std::vector<std::string>& dirs, OsType os);
 // "wynik", or "wynik" + separator + rel. Throws for characters not allowed in paths.
 std::string JoinResults(const std::string& rel, OsType os);
 
-struct TPlanLayout {
+struct PlanLayout {
     TOutputPlan plan;
     std::vector<std::string> foldersToCreate; // in sorted order, no case-insensitive doubles
 };
-TPlanLayout PlanOutput(const std::vector<std::string>& dirs, OsType os);
+PlanLayout PlanOutput(const std::vector<std::string>& dirs, OsType os);
 
 } // namespace outputplan
 } // namespace odslift

@@ -45,7 +45,7 @@ bool IsInside(const std::string& path, const std::string& folder) {
 
 } // namespace
 
-std::optional<TRefusal> ClearResultsFolder(TCommandRunner& runner, IEngineHost& host) {
+std::optional<Refusal> ClearResultsFolder(CommandRunner& runner, IEngineHost& host) {
     const std::string results(ResultsFolderName);
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -56,36 +56,35 @@ std::optional<TRefusal> ClearResultsFolder(TCommandRunner& runner, IEngineHost& 
     if (link) {
         const auto target = fs::weakly_canonical(results, ec);
         if (ec || !fs::is_directory(target, ec))
-            return msg::Refused(msg::ResultsLinkRefused(msg::TShown(platform::FullPath(results)),
-                                                        msg::TShown(target.string()),
+            return msg::Refused(msg::ResultsLinkRefused(msg::Shown(platform::FullPath(results)),
+                                                        msg::Shown(target.string()),
                                                         static_cast<bool>(ec)));
-        host.AppendLog(
-            msg::ResultsLinkFollowed(msg::TShown(results), msg::TShown(target.string())));
+        host.AppendLog(msg::ResultsLinkFollowed(msg::Shown(results), msg::Shown(target.string())));
     }
     // A file that a process holds open (a client attached to a converted database) is not
     // deleted under it: Windows refuses that by itself, POSIX would unlink it and the rows that
     // client writes afterwards would be lost with it.
     if (const auto held = platform::FilesHeldOpen(results); !held.empty()) {
         const auto& first = held.front();
-        return msg::Refused(msg::ResultsFileHeld(msg::TShown(platform::FullPath(results)),
-                                                 msg::TShown(first.path), first.pid, first.program,
+        return msg::Refused(msg::ResultsFileHeld(msg::Shown(platform::FullPath(results)),
+                                                 msg::Shown(first.path), first.pid, first.program,
                                                  held.size() - 1));
     }
-    host.AppendLog(msg::EmptyingResults(msg::TShown(results)));
+    host.AppendLog(msg::EmptyingResults(msg::Shown(results)));
     if (keepFolder) {
         for (const auto& e : platform::ListDirectory(results)) {
             const fs::path p = fs::path(results) / e.name;
             fs::remove_all(p, ec); // never follows a link inside
             if (ec)
                 return msg::Refused(msg::ResultsFileNotRemoved(
-                    msg::TShown(platform::FullPath(results)), msg::TShown(p.string()),
+                    msg::Shown(platform::FullPath(results)), msg::Shown(p.string()),
                     platform::SystemErrorText(ec)));
         }
         return std::nullopt;
     }
     // What rd says is not logged; it is kept for the case that the folder stays.
-    TLineList said;
-    runner.RunToolCommand(ToolCommand("rd /s /q \"" + results + "\""), false, &said);
+    LineList said;
+    runner.RunToolCommand(ToolCommandOf("rd /s /q \"" + results + "\""), false, &said);
     if (fs::exists(fs::symlink_status(results, ec))) {
         // A read-only folder, a file in use: the earlier results would stay and mix with the
         // new ones, or stop a restore under their name.
@@ -94,12 +93,12 @@ std::optional<TRefusal> ClearResultsFolder(TCommandRunner& runner, IEngineHost& 
             if (!l.empty())
                 reason += (reason.empty() ? "" : " ") + l;
         return msg::Refused(msg::ResultsNotEmptied(
-            msg::TShown(platform::FullPath(results)),
+            msg::Shown(platform::FullPath(results)),
             reason.empty() ? msg::ResultsStillThere() : platform::TrimSystemText(reason)));
     }
     if (const auto err = platform::CreateDirectoryChain(results))
         throw std::runtime_error(
-            msg::FolderNotCreated(msg::TShown(results), platform::SystemErrorText(err)));
+            msg::FolderNotCreated(msg::Shown(results), platform::SystemErrorText(err)));
     return std::nullopt;
 }
 
@@ -110,7 +109,7 @@ TOutputPlan BuildOutputPlan(const std::vector<std::string>& dirs) {
             continue;
         if (const auto ec = platform::CreateDirectoryChain(folder))
             throw std::runtime_error(
-                msg::FolderNotCreated(msg::TShown(folder), platform::SystemErrorText(ec)));
+                msg::FolderNotCreated(msg::Shown(folder), platform::SystemErrorText(ec)));
     }
     return std::move(layout.plan);
 }
@@ -198,7 +197,7 @@ std::vector<std::string> RemoveLeftovers(bool lockHeldHere) {
 void ReportLeftovers(IEngineHost& host, bool lockHeldHere) {
     std::string list;
     for (const auto& r : RemoveLeftovers(lockHeldHere))
-        list += (list.empty() ? "" : ", ") + msg::TShown(r).Text();
+        list += (list.empty() ? "" : ", ") + msg::Shown(r).Text();
     if (!list.empty())
         host.AppendLog(msg::LeftoversRemoved(list));
 }
@@ -209,8 +208,8 @@ void ReportUnfinishedResults(IEngineHost& host) {
         return;
     std::string list;
     for (const auto& u : unfinished)
-        list += (list.empty() ? "" : ", ") + msg::TShown(u).Text();
-    host.AppendLog(msg::UnfinishedResults(list, msg::TShown(std::string(ResultsFolderName))));
+        list += (list.empty() ? "" : ", ") + msg::Shown(u).Text();
+    host.AppendLog(msg::UnfinishedResults(list, msg::Shown(std::string(ResultsFolderName))));
 }
 
 namespace {

@@ -20,17 +20,17 @@ namespace odslift {
 
 // The lock that a run holds for its whole length. Null, with the refusal that names the other
 // run where the system can tell, when it is taken.
-std::unique_ptr<platform::FolderLock> TakeRunLock(std::optional<TRefusal>& refusal);
+std::unique_ptr<platform::FolderLock> TakeRunLock(std::optional<Refusal>& refusal);
 // Every check before anything is deleted: a kit, a selection, no source inside the results
 // folder.
-std::optional<TRefusal> CheckRunAllowed(const TDatabaseCatalogue& catalogue);
+std::optional<Refusal> CheckRunAllowed(const TDatabaseCatalogue& catalogue);
 // The lock (held in `lock`) and CheckRunAllowed, which a run and a trial both begin with, and
 // what killed runs left removed; the lock is let go again with a refusal. A lock that `lock`
 // already holds (a front end that took it before anything else) is kept, refusal or not.
-std::optional<TRefusal> LockAndCheck(std::unique_ptr<platform::FolderLock>& lock,
-                                     const TDatabaseCatalogue& catalogue, IEngineHost& host);
+std::optional<Refusal> LockAndCheck(std::unique_ptr<platform::FolderLock>& lock,
+                                    const TDatabaseCatalogue& catalogue, IEngineHost& host);
 // Why the folder could not be emptied, when it could not.
-std::optional<TRefusal> ClearResultsFolder(TCommandRunner& runner, IEngineHost& host);
+std::optional<Refusal> ClearResultsFolder(CommandRunner& runner, IEngineHost& host);
 // The plan of `dirs` below the results folder, its folders made.
 TOutputPlan BuildOutputPlan(const std::vector<std::string>& dirs);
 // The directory of an entry: its full path cut after the last separator.

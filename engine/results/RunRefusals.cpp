@@ -8,44 +8,43 @@
 
 namespace odslift {
 
-std::unique_ptr<platform::FolderLock> TakeRunLock(std::optional<TRefusal>& refused) {
+std::unique_ptr<platform::FolderLock> TakeRunLock(std::optional<Refusal>& refused) {
     const std::string path = platform::FullPath(RunLockFileName);
     platform::FolderLock::Refusal refusal;
     if (auto lock = platform::FolderLock::TryTake(path, refusal))
         return lock;
     const std::string folder = platform::FullPath(".");
     if (refusal.error) {
-        refused = msg::Refused(msg::LockNotTaken(msg::TShown(path), msg::TShown(folder),
+        refused = msg::Refused(msg::LockNotTaken(msg::Shown(path), msg::Shown(folder),
                                                  platform::SystemErrorText(refusal.error)));
         return nullptr;
     }
-    refused = msg::Refused(msg::RunUnderWay(msg::TShown(folder), refusal.holder));
+    refused = msg::Refused(msg::RunUnderWay(msg::Shown(folder), refusal.holder));
     return nullptr;
 }
 
-std::optional<TRefusal> CheckRunAllowed(const TDatabaseCatalogue& catalogue) {
+std::optional<Refusal> CheckRunAllowed(const TDatabaseCatalogue& catalogue) {
     const std::string results(ResultsFolderName);
     // Nothing is deleted for a run that cannot convert anything: started in a folder without
     // the kit, `wynik` there would be someone else's folder of that name.
     if (!platform::FileExists(ProbeToolFile())) {
-        return msg::Refused(
-            msg::NoKitForRun(msg::TShown(platform::FullPath(".")), ProbeToolPath()));
+        return msg::Refused(msg::NoKitForRun(msg::Shown(platform::FullPath(".")), ProbeToolPath()));
     }
     if (catalogue.SelectedCount() == 0)
-        return msg::Refused(msg::NothingChecked(msg::TShown(results)));
+        return msg::Refused(msg::NothingChecked(msg::Shown(results)));
     // Emptying the results folder would delete a source that lies inside it.
     for (int i = 0; i < catalogue.Count(); ++i) {
         const auto& e = catalogue.Entry(i);
         if (e.Selected() && InsideResults(e.Path())) {
-            return msg::Refused(msg::SourceInResults(msg::TShown(e.Path()), msg::TShown(results)));
+            return msg::Refused(msg::SourceInResults(msg::Shown(e.Path()), msg::Shown(results)));
         }
     }
     return std::nullopt;
 }
 
-std::optional<TRefusal> LockAndCheck(std::unique_ptr<platform::FolderLock>& lock,
-                                     const TDatabaseCatalogue& catalogue, IEngineHost& host) {
-    std::optional<TRefusal> refusal;
+std::optional<Refusal> LockAndCheck(std::unique_ptr<platform::FolderLock>& lock,
+                                    const TDatabaseCatalogue& catalogue, IEngineHost& host) {
+    std::optional<Refusal> refusal;
     const bool heldBefore = lock != nullptr;
     if (!heldBefore)
         lock = TakeRunLock(refusal);

@@ -7,7 +7,7 @@
 
 namespace odslift {
 
-void TBackupProgress::Update() {
+void BackupProgress::Update() {
     if (file_.empty() || phase_.ended)
         return;
     // A few kilobytes at a time is what a backup writes between two calls.
@@ -20,7 +20,7 @@ void TBackupProgress::Update() {
     }
 }
 
-void TBackupProgress::Feed(const std::string& text) {
+void BackupProgress::Feed(const std::string& text) {
     std::size_t from = 0;
     for (;;) {
         const auto end = text.find('\n', from);
@@ -37,7 +37,7 @@ void TBackupProgress::Feed(const std::string& text) {
     }
 }
 
-void TBackupProgress::Line(const std::string& line) {
+void BackupProgress::Line(const std::string& line) {
     // The same words in every version from 2.5 to 5.0: "gbak:    writing table T" in the
     // metadata, "gbak:    writing data for table T" before its rows, and the last line.
     std::string_view text(line);
@@ -61,8 +61,8 @@ void TBackupProgress::Line(const std::string& line) {
     }
 }
 
-TBackupPhase TBackupProgress::Phase() const {
-    TBackupPhase p = phase_;
+BackupPhase BackupProgress::Phase() const {
+    BackupPhase p = phase_;
     p.tables = std::max(p.tables, p.table);
     return p;
 }

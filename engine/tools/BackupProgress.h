@@ -9,16 +9,16 @@
 
 namespace odslift {
 
-class TBackupProgress {
+class BackupProgress {
 public:
-    explicit TBackupProgress(std::string messageFile = {}) : file_(std::move(messageFile)) {}
+    explicit BackupProgress(std::string messageFile = {}) : file_(std::move(messageFile)) {}
 
     // Reads what the backup added to its file since the last call.
     void Update();
     // Reads `text` as the next part of the file (Update's work, without the file).
     void Feed(const std::string& text);
     // The table whose data it writes, or its end.
-    TBackupPhase Phase() const;
+    BackupPhase Phase() const;
 
 private:
     void Line(const std::string& line);
@@ -26,7 +26,7 @@ private:
     std::string file_;
     long long offset_ = 0;
     std::string partial_; // a line not yet ended
-    TBackupPhase phase_;
+    BackupPhase phase_;
 };
 
 } // namespace odslift

@@ -10,8 +10,8 @@
 
 namespace odslift {
 
-TLineList SplitLines(std::string_view text) {
-    TLineList lines;
+LineList SplitLines(std::string_view text) {
+    LineList lines;
     std::size_t start = 0;
     std::size_t i = 0;
     while (i < text.size()) {
@@ -58,8 +58,8 @@ private:
 
 } // namespace
 
-ToolRunResult TCommandRunner::ReportRun(platform::ProcessResult run, bool logOutput,
-                                        TLineList* capture) {
+ToolRunResult CommandRunner::ReportRun(platform::ProcessResult run, bool logOutput,
+                                       LineList* capture) {
     ToolRunResult result;
     std::string output;
     switch (run.failure) {
@@ -92,33 +92,33 @@ ToolRunResult TCommandRunner::ReportRun(platform::ProcessResult run, bool logOut
     return result;
 }
 
-platform::ProcessResult TCommandRunner::Start(const TToolCommand& command,
-                                              const platform::RunControl* control) {
+platform::ProcessResult CommandRunner::Start(const ToolCommand& command,
+                                             const platform::RunControl* control) {
     return platform::RunCommandLine(platform::GetEnv("COMSPEC").value_or("") + command.Arguments(),
                                     command.environment, control);
 }
 
-ToolRunResult TCommandRunner::RunToolCommand(const TToolCommand& command, bool logOutput,
-                                             TLineList* capture, const TProgressWatch* watch) {
+ToolRunResult CommandRunner::RunToolCommand(const ToolCommand& command, bool logOutput,
+                                            LineList* capture, const ProgressWatch* watch) {
     return RunOperation(
         [&](const platform::RunControl& control) { return Start(command, &control); }, logOutput,
         capture, watch);
 }
 
-ToolRunResult TCommandRunner::RunOperation(
+ToolRunResult CommandRunner::RunOperation(
     const std::function<platform::ProcessResult(const platform::RunControl&)>& operation,
-    bool logOutput, TLineList* capture, const TProgressWatch* asked) {
+    bool logOutput, LineList* capture, const ProgressWatch* asked) {
     BusyScope busy(host_);
-    static const TProgressWatch none;
-    const TProgressWatch& watch = asked ? *asked : watching_ ? *watching_ : none;
+    static const ProgressWatch none;
+    const ProgressWatch& watch = asked ? *asked : watching_ ? *watching_ : none;
     const auto started = std::chrono::steady_clock::now();
     auto lastSize = started - std::chrono::seconds(1);
-    TRunProgress own;
-    TBackupProgress backup(watch.backupLogPath);
+    RunProgress own;
+    BackupProgress backup(watch.backupLogPath);
     platform::RunControl control;
     control.keepAlive = [&] {
         const auto now = std::chrono::steady_clock::now();
-        TRunProgress& p = watch.progress ? *watch.progress : own;
+        RunProgress& p = watch.progress ? *watch.progress : own;
         p.runSeconds = std::chrono::duration<double>(now - started).count();
         // The file's size a few times a second is enough for a person to watch.
         if (!watch.outputPath.empty() && now - lastSize > std::chrono::milliseconds(200)) {

@@ -24,47 +24,46 @@ struct ToolRunResult {
 
 // Splits output into lines: a line ends at CR, LF or CR LF; a last line without an end counts;
 // an end at the very end adds no empty line.
-TLineList SplitLines(std::string_view text);
+LineList SplitLines(std::string_view text);
 
 // What the keep-alive calls report of a conversion around a run: the runner adds the run's own
 // time, the output file's size and the backup's phase.
-struct TProgressWatch {
-    TRunProgress* progress = nullptr; // none: the run's own time only
-    std::string outputPath;           // the file whose size is reported
+struct ProgressWatch {
+    RunProgress* progress = nullptr; // none: the run's own time only
+    std::string outputPath;          // the file whose size is reported
     // The backup's message file, whose lines tell the table it is at (none: no phase).
     std::string backupLogPath;
 };
 
-class TCommandRunner {
+class CommandRunner {
 public:
-    explicit TCommandRunner(IEngineHost& host) : host_(host) {}
+    explicit CommandRunner(IEngineHost& host) : host_(host) {}
 
     // Starts `command` and waits for it under `control`, on any thread: the one place where the
     // program starts a process. Reports nothing.
-    static platform::ProcessResult Start(const TToolCommand& command,
+    static platform::ProcessResult Start(const ToolCommand& command,
                                          const platform::RunControl* control = nullptr);
 
     // Runs `command` on the host's thread. With `logOutput` the output, cleaned of
     // missing-message noise, goes to the log as one text and events are processed once;
     // `capture`, when given, receives the raw output split into lines. The busy state is on for
     // the whole call, on every path.
-    // `watch`: what the keep-alive calls report (none: what a TWatching in force says, else the
+    // `watch`: what the keep-alive calls report (none: what a Watching in force says, else the
     // run's own time only).
-    ToolRunResult RunToolCommand(const TToolCommand& command, bool logOutput,
-                                 TLineList* capture = nullptr,
-                                 const TProgressWatch* watch = nullptr);
+    ToolRunResult RunToolCommand(const ToolCommand& command, bool logOutput,
+                                 LineList* capture = nullptr, const ProgressWatch* watch = nullptr);
 
     // As RunToolCommand, for a step of several parts that `operation` runs itself (through Start)
     // under the control it is given (the keep-alive calls, the stop, the overdue stop).
     ToolRunResult RunOperation(
         const std::function<platform::ProcessResult(const platform::RunControl&)>& operation,
-        bool logOutput, TLineList* capture = nullptr, const TProgressWatch* watch = nullptr);
+        bool logOutput, LineList* capture = nullptr, const ProgressWatch* watch = nullptr);
 
     // What RunToolCommand does with a run that has ended: the error line of a pipe that could not
     // be made, the decoded output into `capture` and, with `logOutput`, cleaned into the log. For a
     // run that a job started on a thread of its own.
     ToolRunResult ReportRun(platform::ProcessResult run, bool logOutput,
-                            TLineList* capture = nullptr);
+                            LineList* capture = nullptr);
 
     // Ends the running tool's process tree (and every tool started until ResetStop()).
     void RequestStop() { stop_ = true; }
@@ -73,24 +72,24 @@ public:
 
     // For as long as it lives, every run of `runner` without a watch of its own reports `watch`
     // (a conversion's progress, for the tools that run between its databases' pipes).
-    class TWatching {
+    class Watching {
     public:
-        TWatching(TCommandRunner& runner, const TProgressWatch& watch)
+        Watching(CommandRunner& runner, const ProgressWatch& watch)
             : runner_(runner), before_(runner.watching_) {
             runner_.watching_ = &watch;
         }
-        TWatching(const TWatching&) = delete;
-        TWatching& operator=(const TWatching&) = delete;
-        ~TWatching() { runner_.watching_ = before_; }
+        Watching(const Watching&) = delete;
+        Watching& operator=(const Watching&) = delete;
+        ~Watching() { runner_.watching_ = before_; }
 
     private:
-        TCommandRunner& runner_;
-        const TProgressWatch* before_;
+        CommandRunner& runner_;
+        const ProgressWatch* before_;
     };
 
 private:
     IEngineHost& host_;
-    const TProgressWatch* watching_ = nullptr;
+    const ProgressWatch* watching_ = nullptr;
     std::atomic<bool> stop_{false}; // may be set from a signal handler
 };
 

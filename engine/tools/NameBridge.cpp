@@ -35,7 +35,7 @@ std::error_code MakeBridge(const std::string& path, const std::string& link) {
     return platform::HardLink(path, link);
 }
 
-TNameBridge::TNameBridge(const std::string& path) : path_(path) {
+NameBridge::NameBridge(const std::string& path) : path_(path) {
     if (!NeedsBridge(path))
         return;
     link_ = BridgeName(path, BridgeFolderName);
@@ -47,7 +47,7 @@ TNameBridge::TNameBridge(const std::string& path) : path_(path) {
     path_ = link_;
 }
 
-TNameBridge::~TNameBridge() {
+NameBridge::~NameBridge() {
     if (link_.empty())
         return;
     platform::RemoveFile(link_);

@@ -25,12 +25,12 @@ std::error_code MakeBridge(const std::string& path, const std::string& link);
 
 // Makes the second name for the tools' run and removes it when it goes; for a name that needs
 // none, Path() is the name itself.
-class TNameBridge {
+class NameBridge {
 public:
-    explicit TNameBridge(const std::string& path);
-    TNameBridge(const TNameBridge&) = delete;
-    TNameBridge& operator=(const TNameBridge&) = delete;
-    ~TNameBridge();
+    explicit NameBridge(const std::string& path);
+    NameBridge(const NameBridge&) = delete;
+    NameBridge& operator=(const NameBridge&) = delete;
+    ~NameBridge();
     const std::string& Path() const { return path_; }
     // Why the second name could not be made (the system's reason), or empty.
     const std::string& Error() const { return error_; }

@@ -6,12 +6,12 @@
 
 namespace odslift {
 
-template <typename F> class TScopeExit {
+template <typename F> class ScopeExit {
 public:
-    explicit TScopeExit(F f) : f_(std::move(f)) {}
-    TScopeExit(const TScopeExit&) = delete;
-    TScopeExit& operator=(const TScopeExit&) = delete;
-    ~TScopeExit() { f_(); }
+    explicit ScopeExit(F f) : f_(std::move(f)) {}
+    ScopeExit(const ScopeExit&) = delete;
+    ScopeExit& operator=(const ScopeExit&) = delete;
+    ~ScopeExit() { f_(); }
 
 private:
     F f_;

@@ -108,8 +108,8 @@ std::optional<bool> MarkedReadOnly(const std::string& path) {
     return std::nullopt;
 }
 
-TFilesOfDatabase FilesOfDatabase(const std::string& path) {
-    TFilesOfDatabase files;
+DatabaseFiles FilesOfDatabase(const std::string& path) {
+    DatabaseFiles files;
     const auto head = HeaderPage(path, 1024);
     if (!head)
         return files;

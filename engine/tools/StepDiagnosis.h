@@ -28,7 +28,7 @@ std::optional<bool> MarkedReadOnly(const std::string& path);
 // whether its table of files (RDB$FILES, relation 10) holds a row on any of its data pages:
 // secondary files or shadows, which the header does not list. Every such file is named by an
 // absolute path inside the database, so whatever attaches to a copy of it writes them.
-struct TFilesOfDatabase {
+struct DatabaseFiles {
     bool read = false; // an ODS 13 header was read; nothing below is known otherwise
     std::vector<std::string> continuation;
     bool backupLocked = false;
@@ -38,7 +38,7 @@ struct TFilesOfDatabase {
         return read && continuation.empty() && !backupLocked && !isShadow && !filesListed;
     }
 };
-TFilesOfDatabase FilesOfDatabase(const std::string& path);
+DatabaseFiles FilesOfDatabase(const std::string& path);
 
 // The restore's own warning lines in its output ("gbak: WARNING:...", "gbak: warning -- ..."):
 // one line for each warning, its continuation lines left out.

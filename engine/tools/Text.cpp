@@ -39,7 +39,7 @@ std::string WriteTemporaryScript(const std::string& prefix, const std::string& t
                            .string();
     if (const auto ec = platform::WriteWholeFile(path, text, true))
         throw std::runtime_error(
-            msg::FileNotWritten(msg::TShown(path), platform::SystemErrorText(ec)));
+            msg::FileNotWritten(msg::Shown(path), platform::SystemErrorText(ec)));
     return path;
 }
 

@@ -2,9 +2,9 @@
 
 namespace odslift {
 
-TToolCommand IsqlScriptCommand(Kit kit, const std::string& script, const std::string& database) {
-    return ToolCommand(AsSysdba(Quoted(IsqlPath(kit)) + " -q -ch UTF8 -i " + Quoted(script) + " " +
-                                Quoted(PathForCommand(database))));
+ToolCommand IsqlScriptCommand(Kit kit, const std::string& script, const std::string& database) {
+    return ToolCommandOf(AsSysdba(Quoted(IsqlPath(kit)) + " -q -ch UTF8 -i " + Quoted(script) +
+                                  " " + Quoted(PathForCommand(database))));
 }
 
 } // namespace odslift

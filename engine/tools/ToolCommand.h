@@ -18,7 +18,7 @@ inline std::string ToolFile(const std::string& commandName, OsType os = HostOs) 
 // A tool command as a value: the text the interpreter (COMSPEC: cmd.exe, or odslift-cmd) runs,
 // what it adds to the tool's environment, and the switch that hands it the text: " /C " (the
 // probe's and the kit check's commands have always been written with a small "/c").
-struct TToolCommand {
+struct ToolCommand {
     std::string text;
     EnvironmentAdditions environment;
     char switchLetter = 'C';
@@ -34,8 +34,8 @@ struct TToolCommand {
 };
 
 // A command of `text` with " /C ", and `environment` added.
-inline TToolCommand ToolCommand(std::string text, EnvironmentAdditions environment = {}) {
-    TToolCommand command;
+inline ToolCommand ToolCommandOf(std::string text, EnvironmentAdditions environment = {}) {
+    ToolCommand command;
     command.text = std::move(text);
     command.environment = std::move(environment);
     return command;
@@ -48,6 +48,6 @@ inline std::string AsSysdba(const std::string& command) {
 
 // isql of `kit` running `script` on `database`: "set ISC_USER=SYSDBA&& "…isql" -q -ch UTF8
 // -i "<script>" "<database>"" (the result check's count and the findings' questions).
-TToolCommand IsqlScriptCommand(Kit kit, const std::string& script, const std::string& database);
+ToolCommand IsqlScriptCommand(Kit kit, const std::string& script, const std::string& database);
 
 } // namespace odslift

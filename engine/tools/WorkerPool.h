@@ -11,16 +11,16 @@
 
 namespace odslift {
 
-class TWorkerPool {
+class WorkerPool {
 public:
-    TWorkerPool(std::size_t workers, const std::function<void()>& work) {
+    WorkerPool(std::size_t workers, const std::function<void()>& work) {
         threads_.reserve(workers);
         for (std::size_t t = 0; t < workers; ++t)
             threads_.emplace_back(work);
     }
-    TWorkerPool(const TWorkerPool&) = delete;
-    TWorkerPool& operator=(const TWorkerPool&) = delete;
-    ~TWorkerPool() { Join(); }
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+    ~WorkerPool() { Join(); }
 
     void Join() {
         for (auto& t : threads_)

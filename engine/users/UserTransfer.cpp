@@ -51,9 +51,9 @@ bool IsUnderline(const std::string& line) {
 
 } // namespace
 
-TLineList MaskPasswords(const TLineList& lines) {
+LineList MaskPasswords(const LineList& lines) {
     constexpr const char* Mask = "********";
-    TLineList out = lines;
+    LineList out = lines;
     for (std::size_t i = 0; i < out.size(); ++i) {
         const auto words = Words(out[i]);
         // isql's "SET LIST ON" form: a password label, blanks, the value.
@@ -128,7 +128,7 @@ SecuritySource SecuritySourceKind(const TDatabaseCatalogue& catalogue,
     return IsLegacySecurity(catalogue, i, legacy) ? SecuritySource::Legacy : SecuritySource::Listed;
 }
 
-std::string ScriptFailure(const TLineList& output) {
+std::string ScriptFailure(const LineList& output) {
     bool said = false;
     for (std::size_t i = 0; i < output.size(); ++i) {
         const std::string& l = output[i];
@@ -160,25 +160,26 @@ TCopyUsersDecision CopyUsersRule(const TDatabaseCatalogue& catalogue, bool copyU
     return d;
 }
 
-TTransferCommands TransferCommands(TargetVersion target, OsType os, const std::string& legacyResult,
-                                   const std::string& listedResult) {
+TransferCommands TransferCommandsFor(TargetVersion target, OsType os,
+                                     const std::string& legacyResult,
+                                     const std::string& listedResult) {
     const Kit kit = KitOfTarget(target);
     const std::string security = SecurityDatabasePath(target, os);
     // The database's path is quoted (its folder may hold a blank), so the whole line is quoted
     // once more: the interpreter takes off the first and the last quote of a line that begins
     // with one.
     const auto script = [&](const char* name, const char* charset, const std::string& db) {
-        return ToolCommand(Quoted(Quoted(IsqlPath(kit, os)) + " -bail -i " +
-                                  KitPath(kit, name, os) + " -u SYSDBA " + charset +
-                                  Quoted(PathForCommand(db, os))));
+        return ToolCommandOf(Quoted(Quoted(IsqlPath(kit, os)) + " -bail -i " +
+                                    KitPath(kit, name, os) + " -u SYSDBA " + charset +
+                                    Quoted(PathForCommand(db, os))));
     };
-    TTransferCommands c;
+    TransferCommands c;
     c.plainScript = script("copy_users.sql", "-ch UTF8 ", listedResult);
     c.fb2Script = script("copy_users_fb2.sql", "", legacyResult);
     c.copyToResults =
-        ToolCommand("copy /Y " + Quoted(security) + " " + Quoted(ResultsPath("", os)) + " ");
+        ToolCommandOf("copy /Y " + Quoted(security) + " " + Quoted(ResultsPath("", os)) + " ");
     c.resetFromCopy =
-        ToolCommand("copy /Y " + Quoted(security + ".copy") + " " + Quoted(security) + " ");
+        ToolCommandOf("copy /Y " + Quoted(security + ".copy") + " " + Quoted(security) + " ");
     c.passFile = ResultsPath(PassFileName, os);
     return c;
 }
@@ -208,23 +209,23 @@ bool IsLegacySecurityPath(const TDatabaseCatalogue& catalogue, const std::string
     return false;
 }
 
-std::vector<TTransferFailure> TransferUsers(const TTransferRun& run) {
-    TCommandRunner& runner = run.runner;
+std::vector<TransferFailure> TransferUsers(const TransferRun& run) {
+    CommandRunner& runner = run.runner;
     IEngineHost& host = run.host;
     const TDatabaseCatalogue& catalogue = run.catalogue;
     const TargetVersion target = run.settings.Target;
-    std::vector<TTransferFailure> failures;
+    std::vector<TransferFailure> failures;
     if (!TransfersUsers(target))
         return failures;
     const Kit kit = KitOfTarget(target);
     const bool legacy =
         LegacySecurityIndex(catalogue, LegacySecurityIdentity(run.programFolder)) >= 0;
-    const TTransferCommands c =
-        TransferCommands(target, HostOs, run.legacyResult, run.listedResult);
+    const TransferCommands c =
+        TransferCommandsFor(target, HostOs, run.legacyResult, run.listedResult);
     // A step failed: its exit status (-1 when it could not start), its command and, for a
     // script, the first line that says what failed (isql may end with 0 all the same).
-    auto check = [&failures](const ToolRunResult& r, const TToolCommand& command,
-                             const TLineList* said = nullptr) {
+    auto check = [&failures](const ToolRunResult& r, const ToolCommand& command,
+                             const LineList* said = nullptr) {
         const std::string why = said ? ScriptFailure(*said) : std::string();
         if (!r.started || r.exitStatus != 0 || !why.empty())
             failures.push_back({r.started ? r.exitStatus : -1, command.text, why});
@@ -232,8 +233,8 @@ std::vector<TTransferFailure> TransferUsers(const TTransferRun& run) {
     };
     // A script's output names the accounts with their new passwords: the log shows them masked,
     // pass.txt keeps them.
-    auto runScript = [&](const TToolCommand& command, bool writePassFile) {
-        TLineList lines;
+    auto runScript = [&](const ToolCommand& command, bool writePassFile) {
+        LineList lines;
         const ToolRunResult r = runner.RunToolCommand(command, false, &lines);
         std::string shown;
         for (const auto& l : MaskPasswords(lines))
@@ -249,9 +250,9 @@ std::vector<TTransferFailure> TransferUsers(const TTransferRun& run) {
         // Owner-only on Linux: the file holds what the script says about the accounts.
         if (const auto ec = platform::WriteWholeFile(c.passFile, platform::EncodeAnsi(text), true))
             throw std::runtime_error(
-                msg::QuotedFileNotWritten(msg::TShown(c.passFile), platform::SystemErrorText(ec)));
+                msg::QuotedFileNotWritten(msg::Shown(c.passFile), platform::SystemErrorText(ec)));
     };
-    host.AppendLog(msg::CopyingUsers(msg::TShown(std::string(TargetRow(target).securityDatabase))));
+    host.AppendLog(msg::CopyingUsers(msg::Shown(std::string(RowOf(target).securityDatabase))));
     if (!legacy) {
         const int listed = SecuritySourceIndex(catalogue);
         if (run.listedResult.empty()) {
@@ -259,18 +260,18 @@ std::vector<TTransferFailure> TransferUsers(const TTransferRun& run) {
             // made none.
             failures.push_back(
                 {-1, KitPath(kit, "copy_users.sql"),
-                 msg::SecurityNotConverted(msg::TShown(
-                     listed >= 0 ? catalogue.Entry(listed).Path() : std::string("SECURITY.FDB")))});
+                 msg::SecurityNotConverted(msg::Shown(listed >= 0 ? catalogue.Entry(listed).Path()
+                                                                  : std::string("SECURITY.FDB")))});
         } else {
             // The new passwords are kept whatever the pass-file option says, which this kind of
             // source leaves off: accounts whose passwords nobody saw could not be used.
             runScript(c.plainScript, true);
-            host.AppendLog(msg::PasswordsKeptIn(msg::TShown(c.passFile)));
+            host.AppendLog(msg::PasswordsKeptIn(msg::Shown(c.passFile)));
         }
     } else if (run.legacyResult.empty()) {
         // The accounts are read from the converted SECURITY.FDB, and this run made none.
         failures.push_back({-1, KitPath(kit, "copy_users_fb2.sql"),
-                            msg::SecurityNotConverted(msg::TShown(std::string("SECURITY.FDB")))});
+                            msg::SecurityNotConverted(msg::Shown(std::string("SECURITY.FDB")))});
     } else {
         runScript(c.fb2Script, run.settings.WritePassFile);
     }
@@ -279,7 +280,7 @@ std::vector<TTransferFailure> TransferUsers(const TTransferRun& run) {
     if (check(runner.RunToolCommand(c.resetFromCopy, false), c.resetFromCopy) != before) {
         const std::string security = SecurityDatabasePath(target);
         host.ShowMessageBox(msg::TransferFailedCaption(),
-                            msg::SecurityNotRestored(msg::TShown(security), failures.back().code),
+                            msg::SecurityNotRestored(msg::Shown(security), failures.back().code),
                             MessageIcon::Warning);
     }
     return failures;

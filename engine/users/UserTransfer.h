@@ -38,28 +38,28 @@ TCopyUsersDecision CopyUsersRule(const TDatabaseCatalogue& catalogue, bool copyU
 
 // Why a transfer script's run failed though isql may have ended with status 0: the first line
 // of a failed statement or connection, or no output at all. Empty when it did what it should.
-std::string ScriptFailure(const TLineList& output);
+std::string ScriptFailure(const LineList& output);
 
 // The lines of the copy-users script's output as the log shows them: the values of every
 // password column of an isql listing (a column whose heading names HASLO, HASŁO or PASSWORD,
 // above a line of "=" runs) replaced by "********". Everything else stays as it is.
-TLineList MaskPasswords(const TLineList& lines);
+LineList MaskPasswords(const LineList& lines);
 
 // The command texts of the transfer for the target's tool folder number n (3, 4, 5).
-struct TTransferCommands {
-    TToolCommand plainScript; // isql copy_users.sql against the listed security database's result
-    TToolCommand fb2Script;   // isql copy_users_fb2.sql against the converted SECURITY.FDB
-    TToolCommand copyToResults;
-    TToolCommand resetFromCopy;
+struct TransferCommands {
+    ToolCommand plainScript; // isql copy_users.sql against the listed security database's result
+    ToolCommand fb2Script;   // isql copy_users_fb2.sql against the converted SECURITY.FDB
+    ToolCommand copyToResults;
+    ToolCommand resetFromCopy;
     std::string passFile;
 };
 // `legacyResult` is where the converted legacy security database lies, `listedResult` where the
 // converted first listed security database lies (the accounts of each script's run are read
 // from the database it is attached to). isql runs with -bail: the first statement that fails
 // ends the script with a nonzero status.
-TTransferCommands TransferCommands(TargetVersion target, OsType os = HostOs,
-                                   const std::string& legacyResult = "wynik/security.fdb",
-                                   const std::string& listedResult = "wynik/SECURITY.FDB");
+TransferCommands TransferCommandsFor(TargetVersion target, OsType os = HostOs,
+                                     const std::string& legacyResult = "wynik/security.fdb",
+                                     const std::string& listedResult = "wynik/SECURITY.FDB");
 
 // The program folder's SECURITY.FDB, known by what it is under whatever path it is listed.
 std::optional<platform::FileIdentity> LegacySecurityIdentity(const std::string& programFolder);
@@ -70,8 +70,8 @@ bool IsLegacySecurityPath(const TDatabaseCatalogue& catalogue, const std::string
 bool IsListedSecurityPath(const TDatabaseCatalogue& catalogue, const std::string& path);
 
 // What a run's transfer needs: where this run's conversions of the security databases lie.
-struct TTransferRun {
-    TCommandRunner& runner;
+struct TransferRun {
+    CommandRunner& runner;
     IEngineHost& host;
     const TDatabaseCatalogue& catalogue;
     const TConversionSettings& settings;
@@ -80,6 +80,6 @@ struct TTransferRun {
     std::string listedResult; // the first listed security database converted
 };
 // Runs the transfer; returns the steps that failed, for the summary.
-std::vector<TTransferFailure> TransferUsers(const TTransferRun& run);
+std::vector<TransferFailure> TransferUsers(const TransferRun& run);
 
 } // namespace odslift

@@ -10,16 +10,16 @@ namespace odslift {
 // --- The findings and the result check, worded for the log -----------------------------------
 
 namespace {
-constexpr TObjectWords PolishWords{"procedura ", "wyzwalacz ",  "funkcja ", "tabela ",
-                                   "kolumna ",   "parametr ",   "widok ",   "pakiet ",
-                                   "generator ", "wyjątek ",    "domena ",  "ograniczenie ",
-                                   "rola ",      "uprawnienie "};
+constexpr ObjectWords PolishWords{"procedura ", "wyzwalacz ",  "funkcja ", "tabela ",
+                                  "kolumna ",   "parametr ",   "widok ",   "pakiet ",
+                                  "generator ", "wyjątek ",    "domena ",  "ograniczenie ",
+                                  "rola ",      "uprawnienie "};
 } // namespace
 
-std::string FindingText(const TFinding& f, TargetVersion target) {
+std::string FindingText(const Finding& f, TargetVersion target) {
     const std::string version = TargetDisplayName(target);
     switch (f.kind) {
-    case TFinding::Kind::ExternalFunctions: {
+    case Finding::Kind::ExternalFunctions: {
         std::string text =
             "Funkcje zewnętrzne (UDF): " + std::to_string(f.count) + " (" +
             (f.modules.size() == 1 ? "moduł " : "moduły ") + Joined(f.modules) +
@@ -33,85 +33,85 @@ std::string FindingText(const TFinding& f, TargetVersion target) {
             text += " Używają ich: " + Joined(ObjectNames(f.objects, PolishWords)) + ".";
         return text;
     }
-    case TFinding::Kind::InvalidObjects:
+    case Finding::Kind::InvalidObjects:
         return "Obiekty, które " + version + " oznaczył jako nieważne (RDB$VALID_BLR = 0): " +
                Joined(ObjectNames(f.objects, PolishWords)) +
                ". Trzeba je poprawić i utworzyć ponownie.";
-    case TFinding::Kind::InactiveIndices:
+    case Finding::Kind::InactiveIndices:
         return "Nieaktywne indeksy: " + Joined(ObjectNames(f.objects, PolishWords)) +
                ". Zapytania z nich nie korzystają; ALTER INDEX nazwa ACTIVE je przebudowuje.";
-    case TFinding::Kind::RestoreWarnings:
+    case Finding::Kind::RestoreWarnings:
         return "Ostrzeżenia restore: " + std::to_string(f.count) +
                (f.names.empty() ? std::string() : "; pierwsze: " + f.names.front());
-    case TFinding::Kind::ReservedNames:
+    case Finding::Kind::ReservedNames:
         return "Nazwy, które " + version +
                " zastrzega jako słowa kluczowe: " + Joined(ObjectNames(f.objects, PolishWords)) +
                ". Polecenia SQL muszą je podawać w cudzysłowie (wielkimi literami) albo trzeba je "
                "przemianować.";
-    case TFinding::Kind::Dialect1:
+    case Finding::Kind::Dialect1:
         return "Baza ma dialekt 1, który " + version + " zachowuje tylko dla zgodności.";
-    case TFinding::Kind::NotQueried:
+    case Finding::Kind::NotQueried:
         return "Nie sprawdzono, co " + version + " zrobi z tą bazą inaczej: " + f.detail + ".";
-    case TFinding::Kind::Lost:
+    case Finding::Kind::Lost:
         return "W wyniku brakuje (" + version +
                " ich nie przeniósł): " + Joined(ObjectNames(f.objects, PolishWords)) + ".";
-    case TFinding::Kind::Changed: {
+    case Finding::Kind::Changed: {
         std::vector<std::string> changes = ObjectNames(f.objects, PolishWords);
         for (std::size_t i = 0; i < changes.size() && i < f.names.size(); ++i)
             changes[i] += ": " + f.names[i];
         return "Zmienione w wyniku: " + Joined(changes) + ".";
     }
-    case TFinding::Kind::CameBackAs:
+    case Finding::Kind::CameBackAs:
         return "Wróciły jako inne obiekty: " + Joined(ObjectNames(f.objects, PolishWords)) + " → " +
                Joined(ObjectNames(f.became, PolishWords)) + ".";
-    case TFinding::Kind::Added:
+    case Finding::Kind::Added:
         return "W wyniku są obiekty, których źródło nie miało: " +
                Joined(ObjectNames(f.objects, PolishWords)) + ".";
     }
     return {};
 }
 
-std::string ObjectsText(const std::vector<TNamedObject>& objects) {
+std::string ObjectsText(const std::vector<NamedObject>& objects) {
     return Joined(ObjectNames(objects, PolishWords));
 }
 
-std::string LostDataReason(const std::vector<TNamedObject>& lost, TargetVersion target) {
+std::string LostDataReason(const std::vector<NamedObject>& lost, TargetVersion target) {
     return "w wyniku brakuje: " + ObjectsText(lost) + " (" + TargetDisplayName(target) +
            " ich nie przeniósł)";
 }
 
-std::string FindingSummaryText(const TFinding& f) {
+std::string FindingSummaryText(const Finding& f) {
     switch (f.kind) {
-    case TFinding::Kind::ExternalFunctions:
+    case Finding::Kind::ExternalFunctions:
         return "funkcje zewnętrzne (UDF): " + std::to_string(f.count);
-    case TFinding::Kind::InvalidObjects:
+    case Finding::Kind::InvalidObjects:
         return "obiekty nieważne: " + std::to_string(f.count);
-    case TFinding::Kind::InactiveIndices:
+    case Finding::Kind::InactiveIndices:
         return "nieaktywne indeksy: " + std::to_string(f.count);
-    case TFinding::Kind::RestoreWarnings:
+    case Finding::Kind::RestoreWarnings:
         return "ostrzeżenia restore: " + std::to_string(f.count) +
                (f.names.empty() ? std::string() : " (pierwsze: " + f.names.front() + ")");
-    case TFinding::Kind::ReservedNames:
+    case Finding::Kind::ReservedNames:
         return "nazwy zastrzeżone: " + std::to_string(f.count);
-    case TFinding::Kind::Dialect1:
+    case Finding::Kind::Dialect1:
         return "dialekt 1";
-    case TFinding::Kind::NotQueried:
+    case Finding::Kind::NotQueried:
         return "nie sprawdzono wyniku (" + f.detail + ")";
-    case TFinding::Kind::Lost:
+    case Finding::Kind::Lost:
         return "brak w wyniku: " + Joined(ObjectNames(f.objects, PolishWords));
-    case TFinding::Kind::Changed:
+    case Finding::Kind::Changed:
         return "zmienione: " + Joined(ObjectNames(f.objects, PolishWords));
-    case TFinding::Kind::CameBackAs:
+    case Finding::Kind::CameBackAs:
         return "wróciły jako inne: " + Joined(ObjectNames(f.objects, PolishWords)) + " → " +
                Joined(ObjectNames(f.became, PolishWords));
-    case TFinding::Kind::Added:
+    case Finding::Kind::Added:
         return "nowe w wyniku: " + Joined(ObjectNames(f.objects, PolishWords));
     }
     return {};
 }
 
-std::string CheckLogReason(const TCheckFinding& f) {
-    using Kind = TCheckFinding::Kind;
+std::string CheckLogReason(const CheckFinding& f) {
+    using Kind = CheckFinding::Kind;
     switch (f.kind) {
     case Kind::RowsAgree:
     case Kind::NoTables:
@@ -139,8 +139,8 @@ std::string CheckLogReason(const TCheckFinding& f) {
     return {};
 }
 
-std::string CheckLogLine(const TCheckFinding& f) {
-    using Kind = TCheckFinding::Kind;
+std::string CheckLogLine(const CheckFinding& f) {
+    using Kind = CheckFinding::Kind;
     const std::string notCounted =
         "Sprawdzenie wyniku: wersja zgodna; nie sprawdzono liczby wierszy: ";
     switch (f.kind) {
@@ -168,10 +168,10 @@ std::string CheckLogLine(const TCheckFinding& f) {
         return "Sprawdzenie wyniku: wersja zgodna; baza nie ma tabel, więc nie ma wierszy do "
                "porównania.";
     case Kind::WrongGeneration:
-        return "Sprawdzenie wyniku nie powiodło się: " + msg::TShown(f.result) + " nie jest bazą " +
+        return "Sprawdzenie wyniku nie powiodło się: " + msg::Shown(f.result) + " nie jest bazą " +
                TargetDisplayName(f.target) + " (" + EntryTag(f.got) + ").";
     case Kind::DoesNotOpen:
-        return "Sprawdzenie wyniku nie powiodło się: " + msg::TShown(f.result) + ": " +
+        return "Sprawdzenie wyniku nie powiodło się: " + msg::Shown(f.result) + ": " +
                CheckLogReason(f) + ".";
     case Kind::CopyNotCounted:
         return notCounted + CheckLogReason(f) + ".";

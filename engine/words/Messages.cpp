@@ -8,7 +8,7 @@
 
 namespace odslift::msg {
 
-TShown::TShown(std::string_view raw) : text_(platform::ShownText(raw)) {}
+Shown::Shown(std::string_view raw) : text_(platform::ShownText(raw)) {}
 
 namespace {
 
@@ -23,23 +23,23 @@ std::string Said(const std::string& why) {
 std::string BlockSeparator() {
     return "======================================";
 }
-std::string BlockHead(const TShown& path) {
+std::string BlockHead(const Shown& path) {
     return "Konwersja: " + path;
 }
-std::string TrialBlockHead(const TShown& path) {
+std::string TrialBlockHead(const Shown& path) {
     return "Próba metadanych: " + path;
 }
 
-std::string UnsafePathNote(const TShown& shownPath) {
+std::string UnsafePathNote(const Shown& shownPath) {
     return std::string("Ścieżki nie można bezpiecznie przekazać do polecenia (cudzysłów, znak "
                        "sterujący") +
            (HostOs == OsType::Windows ? " lub %" : "") + "): " + shownPath;
 }
-TSkip UnsafePath(const TShown& shownPath) {
+Skip UnsafePath(const Shown& shownPath) {
     return {UnsafePathNote(shownPath), "ścieżki nie można bezpiecznie przekazać do polecenia"};
 }
 
-TSkip SwitchesUnsafe(bool backup, const std::string& shownCharacter) {
+Skip SwitchesUnsafe(bool backup, const std::string& shownCharacter) {
     const std::string which = backup ? "kopii (backup)" : "odtwarzania (restore)";
     return {"Pominięto: parametry " + which + " zawierają znak " + shownCharacter +
                 ", którego przełączniki gbak nigdy nie zawierają, a który zrobiłby z polecenia "
@@ -47,15 +47,15 @@ TSkip SwitchesUnsafe(bool backup, const std::string& shownCharacter) {
             "parametry " + which + " zawierają znak " + shownCharacter};
 }
 
-TSkip ToolMissing(const std::string& tool) {
+Skip ToolMissing(const std::string& tool) {
     return {"Pominięto: brak narzędzia " + tool +
                 " (albo nie da się go uruchomić), a ta konwersja go wymaga. Uzupełnij zestaw "
                 "narzędzi w katalogu roboczym.",
             "brak narzędzia " + tool};
 }
 
-TSkip NoWayDown(const std::string& special, const std::string& byTarget, const std::string& target,
-                const std::string& sourceKit) {
+Skip NoWayDown(const std::string& special, const std::string& byTarget, const std::string& target,
+               const std::string& sourceKit) {
     const std::string how =
         HostOs == OsType::Windows
             ? "skopiuj gbak.exe z Firebird " + target + " do " + sourceKit + "\\bin jako " +
@@ -88,8 +88,8 @@ std::string KitWaysDown(const std::string& ways) {
     return "Zestaw narzędzi przenosi bazy do starszych wersji: " + ways + ".";
 }
 
-TSkip FileNameTooLong(const TShown& shownName, std::size_t bytes, std::size_t ownSuffix,
-                      std::size_t longest) {
+Skip FileNameTooLong(const Shown& shownName, std::size_t bytes, std::size_t ownSuffix,
+                     std::size_t longest) {
     return {"Pominięto: nazwa pliku " + shownName + " ma " + std::to_string(bytes) +
                 " bajtów, a obok wyniku powstaje plik o nazwie dłuższej o " +
                 std::to_string(ownSuffix) + " bajtów, na co system nie pozwala (najwyżej " +
@@ -98,28 +98,28 @@ TSkip FileNameTooLong(const TShown& shownName, std::size_t bytes, std::size_t ow
                 std::to_string(longest - ownSuffix) + ")"};
 }
 
-TSkip CheckedDuringRun() {
+Skip CheckedDuringRun() {
     return {"Pominięto: katalog tej bazy nie należy do planu konwersji (baza została zaznaczona "
             "w trakcie konwersji)",
             "zaznaczona w trakcie konwersji"};
 }
 
-TSkip SourceGone(const TShown& shownPath) {
+Skip SourceGone(const Shown& shownPath) {
     return {"Pliku " + shownPath + " już nie ma (przeniesiony lub usunięty po dodaniu do listy).",
             "pliku już nie ma"};
 }
 
-TSkip SourceNoLongerDatabase(const TShown& shownPath, const std::string& probeTool) {
+Skip SourceNoLongerDatabase(const Shown& shownPath, const std::string& probeTool) {
     return {"Plik " + shownPath + " nie jest już rozpoznawany jako baza danych (" + probeTool +
                 " -h); został zmieniony po dodaniu do listy.",
             "plik nie jest już bazą danych"};
 }
 
-TSkip ResultNameTaken(const TShown& shownPath) {
+Skip ResultNameTaken(const Shown& shownPath) {
     return {"Pominięto: plik " + shownPath + " już istnieje.", "plik wyniku już istnieje"};
 }
 
-TSkip NoSecondName(const TShown& shownPath, const TShown& bridge, const std::string& why) {
+Skip NoSecondName(const Shown& shownPath, const Shown& bridge, const std::string& why) {
     return {"Pominięto: nazwy " + shownPath +
                 " nie ma w UTF-8, a narzędzia Firebird przyjmują tylko takie; nie można utworzyć "
                 "drugiej nazwy tej bazy " +
@@ -128,14 +128,14 @@ TSkip NoSecondName(const TShown& shownPath, const TShown& bridge, const std::str
             "nazwa spoza UTF-8, bez drugiej nazwy (" + why + ")"};
 }
 
-TSkip NotWritable(const TShown& path, const std::string& why) {
+Skip NotWritable(const Shown& path, const std::string& why) {
     return {"Pominięto: bazy " + path + " nie można otworzyć do zapisu (" + why +
                 "), a Firebird potrzebuje tego do backupu bazy, która nie jest oznaczona jako "
                 "tylko do odczytu.",
             "nie można otworzyć do zapisu (" + why + ")"};
 }
 
-TSkip TooLittleSpace(const TShown& fullFolder, const std::string& free, const std::string& size) {
+Skip TooLittleSpace(const Shown& fullFolder, const std::string& free, const std::string& size) {
     return {"Pominięto: za mało miejsca na dysku katalogu " + fullFolder + ": wolne " + free +
                 ", a baza źródłowa ma " + size + ".",
             "za mało miejsca na dysku (wolne " + free + ", baza " + size + ")"};
@@ -147,7 +147,7 @@ std::string SwitchLeftOut(const std::string& switches, const std::string& tag) {
            "odczytałby je jako inny zestaw znaków i zepsuł.";
 }
 
-std::string FastWayTaken(const TShown& shownSource, const TShown& shownCopy,
+std::string FastWayTaken(const Shown& shownSource, const Shown& shownCopy,
                          const std::string& upgradeCommand) {
     return "Kopia pliku i gfix -upgrade: " + shownSource + " -> " + shownCopy + ", potem " +
            upgradeCommand;
@@ -182,8 +182,7 @@ std::string BecauseHeaderUnread() {
     return "nie można odczytać nagłówka bazy, żeby sprawdzić, czy ma inne pliki";
 }
 
-std::string SecondNameUsed(const TShown& shownPath, const TShown& bridge,
-                           const TShown& shownFinal) {
+std::string SecondNameUsed(const Shown& shownPath, const Shown& bridge, const Shown& shownFinal) {
     return "Nazwa " + shownPath +
            " nie jest w UTF-8, którego wymagają narzędzia Firebird: otrzymują one bazę jako " +
            bridge + ", a wynik trafi do " + shownFinal + ".";
@@ -197,7 +196,7 @@ std::string BecauseHeldForWriting(const std::string& why) {
 std::string CopyFailedReason(const std::string& why) {
     return "kopia pliku nie powiodła się: " + why;
 }
-std::string CopyFailedOutput(const TShown& source, const TShown& copy, const std::string& why) {
+std::string CopyFailedOutput(const Shown& source, const Shown& copy, const std::string& why) {
     return "Kopia pliku " + source + " do " + copy + " nie powiodła się: " + why + "\n";
 }
 std::string BecauseChangedDuringCopy() {
@@ -207,7 +206,7 @@ std::string BecauseOpenedDuringCopy(const std::string& program, long long pid) {
     return "proces " + program + " (" + std::to_string(pid) +
            ") otworzył ją w trakcie kopii, a kopia mogłaby być niespójna";
 }
-std::string CopyDone(const TShown& shownSource, const TShown& copy, const std::string& size) {
+std::string CopyDone(const Shown& shownSource, const Shown& copy, const std::string& size) {
     return "Kopia pliku: " + shownSource + " -> " + copy + " (" + size + ")\n";
 }
 std::string UpgradeFailed(int exitStatus, const std::string& firstLine) {
@@ -216,23 +215,23 @@ std::string UpgradeFailed(int exitStatus, const std::string& firstLine) {
 
 // --- How a database's step ends ---------------------------------------------------------------
 
-std::string RenameFailed(const TShown& from, const TShown& shownTo, const std::string& why) {
+std::string RenameFailed(const Shown& from, const Shown& shownTo, const std::string& why) {
     return "Nie można zmienić nazwy " + from + " na " + shownTo + ": " + why +
            "; plik pozostaje jako " + from + ".";
 }
-std::string NameTakenRenamed(const TShown& shownTo, const TShown& from, const TShown& shownName) {
+std::string NameTakenRenamed(const Shown& shownTo, const Shown& from, const Shown& shownName) {
     return "Plik " + shownTo + " już istnieje, więc " + from + " otrzymał nazwę " + shownName + ".";
 }
-std::string PartialResultRemoved(const TShown& working) {
+std::string PartialResultRemoved(const Shown& working) {
     return "Na dysku zabrakło miejsca: częściowo odtworzony plik " + working +
            " został usunięty, aby zwolnić miejsce.";
 }
-std::string OfflineNote(const TShown& shownFailed) {
+std::string OfflineNote(const Shown& shownFailed) {
     return "Dane zostały odtworzone, ale baza " + shownFailed +
            " jest w stanie offline (nie udało się aktywować indeksów). Polecenie \"gfix -online " +
            shownFailed + "\" udostępnia ją bez nieaktywnych indeksów.";
 }
-std::string OfflineReason(const TShown& shownFailed) {
+std::string OfflineReason(const Shown& shownFailed) {
     return "dane odtworzone, baza offline: gfix -online " + shownFailed;
 }
 std::string NoSpaceReason() {
@@ -244,7 +243,7 @@ std::string BackupErrorsHead() {
 std::string StoppedByUser() {
     return "przerwana przez użytkownika";
 }
-std::string HeldNote(const TShown& shownPath, const std::string& holders) {
+std::string HeldNote(const Shown& shownPath, const std::string& holders) {
     return "Baza " + shownPath + " jest otwarta przez proces " + holders +
            ". Zatrzymaj serwer Firebird albo odłącz jego klientów od tej bazy, albo konwertuj jej "
            "kopię.";
@@ -265,11 +264,11 @@ std::string HeldDuringBackup(const std::string& holders) {
            " w trakcie backupu: wynik zawiera jej dane z chwili rozpoczęcia backupu, bez zmian "
            "zapisanych później.";
 }
-std::string ReadOnlyResult(const TShown& shownFinal) {
+std::string ReadOnlyResult(const Shown& shownFinal) {
     return "Baza jest oznaczona w Firebird jako tylko do odczytu; wynik " + shownFinal +
            " także (\"gfix -mode read_write\" to zmienia).";
 }
-std::string ResultRenamed(const TShown& shownName) {
+std::string ResultRenamed(const Shown& shownName) {
     return "Wynik przemianowano na " + shownName + ".";
 }
 std::string TypeNotInTarget(const std::string& type, const std::string& target,
@@ -289,7 +288,7 @@ std::string NotComparedWithSource(const std::string& why) {
 std::string BackupSaidNothing() {
     return "Backup nie zapisał żadnych komunikatów.";
 }
-std::string BackupMessagesKept(const TShown& shownPath) {
+std::string BackupMessagesKept(const Shown& shownPath) {
     return "Komunikaty backupu: " + shownPath;
 }
 std::string TrialFailed(const std::string& target, int exitStatus, const std::string& why) {
@@ -325,21 +324,21 @@ std::string IsqlExited(int exitStatus) {
 
 // --- Finding the databases --------------------------------------------------------------------
 
-std::string FolderUnreadable(const TShown& shownFolder, const std::string& why) {
+std::string FolderUnreadable(const Shown& shownFolder, const std::string& why) {
     return "Nie można odczytać katalogu " + shownFolder + " (" + why +
            "); jego bazy nie zostały dodane.";
 }
-std::string ProbeTimedOut(const TShown& path, const std::string& probeTool, int seconds) {
+std::string ProbeTimedOut(const Shown& path, const std::string& probeTool, int seconds) {
     return "Baza " + path + " nie odpowiada: " + probeTool + " -h nie zakończył się w ciągu " +
            std::to_string(seconds) + " s i został zatrzymany; plik pominięto.";
 }
-std::string NotRecognisedNoSecondName(const TShown& shownPath, const std::string& why) {
+std::string NotRecognisedNoSecondName(const Shown& shownPath, const std::string& why) {
     return "Nie rozpoznano " + shownPath +
            ": jej nazwa nie jest w UTF-8, a drugiej nazwy dla narzędzi Firebird nie można "
            "utworzyć (" +
            why + ").";
 }
-std::string SameDatabaseAs(const TShown& shownPath, const TShown& shownOther) {
+std::string SameDatabaseAs(const Shown& shownPath, const Shown& shownOther) {
     return "Pominięto " + shownPath + ": ta sama baza co " + shownOther +
            " (ten sam plik pod inną nazwą).";
 }
@@ -365,12 +364,12 @@ std::string NameNotUtf8OtherDisk() {
 std::string AddFailedCaption() {
     return "Błąd podczas dodawania bazy";
 }
-std::string AddFailed(const TShown& shownPath, const std::string& why) {
+std::string AddFailed(const Shown& shownPath, const std::string& why) {
     return "Nie udało się rozpoznać wersji bazy: " + shownPath +
            (why.empty() ? "" : " (" + why + ")");
 }
-std::string MessageFileMissing(const TShown& file) {
-    const TKitRow& probe = KitRow(ProbeKit);
+std::string MessageFileMissing(const Shown& file) {
+    const KitRow& probe = RowOf(ProbeKit);
     return "Brak pliku komunikatów Firebird " + std::string(probe.version) + " (" + file +
            ") w zestawie " + std::string(probe.folder) +
            ": bez niego nie można rozpoznać baz starszych wersji (Firebird 1.x, 2.x i 3.0).";
@@ -379,14 +378,8 @@ std::string ProbeToolWillNotRun(const std::string& probeTool, const std::string&
     return "Nie można uruchomić " + probeTool + " (" + problem +
            "): bez niego żadna baza nie zostanie rozpoznana.";
 }
-std::string NoKit(const TShown& fullFolder, const std::string& probeTool) {
-    // "2_5, 3_0, 4_0 i 5_0"
-    std::string folders;
-    for (std::size_t i = 0; i < Kits.size(); ++i)
-        folders += (i == 0                 ? ""
-                    : i + 1 == Kits.size() ? " i "
-                                           : ", ") +
-                   std::string(Kits[i].folder);
+std::string NoKit(const Shown& fullFolder, const std::string& probeTool) {
+    const std::string folders = KitFolderList(" i ");
     return "W katalogu roboczym " + fullFolder +
            " nie ma narzędzi Firebird: oczekiwane są katalogi " + folders + " (z " + probeTool +
            "); uruchom program w katalogu, który je zawiera.";
@@ -394,17 +387,16 @@ std::string NoKit(const TShown& fullFolder, const std::string& probeTool) {
 
 // --- Before a run ------------------------------------------------------------------------------
 
-std::string ResultsLinkRefused(const TShown& fullResults, const TShown& linkTarget,
-                               bool unreadable) {
+std::string ResultsLinkRefused(const Shown& fullResults, const Shown& linkTarget, bool unreadable) {
     return "Katalog \"" + fullResults + "\" jest dowiązaniem do " +
            (unreadable ? std::string("miejsca, którego nie można odczytać")
                        : linkTarget + ", które nie jest katalogiem") +
            ". Nic nie zostało usunięte.";
 }
-std::string ResultsLinkFollowed(const TShown& results, const TShown& linkTarget) {
+std::string ResultsLinkFollowed(const Shown& results, const Shown& linkTarget) {
     return "Katalog \"" + results + "\" jest dowiązaniem: wyniki trafią do " + linkTarget + ".";
 }
-std::string ResultsFileHeld(const TShown& fullResults, const TShown& path, long long pid,
+std::string ResultsFileHeld(const Shown& fullResults, const Shown& path, long long pid,
                             const std::string& program, std::size_t othersHeld) {
     const std::string others =
         othersHeld > 0 ? " (i " + std::to_string(othersHeld) + " innych otwartych plików)" : "";
@@ -412,36 +404,36 @@ std::string ResultsFileHeld(const TShown& fullResults, const TShown& path, long 
            " jest otwarty przez proces " + std::to_string(pid) + " (" + program + ")" + others +
            ". Zamknij go (odłącz bazę) i spróbuj ponownie; nic nie zostało usunięte.";
 }
-std::string EmptyingResults(const TShown& results) {
+std::string EmptyingResults(const Shown& results) {
     return "Usuwanie plików z katalogu \"" + results + "\"";
 }
-std::string ResultsNotEmptied(const TShown& fullResults, const std::string& why) {
+std::string ResultsNotEmptied(const Shown& fullResults, const std::string& why) {
     return "Nie można opróżnić katalogu \"" + fullResults + "\": " + why +
            ". Żadna baza nie została przekonwertowana.";
 }
-std::string ResultsFileNotRemoved(const TShown& fullResults, const TShown& path,
+std::string ResultsFileNotRemoved(const Shown& fullResults, const Shown& path,
                                   const std::string& why) {
     return ResultsNotEmptied(fullResults, path + ": " + why);
 }
 std::string ResultsStillThere() {
     return "katalog nadal istnieje";
 }
-std::string FolderNotCreated(const TShown& folder, const std::string& why) {
+std::string FolderNotCreated(const Shown& folder, const std::string& why) {
     return "Nie można utworzyć katalogu \"" + folder + "\": " + why;
 }
 std::string LeftoversRemoved(const std::string& shownList) {
     return "Usunięto pozostałości przerwanej konwersji lub próby: " + shownList + ".";
 }
-std::string UnfinishedResults(const std::string& list, const TShown& resultsFolder) {
+std::string UnfinishedResults(const std::string& list, const Shown& resultsFolder) {
     return "Niedokończone wyniki przerwanej konwersji: " + list +
            ". Nie są bazami gotowymi do użycia; \"Konwertuj\" usuwa je razem z katalogiem \"" +
            resultsFolder + "\".";
 }
-std::string LockNotTaken(const TShown& lock, const TShown& fullFolder, const std::string& why) {
+std::string LockNotTaken(const Shown& lock, const Shown& fullFolder, const std::string& why) {
     return "Nie można założyć blokady " + lock + " katalogu roboczego " + fullFolder + ": " + why +
            ". Nic nie zostało usunięte.";
 }
-std::string RunUnderWay(const TShown& fullFolder, const std::string& holder) {
+std::string RunUnderWay(const Shown& fullFolder, const std::string& holder) {
     // The lock names its holder as "<pid> <program>".
     std::string who;
     if (!holder.empty()) {
@@ -452,20 +444,20 @@ std::string RunUnderWay(const TShown& fullFolder, const std::string& holder) {
     return "W katalogu roboczym " + fullFolder + " trwa już konwersja" + who +
            ". Poczekaj na jej koniec; nic nie zostało usunięte.";
 }
-std::string NoKitForRun(const TShown& fullFolder, const std::string& probeTool) {
+std::string NoKitForRun(const Shown& fullFolder, const std::string& probeTool) {
     return "W katalogu roboczym " + fullFolder + " nie ma narzędzi Firebird (" + probeTool +
            "). Nic nie zostało usunięte.";
 }
-std::string NothingChecked(const TShown& results) {
+std::string NothingChecked(const Shown& results) {
     return "Nie zaznaczono żadnej bazy do konwersji. Katalog \"" + results +
            "\" pozostał bez zmian.";
 }
-std::string SourceInResults(const TShown& path, const TShown& results) {
+std::string SourceInResults(const Shown& path, const Shown& results) {
     return "Baza " + path + " leży w katalogu \"" + results +
            "\", który jest opróżniany przed konwersją. Przenieś ją w inne miejsce albo odznacz; "
            "nic nie zostało usunięte.";
 }
-std::string TrialFolderNotCreated(const TShown& fullScratch) {
+std::string TrialFolderNotCreated(const Shown& fullScratch) {
     return "Nie można utworzyć katalogu roboczego próby " + fullScratch + " w katalogu roboczym.";
 }
 std::string RunStoppedCaption() {
@@ -474,10 +466,10 @@ std::string RunStoppedCaption() {
 std::string TrialStoppedCaption() {
     return "Sprawdzenie przerwane";
 }
-std::string FileNotWritten(const TShown& path, const std::string& why) {
+std::string FileNotWritten(const Shown& path, const std::string& why) {
     return "Nie można zapisać pliku " + path + ": " + why;
 }
-std::string QuotedFileNotWritten(const TShown& path, const std::string& why) {
+std::string QuotedFileNotWritten(const Shown& path, const std::string& why) {
     return "Nie można zapisać pliku \"" + path + "\": " + why;
 }
 
@@ -493,13 +485,13 @@ std::string StoppedToolsStillRunning(const std::string& stillRunning) {
 
 // --- The user transfer -------------------------------------------------------------------------
 
-std::string CopyingUsers(const TShown& securityDatabase) {
+std::string CopyingUsers(const Shown& securityDatabase) {
     return "Kopiowanie użytkowników do " + securityDatabase;
 }
-std::string SecurityNotConverted(const TShown& path) {
+std::string SecurityNotConverted(const Shown& path) {
     return "baza " + path + " nie została przekonwertowana w tej konwersji";
 }
-std::string PasswordsKeptIn(const TShown& passFile) {
+std::string PasswordsKeptIn(const Shown& passFile) {
     return "Nowe hasła kont zapisano w " + passFile;
 }
 std::string IsqlSaidNothing() {
@@ -508,7 +500,7 @@ std::string IsqlSaidNothing() {
 std::string TransferFailedCaption() {
     return "Błąd kopiowania użytkowników";
 }
-std::string SecurityNotRestored(const TShown& security, int code) {
+std::string SecurityNotRestored(const Shown& security, int code) {
     return "Nie udało się przywrócić " + security + " z kopii " + security + ".copy (kod " +
            std::to_string(code) +
            "). Baza bezpieczeństwa zestawu narzędzi nie jest już w stanie początkowym: przywróć "
@@ -517,7 +509,7 @@ std::string SecurityNotRestored(const TShown& security, int code) {
 
 // --- The run's last lines ---------------------------------------------------------------------
 
-std::vector<std::string> SummaryLines(const TRunSummary& summary) {
+std::vector<std::string> SummaryLines(const RunSummary& summary) {
     std::vector<std::string> lines;
     if (summary.stopped)
         lines.push_back("Konwersja przerwana przez użytkownika.");
@@ -531,18 +523,18 @@ std::vector<std::string> SummaryLines(const TRunSummary& summary) {
         lines.push_back("Sprawdzone wyniki: " + std::to_string(summary.verified) + " z " +
                         std::to_string(summary.converted));
         for (const auto& n : summary.notVerified)
-            lines.push_back("Nie sprawdzono: " + TShown(n.path) + ": " + n.reason);
+            lines.push_back("Nie sprawdzono: " + Shown(n.path) + ": " + n.reason);
     }
     if (!summary.skipped.empty())
         lines.push_back("Pominięte bazy: " + std::to_string(summary.skipped.size()));
     for (const auto& k : summary.skipped)
-        lines.push_back("Pominięto: " + TShown(k.path) + (k.reason.empty() ? "" : ": " + k.reason));
+        lines.push_back("Pominięto: " + Shown(k.path) + (k.reason.empty() ? "" : ": " + k.reason));
     for (const auto& f : summary.failures)
         lines.push_back((f.byCheck ? std::string("Błąd sprawdzenia wyniku: ")
                          : summary.trial
                              ? "Błąd próby (kod " + std::to_string(f.code) + "): "
                              : "Błąd konwersji (kod " + std::to_string(f.code) + "): ") +
-                        TShown(f.path) + (f.reason.empty() ? "" : ": " + f.reason));
+                        Shown(f.path) + (f.reason.empty() ? "" : ": " + f.reason));
     for (const auto& f : summary.transferFailures)
         lines.push_back("Błąd kopiowania użytkowników (kod " + std::to_string(f.code) +
                         "): " + f.step + (f.reason.empty() ? "" : ": " + f.reason));
@@ -550,7 +542,7 @@ std::vector<std::string> SummaryLines(const TRunSummary& summary) {
         lines.push_back("Bazy z ostrzeżeniami: " + std::to_string(summary.warned.size()) + " z " +
                         std::to_string(summary.converted));
         for (const auto& w : summary.warned) {
-            std::string line = "Z ostrzeżeniami: " + TShown(w.path) + ": ";
+            std::string line = "Z ostrzeżeniami: " + Shown(w.path) + ": ";
             for (std::size_t i = 0; i < w.findings.size(); ++i)
                 line += (i > 0 ? "; " : "") + FindingSummaryText(w.findings[i]);
             lines.push_back(line);
@@ -581,15 +573,15 @@ std::string NameProblemText(NameProblem p) {
     return {};
 }
 
-TRefusal Refused(std::string text) {
+Refusal Refused(std::string text) {
     return {std::move(text), RunStoppedCaption()};
 }
 
-std::string NotAddedText(const TNotAdded& file) {
-    return AddFailed(TShown(file.path), NameProblemText(file.why));
+std::string NotAddedText(const NotAdded& file) {
+    return AddFailed(Shown(file.path), NameProblemText(file.why));
 }
 
-std::string PhaseText(const TBackupPhase& phase) {
+std::string PhaseText(const BackupPhase& phase) {
     if (phase.ended)
         return "indeksy";
     if (phase.table == 0)

@@ -6,7 +6,7 @@
 // words the same data in English in its own files (batch/Report.cpp), and the window's captions
 // are in form/Captions.h.
 //
-// Every path and file name arrives as a TShown, the one way a name reaches a person.
+// Every path and file name arrives as a Shown, the one way a name reaches a person.
 #pragma once
 
 #include "odslift/CheckFinding.h"
@@ -25,14 +25,14 @@ namespace odslift::msg {
 // made from its raw bytes: valid UTF-8 on one line, a control character written as an escape
 // (platform::ShownText). A raw std::string does not turn into one by itself, so a message that
 // is given a name that did not pass through here does not compile.
-class TShown {
+class Shown {
 public:
-    explicit TShown(std::string_view raw);
+    explicit Shown(std::string_view raw);
     const std::string& Text() const { return text_; }
-    friend std::string operator+(const std::string& a, const TShown& b) { return a + b.text_; }
-    friend std::string operator+(const char* a, const TShown& b) { return a + b.text_; }
-    friend std::string operator+(const TShown& a, const std::string& b) { return a.text_ + b; }
-    friend std::string operator+(const TShown& a, const char* b) { return a.text_ + b; }
+    friend std::string operator+(const std::string& a, const Shown& b) { return a + b.text_; }
+    friend std::string operator+(const char* a, const Shown& b) { return a + b.text_; }
+    friend std::string operator+(const Shown& a, const std::string& b) { return a.text_ + b; }
+    friend std::string operator+(const Shown& a, const char* b) { return a.text_ + b; }
 
 private:
     std::string text_;
@@ -42,36 +42,36 @@ private:
 
 // "======…", "Konwersja: <path>": the head of a database's block in the log.
 std::string BlockSeparator();
-std::string BlockHead(const TShown& path);
+std::string BlockHead(const Shown& path);
 // The trial's head in place of the conversion's.
-std::string TrialBlockHead(const TShown& path);
+std::string TrialBlockHead(const Shown& path);
 
-TSkip UnsafePath(const TShown& shownPath);
+Skip UnsafePath(const Shown& shownPath);
 // The same refusal for a path that the command's composition refused.
-std::string UnsafePathNote(const TShown& shownPath);
-TSkip FileNameTooLong(const TShown& shownName, std::size_t bytes, std::size_t ownSuffix,
-                      std::size_t longest);
-TSkip CheckedDuringRun();
+std::string UnsafePathNote(const Shown& shownPath);
+Skip FileNameTooLong(const Shown& shownName, std::size_t bytes, std::size_t ownSuffix,
+                     std::size_t longest);
+Skip CheckedDuringRun();
 // The backup's (or the restore's) switch text holds what would make the line more than gbak.
-TSkip SwitchesUnsafe(bool backup, const std::string& shownCharacter);
-TSkip SourceGone(const TShown& shownPath);
-TSkip SourceNoLongerDatabase(const TShown& shownPath, const std::string& probeTool);
-TSkip ResultNameTaken(const TShown& shownPath);
-TSkip NoSecondName(const TShown& shownPath, const TShown& bridge, const std::string& why);
-TSkip NotWritable(const TShown& path, const std::string& why);
-TSkip ToolMissing(const std::string& tool);
+Skip SwitchesUnsafe(bool backup, const std::string& shownCharacter);
+Skip SourceGone(const Shown& shownPath);
+Skip SourceNoLongerDatabase(const Shown& shownPath, const std::string& probeTool);
+Skip ResultNameTaken(const Shown& shownPath);
+Skip NoSecondName(const Shown& shownPath, const Shown& bridge, const std::string& why);
+Skip NotWritable(const Shown& path, const std::string& why);
+Skip ToolMissing(const std::string& tool);
 // A database that goes down a generation, with neither the special restore build nor the
 // target's gbak over the source's engine in the kit; `target` "3.0", `sourceKit` "5_0".
-TSkip NoWayDown(const std::string& special, const std::string& byTarget, const std::string& target,
-                const std::string& sourceKit);
+Skip NoWayDown(const std::string& special, const std::string& byTarget, const std::string& target,
+               const std::string& sourceKit);
 // A tool that vanished or could not be started while the run went on.
 std::string ToolDidNotStart(const std::string& tool);
-TSkip TooLittleSpace(const TShown& fullFolder, const std::string& free, const std::string& size);
+Skip TooLittleSpace(const Shown& fullFolder, const std::string& free, const std::string& size);
 
 // The restore switch that a database of the UTF8 generations goes without ("[FB3]").
 std::string SwitchLeftOut(const std::string& switches, const std::string& tag);
 // The fast way taken, or the pipe in its place and why.
-std::string FastWayTaken(const TShown& shownSource, const TShown& shownCopy,
+std::string FastWayTaken(const Shown& shownSource, const Shown& shownCopy,
                          const std::string& upgradeCommand);
 std::string FastWayNotTaken(const std::string& because);
 std::string BecauseHeld(const std::string& holders);
@@ -82,35 +82,35 @@ std::string BecauseBackupLocked();
 std::string BecauseIsShadow();
 std::string BecauseFilesListed();
 std::string BecauseHeaderUnread();
-std::string SecondNameUsed(const TShown& shownPath, const TShown& bridge, const TShown& shownFinal);
+std::string SecondNameUsed(const Shown& shownPath, const Shown& bridge, const Shown& shownFinal);
 
 // --- The fast way's copy ----------------------------------------------------------------------
 
 std::string BecauseHeldForWriting(const std::string& why);
 std::string CopyFailedReason(const std::string& why);
-std::string CopyFailedOutput(const TShown& source, const TShown& copy, const std::string& why);
+std::string CopyFailedOutput(const Shown& source, const Shown& copy, const std::string& why);
 std::string BecauseChangedDuringCopy();
 std::string BecauseOpenedDuringCopy(const std::string& program, long long pid);
-std::string CopyDone(const TShown& shownSource, const TShown& copy, const std::string& size);
+std::string CopyDone(const Shown& shownSource, const Shown& copy, const std::string& size);
 std::string UpgradeFailed(int exitStatus, const std::string& firstLine);
 
 // --- How a database's step ends ---------------------------------------------------------------
 
-std::string RenameFailed(const TShown& from, const TShown& shownTo, const std::string& why);
-std::string NameTakenRenamed(const TShown& shownTo, const TShown& from, const TShown& shownName);
-std::string PartialResultRemoved(const TShown& working);
-std::string OfflineNote(const TShown& shownFailed);
-std::string OfflineReason(const TShown& shownFailed);
+std::string RenameFailed(const Shown& from, const Shown& shownTo, const std::string& why);
+std::string NameTakenRenamed(const Shown& shownTo, const Shown& from, const Shown& shownName);
+std::string PartialResultRemoved(const Shown& working);
+std::string OfflineNote(const Shown& shownFailed);
+std::string OfflineReason(const Shown& shownFailed);
 std::string NoSpaceReason();
 std::string BackupErrorsHead();
 std::string StoppedByUser();
-std::string HeldNote(const TShown& shownPath, const std::string& holders);
+std::string HeldNote(const Shown& shownPath, const std::string& holders);
 std::string HeldReason(const std::string& holders, const std::string& toolsReason);
 std::string WarningsHead();
 std::string KeywordsNotChecked(const std::string& target);
 std::string HeldDuringBackup(const std::string& holders);
-std::string ReadOnlyResult(const TShown& shownFinal);
-std::string ResultRenamed(const TShown& shownName);
+std::string ReadOnlyResult(const Shown& shownFinal);
+std::string ResultRenamed(const Shown& shownName);
 std::string BackupSaidNothing();
 // A type of the source that the target does not have, named, before the tool's own words.
 std::string TypeNotInTarget(const std::string& type, const std::string& target,
@@ -121,7 +121,7 @@ std::string SourceCopyFailed(int exitStatus, const std::string& toolsWords);
 std::string NotComparedWithSource(const std::string& why);
 // A failure for which the tools printed nothing: their status only.
 std::string ToolsSaidNothing(int exitStatus);
-std::string BackupMessagesKept(const TShown& shownPath);
+std::string BackupMessagesKept(const Shown& shownPath);
 std::string TrialFailed(const std::string& target, int exitStatus, const std::string& why);
 // The trial's backup of the metadata failed: the source's side, not the target's.
 std::string TrialBackupFailed(const std::string& firstError);
@@ -136,10 +136,10 @@ std::string IsqlExited(int exitStatus);
 
 // --- Finding the databases --------------------------------------------------------------------
 
-std::string FolderUnreadable(const TShown& shownFolder, const std::string& why);
-std::string ProbeTimedOut(const TShown& path, const std::string& probeTool, int seconds);
-std::string NotRecognisedNoSecondName(const TShown& shownPath, const std::string& why);
-std::string SameDatabaseAs(const TShown& shownPath, const TShown& shownOther);
+std::string FolderUnreadable(const Shown& shownFolder, const std::string& why);
+std::string ProbeTimedOut(const Shown& path, const std::string& probeTool, int seconds);
+std::string NotRecognisedNoSecondName(const Shown& shownPath, const std::string& why);
+std::string SameDatabaseAs(const Shown& shownPath, const Shown& shownOther);
 // Why a file that was added is not listed.
 std::string NameUnsafe();
 std::string FileMissing();
@@ -147,10 +147,10 @@ std::string NotARegularFile();
 std::string NameEndsInBlank();
 std::string NameNotUtf8OtherDisk();
 std::string AddFailedCaption();
-std::string AddFailed(const TShown& shownPath, const std::string& why);
-std::string MessageFileMissing(const TShown& file);
+std::string AddFailed(const Shown& shownPath, const std::string& why);
+std::string MessageFileMissing(const Shown& file);
 std::string ProbeToolWillNotRun(const std::string& probeTool, const std::string& problem);
-std::string NoKit(const TShown& fullFolder, const std::string& probeTool);
+std::string NoKit(const Shown& fullFolder, const std::string& probeTool);
 // A tool that the kit lacks (and another that would do instead, if any), and the conversions
 // ("FB5 do 3.0, FB4 do 3.0") that need it.
 // The ways down a generation that the kit offers, one line at start-up.
@@ -160,32 +160,31 @@ std::string KitLacksTool(const std::string& tool, const std::string& alternative
 
 // --- Before a run ------------------------------------------------------------------------------
 
-std::string ResultsLinkRefused(const TShown& fullResults, const TShown& linkTarget,
-                               bool unreadable);
-std::string ResultsLinkFollowed(const TShown& results, const TShown& linkTarget);
-std::string ResultsFileHeld(const TShown& fullResults, const TShown& path, long long pid,
+std::string ResultsLinkRefused(const Shown& fullResults, const Shown& linkTarget, bool unreadable);
+std::string ResultsLinkFollowed(const Shown& results, const Shown& linkTarget);
+std::string ResultsFileHeld(const Shown& fullResults, const Shown& path, long long pid,
                             const std::string& program, std::size_t othersHeld);
-std::string EmptyingResults(const TShown& results);
-std::string ResultsNotEmptied(const TShown& fullResults, const std::string& why);
-std::string ResultsFileNotRemoved(const TShown& fullResults, const TShown& path,
+std::string EmptyingResults(const Shown& results);
+std::string ResultsNotEmptied(const Shown& fullResults, const std::string& why);
+std::string ResultsFileNotRemoved(const Shown& fullResults, const Shown& path,
                                   const std::string& why);
 std::string ResultsStillThere();
-std::string FolderNotCreated(const TShown& folder, const std::string& why);
+std::string FolderNotCreated(const Shown& folder, const std::string& why);
 // What killed runs left and that was removed: their scripts, a trial's scratch folder.
 std::string LeftoversRemoved(const std::string& shownList);
-std::string UnfinishedResults(const std::string& list, const TShown& resultsFolder);
-std::string LockNotTaken(const TShown& lock, const TShown& fullFolder, const std::string& why);
-std::string RunUnderWay(const TShown& fullFolder, const std::string& holder);
-std::string NoKitForRun(const TShown& fullFolder, const std::string& probeTool);
-std::string NothingChecked(const TShown& results);
-std::string SourceInResults(const TShown& path, const TShown& results);
-std::string TrialFolderNotCreated(const TShown& fullScratch);
+std::string UnfinishedResults(const std::string& list, const Shown& resultsFolder);
+std::string LockNotTaken(const Shown& lock, const Shown& fullFolder, const std::string& why);
+std::string RunUnderWay(const Shown& fullFolder, const std::string& holder);
+std::string NoKitForRun(const Shown& fullFolder, const std::string& probeTool);
+std::string NothingChecked(const Shown& results);
+std::string SourceInResults(const Shown& path, const Shown& results);
+std::string TrialFolderNotCreated(const Shown& fullScratch);
 std::string TrialStoppedCaption();
 // The box of a refused run ("Konwersja przerwana").
 std::string RunStoppedCaption();
-std::string FileNotWritten(const TShown& path, const std::string& why);
+std::string FileNotWritten(const Shown& path, const std::string& why);
 // The same, its path quoted (the user transfer's pass.txt).
-std::string QuotedFileNotWritten(const TShown& path, const std::string& why);
+std::string QuotedFileNotWritten(const Shown& path, const std::string& why);
 
 // --- While tools run ---------------------------------------------------------------------------
 
@@ -194,15 +193,15 @@ std::string StoppedToolsStillRunning(const std::string& stillRunning);
 
 // --- The user transfer -------------------------------------------------------------------------
 
-std::string CopyingUsers(const TShown& securityDatabase);
-std::string SecurityNotConverted(const TShown& path);
-std::string PasswordsKeptIn(const TShown& passFile);
+std::string CopyingUsers(const Shown& securityDatabase);
+std::string SecurityNotConverted(const Shown& path);
+std::string PasswordsKeptIn(const Shown& passFile);
 std::string IsqlSaidNothing();
 std::string TransferFailedCaption();
-std::string SecurityNotRestored(const TShown& security, int code);
+std::string SecurityNotRestored(const Shown& security, int code);
 
 // A refusal of a run, under the box caption of a stopped run.
-TRefusal Refused(std::string text);
+Refusal Refused(std::string text);
 
 // Why a file could not be added, where its name or its place tells it ("" for None).
 std::string NameProblemText(NameProblem p);
@@ -210,23 +209,23 @@ std::string NameProblemText(NameProblem p);
 // --- The run's last lines ---------------------------------------------------------------------
 
 // What was converted, checked, skipped and failed, the warnings, and "Konwwersja zakończona".
-std::vector<std::string> SummaryLines(const TRunSummary& summary);
+std::vector<std::string> SummaryLines(const RunSummary& summary);
 
 } // namespace odslift::msg
 
 namespace odslift {
 
 // The log's line for the database's block (FindingMessages.cpp).
-std::string CheckLogLine(const TCheckFinding& f);
+std::string CheckLogLine(const CheckFinding& f);
 // The log's short reason (the summary's line, a failed database's reason); empty when verified
 // (FindingMessages.cpp).
-std::string CheckLogReason(const TCheckFinding& f);
+std::string CheckLogReason(const CheckFinding& f);
 
 // The log's words (FindingMessages.cpp): one line per finding.
-std::string FindingText(const TFinding& f, TargetVersion target);
+std::string FindingText(const Finding& f, TargetVersion target);
 // Objects in the log's words: "kolumna SALDO (tabela KONTA), tabela FAKTURY".
-std::string ObjectsText(const std::vector<TNamedObject>& objects);
+std::string ObjectsText(const std::vector<NamedObject>& objects);
 // Why a database that lost tables or columns on its way down failed, in the log's words.
-std::string LostDataReason(const std::vector<TNamedObject>& lost, TargetVersion target);
+std::string LostDataReason(const std::vector<NamedObject>& lost, TargetVersion target);
 
 } // namespace odslift

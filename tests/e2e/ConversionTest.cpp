@@ -285,7 +285,7 @@ TEST_F(RealFirebird3, ConvertsThroughTheRealGbakPipeline) {
     const std::string before = RealIsqlQuery(db, query);
     ASSERT_THAT(before, HasSubstr("3000")) << before;
 
-    TEngine engine(host, work.Path() + "/");
+    Engine engine(host, work.Path() + "/");
     AddFiles(engine, host, {db});
     ASSERT_EQ(engine.Catalogue.Count(), 1);
     EXPECT_EQ(engine.Catalogue.Entry(0).Code, VersionCode::Fb3);

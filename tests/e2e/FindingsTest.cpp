@@ -34,7 +34,7 @@ TEST(Findings, RestoreWarningLinesOnePerWarning) {
 // The query's list output, read for each target: external functions matter only where the
 // server does not call them by default, dialect 1 only where it is kept for compatibility.
 TEST(Findings, ReadPerTarget) {
-    const TLineList lines = {
+    const LineList lines = {
         "",
         "R                               UDF|ABS|ib_udf",
         "R                               UDF|INVL|fbudf",
@@ -44,7 +44,7 @@ TEST(Findings, ReadPerTarget) {
         "R                               IDX|T_S|T",
         "R                               DIALECT|1",
     };
-    using K = TFinding::Kind;
+    using K = Finding::Kind;
     const struct {
         TargetVersion target;
         std::vector<K> kinds;

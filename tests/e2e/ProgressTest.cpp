@@ -17,7 +17,7 @@ namespace {
 // The texts a real backup's message file gives, read in small pieces as it grows, in order and
 // each once.
 std::vector<std::string> PhasesOf(const std::string& messages) {
-    TBackupProgress p;
+    BackupProgress p;
     std::vector<std::string> seen;
     for (std::size_t at = 0; at < messages.size(); at += 37) {
         p.Feed(messages.substr(at, 37));
@@ -78,14 +78,14 @@ TEST_F(KitWorkspace, TheProgressNamesTheTableThenTheIndices) {
             SCOPED_TRACE(std::string(c.stall) + " jobs " + std::to_string(jobs));
             ScopedEnv stall(c.stall, std::string("1"));
             std::string seen;
-            auto look = [&](const TRunProgress& p) {
+            auto look = [&](const RunProgress& p) {
                 if (msg::PhaseText(p.phase) == c.phase && !engine->StopRequested()) {
                     seen = msg::PhaseText(p.phase);
                     engine->RequestStop();
                 }
             };
             host.onKeepAlive = look;
-            host.onJobsRunning = [&](const std::vector<TRunProgress>& running) {
+            host.onJobsRunning = [&](const std::vector<RunProgress>& running) {
                 for (const auto& p : running)
                     look(p);
             };

@@ -411,9 +411,9 @@ TEST_F(RealKit, KitWithoutMessageFile) {
     EXPECT_GE(Find("Przekonwertowane bazy: 1 z 1"), 0) << host.LogText();
     EXPECT_EQ(CheckLine(RealQuery(5, "wynik/nowa.fdb", Check)), Expected);
     const std::string log = host.LogText();
-    TLineList raw;
-    TCommandRunner(host).RunToolCommand(
-        ToolCommand(
+    LineList raw;
+    CommandRunner(host).RunToolCommand(
+        ToolCommandOf(
             "set ISC_USER=SYSDBA&& \"5_0/bin/gbak\" -z -b -v -y suppress \"dane/nowa.fdb\" stdout| "
             "\"5_0/bin/gbak\" -z -c -v stdin \"again.fdb.w-toku\""),
         false, &raw);
@@ -461,7 +461,7 @@ TEST_F(RealKit, TheDefaultRestoreSwitchOnWellFormedMetadata) {
         {"META|Zażółć gęślą jaźń / Съешь же ещё этих булок|", true},
         {"Dzień dobry, Łódź / Привет';", true},
         {"PROC|Dzień dobry, Łódź / Привет|", true}};
-    const std::string defaults = TSwitchStrings{}.RestoreParams;
+    const std::string defaults = SwitchStrings{}.RestoreParams;
     const struct {
         const char* name;
         int generation;

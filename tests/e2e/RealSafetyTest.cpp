@@ -302,7 +302,7 @@ TEST_F(SmallDisk, SideBySideJobsCountTheSpaceOfTheRunningOnes) {
     ASSERT_EQ(engine->Catalogue.Count(), 3);
     std::unique_ptr<platform::FolderLock> lock;
     ASSERT_FALSE(engine->Prepare(runmodes::Converting, lock));
-    const TRunSummary summary = engine->RunConversions(2);
+    const RunSummary summary = engine->RunConversions(2);
     EXPECT_EQ(summary.converted, 2) << host.LogText();
     ASSERT_EQ(summary.skipped.size(), 1u) << host.LogText();
     EXPECT_EQ(summary.skipped[0].reason.rfind("za mało miejsca na dysku (wolne ", 0), 0u)

@@ -49,7 +49,7 @@ TEST_F(Safety, NothingIsDeletedWithoutAKitOrASelection) {
     fs::create_directories("wynik");
     WriteFile("wynik/list.txt", "mine");
     MakeStandInDatabase("a.fdb", 12, 0);
-    TEngine elsewhere(host, home.Path() + "/");
+    Engine elsewhere(host, home.Path() + "/");
     elsewhere.ReportMissingKit();
     ASSERT_EQ(host.log.size(), 1u);
     EXPECT_EQ(host.log[0],
@@ -214,7 +214,7 @@ TEST_F(Safety, LongRunKeepsTheHostAliveAndStopEndsItsTree) {
     engine->Settings.CopyUsers = true;
     host.log.clear();
     std::size_t toolsWhileRunning = 0;
-    host.onKeepAlive = [&](const TRunProgress& p) {
+    host.onKeepAlive = [&](const RunProgress& p) {
         if (p.runSeconds > 0.5 && !engine->StopRequested()) {
             toolsWhileRunning = ProcessesIn(work.Path()).size();
             engine->RequestStop();

@@ -154,7 +154,7 @@ TEST_F(UserTransfer, NothingForTwoFive) {
     ListSecurity(11);
     SetTarget(TargetVersion::Fb25);
     engine->Settings.CopyUsers = true;
-    TCommandRunner runner(host);
+    CommandRunner runner(host);
     TransferUsers(
         {runner, host, engine->Catalogue, engine->Settings, engine->ProgramFolder(), "", ""});
     EXPECT_TRUE(host.log.empty());

@@ -21,12 +21,12 @@ namespace {
 
 // The decision from the two sides' counts, without tools, and the report's words for it.
 TEST(ResultCheck, ComparesTheBackupsCountsWithTheResults) {
-    using R = TResultRelation;
+    using R = ResultRelation;
     const std::map<std::string, long long> backup = {{"A", 3}, {"Małe tabele", 0}, {"GTT", 0}};
     const struct {
         const char* name;
         std::map<std::string, R> result;
-        TCheckVerdict verdict;
+        CheckVerdict verdict;
         const char* reason;
     } cases[] = {
         {"all equal, a view and a temporary table beside",
@@ -34,28 +34,28 @@ TEST(ResultCheck, ComparesTheBackupsCountsWithTheResults) {
           {"Małe tabele", {0, 0}},
           {"GTT", {4, std::nullopt}},
           {"V", {1, std::nullopt}}},
-         TCheckVerdict::Verified,
+         CheckVerdict::Verified,
          ""},
         {"a row lost",
          {{"A", {0, 2}}, {"Małe tabele", {0, 0}}},
-         TCheckVerdict::Different,
+         CheckVerdict::Different,
          "table A: 3 rows in the source, 2 in the result"},
         {"a table with rows missing",
          {{"Małe tabele", {0, 0}}},
-         TCheckVerdict::Different,
+         CheckVerdict::Different,
          "table A: 3 rows in the source, missing in the result"},
         {"a table the result could not count",
          {{"A", {0, 3}}, {"Małe tabele", {0, std::nullopt}}},
-         TCheckVerdict::NotVerified,
+         CheckVerdict::NotVerified,
          "not checked: no count for table Małe tabele"},
         {"a table the backup gave no count for",
          {{"A", {0, 3}}, {"Małe tabele", {0, 0}}, {"B", {0, 1}}},
-         TCheckVerdict::NotVerified,
+         CheckVerdict::NotVerified,
          "not checked: no count for table B"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const TCheckFinding f = CompareCounts(backup, c.result);
+        const CheckFinding f = CompareCounts(backup, c.result);
         EXPECT_EQ(VerdictOf(f.kind), c.verdict);
         EXPECT_EQ(batch::ReportChecks(f).rows, *c.reason ? c.reason : "ok");
         EXPECT_FALSE(CheckLogLine(f).empty());

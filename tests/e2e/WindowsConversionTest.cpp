@@ -103,7 +103,7 @@ TEST_F(WindowsConversion, StopEndsARestoreThatNeverEnds) {
     MakeStandInDatabase("b.fdb", 12, 0, "b");
     ScanProgramFolders(*engine, host);
     ScopedEnv stall("ODSLIFT_STANDIN_STALL_RESTORE", std::string("1"));
-    host.onKeepAlive = [&](const TRunProgress& p) {
+    host.onKeepAlive = [&](const RunProgress& p) {
         if (p.database == 1 && p.runSeconds > 1.0)
             engine->RequestStop();
     };
@@ -116,20 +116,21 @@ TEST_F(WindowsConversion, StopEndsARestoreThatNeverEnds) {
 }
 
 TEST_F(WindowsConversion, RunnerBasics) {
-    TLineList capture;
-    TCommandRunner runner(host);
+    LineList capture;
+    CommandRunner runner(host);
     const auto r = runner.RunToolCommand(
-        ToolCommand("set X=1&& " + TestChildPath() + " env X", {{"ODSLIFT_ADDED", "child"}}), true,
-        &capture);
+        ToolCommandOf("set X=1&& " + TestChildPath() + " env X", {{"ODSLIFT_ADDED", "child"}}),
+        true, &capture);
     EXPECT_TRUE(r.started);
-    EXPECT_EQ(capture, TLineList{"X=1"});
+    EXPECT_EQ(capture, LineList{"X=1"});
     EXPECT_FALSE(platform::GetEnv("ODSLIFT_ADDED").has_value());
-    TLineList env;
+    LineList env;
     runner.RunToolCommand(
-        ToolCommand(TestChildPath() + " env ODSLIFT_ADDED", {{"ODSLIFT_ADDED", "child"}}), false,
+        ToolCommandOf(TestChildPath() + " env ODSLIFT_ADDED", {{"ODSLIFT_ADDED", "child"}}), false,
         &env);
-    EXPECT_EQ(env, TLineList{"ODSLIFT_ADDED=child"});
-    EXPECT_EQ(runner.RunToolCommand(ToolCommand(TestChildPath() + " exit 7"), false).exitStatus, 7);
+    EXPECT_EQ(env, LineList{"ODSLIFT_ADDED=child"});
+    EXPECT_EQ(runner.RunToolCommand(ToolCommandOf(TestChildPath() + " exit 7"), false).exitStatus,
+              7);
 }
 
 } // namespace

@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     if (!platform::GetEnv("COMSPEC"))
         platform::SetEnv("COMSPEC", platform::DefaultInterpreter(platform::ProgramFolder()));
     PrintingHost host;
-    TEngine engine(host, platform::FullPath(".") + "/");
+    Engine engine(host, platform::FullPath(".") + "/");
     engine.SetTarget(
         TargetNumbered(argc > 1 ? std::atoi(argv[1]) : 3).value_or(TargetVersion::Fb50));
     engine.ReportMissingKit();

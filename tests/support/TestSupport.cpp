@@ -74,7 +74,7 @@ void RecordingHost::ScanProgress(int done, int total) {
         onScanProgress(done, total);
 }
 
-void RecordingHost::KeepAlive(const TRunProgress& progress) {
+void RecordingHost::KeepAlive(const RunProgress& progress) {
     const auto now = std::chrono::steady_clock::now();
     // A gap spans two calls within one run.
     if (keepAliveCalls > 0 && progress.runSeconds > 0.1)
@@ -381,23 +381,23 @@ int OdsMajorOf(const std::string& path) {
     return (static_cast<unsigned char>(b[18]) | (static_cast<unsigned char>(b[19]) << 8)) & 0x7FFF;
 }
 
-void StartConversion(TEngine& engine, RecordingHost& host) {
+void StartConversion(Engine& engine, RecordingHost& host) {
     window::StartConversion(engine, host,
                             [&host](const std::string& f) { host.opened.push_back(f); });
 }
-void StartConversion(TEngine& engine, IEngineHost& host) {
+void StartConversion(Engine& engine, IEngineHost& host) {
     window::StartConversion(engine, host, {});
 }
-void StartTrial(TEngine& engine, IEngineHost& host) {
+void StartTrial(Engine& engine, IEngineHost& host) {
     window::StartTrial(engine, host);
 }
-void AddFiles(TEngine& engine, IEngineHost& host, const std::vector<std::string>& paths) {
+void AddFiles(Engine& engine, IEngineHost& host, const std::vector<std::string>& paths) {
     window::AddFiles(engine, host, paths);
 }
-void AddFolderTree(TEngine& engine, IEngineHost& host, const std::string& folder) {
+void AddFolderTree(Engine& engine, IEngineHost& host, const std::string& folder) {
     window::AddFolderTree(engine, host, folder);
 }
-void ScanProgramFolders(TEngine& engine, IEngineHost& host) {
+void ScanProgramFolders(Engine& engine, IEngineHost& host) {
     window::ScanProgramFolders(engine, host);
 }
 
@@ -408,7 +408,7 @@ void KitWorkspace::LayOut() {
 void KitWorkspace::SetUp() {
     LayOut();
     cwd.emplace(work.Path());
-    engine = std::make_unique<TEngine>(host, work.Path() + std::string(1, PathSeparator(HostOs)));
+    engine = std::make_unique<Engine>(host, work.Path() + std::string(1, PathSeparator(HostOs)));
 }
 
 int KitWorkspace::Find(const std::string& line) const {

@@ -31,8 +31,8 @@ public:
     void SetWaitCursor(bool on) override;
     void ShowMessageBox(const std::string& caption, const std::string& text,
                         MessageIcon icon) override;
-    void KeepAlive(const TRunProgress& progress) override;
-    void JobsRunning(const std::vector<TRunProgress>& running) override {
+    void KeepAlive(const RunProgress& progress) override;
+    void JobsRunning(const std::vector<RunProgress>& running) override {
         if (onJobsRunning)
             onJobsRunning(running);
     }
@@ -52,9 +52,9 @@ public:
     // one's run start), and what the last one said.
     int keepAliveCalls = 0;
     double longestKeepAliveGap = 0;
-    TRunProgress lastProgress;
-    std::function<void(const TRunProgress&)> onKeepAlive;
-    std::function<void(const std::vector<TRunProgress>&)> onJobsRunning;
+    RunProgress lastProgress;
+    std::function<void(const RunProgress&)> onKeepAlive;
+    std::function<void(const std::vector<RunProgress>&)> onJobsRunning;
     std::function<void(int done, int total)> onScanProgress;
     std::vector<std::string> opened; // the folders a window run would have opened
     std::chrono::steady_clock::time_point lastKeepAlive;
@@ -165,12 +165,12 @@ std::string Shell(const std::string& command, int* status = nullptr);
 
 // The window's commands, as the form runs them over an engine: refusals and files that could
 // not be added in boxes, the wait cursor, the folder opened after a run (into host.opened).
-void StartConversion(TEngine& engine, RecordingHost& host);
-void StartConversion(TEngine& engine, IEngineHost& host);
-void StartTrial(TEngine& engine, IEngineHost& host);
-void AddFiles(TEngine& engine, IEngineHost& host, const std::vector<std::string>& paths);
-void AddFolderTree(TEngine& engine, IEngineHost& host, const std::string& folder);
-void ScanProgramFolders(TEngine& engine, IEngineHost& host);
+void StartConversion(Engine& engine, RecordingHost& host);
+void StartConversion(Engine& engine, IEngineHost& host);
+void StartTrial(Engine& engine, IEngineHost& host);
+void AddFiles(Engine& engine, IEngineHost& host, const std::vector<std::string>& paths);
+void AddFolderTree(Engine& engine, IEngineHost& host, const std::string& folder);
+void ScanProgramFolders(Engine& engine, IEngineHost& host);
 
 // A working folder with the stand-in kit in it, the interpreter as COMSPEC, and an engine
 // whose program folder it is; the folder-browser call is recorded instead of made.
@@ -185,7 +185,7 @@ protected:
     ScopedEnv comspec{"COMSPEC", InterpreterPath()};
     RecordingHost host;
     std::optional<ScopedCwd> cwd;
-    std::unique_ptr<TEngine> engine;
+    std::unique_ptr<Engine> engine;
     std::vector<std::string>& opened = host.opened;
 
     void SetUp() override;

@@ -11,7 +11,7 @@
 
 namespace odslift {
 
-struct TCheckFinding {
+struct CheckFinding {
     enum class Kind {
         RowsAgree,        // every table holds the source's rows
         NoTables,         // no table at all: no rows to compare
@@ -38,19 +38,19 @@ struct TCheckFinding {
     bool fromCopy = false; // the source's counts are the copy's, counted before the upgrade
 };
 
-enum class TCheckVerdict { Verified, NotVerified, Different };
+enum class CheckVerdict { Verified, NotVerified, Different };
 
-constexpr TCheckVerdict VerdictOf(TCheckFinding::Kind kind) {
+constexpr CheckVerdict VerdictOf(CheckFinding::Kind kind) {
     switch (kind) {
-    case TCheckFinding::Kind::RowsAgree:
-    case TCheckFinding::Kind::NoTables:
-        return TCheckVerdict::Verified;
-    case TCheckFinding::Kind::WrongGeneration:
-    case TCheckFinding::Kind::DoesNotOpen:
-    case TCheckFinding::Kind::RowsDiffer:
-        return TCheckVerdict::Different;
+    case CheckFinding::Kind::RowsAgree:
+    case CheckFinding::Kind::NoTables:
+        return CheckVerdict::Verified;
+    case CheckFinding::Kind::WrongGeneration:
+    case CheckFinding::Kind::DoesNotOpen:
+    case CheckFinding::Kind::RowsDiffer:
+        return CheckVerdict::Different;
     default:
-        return TCheckVerdict::NotVerified;
+        return CheckVerdict::NotVerified;
     }
 }
 

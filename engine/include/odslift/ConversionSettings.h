@@ -17,7 +17,7 @@ inline constexpr const char* DefaultRestoreParams = "-fix_fss_m WIN1250";
 
 // The extra switches for backup and restore, as the parameters dialog and --backup-params /
 // --restore-params give them.
-struct TSwitchStrings {
+struct SwitchStrings {
     std::string BackupParams;
     std::string RestoreParams = DefaultRestoreParams;
 };
@@ -49,7 +49,7 @@ struct TConversionSettings {
     // copy, where no other process holds the source; every other pair goes through the pipe.
     bool FastUpgrade = false;
     // Held for as long as the engine lives: the dialog that edits them comes and goes.
-    TSwitchStrings Switches;
+    SwitchStrings Switches;
     // How long the probe of one file may take before it is ended: a file on a share that
     // stopped answering must not hold the list back for ever.
     int ProbeTimeLimitSeconds = 30;

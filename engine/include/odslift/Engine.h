@@ -19,16 +19,16 @@
 
 namespace odslift {
 
-class TEngine {
+class Engine {
 public:
-    explicit TEngine(IEngineHost& host, std::string programFolder = platform::ProgramFolder());
-    ~TEngine();
-    TEngine(const TEngine&) = delete;
-    TEngine& operator=(const TEngine&) = delete;
+    explicit Engine(IEngineHost& host, std::string programFolder = platform::ProgramFolder());
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
 
     TDatabaseCatalogue Catalogue;
     TConversionSettings Settings;
-    TEngineHooks Hooks;
+    EngineHooks Hooks;
 
     const std::string& ProgramFolder() const;
     // The one way to choose the target: the settings' and the catalogue's, which lists the
@@ -43,7 +43,7 @@ public:
     // Finding databases: what cannot be added comes back, for the front end to say.
     void ScanFolder(std::string folder, bool recursive);
     void ScanProgramFolders();
-    std::vector<TNotAdded> AddFiles(const std::vector<std::string>& paths);
+    std::vector<NotAdded> AddFiles(const std::vector<std::string>& paths);
     AddOutcome AddDatabase(const std::string& path);
     void AddFolderTree(const std::string& folder);
 
@@ -59,12 +59,12 @@ public:
     // out; skips since the engine was made; `lockHeldHere` as for UnfinishedResults), then
     // Prepare (the folder's lock, every check, `beforeEmptying`, the results folder emptied or a
     // scratch folder made) and RunConversions once.
-    TRunPlan PlanRun(bool copyUsersOn, bool lockHeldHere = false);
-    std::unique_ptr<platform::FolderLock> TakeRunLock(std::optional<TRefusal>& refusal);
-    std::optional<TRefusal>
-    Prepare(const TRunMode& mode, std::unique_ptr<platform::FolderLock>& lock,
-            const std::function<std::optional<TRefusal>()>& beforeEmptying = {});
-    TRunSummary RunConversions(int jobs = 1);
+    RunPlan PlanRun(bool copyUsersOn, bool lockHeldHere = false);
+    std::unique_ptr<platform::FolderLock> TakeRunLock(std::optional<Refusal>& refusal);
+    std::optional<Refusal>
+    Prepare(const RunMode& mode, std::unique_ptr<platform::FolderLock>& lock,
+            const std::function<std::optional<Refusal>()>& beforeEmptying = {});
+    RunSummary RunConversions(int jobs = 1);
     bool InTrial() const;
 
     // User accounts.
@@ -72,8 +72,8 @@ public:
     TCopyUsersDecision CopyUsersRule(bool copyUsersOn) const;
 
 private:
-    struct TParts; // Engine.cpp
-    std::unique_ptr<TParts> parts_;
+    struct Parts; // Engine.cpp
+    std::unique_ptr<Parts> parts_;
 };
 
 } // namespace odslift

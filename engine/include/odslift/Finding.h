@@ -8,7 +8,7 @@
 namespace odslift {
 
 // A named object of the result: what it is, and for an index its table.
-struct TNamedObject {
+struct NamedObject {
     enum class Type {
         Procedure,
         Trigger,
@@ -30,7 +30,7 @@ struct TNamedObject {
     std::string table; // an index's or a column's table, a parameter's procedure
 };
 
-struct TFinding {
+struct Finding {
     enum class Kind {
         ExternalFunctions, // UDFs, which the target does not call by default
         InvalidObjects,    // procedures, triggers, functions whose BLR the target marks invalid
@@ -46,16 +46,16 @@ struct TFinding {
         Added       // objects of the result that the source did not have
     };
     Kind kind;
-    std::vector<std::string> names;    // external functions (the first few), warning lines
-    std::vector<std::string> modules;  // external functions: their libraries
-    std::vector<TNamedObject> objects; // invalid objects, inactive indices, a UDF's callers
-    int count = 0;                     // how many in all (names may hold only the first few)
-    std::string detail;                // NotQueried: why
-    std::vector<TNamedObject> became;  // CameBackAs: what appeared in the lost objects' place
+    std::vector<std::string> names;   // external functions (the first few), warning lines
+    std::vector<std::string> modules; // external functions: their libraries
+    std::vector<NamedObject> objects; // invalid objects, inactive indices, a UDF's callers
+    int count = 0;                    // how many in all (names may hold only the first few)
+    std::string detail;               // NotQueried: why
+    std::vector<NamedObject> became;  // CameBackAs: what appeared in the lost objects' place
 };
 
 // The words of one language for what findings name (each front end has its own).
-struct TObjectWords {
+struct ObjectWords {
     const char* procedure;
     const char* trigger;
     const char* function;
@@ -72,8 +72,7 @@ struct TObjectWords {
     const char* grant;
 };
 // "procedure P_ABS", "T_S (table T)", "column C (table T)": the objects in those words.
-std::vector<std::string> ObjectNames(const std::vector<TNamedObject>& objects,
-                                     const TObjectWords& w);
+std::vector<std::string> ObjectNames(const std::vector<NamedObject>& objects, const ObjectWords& w);
 // "A, B, C".
 std::string Joined(const std::vector<std::string>& names);
 // "A, B, C" of the first few, and ", …" when there are more.

@@ -12,16 +12,16 @@ enum class MessageIcon { Warning, Information };
 // Where a backup is, from its own lines: the table whose data it writes (the `table`th of
 // `tables`, named `name`), or `ended`, after which the restore builds the indices. Nothing
 // before the first table's data. Each front end words it.
-struct TBackupPhase {
+struct BackupPhase {
     int table = 0, tables = 0;
     std::string name;
     bool ended = false;
     bool Known() const { return ended || table > 0; }
-    bool operator==(const TBackupPhase&) const = default;
+    bool operator==(const BackupPhase&) const = default;
 };
 
 // Where a running tool and the conversion around it stand, for a window to show.
-struct TRunProgress {
+struct RunProgress {
     double runSeconds = 0; // since this tool run started
     // During a conversion (database is 0 otherwise):
     int database = 0;          // its number in the run, from 1
@@ -29,7 +29,7 @@ struct TRunProgress {
     std::string path;          // the database being converted
     long long outputBytes = 0; // written to its output file so far
     long long sourceBytes = 0; // the source file's size
-    TBackupPhase phase;        // the backup's table, or its end
+    BackupPhase phase;         // the backup's table, or its end
     std::chrono::steady_clock::time_point databaseStart, runStart;
 };
 
@@ -49,24 +49,24 @@ public:
     // Called every few tens of milliseconds while a tool runs, on the thread that started
     // it: a window handles its events here, so it repaints and takes input all through a
     // long run. What input may start here nests inside the run, as at ProcessPendingEvents.
-    virtual void KeepAlive(const TRunProgress& progress) { (void)progress; }
+    virtual void KeepAlive(const RunProgress& progress) { (void)progress; }
     // A stop was asked for and the tools have not ended 5 s later (the log says which); the
     // run still waits for them.
     virtual void StopOverdue(const std::string& stillRunning) { (void)stillRunning; }
     // While databases convert side by side, every tenth of a second: the pipelines that run.
-    virtual void JobsRunning(const std::vector<TRunProgress>& running) { (void)running; }
+    virtual void JobsRunning(const std::vector<RunProgress>& running) { (void)running; }
     // While a scan probes its files side by side, every few tens of milliseconds on the thread
     // that started it: `done` of `total` probed. A window shows it and handles its events here.
     virtual void ScanProgress(int done, int total) { (void)done, (void)total; }
 };
 
 // Holds the wait cursor for a scope, restoring it on every path.
-class TWaitCursor {
+class WaitCursor {
 public:
-    explicit TWaitCursor(IEngineHost& host) : host_(host) { host_.SetWaitCursor(true); }
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
-    ~TWaitCursor() {
+    explicit WaitCursor(IEngineHost& host) : host_(host) { host_.SetWaitCursor(true); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+    ~WaitCursor() {
         try {
             host_.SetWaitCursor(false);
         } catch (...) {

@@ -20,7 +20,7 @@ namespace odslift {
 // directory below the results folder.
 using TOutputPlan = std::map<std::string, std::string>;
 
-struct TConversionCommand {
+struct ConversionCommand {
     std::string commandText; // without the leading " /C "; empty: the entry cannot be converted
     EnvironmentAdditions environmentAdditions;
     std::string outputPath; // the result's final name, in the platform's spelling
@@ -43,19 +43,19 @@ struct TConversionCommand {
 };
 
 // A database that its step leaves out: the log's note and the summary's short reason.
-struct TSkip {
+struct Skip {
     std::string note;
     std::string reason;
 };
 
 // One database of a run, prepared on the host's thread: the notes of its log block, and the
 // command when there is one to run.
-struct TConversionStep {
+struct ConversionStep {
     std::string path;
     std::vector<std::string> notes; // log lines after the block's head, before the tools' output
     bool run = false;               // false: nothing is started (unsafe path, not in the plan)
     VersionCode code = VersionCode::Unknown; // as the probe tells it now
-    TConversionCommand command;
+    ConversionCommand command;
     std::string reason;    // why nothing was started, for the summary
     std::string outputDir; // its folder in the plan
     std::string holders;   // other processes that held the source open as it started
@@ -69,7 +69,7 @@ struct TConversionStep {
         return bridge.empty() ? command.outputPath : finalOutput;
     }
     // The step goes no further for `skip`: its note in the log, its reason in the summary.
-    void Refuse(TSkip skip) {
+    void Refuse(Skip skip) {
         notes.push_back(std::move(skip.note));
         reason = std::move(skip.reason);
     }
@@ -86,62 +86,62 @@ struct TConversionStep {
     std::string copyCountsFailure;
 };
 
-struct TStepOutcome {
+struct StepOutcome {
     bool converted = false;
     bool skipped = false; // nothing was started for it (a refusal before its tools ran)
     // With the result check: what it found (none when it did not run).
-    std::optional<TCheckFinding> check;
-    bool Checked(TCheckVerdict v) const { return check && VerdictOf(check->kind) == v; }
+    std::optional<CheckFinding> check;
+    bool Checked(CheckVerdict v) const { return check && VerdictOf(check->kind) == v; }
     int code = -1;                  // the pipeline's exit status; -1 when nothing ran
     std::vector<std::string> notes; // lines for the log after the tools' output
     std::string reason;             // why it failed, in one line; empty when it is not known
     double seconds = 0;             // how long its pipeline ran
     std::string output;             // where the result (or its ".nieudana") now is
     // What the target will do differently with a converted database; it stays converted.
-    std::vector<TFinding> findings;
+    std::vector<Finding> findings;
 };
 
 // Why a run does not start, for a front end to show in its own way (a box; a message and an
 // exit status). Nothing has been deleted when a run is refused.
-struct TRefusal {
+struct Refusal {
     std::string text;
     std::string caption; // the box's; msg::Refused gives a run's
 };
 
-struct TConversionFailure {
+struct ConversionFailure {
     int code;
     std::string path;
     std::string reason;
     bool byCheck = false; // converted, but the result check found it wrong
 };
 
-struct TNotVerified {
+struct NotVerified {
     std::string path, reason;
 };
 
-struct TWarned {
+struct Warned {
     std::string path;
-    std::vector<TFinding> findings;
+    std::vector<Finding> findings;
 };
 
 // A step of the transfer that failed: its exit status (-1: it could not be started), its
 // command text, and what its output says went wrong, when it says it.
-struct TTransferFailure {
+struct TransferFailure {
     int code = -1;
     std::string step;
     std::string reason;
 };
 
 // What the run's last lines say.
-struct TRunSummary {
+struct RunSummary {
     int converted = 0, taken = 0;
     bool checked = false; // the result check was asked for
     int verified = 0;
-    std::vector<TNotVerified> notVerified;
-    std::vector<TConversionFailure> failures;
-    std::vector<TNotVerified> skipped; // taken, but not started, and why
-    std::vector<TTransferFailure> transferFailures;
-    std::vector<TWarned> warned; // converted with findings, in list order
+    std::vector<NotVerified> notVerified;
+    std::vector<ConversionFailure> failures;
+    std::vector<NotVerified> skipped; // taken, but not started, and why
+    std::vector<TransferFailure> transferFailures;
+    std::vector<Warned> warned; // converted with findings, in list order
     bool stopped = false;
     bool trial = false; // a trial of the metadata only: nothing was converted
 };
@@ -170,14 +170,14 @@ enum class NameProblem {
 };
 
 // A file that was offered and not added, for the front end to say so in its own way.
-struct TNotAdded {
+struct NotAdded {
     std::string path;
     NameProblem why = NameProblem::None;
 };
 
 // A tool of the pipe that the kit lacks (or cannot run), with the conversions (source
 // generation, target) that need it.
-struct TMissingTool {
+struct MissingTool {
     std::string tool;
     std::string alternative; // a tool that would do instead (the other way down), if any
     std::vector<std::pair<VersionCode, TargetVersion>> pairs;
@@ -186,7 +186,7 @@ struct TMissingTool {
 // A way down that the kit offers: a source generation, an older target, and the tool that takes
 // it there (the target's gbak over the source's engine, a special restore build, or the target's
 // own gbak).
-struct TWayDown {
+struct WayDown {
     VersionCode code;
     TargetVersion target;
     std::string tool;
@@ -194,7 +194,7 @@ struct TWayDown {
 
 // What a kind of run does, as a row: converting into the results folder, and the trial of the
 // metadata only in a scratch folder of its own, differ here and nowhere else.
-struct TRunMode {
+struct RunMode {
     bool emptiesResults;      // the results folder is emptied and planned (else a scratch folder)
     bool metadataOnly;        // the backup leaves the data out
     bool verifies;            // the result check runs where the settings ask for it
@@ -203,12 +203,12 @@ struct TRunMode {
     bool trialWords;          // the block's head, the reasons and the summary are the trial's
 };
 namespace runmodes {
-inline constexpr TRunMode Converting{true, false, true, true, true, false};
-inline constexpr TRunMode MetadataTrial{false, true, false, false, false, true};
+inline constexpr RunMode Converting{true, false, true, true, true, false};
+inline constexpr RunMode MetadataTrial{false, true, false, false, false, true};
 } // namespace runmodes
 
 // A file or folder that a run leaves out before anything starts, with its typed cause.
-struct TPlanSkip {
+struct PlanSkip {
     enum class Cause {
         NotRecognised,       // the probe did not recognise it; `name` says why where its name does
         SameFileAs,          // the same file as the listed `other`
@@ -225,16 +225,16 @@ struct TPlanSkip {
 // in list order (each with its exact commands, the fast way's included), what is left out and
 // why, whether the running 2.5 server's password is needed, the copy-users rule's decision, and
 // the results a killed run left.
-struct TRunPlan {
-    std::vector<TConversionStep> steps;
-    std::vector<TPlanSkip> skips;
+struct RunPlan {
+    std::vector<ConversionStep> steps;
+    std::vector<PlanSkip> skips;
     bool needsServerPassword = false;
     TCopyUsersDecision copyUsers;
     std::vector<std::string> unfinished;
 };
 
 // What a front end is told while the engine works, besides the host's calls.
-struct TEngineHooks {
+struct EngineHooks {
     // Every file a scan offers the catalogue, with the outcome.
     std::function<void(const std::string& path, AddOutcome outcome)> OnOffered;
     // A folder that a scan could not read (too deep, no right), with the system's reason.
@@ -243,7 +243,7 @@ struct TEngineHooks {
     std::function<void(const std::string& path)> OnStepStart;
     // A database that ended, before it counts in the summary; it may turn a converted one into a
     // failed one, adding notes for the log.
-    std::function<void(const TConversionStep& step, TStepOutcome& outcome)> OnStepDone;
+    std::function<void(const ConversionStep& step, StepOutcome& outcome)> OnStepDone;
 };
 
 } // namespace odslift

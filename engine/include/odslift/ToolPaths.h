@@ -61,7 +61,7 @@ inline std::string GfixFile(Kit kit, OsType os = HostOs) {
 // "4_0\bin\security4.fdb" (Windows) or "4_0/bin/security4.fdb": the target's own security
 // database, which the user transfer fills.
 inline std::string SecurityDatabasePath(TargetVersion target, OsType os = HostOs) {
-    return KitPath(KitOfTarget(target), TargetRow(target).securityDatabase, os);
+    return KitPath(KitOfTarget(target), RowOf(target).securityDatabase, os);
 }
 
 // "wynik\pass.txt" (Windows) or "wynik/pass.txt"; "wynik\" for an empty name.

@@ -32,7 +32,7 @@ constexpr int TargetIndex(TargetVersion target) {
     return static_cast<int>(target);
 }
 
-using TLineList = std::vector<std::string>;
+using LineList = std::vector<std::string>;
 
 // "12.3 MB": a size as the log and the batch show it.
 std::string Megabytes(long long bytes);

@@ -16,13 +16,13 @@
 
 namespace odslift {
 
-struct TKitRow {
+struct KitRow {
     Kit kit;
     std::string_view folder;  // "2_5"
     std::string_view version; // "2.5"
 };
 
-inline constexpr std::array<TKitRow, 4> Kits = {{
+inline constexpr std::array<KitRow, 4> Kits = {{
     {Kit::Fb25, "2_5", "2.5"},
     {Kit::Fb30, "3_0", "3.0"},
     {Kit::Fb40, "4_0", "4.0"},
@@ -33,7 +33,7 @@ inline constexpr std::array<TKitRow, 4> Kits = {{
 // databases are read by the 2.5 tools), and whether its engine keeps the metadata (and
 // UNICODE_FSS data) as well-formed UTF-8, checked on every write.
 // A generation holds the ODS of its major from its minor on, up to the next row's.
-struct TGenerationRow {
+struct GenerationRow {
     VersionCode code;
     std::string_view ods;
     Kit readBy;
@@ -41,7 +41,7 @@ struct TGenerationRow {
     int odsMajor, odsMinor;
 };
 
-inline constexpr std::array<TGenerationRow, 5> Generations = {{
+inline constexpr std::array<GenerationRow, 5> Generations = {{
     {VersionCode::Fb1, "ODS 10", Kit::Fb25, false, 10, 0},
     {VersionCode::Fb2, "ODS 11", Kit::Fb25, false, 11, 0},
     {VersionCode::Fb3, "ODS 12", Kit::Fb30, true, 12, 0},
@@ -93,7 +93,7 @@ template <typename T> using PerGeneration = std::array<T, Generations.size()>;
 // The targets. For every generation: the suffix of the restoring gbak's name in the target's kit
 // ("30" for 2_5/bin/gbak30), whether such a database is listed disabled, and whether its restore
 // goes through the running 2.5 server, which needs its administrator's password.
-struct TTargetRow {
+struct TargetRow {
     TargetVersion target;
     Kit kit;
     VersionCode writes;
@@ -123,7 +123,7 @@ struct TTargetRow {
     PerGeneration<std::string_view> backupByTargetSuffix = {};
 };
 
-inline constexpr std::array<TTargetRow, 4> Targets = {{
+inline constexpr std::array<TargetRow, 4> Targets = {{
     {TargetVersion::Fb25,
      Kit::Fb25,
      VersionCode::Fb2,
@@ -198,13 +198,13 @@ constexpr std::size_t IndexOf(VersionCode code) {
     return static_cast<std::size_t>(TagNumber(code) - 1);
 }
 
-constexpr const TKitRow& KitRow(Kit kit) {
+constexpr const KitRow& RowOf(Kit kit) {
     for (const auto& k : Kits)
         if (k.kit == kit)
             return k;
     return Kits[0];
 }
-constexpr const TTargetRow& TargetRow(TargetVersion target) {
+constexpr const TargetRow& RowOf(TargetVersion target) {
     return Targets[static_cast<std::size_t>(TargetIndex(target))];
 }
 
@@ -214,7 +214,7 @@ constexpr Kit KitOfCode(VersionCode code) {
 }
 // The generation that a target writes: 2.5 writes Fb2 (ODS 11), 3.0 Fb3, and so on.
 constexpr VersionCode CodeOfTarget(TargetVersion target) {
-    return TargetRow(target).writes;
+    return RowOf(target).writes;
 }
 // The target that writes a generation's own databases (Firebird 3.0 writes Fb3); none for the
 // generations no target writes.
@@ -225,17 +225,17 @@ constexpr std::optional<TargetVersion> TargetWriting(VersionCode code) {
     return std::nullopt;
 }
 constexpr Kit KitOfTarget(TargetVersion target) {
-    return TargetRow(target).kit;
+    return RowOf(target).kit;
 }
 
 // "2_5", "3_0", "4_0", "5_0".
 inline std::string KitFolderName(Kit kit) {
-    return std::string(KitRow(kit).folder);
+    return std::string(RowOf(kit).folder);
 }
 
 // "2.5", "3.0", "4.0", "5.0": the version that a kit folder holds.
 inline std::string VersionNumberText(Kit kit) {
-    return std::string(KitRow(kit).version);
+    return std::string(RowOf(kit).version);
 }
 
 // "Firebird 2.5" ... "Firebird 5.0".
@@ -251,18 +251,26 @@ inline std::string GenerationDisplayName(VersionCode code) {
 // The target named "2.5" ... "5.0", if any.
 inline std::optional<TargetVersion> TargetOfText(std::string_view text) {
     for (const auto& t : Targets)
-        if (text == KitRow(t.kit).version)
+        if (text == RowOf(t.kit).version)
             return t.target;
     return std::nullopt;
 }
 
 // "2.5, 3.0, 4.0 or 5.0".
+// "2_5, 3_0, 4_0 and 5_0": every kit's folder, the last joined by `last`.
+inline std::string KitFolderList(const char* last) {
+    std::string folders;
+    for (std::size_t i = 0; i < Kits.size(); ++i)
+        folders += (i == 0 ? "" : i + 1 == Kits.size() ? last : ", ") + std::string(Kits[i].folder);
+    return folders;
+}
+
 inline std::string TargetList() {
     std::string list;
     for (std::size_t i = 0; i < Targets.size(); ++i) {
         if (i > 0)
             list += i + 1 == Targets.size() ? " or " : ", ";
-        list += KitRow(Targets[i].kit).version;
+        list += RowOf(Targets[i].kit).version;
     }
     return list;
 }
@@ -273,8 +281,8 @@ template <typename Predicate> std::string TargetRange(Predicate holds) {
     for (const auto& t : Targets)
         if (holds(t.target)) {
             if (first.empty())
-                first = KitRow(t.kit).version;
-            last = KitRow(t.kit).version;
+                first = RowOf(t.kit).version;
+            last = RowOf(t.kit).version;
         }
     return first == last ? first : first + " to " + last;
 }
@@ -306,32 +314,32 @@ constexpr bool AnyOf(const PerGeneration<bool>& column) {
 // Under the target Firebird 2.5, databases of 4.0 and 5.0 cannot be converted: they are
 // listed disabled.
 constexpr bool DisabledUnder(TargetVersion target, VersionCode code) {
-    return IsTarget(target) && IsGeneration(code) && TargetRow(target).disabled[IndexOf(code)];
+    return IsTarget(target) && IsGeneration(code) && RowOf(target).disabled[IndexOf(code)];
 }
 
 // Whether some generation is listed disabled under `target` (a target that disables none
 // enables every entry again).
 constexpr bool DisablesAny(TargetVersion target) {
-    return IsTarget(target) && AnyOf(TargetRow(target).disabled);
+    return IsTarget(target) && AnyOf(RowOf(target).disabled);
 }
 
 // A downgrade of a generation other than 2.x's own to Firebird 2.5 restores through the running
 // 2.5 server, which needs its administrator's password.
 constexpr bool NeedsServerPassword(TargetVersion target, VersionCode code) {
     return IsTarget(target) && IsGeneration(code) &&
-           TargetRow(target).needsServerPassword[IndexOf(code)];
+           RowOf(target).needsServerPassword[IndexOf(code)];
 }
 
 // Whether choosing `target` asks for the 2.5 server's password: some generation restores
 // through that server.
 constexpr bool AsksServerPassword(TargetVersion target) {
-    return IsTarget(target) && AnyOf(TargetRow(target).needsServerPassword);
+    return IsTarget(target) && AnyOf(RowOf(target).needsServerPassword);
 }
 
 // Whether a conversion to `target` may end with the user transfer (a target of its own kind of
 // security database).
 constexpr bool TransfersUsers(TargetVersion target) {
-    return IsTarget(target) && !TargetRow(target).securityDatabase.empty();
+    return IsTarget(target) && !RowOf(target).securityDatabase.empty();
 }
 
 // The rows agree with each other: each row stands at its key's place, each target writes the

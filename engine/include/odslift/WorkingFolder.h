@@ -15,11 +15,11 @@ namespace odslift {
 bool KitPresent();
 // The tools of the pipe that the kit lacks (or cannot run), for `only` that target, else for
 // every one.
-std::vector<TMissingTool> MissingTools(std::optional<TargetVersion> only = {});
+std::vector<MissingTool> MissingTools(std::optional<TargetVersion> only = {});
 // The ways down that the kit offers, for `only` that target, else for every one.
-std::vector<TWayDown> WaysDown(std::optional<TargetVersion> only = {});
+std::vector<WayDown> WaysDown(std::optional<TargetVersion> only = {});
 // "FB5 do 3.0 przez 5_0/bin/gbak30, …": the ways in the words given.
-std::string WaysDownText(const std::vector<TWayDown>& ways, const char* to, const char* by);
+std::string WaysDownText(const std::vector<WayDown>& ways, const char* to, const char* by);
 // Whether emptying the results folder would delete `path`, by name, through links or through
 // another way to the same folder (a bind mount), which only identities tell.
 bool InsideResults(const std::string& path);

@@ -41,13 +41,13 @@ protected:
     ScopedEnv comspec{"COMSPEC", InterpreterPath()};
     RecordingHost host;
     std::optional<ScopedCwd> cwd;
-    std::unique_ptr<TEngine> engine;
+    std::unique_ptr<Engine> engine;
 
     void SetUp() override {
         fs::create_directories(prog);
         LayOutKit(prog);
         cwd.emplace(prog);
-        engine = std::make_unique<TEngine>(host, prog + "/");
+        engine = std::make_unique<Engine>(host, prog + "/");
     }
     std::vector<std::string> Paths() const {
         std::vector<std::string> p;
@@ -158,13 +158,13 @@ TEST_F(Discovery, ThePlanNamesWhatItLeavesOutAndWhy) {
     fs::create_symlink(prog + "/v2.fdb", prog + "/also.fdb");
     engine->SetTarget(TargetVersion::Fb25);
     engine->AddFiles({prog + "/v2.fdb", prog + "/text.fdb", prog + "/also.fdb", prog + "/v4.fdb"});
-    const TRunPlan plan = engine->PlanRun(false);
+    const RunPlan plan = engine->PlanRun(false);
     ASSERT_EQ(plan.skips.size(), 3u);
-    EXPECT_EQ(plan.skips[0].cause, TPlanSkip::Cause::NotRecognised);
+    EXPECT_EQ(plan.skips[0].cause, PlanSkip::Cause::NotRecognised);
     EXPECT_EQ(plan.skips[0].path, prog + "/text.fdb");
-    EXPECT_EQ(plan.skips[1].cause, TPlanSkip::Cause::SameFileAs);
+    EXPECT_EQ(plan.skips[1].cause, PlanSkip::Cause::SameFileAs);
     EXPECT_EQ(plan.skips[1].other, prog + "/v2.fdb");
-    EXPECT_EQ(plan.skips[2].cause, TPlanSkip::Cause::DisabledUnderTarget);
+    EXPECT_EQ(plan.skips[2].cause, PlanSkip::Cause::DisabledUnderTarget);
     EXPECT_EQ(plan.skips[2].code, VersionCode::Fb4);
     // The one database it takes, composed as the run composes it.
     ASSERT_EQ(plan.steps.size(), 1u);

@@ -11,8 +11,8 @@ using namespace odslift::test;
 
 namespace {
 
-TLineList Listing(const std::string& line13, std::size_t lines = 14) {
-    TLineList l(lines, "\tSomething\t\t1");
+LineList Listing(const std::string& line13, std::size_t lines = 14) {
+    LineList l(lines, "\tSomething\t\t1");
     l[0] = "";
     if (lines >= 13)
         l[12] = line13;
@@ -22,14 +22,14 @@ TLineList Listing(const std::string& line13, std::size_t lines = 14) {
 TEST(ClassifyGstatOutput, Rules) {
     const struct {
         const char* name;
-        TLineList lines;
+        LineList lines;
         int code; // the generation's number, 0 for none
     } cases[] = {
         {"no output", {}, 0},
         {"ODS 10 on line 1", {"Wrong ODS version, expected 13, encountered 10"}, 1},
         {"ODS 11 on line 1", {"Wrong ODS version, expected 13, encountered 11"}, 2},
         {"ODS 12 on line 1", {"Wrong ODS version, expected 13, encountered 12"}, 3},
-        {"12 lines without encountered", TLineList(12, "x"), 0},
+        {"12 lines without encountered", LineList(12, "x"), 0},
         {"line 13 ODS 13.0", Listing("\tODS version\t\t13.0"), 4},
         {"line 13 ODS 13.1", Listing("\tODS version\t\t13.1"), 5},
         {"line 13 a later minor of 13", Listing("\tODS version\t\t13.2"), 5},
@@ -131,7 +131,7 @@ protected:
     TempDir dir;
     ScopedEnv comspec{"COMSPEC", InterpreterPath()};
     RecordingHost host;
-    TCommandRunner runner{host};
+    CommandRunner runner{host};
     void SetUp() override { LayOutKit(dir.Path()); }
 };
 

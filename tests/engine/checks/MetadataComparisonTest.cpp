@@ -7,13 +7,13 @@
 #include <gtest/gtest.h>
 
 using namespace odslift;
-using Type = TNamedObject::Type;
+using Type = NamedObject::Type;
 
 namespace {
 
 // isql's list output of the metadata script for `rows` ("KIND|name|table|detail").
-TLineList Listing(const std::vector<std::string>& rows) {
-    TLineList lines = {"A                               ok", ""};
+LineList Listing(const std::vector<std::string>& rows) {
+    LineList lines = {"A                               ok", ""};
     for (const auto& r : rows)
         lines.push_back("M                               " + r + "   ");
     return lines;
@@ -89,7 +89,7 @@ TEST(MetadataComparison, LostTablesAndColumnsFailTheRestWarns) {
     EXPECT_EQ(d.lostData[1].table, "KONTA");
     ASSERT_EQ(d.findings.size(), 4u); // tables, columns, views, procedures
     for (const auto& f : d.findings)
-        EXPECT_EQ(f.kind, TFinding::Kind::Lost);
+        EXPECT_EQ(f.kind, Finding::Kind::Lost);
     EXPECT_EQ(d.findings[2].objects[0].name, "V_KONTA");
     EXPECT_EQ(d.findings[3].objects[0].name, "P_ILE");
     EXPECT_EQ(ObjectsText(d.lostData), "tabela FAKTURY, kolumna NAZWA (tabela KONTA)");
@@ -106,16 +106,16 @@ TEST(MetadataComparison, WhatCameBackAsAnotherKindIsNamedWithBoth) {
     const auto d = CompareMetadata(ReadMetadata(Listing(Source)), ReadMetadata(Listing(result)));
     EXPECT_TRUE(d.lostData.empty());
     ASSERT_EQ(d.findings.size(), 2u);
-    EXPECT_EQ(d.findings[0].kind, TFinding::Kind::Changed);
+    EXPECT_EQ(d.findings[0].kind, Finding::Kind::Changed);
     EXPECT_EQ(ObjectsText(d.findings[0].objects), "kolumna ID (tabela KONTA)");
     EXPECT_EQ(d.findings[0].names, std::vector<std::string>{"INTEGER IDENTITY → INTEGER"});
-    EXPECT_EQ(d.findings[1].kind, TFinding::Kind::CameBackAs);
+    EXPECT_EQ(d.findings[1].kind, Finding::Kind::CameBackAs);
     EXPECT_EQ(ObjectsText(d.findings[1].objects), "pakiet PK, funkcja PK.PODWOJ");
     EXPECT_EQ(ObjectsText(d.findings[1].became), "funkcja PODWOJ, generator RDB$1");
     // Objects new in the result that stand for nothing lost are named as new.
     result.push_back("EXC|E_NOWY||");
     const auto more = CompareMetadata(ReadMetadata(Listing(Source)), ReadMetadata(Listing(result)));
     ASSERT_EQ(more.findings.size(), 3u);
-    EXPECT_EQ(more.findings[2].kind, TFinding::Kind::Added);
+    EXPECT_EQ(more.findings[2].kind, Finding::Kind::Added);
     EXPECT_EQ(ObjectsText(more.findings[2].objects), "wyjątek E_NOWY");
 }

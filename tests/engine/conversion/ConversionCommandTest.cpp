@@ -19,7 +19,7 @@ struct CommandCase {
     std::string entry, outDir;
     VersionCode code;
     TConversionSettings settings;
-    TSwitchStrings switches;
+    SwitchStrings switches;
     std::string command;
     EnvironmentAdditions env;
 };
@@ -40,7 +40,7 @@ std::string Backup(const std::string& out) {
 }
 
 TEST(ConversionCommand, WholeCommandTexts) {
-    const TSwitchStrings defaults;
+    const SwitchStrings defaults;
     const CommandCase cases[] = {
         {"defaults, code 2 to 5.0",
          W,
@@ -147,7 +147,7 @@ TEST(ConversionCommand, WholeCommandTexts) {
          "wynik",
          Fb3,
          Target(3),
-         TSwitchStrings{"-ig -nt", ""},
+         SwitchStrings{"-ig -nt", ""},
          Set + "\"3_0/bin/gbak\" -z -b -g -v -y \"wynik/K.FDB_BACKUP.log.w-toku\" -ig -nt "
                "\"K.FDB\" stdout| "
                "\"5_0/bin/gbak\" -z -c  -v stdin \"wynik/K.FDB.w-toku\"",
@@ -226,7 +226,7 @@ TEST(ConversionCommand, TheRepairSwitchesLeftOut) {
 }
 
 TEST(ConversionCommand, UnsafePathIsNamedAndOutputPathGiven) {
-    TSwitchStrings s;
+    SwitchStrings s;
     auto r = ComposeConversionCommand("/d/a\"b.fdb", "wynik", Fb3, Target(3), s, P);
     EXPECT_EQ(r.refusal, "/d/a\"b.fdb");
     r = ComposeConversionCommand("C:\\B\\K.FDB", "wynik\\A", Fb3, Target(3), s, W);

@@ -17,10 +17,10 @@ class CommandRunnerTest : public ::testing::Test {
 protected:
     ScopedEnv comspec{"COMSPEC", InterpreterPath()};
     RecordingHost host;
-    TCommandRunner runner{host};
+    CommandRunner runner{host};
 
-    TToolCommand Child(const std::string& args, EnvironmentAdditions env = {}) {
-        return ToolCommand(TestChildPath() + " " + args, std::move(env));
+    ToolCommand Child(const std::string& args, EnvironmentAdditions env = {}) {
+        return ToolCommandOf(TestChildPath() + " " + args, std::move(env));
     }
 };
 
@@ -28,7 +28,7 @@ struct OutputCase {
     const char* name;
     const char* printed; // escapes as testchild decodes them
     std::string logged;
-    TLineList captured;
+    LineList captured;
 };
 
 TEST_F(CommandRunnerTest, LogsFilteredOutputAndCapturesItRaw) {
@@ -65,7 +65,7 @@ TEST_F(CommandRunnerTest, LogsFilteredOutputAndCapturesItRaw) {
         SCOPED_TRACE(c.name);
         host.log.clear();
         host.pendingEventCalls = 0;
-        TLineList capture{"old content"};
+        LineList capture{"old content"};
         const auto result = runner.RunToolCommand(Child(std::string("print \"") + c.printed + "\""),
                                                   true, &capture);
         EXPECT_TRUE(result.started);
@@ -82,7 +82,7 @@ TEST_F(CommandRunnerTest, LogsFilteredOutputAndCapturesItRaw) {
 TEST_F(CommandRunnerTest, MultibyteCharacterSplitBetweenReadsStaysWhole) {
     // 255 ASCII bytes put the two bytes of "ż" on both sides of the first 256-byte read.
     const std::string text = std::string(255, 'a') + "ż" + std::string(300, 'b') + "ó";
-    TLineList capture;
+    LineList capture;
     runner.RunToolCommand(Child("print \"" + text + "\""), false, &capture);
     ASSERT_EQ(capture.size(), 1u);
     EXPECT_EQ(capture[0], text);
@@ -98,7 +98,7 @@ TEST_F(CommandRunnerTest, ReturnsTheExitStatus) {
 
 TEST_F(CommandRunnerTest, UnsetComspecFailsToStartAndLogsOneEmptyLine) {
     ScopedEnv unset("COMSPEC", std::nullopt);
-    TLineList capture{"old"};
+    LineList capture{"old"};
     const auto result = runner.RunToolCommand(Child("print hello"), true, &capture);
     EXPECT_FALSE(result.started);
     EXPECT_EQ(host.log, std::vector<std::string>{""});
@@ -116,13 +116,13 @@ TEST_F(CommandRunnerTest, WrongComspecFailsToStartQuietly) {
 TEST_F(CommandRunnerTest, EnvironmentAdditionsReachOnlyTheChild) {
     ScopedEnv absent("ODSLIFT_TEST_ADDED", std::nullopt);
     ScopedEnv present("ODSLIFT_TEST_REPLACED", std::string("program"));
-    TLineList a, b;
+    LineList a, b;
     runner.RunToolCommand(Child("env ODSLIFT_TEST_ADDED", {{"ODSLIFT_TEST_ADDED", "child-only"}}),
                           false, &a);
     runner.RunToolCommand(
         Child("env ODSLIFT_TEST_REPLACED", {{"ODSLIFT_TEST_REPLACED", "replaced"}}), false, &b);
-    EXPECT_EQ(a, TLineList{"ODSLIFT_TEST_ADDED=child-only"});
-    EXPECT_EQ(b, TLineList{"ODSLIFT_TEST_REPLACED=replaced"});
+    EXPECT_EQ(a, LineList{"ODSLIFT_TEST_ADDED=child-only"});
+    EXPECT_EQ(b, LineList{"ODSLIFT_TEST_REPLACED=replaced"});
     EXPECT_FALSE(platform::GetEnv("ODSLIFT_TEST_ADDED").has_value());
     EXPECT_EQ(platform::GetEnv("ODSLIFT_TEST_REPLACED"), "program");
 }
@@ -168,11 +168,11 @@ TEST_F(CommandRunnerTest, PipeFailureIsLoggedWithTheSystemText) {
 #endif
 
 TEST(SplitLines, LineEnds) {
-    EXPECT_EQ(SplitLines(""), TLineList{});
-    EXPECT_EQ(SplitLines("\n"), TLineList{""});
-    EXPECT_EQ(SplitLines("a\r\n\r\nb"), (TLineList{"a", "", "b"}));
-    EXPECT_EQ(SplitLines("a\n\rb"), (TLineList{"a", "", "b"}));
-    EXPECT_EQ(SplitLines("a\r"), TLineList{"a"});
+    EXPECT_EQ(SplitLines(""), LineList{});
+    EXPECT_EQ(SplitLines("\n"), LineList{""});
+    EXPECT_EQ(SplitLines("a\r\n\r\nb"), (LineList{"a", "", "b"}));
+    EXPECT_EQ(SplitLines("a\n\rb"), (LineList{"a", "", "b"}));
+    EXPECT_EQ(SplitLines("a\r"), LineList{"a"});
 }
 
 } // namespace

@@ -12,8 +12,8 @@ constexpr auto W = OsType::Windows;
 constexpr auto P = OsType::Posix;
 
 TEST(UserTransferCommands, WindowsAndLinuxTexts) {
-    const auto w = TransferCommands(TargetVersion::Fb40, W, "wynik\\Dane 2\\SECURITY.FDB",
-                                    "wynik\\Stare\\SECURITY.FDB");
+    const auto w = TransferCommandsFor(TargetVersion::Fb40, W, "wynik\\Dane 2\\SECURITY.FDB",
+                                       "wynik\\Stare\\SECURITY.FDB");
     // Each script reads the accounts of the database it is attached to.
     EXPECT_EQ(w.plainScript.Arguments(),
               " /C \"\"4_0\\bin\\isql.exe\" -bail -i 4_0\\bin\\copy_users.sql -u SYSDBA -ch UTF8 "
@@ -26,7 +26,7 @@ TEST(UserTransferCommands, WindowsAndLinuxTexts) {
     EXPECT_EQ(w.resetFromCopy.Arguments(),
               " /C copy /Y \"4_0\\bin\\security4.fdb.copy\" \"4_0\\bin\\security4.fdb\" ");
     EXPECT_EQ(w.passFile, "wynik\\pass.txt");
-    const auto p = TransferCommands(TargetVersion::Fb30, P, "wynik/security.fdb");
+    const auto p = TransferCommandsFor(TargetVersion::Fb30, P, "wynik/security.fdb");
     EXPECT_EQ(p.plainScript.Arguments(),
               " /C \"\"3_0/bin/isql\" -bail -i 3_0/bin/copy_users.sql -u SYSDBA -ch UTF8 "
               "\"wynik/SECURITY.FDB\"\"");
@@ -39,7 +39,7 @@ TEST(UserTransferCommands, WindowsAndLinuxTexts) {
 // isql may end with status 0 after a statement failed; what it printed decides.
 TEST(UserTransferCommands, ScriptFailureFromWhatIsqlPrinted) {
     const struct {
-        TLineList said;
+        LineList said;
         std::string failure;
     } cases[] = {
         {{"", "USER_NAME   FIRST_NAME", "=========== ==========", "JAN         Jan", ""}, ""},
@@ -62,7 +62,7 @@ TEST(UserTransferCommands, ScriptFailureFromWhatIsqlPrinted) {
 TEST(MaskPasswords, OnlyThePasswordColumnOfAListing) {
     const struct {
         const char* name;
-        TLineList in, out;
+        LineList in, out;
     } cases[] = {
         {"column listing",
          {"", "UZYTKOWNIK   HASLO  ", "============ ====== ", "JAN          Jan#24 ",

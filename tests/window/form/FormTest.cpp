@@ -216,7 +216,7 @@ TEST_F(Form, BusyStateAndCloseRequests) {
         refused = !form->FormClose();
         disabled = !view.executeEnabled;
     };
-    TCommandRunner(*form).RunToolCommand(ToolCommand(TestChildPath() + " print x"), true);
+    CommandRunner(*form).RunToolCommand(ToolCommandOf(TestChildPath() + " print x"), true);
     EXPECT_TRUE(refused);
     EXPECT_TRUE(disabled);
     EXPECT_TRUE(form->FormClose());
