@@ -4,6 +4,10 @@
 // that a view builds its controls from it and a test can look up what it drives by name.
 #pragma once
 
+#include "odslift/Versions.h"
+
+#include <array>
+#include <cstddef>
 #include <span>
 #include <string_view>
 
@@ -101,7 +105,9 @@ namespace layout {
 
 inline constexpr int ProgressRowTop = 632; // the layout ends here; the progress row below it
 
-inline constexpr TControl MainControls[] = {
+// The controls above the target radio buttons, the radio buttons (one a target, made from the
+// version rows below), and the controls below them.
+inline constexpr TControl ControlsAboveTargets[] = {
     {"Label1",
      TKind::Label,
      "Lista baz znajdujących się w katalogach do konwersji:",
@@ -127,50 +133,9 @@ inline constexpr TControl MainControls[] = {
      {8, 322, 349, 66},
      {},
      AnchorLeft | AnchorTop | AnchorRight},
-    {"RadioDestVer0",
-     TKind::Radio,
-     "Firebird 2.5",
-     {8, 28, 82, 17},
-     "RadioGroupDestVer",
-     AnchorDefault,
-     TFace::Normal,
-     false,
-     true,
-     false,
-     TCommand::Target25},
-    {"RadioDestVer1",
-     TKind::Radio,
-     "Firebird 3.0",
-     {93, 28, 82, 17},
-     "RadioGroupDestVer",
-     AnchorDefault,
-     TFace::Normal,
-     false,
-     true,
-     false,
-     TCommand::Target30},
-    {"RadioDestVer2",
-     TKind::Radio,
-     "Firebird 4.0",
-     {178, 28, 82, 17},
-     "RadioGroupDestVer",
-     AnchorDefault,
-     TFace::Normal,
-     false,
-     true,
-     false,
-     TCommand::Target40},
-    {"RadioDestVer3",
-     TKind::Radio,
-     "Firebird 5.0",
-     {263, 28, 82, 17},
-     "RadioGroupDestVer",
-     AnchorDefault,
-     TFace::Normal,
-     true,
-     true,
-     false,
-     TCommand::Target50},
+};
+
+inline constexpr TControl ControlsBelowTargets[] = {
     {"CheckBoxCopyUsers",
      TKind::CheckBox,
      "Utwórz plik z security5.fdb i kopiuj użytkowników z bazy security.fdb",
@@ -258,7 +223,9 @@ inline constexpr TControl MainControls[] = {
      AnchorLeft | AnchorRight | AnchorBottom},
 };
 
-inline constexpr TMenuItem MainMenu[] = {
+// The menu: the items above the "Zaznacz bazy <version>" items (one a target, made from the
+// version rows below), those items, and the items below them.
+inline constexpr TMenuItem MenuAboveTargets[] = {
     {"Wskaplik1", "Pliki", 0},
     {"Wskabazy1", "Dodaj bazy", 1, TCommand::AddFiles},
     {"Dodajbazyzkataloguipodkatalogw1", "Dodaj bazy z katalogu", 1, TCommand::AddFolder},
@@ -266,10 +233,9 @@ inline constexpr TMenuItem MainMenu[] = {
      TCommand::AddProgramFolder},
     {"N3", "", 1},
     {"MenuItemCheckAll", "Zaznacz wszystko", 1, TCommand::CheckAll},
-    {"MenuItemCheck25", "Zaznacz bazy 2.5", 1, TCommand::Check25},
-    {"MenuItemCheck30", "Zaznacz bazy 3.0", 1, TCommand::Check30},
-    {"MenuItemCheck40", "Zaznacz bazy 4.0", 1, TCommand::Check40},
-    {"MenuItemCheck50", "Zaznacz bazy 5.0", 1, TCommand::Check50},
+};
+
+inline constexpr TMenuItem MenuBelowTargets[] = {
     {"MenuItemUncheckAll", "Odznacz wszystko", 1, TCommand::UncheckAll},
     {"N4", "", 1},
     {"MenuItemTrial", "Sprawdź zaznaczone bazy (bez konwersji)", 1, TCommand::CheckSelected},
@@ -358,9 +324,123 @@ inline constexpr TFileFilter DatabaseFilters[] = {
     {"Wszystkie pliki", "*"},
 };
 
+// ---- The parts made from the version rows: one target, one radio button and one menu item --
+
+// A name or caption made at compile time, held where a control's string_view points into it.
+struct TMadeText {
+    char text[40] = {};
+    std::size_t size = 0;
+    constexpr TMadeText& operator+=(std::string_view more) {
+        for (const char c : more)
+            if (c != '_') // "2_5" is spelled "25" in names
+                text[size++] = c;
+        return *this;
+    }
+    constexpr std::string_view View() const { return {text, size}; }
+};
+
+constexpr TMadeText Made(std::string_view a, std::string_view b) {
+    TMadeText t;
+    t += a;
+    t += b;
+    return t;
+}
+
+template <typename Make> constexpr std::array<TMadeText, TargetCount> PerTarget(Make make) {
+    std::array<TMadeText, TargetCount> texts{};
+    for (int i = 0; i < TargetCount; ++i)
+        texts[static_cast<std::size_t>(i)] = make(Targets[static_cast<std::size_t>(i)]);
+    return texts;
+}
+
+inline constexpr std::string_view Digits = "0123456789";
+inline constexpr auto RadioNames = PerTarget([](const TargetRow& t) {
+    return Made("RadioDestVer", Digits.substr(static_cast<std::size_t>(TargetIndex(t.target)), 1));
+});
+inline constexpr auto RadioCaptions =
+    PerTarget([](const TargetRow& t) { return Made("Firebird ", RowOf(t.kit).version); });
+inline constexpr auto CheckItemNames =
+    PerTarget([](const TargetRow& t) { return Made("MenuItemCheck", RowOf(t.kit).folder); });
+inline constexpr auto CheckItemCaptions =
+    PerTarget([](const TargetRow& t) { return Made("Zaznacz bazy ", RowOf(t.kit).version); });
+
+// The radio buttons side by side in their group box, the default target's checked.
+inline constexpr int RadioLeft = 8, RadioStep = 85, RadioWidth = 82;
+
+constexpr TCommand TargetCommand(int i) {
+    return static_cast<TCommand>(static_cast<int>(TCommand::Target25) + i);
+}
+constexpr TCommand CheckCommand(int i) {
+    return static_cast<TCommand>(static_cast<int>(TCommand::Check25) + i);
+}
+
+template <std::size_t A, std::size_t B>
+constexpr std::array<TControl, A + TargetCount + B> WithTargets(const TControl (&above)[A],
+                                                                const TControl (&below)[B]) {
+    std::array<TControl, A + TargetCount + B> all{};
+    std::size_t n = 0;
+    for (const auto& c : above)
+        all[n++] = c;
+    for (int i = 0; i < TargetCount; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        all[n++] = {RadioNames[k].View(),
+                    TKind::Radio,
+                    RadioCaptions[k].View(),
+                    {RadioLeft + RadioStep * i, 28, RadioWidth, 17},
+                    "RadioGroupDestVer",
+                    AnchorDefault,
+                    TFace::Normal,
+                    Targets[k].target == DefaultTarget,
+                    true,
+                    false,
+                    TargetCommand(i)};
+    }
+    for (const auto& c : below)
+        all[n++] = c;
+    return all;
+}
+
+template <std::size_t A, std::size_t B>
+constexpr std::array<TMenuItem, A + TargetCount + B> WithTargets(const TMenuItem (&above)[A],
+                                                                 const TMenuItem (&below)[B]) {
+    std::array<TMenuItem, A + TargetCount + B> all{};
+    std::size_t n = 0;
+    for (const auto& m : above)
+        all[n++] = m;
+    for (int i = 0; i < TargetCount; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        all[n++] = {CheckItemNames[k].View(), CheckItemCaptions[k].View(), 1, CheckCommand(i)};
+    }
+    for (const auto& m : below)
+        all[n++] = m;
+    return all;
+}
+
+inline constexpr auto MainControls = WithTargets(ControlsAboveTargets, ControlsBelowTargets);
+inline constexpr auto MainMenu = WithTargets(MenuAboveTargets, MenuBelowTargets);
+
+constexpr int TargetGroupWidth() {
+    for (const auto& c : ControlsAboveTargets)
+        if (c.name == "RadioGroupDestVer")
+            return c.rect.width;
+    return 0;
+}
+static_assert(RadioLeft + RadioStep * (TargetCount - 1) + RadioWidth <= TargetGroupWidth(),
+              "the target radio buttons do not fit in their group box");
+
+// A target more than the commands and the group box have room for does not build: its
+// commands go after Target50 and Check50, and the group box grows.
+static_assert(TargetCount ==
+                  static_cast<int>(TCommand::Target50) - static_cast<int>(TCommand::Target25) + 1,
+              "a target row needs its Target and Check commands in TCommand");
+static_assert(TargetCount ==
+                  static_cast<int>(TCommand::Check50) - static_cast<int>(TCommand::Check25) + 1,
+              "a target row needs its Target and Check commands in TCommand");
+
 } // namespace layout
 
-inline constexpr TWindow MainWindowLayout{"MainForm", "OdsLift", 365, 650, layout::MainControls};
+inline constexpr TWindow MainWindowLayout{"MainForm", "OdsLift", 365, 650,
+                                          std::span<const TControl>(layout::MainControls)};
 inline constexpr TWindow ParamsDialogLayout{"FormParams", "Parametry", 608, 177,
                                             layout::ParamsControls};
 inline constexpr TWindow PasswordDialogLayout{"PasswordBox", "", 360, 110,

@@ -166,11 +166,19 @@ public:
     RealServer(const RealServer&) = delete;
     RealServer& operator=(const RealServer&) = delete;
     ~RealServer() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            int status = 0;
-            ::waitpid(pid_, &status, 0);
+        if (pid_ <= 0)
+            return;
+        // Its own shutdown first; a server whose shutdown does not end (Firebird's handler of
+        // SIGTERM can wait on a thread of its own for ever) is ended after 10 s.
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        for (int i = 0; i < 200; ++i) {
+            if (::waitpid(pid_, &status, WNOHANG) == pid_)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, &status, 0);
     }
     bool Runs() const { return why_.empty(); }
     const std::string& Why() const { return why_; }
