@@ -62,6 +62,22 @@ Apply SwitchText(std::string Options::*field, const char* option) {
     };
 }
 
+// "databases of ODS 13.0 (4.0) to 5.0: ...", from the target row that raises a generation in
+// place.
+std::string FastUpgradeHelp() {
+    for (const auto& t : Targets) {
+        if (t.upgradesInPlace == VersionCode::Unknown)
+            continue;
+        const std::string to = VersionNumberText(t.kit);
+        return "databases of " + std::string(Generations[IndexOf(t.upgradesInPlace)].ods) + " (" +
+               VersionNumberText(KitOfCode(t.upgradesInPlace)) + ") to " + to +
+               ": a copy of the file and " + to + "'s\nown gfix -upgrade of the copy (" +
+               GfixPath(t.kit, OsType::Posix) +
+               "), no rebuild; only\nwhere no other process holds the source, else the pipe";
+    }
+    return {};
+}
+
 const std::vector<Spec>& Table() {
     static const std::vector<Spec> table = {
         {"--to", "VERSION", TargetList() + ": the target (required)",
@@ -124,11 +140,7 @@ const std::vector<Spec>& Table() {
          "every table must hold as many rows as the backup wrote (the\n"
          "source itself is never attached to)",
          Flag(&Options::verify)},
-        {"--fast-upgrade", nullptr,
-         "databases of ODS 13.0 (4.0) to 5.0: a copy of the file and 5.0's\n"
-         "own gfix -upgrade of the copy (5_0/bin/gfix), no rebuild; only\n"
-         "where no other process holds the source, else the pipe",
-         Flag(&Options::fastUpgrade)},
+        {"--fast-upgrade", nullptr, FastUpgradeHelp(), Flag(&Options::fastUpgrade)},
         {"--check", nullptr,
          "convert nothing: a trial of the metadata only (gbak -m) into the\n"
          "target's restore in a scratch folder, which is removed; names what\n"
@@ -156,9 +168,9 @@ std::string Head() {
            "results\ngo to the folder wynik of the working directory, below it as the sources lie "
            "below their\ncommon folder.\n\n"
            "PATH is a database file or a folder, searched with its subfolders (plain files named\n"
-           "*.fd*, links not followed). Without PATH the working directory and its folders " +
-           KitFolderList(" and ") + "\nare searched. Files that the probe (" + ProbeToolPath() +
-           " -h) does not recognise are\nlisted as skipped.\n\n";
+           "*.fd*, links not followed). Without PATH the working directory and its folders\n" +
+           KitFolderList(" and ") + " are searched. Files that the probe (" + ProbeToolPath() +
+           " -h) does not\nrecognise are listed as skipped.\n\n";
 }
 
 const char* const Tail =
