@@ -1,6 +1,7 @@
 #include "Report.h"
 
 #include "odslift/Finding.h"
+#include "odslift/OwnNames.h"
 #include "odslift/Versions.h"
 #include "platform/Platform.h"
 
@@ -178,7 +179,7 @@ std::optional<std::string> NotAReport(const std::string& path) {
 }
 
 std::error_code WriteReport(const std::string& path, const std::string& text) {
-    const std::string fresh = path + ".w-toku";
+    const std::string fresh = path + InProgressSuffix;
     if (const auto ec = platform::WriteWholeFile(fresh, text, false)) {
         platform::RemoveFile(fresh);
         return ec;
