@@ -78,87 +78,89 @@ std::string FastUpgradeHelp() {
     return {};
 }
 
-const std::vector<Spec>& Table() {
-    static const std::vector<Spec> table = {
-        {"--to", "VERSION", TargetList() + ": the target (required)",
-         [](Options& o, const std::string& v) -> std::optional<std::string> {
-             if (const auto t = TargetOfText(v)) {
-                 o.target = *t;
-                 return std::nullopt;
-             }
-             return "'" + v + "' is not a target: " + TargetList();
-         },
-         nullptr, "a version"},
-        {"--backup-params", "TEXT", "extra gbak switches for the backup (default: none)",
-         SwitchText(&Options::backupParams, "--backup-params")},
-        {"--restore-params", "TEXT",
-         std::string("extra gbak switches for the restore (default: ") + DefaultRestoreParams + ")",
-         SwitchText(&Options::restoreParams, "--restore-params")},
-        {"--backup-log", nullptr, "the backup writes <output>_BACKUP.log beside each result",
-         Flag(&Options::backupLog)},
-        {"--copy-users", nullptr,
-         "after the databases, carry the accounts of SECURITY.FDB into the\n"
-         "target's security database (targets " +
-             TargetRange(TransfersUsers) + ")",
-         Flag(&Options::copyUsers)},
-        {"--pass-file", nullptr,
-         "with --copy-users and a Firebird 2 SECURITY.FDB in the working\n"
-         "directory: keep the transfer script's output in wynik/pass.txt",
-         Flag(&Options::passFile)},
-        {"--password-env", "NAME",
-         "for 2.5: the running 2.5 server's SYSDBA password is in the\n"
-         "environment variable NAME; without it, it is asked for on the\n"
-         "terminal. It never appears on a command line or in a log.",
-         Text(&Options::passwordEnv)},
-        {"--kit", "DIR",
-         "work in DIR, the folder that holds " + KitFolderList(" and ") +
-             " (the\ntools are named relative to it, so wynik is made there too);\n"
-             "default: the working directory",
-         NonEmptyText(&Options::kit, "folder name")},
-        {"--clean", nullptr,
-         "empty an existing wynik first; without it a wynik that is not\n"
-         "empty stops the run before anything is written",
-         Flag(&Options::clean)},
-        {"--dry-run", nullptr,
-         "print the plan (source, generation, output, command) and run\n"
-         "nothing; nothing is deleted or created",
-         Flag(&Options::dryRun)},
-        {"--jobs", "N", "convert N databases side by side (default 1)",
-         [](Options& o, const std::string& v) -> std::optional<std::string> {
-             // Digits only: strtol alone would take " 2" or "+2".
-             const bool digits =
-                 !v.empty() && v.size() <= 2 && v.find_first_not_of("0123456789") == v.npos;
-             const long n = digits ? std::strtol(v.c_str(), nullptr, 10) : 0;
-             if (n < 1 || n > 64)
-                 return "'" + v + "' is not a number of jobs from 1 to 64";
-             o.jobs = static_cast<int>(n);
+// Every option, in the order --help lists them.
+const std::vector<Spec> OptionTable = {
+    {"--to", "VERSION", TargetList() + ": the target (required)",
+     [](Options& o, const std::string& v) -> std::optional<std::string> {
+         if (const auto t = TargetOfText(v)) {
+             o.target = *t;
              return std::nullopt;
-         },
-         nullptr, "a number"},
-        {"--verify", nullptr,
-         "check each result: its generation must be the target's, and\n"
-         "every table must hold as many rows as the backup wrote (the\n"
-         "source itself is never attached to)",
-         Flag(&Options::verify)},
-        {"--fast-upgrade", nullptr, FastUpgradeHelp(), Flag(&Options::fastUpgrade)},
-        {"--check", nullptr,
-         "convert nothing: a trial of the metadata only (gbak -m) into the\n"
-         "target's restore in a scratch folder, which is removed; names what\n"
-         "the target does differently with each database (external\n"
-         "functions, names it reserves, ...). wynik is not touched. Status 0\n"
-         "when every database was checked (warnings included), 1 when a\n"
-         "metadata restore failed",
-         Flag(&Options::check)},
-        {"--report", "FILE",
-         "one JSON object per line and database, and a last one with the\n"
-         "totals",
-         NonEmptyText(&Options::report, "file name")},
-        {"--verbose", nullptr, "the tools' output on standard output too", Flag(&Options::verbose)},
-        {"--help", nullptr, "this text", nullptr, [] { return HelpText(); }},
-        {"--version", nullptr, "the program's version", nullptr,
-         [] { return std::string(Version) + "\n"; }},
-    };
-    return table;
+         }
+         return "'" + v + "' is not a target: " + TargetList();
+     },
+     nullptr, "a version"},
+    {"--backup-params", "TEXT", "extra gbak switches for the backup (default: none)",
+     SwitchText(&Options::backupParams, "--backup-params")},
+    {"--restore-params", "TEXT",
+     std::string("extra gbak switches for the restore (default: ") + DefaultRestoreParams + ")",
+     SwitchText(&Options::restoreParams, "--restore-params")},
+    {"--backup-log", nullptr, "the backup writes <output>_BACKUP.log beside each result",
+     Flag(&Options::backupLog)},
+    {"--copy-users", nullptr,
+     "after the databases, carry the accounts of SECURITY.FDB into the\n"
+     "target's security database (targets " +
+         TargetRange(TransfersUsers) + ")",
+     Flag(&Options::copyUsers)},
+    {"--pass-file", nullptr,
+     "with --copy-users and a Firebird 2 SECURITY.FDB in the working\n"
+     "directory: keep the transfer script's output in wynik/pass.txt",
+     Flag(&Options::passFile)},
+    {"--password-env", "NAME",
+     "for 2.5: the running 2.5 server's SYSDBA password is in the\n"
+     "environment variable NAME; without it, it is asked for on the\n"
+     "terminal. It never appears on a command line or in a log.",
+     Text(&Options::passwordEnv)},
+    {"--kit", "DIR",
+     "work in DIR, the folder that holds " + KitFolderList(" and ") +
+         " (the\ntools are named relative to it, so wynik is made there too);\n"
+         "default: the working directory",
+     NonEmptyText(&Options::kit, "folder name")},
+    {"--clean", nullptr,
+     "empty an existing wynik first; without it a wynik that is not\n"
+     "empty stops the run before anything is written",
+     Flag(&Options::clean)},
+    {"--dry-run", nullptr,
+     "print the plan (source, generation, output, command) and run\n"
+     "nothing; nothing is deleted or created",
+     Flag(&Options::dryRun)},
+    {"--jobs", "N", "convert N databases side by side (default 1)",
+     [](Options& o, const std::string& v) -> std::optional<std::string> {
+         // Digits only: strtol alone would take " 2" or "+2".
+         const bool digits =
+             !v.empty() && v.size() <= 2 && v.find_first_not_of("0123456789") == v.npos;
+         const long n = digits ? std::strtol(v.c_str(), nullptr, 10) : 0;
+         if (n < 1 || n > 64)
+             return "'" + v + "' is not a number of jobs from 1 to 64";
+         o.jobs = static_cast<int>(n);
+         return std::nullopt;
+     },
+     nullptr, "a number"},
+    {"--verify", nullptr,
+     "check each result: its generation must be the target's, and\n"
+     "every table must hold as many rows as the backup wrote (the\n"
+     "source itself is never attached to)",
+     Flag(&Options::verify)},
+    {"--fast-upgrade", nullptr, FastUpgradeHelp(), Flag(&Options::fastUpgrade)},
+    {"--check", nullptr,
+     "convert nothing: a trial of the metadata only (gbak -m) into the\n"
+     "target's restore in a scratch folder, which is removed; names what\n"
+     "the target does differently with each database (external\n"
+     "functions, names it reserves, ...). wynik is not touched. Status 0\n"
+     "when every database was checked (warnings included), 1 when a\n"
+     "metadata restore failed",
+     Flag(&Options::check)},
+    {"--report", "FILE",
+     "one JSON object per line and database, and a last one with the\n"
+     "totals",
+     NonEmptyText(&Options::report, "file name")},
+    {"--verbose", nullptr, "the tools' output on standard output too", Flag(&Options::verbose)},
+    {"--help", nullptr, "this text", nullptr, [] { return HelpText(); }},
+    {"--version", nullptr, "the program's version", nullptr,
+     [] { return std::string(Version) + "\n"; }},
+};
+
+const std::vector<Spec>& Table() {
+    return OptionTable;
 }
 
 std::string Head() {
@@ -218,6 +220,17 @@ std::string HelpText() {
     return text + Tail;
 }
 
+namespace {
+
+const Spec* SpecNamed(const std::string& name) {
+    for (const Spec& s : Table())
+        if (name == s.name)
+            return &s;
+    return nullptr;
+}
+
+} // namespace
+
 ParseOutcome ParseOptions(const std::vector<std::string>& args, Options& o) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string a = args[i], value;
@@ -236,10 +249,7 @@ ParseOutcome ParseOptions(const std::vector<std::string>& args, Options& o) {
             o.paths.push_back(a);
             continue;
         }
-        const Spec* spec = nullptr;
-        for (const Spec& s : Table())
-            if (a == s.name)
-                spec = &s;
+        const Spec* spec = SpecNamed(a);
         if (!spec)
             return UsageOutcome("unknown option '" + a + "'");
         if (spec->print) {
@@ -248,13 +258,11 @@ ParseOutcome ParseOptions(const std::vector<std::string>& args, Options& o) {
             r.out = spec->print();
             return r;
         }
-        if (spec->argument) {
-            if (!hasValue) {
-                if (i + 1 >= args.size())
-                    return UsageOutcome("option '" + a + "' requires " + spec->needs);
-                value = args[++i];
-            }
-        } else if (hasValue) {
+        if (spec->argument && !hasValue) {
+            if (i + 1 >= args.size())
+                return UsageOutcome("option '" + a + "' requires " + spec->needs);
+            value = args[++i];
+        } else if (!spec->argument && hasValue) {
             return UsageOutcome("option '" + a + "' takes no argument");
         }
         if (const auto error = spec->apply(o, value))

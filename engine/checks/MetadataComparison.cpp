@@ -1,5 +1,8 @@
 #include "checks/MetadataComparison.h"
 
+#include <optional>
+#include <utility>
+
 #include "tools/Text.h"
 
 #include <algorithm>
@@ -209,6 +212,34 @@ std::vector<MetadataObject> ReadMetadata(const LineList& lines) {
     return objects;
 }
 
+namespace {
+
+// RDB$FIELD_TYPE's names of the types that have no length, precision or subtype in their name.
+std::optional<std::string> PlainTypeName(int type) {
+    static const std::pair<int, const char*> Names[] = {
+        {7, "SMALLINT"},
+        {8, "INTEGER"},
+        {16, "BIGINT"},
+        {26, "INT128"},
+        {10, "FLOAT"},
+        {27, "DOUBLE PRECISION"},
+        {12, "DATE"},
+        {13, "TIME"},
+        {35, "TIMESTAMP"},
+        {28, "TIME WITH TIME ZONE"},
+        {29, "TIMESTAMP WITH TIME ZONE"},
+        {23, "BOOLEAN"},
+        {24, "DECFLOAT(16)"},
+        {25, "DECFLOAT(34)"},
+    };
+    for (const auto& [code, name] : Names)
+        if (code == type)
+            return std::string(name);
+    return std::nullopt;
+}
+
+} // namespace
+
 std::string ColumnTypeText(const std::string& detail) {
     const auto p = detail::SplitAt(detail, ',');
     if (p.size() < 7)
@@ -219,71 +250,20 @@ std::string ColumnTypeText(const std::string& detail) {
     const std::string& length = p[3];
     const std::string& precision = p[4];
     const std::string& charset = p[5];
-    std::string text;
     const bool exact = (type == 7 || type == 8 || type == 16 || type == 26) && (sub != 0 || scale);
-    if (exact) {
+    std::string text;
+    if (exact)
         text = std::string(sub == 2 ? "DECIMAL(" : "NUMERIC(") + precision + "," +
                std::to_string(scale) + ")";
-    } else {
-        switch (type) {
-        case 7:
-            text = "SMALLINT";
-            break;
-        case 8:
-            text = "INTEGER";
-            break;
-        case 16:
-            text = "BIGINT";
-            break;
-        case 26:
-            text = "INT128";
-            break;
-        case 10:
-            text = "FLOAT";
-            break;
-        case 27:
-            text = "DOUBLE PRECISION";
-            break;
-        case 12:
-            text = "DATE";
-            break;
-        case 13:
-            text = "TIME";
-            break;
-        case 35:
-            text = "TIMESTAMP";
-            break;
-        case 28:
-            text = "TIME WITH TIME ZONE";
-            break;
-        case 29:
-            text = "TIMESTAMP WITH TIME ZONE";
-            break;
-        case 23:
-            text = "BOOLEAN";
-            break;
-        case 24:
-            text = "DECFLOAT(16)";
-            break;
-        case 25:
-            text = "DECFLOAT(34)";
-            break;
-        case 14:
-            text = "CHAR(" + length + ")";
-            break;
-        case 37:
-            text = "VARCHAR(" + length + ")";
-            break;
-        case 40:
-            text = "CSTRING(" + length + ")";
-            break;
-        case 261:
-            text = "BLOB SUB_TYPE " + std::to_string(sub);
-            break;
-        default:
-            text = "typ " + p[0];
-        }
-    }
+    else if (type == 14 || type == 37 || type == 40)
+        text = std::string(type == 14   ? "CHAR("
+                           : type == 37 ? "VARCHAR("
+                                        : "CSTRING(") +
+               length + ")";
+    else if (type == 261)
+        text = "BLOB SUB_TYPE " + std::to_string(sub);
+    else
+        text = PlainTypeName(type).value_or("typ " + p[0]);
     if (!charset.empty())
         text += " CHARACTER SET " + charset;
     if (p[6] == "IDENTITY")

@@ -54,6 +54,8 @@ private:
     void Tell(std::unique_lock<std::mutex>& lock);
     bool WaitFor(Job& job);
     ToolRunResult Reported(Job& job);
+    void SettleAlongside(Job& job);
+    bool RunAndSettleHere(const std::string& path);
     void WriteHead(Job& job);
 
     ConversionRun& r_;
@@ -271,6 +273,37 @@ ToolRunResult ConversionRun::Jobs::Reported(Job& job) {
     return r_.runner_.ReportRun(std::move(job.result), true);
 }
 
+// Side by side: the job's pipeline waited for and settled. After a stop no job starts; the
+// ones that had started (in feed order, so not only the first of the list) are waited for and
+// settled, the others left out.
+void ConversionRun::Jobs::SettleAlongside(Job& job) {
+    if (!WaitFor(job)) {
+        summary_.stopped = true;
+        return;
+    }
+    ++summary_.taken;
+    WriteHead(job);
+    for (const auto& l : job.step.notes)
+        r_.host_.AppendLog(l);
+    const ToolRunResult run = Reported(job);
+    r_.Settle(job.step, run,
+              job.done ? std::chrono::duration<double>(job.end - job.start).count() : 0, summary_);
+}
+
+// One by one: the database's step begun, its tools run on this thread, and it settled; false
+// when the run stops there.
+bool ConversionRun::Jobs::RunAndSettleHere(const std::string& path) {
+    Job job;
+    job.step.path = path;
+    ++summary_.taken;
+    BeginHere(job);
+    const auto started = Clock::now();
+    const ToolRunResult run = RunHere(job);
+    r_.Settle(job.step, run, std::chrono::duration<double>(Clock::now() - started).count(),
+              summary_);
+    return !run.stopped && !StopRequested();
+}
+
 void ConversionRun::Jobs::Run() {
     Prepare();
     control_.stopRequested = [this] { return StopRequested(); };
@@ -289,41 +322,14 @@ void ConversionRun::Jobs::Run() {
     // every turn and never past its current end. Side by side, the list is what was begun.
     const int count = alongside_ ? static_cast<int>(list_.size()) : catalogue.Count();
     for (int i = 0; i < count; ++i) {
-        Job here;
-        if (!alongside_) {
-            if (i >= catalogue.Count() || !catalogue.Entry(i).Selected())
-                continue;
-            here.step.path = catalogue.Entry(i).Path();
-        }
-        Job& job = alongside_ ? list_[static_cast<std::size_t>(i)] : here;
-        // After a stop no database starts. Side by side, the ones that had started (in feed
-        // order, so not only the first of the list) are waited for and settled.
-        if (!alongside_ && StopRequested()) {
-            summary_.stopped = true;
-            break;
-        }
-        ToolRunResult run;
-        double seconds = 0;
         if (alongside_) {
-            if (!WaitFor(job)) {
-                summary_.stopped = true;
-                continue;
-            }
-            ++summary_.taken;
-            WriteHead(job);
-            for (const auto& l : job.step.notes)
-                r_.host_.AppendLog(l);
-            run = Reported(job);
-            seconds = job.done ? std::chrono::duration<double>(job.end - job.start).count() : 0;
-        } else {
-            ++summary_.taken;
-            BeginHere(job);
-            const auto started = Clock::now();
-            run = RunHere(job);
-            seconds = std::chrono::duration<double>(Clock::now() - started).count();
+            SettleAlongside(list_[static_cast<std::size_t>(i)]);
+            continue;
         }
-        r_.Settle(job.step, run, seconds, summary_);
-        if (!alongside_ && (run.stopped || StopRequested())) {
+        if (i >= catalogue.Count() || !catalogue.Entry(i).Selected())
+            continue;
+        // After a stop no database starts.
+        if (StopRequested() || !RunAndSettleHere(catalogue.Entry(i).Path())) {
             summary_.stopped = true;
             break;
         }

@@ -209,6 +209,43 @@ bool IsLegacySecurityPath(const TDatabaseCatalogue& catalogue, const std::string
     return false;
 }
 
+namespace {
+
+// A step failed: its exit status (-1 when it could not start), its command and, for a script,
+// the first line that says what failed (isql may end with 0 all the same). How many failed.
+std::size_t NoteFailure(std::vector<TransferFailure>& failures, const ToolRunResult& r,
+                        const ToolCommand& command, const LineList* said) {
+    const std::string why = said ? ScriptFailure(*said) : std::string();
+    if (!r.started || r.exitStatus != 0 || !why.empty())
+        failures.push_back({r.started ? r.exitStatus : -1, command.text, why});
+    return failures.size();
+}
+
+// A script's output names the accounts with their new passwords: the log shows them masked,
+// `passFile` (when given) keeps them.
+void RunTransferScript(const TransferRun& run, const ToolCommand& command,
+                       const std::string& passFile, std::vector<TransferFailure>& failures) {
+    LineList lines;
+    const ToolRunResult r = run.runner.RunToolCommand(command, false, &lines);
+    std::string shown;
+    for (const auto& l : MaskPasswords(lines))
+        shown += l + "\n";
+    run.host.AppendLog(RemoveMissingMessageNoise(std::move(shown)));
+    run.host.ProcessPendingEvents();
+    NoteFailure(failures, r, command, &lines);
+    if (passFile.empty())
+        return;
+    std::string text;
+    for (const auto& l : lines)
+        text += l + "\r\n";
+    // Owner-only on Linux: the file holds what the script says about the accounts.
+    if (const auto ec = platform::WriteWholeFile(passFile, platform::EncodeAnsi(text), true))
+        throw std::runtime_error(
+            msg::QuotedFileNotWritten(msg::Shown(passFile), platform::SystemErrorText(ec)));
+}
+
+} // namespace
+
 std::vector<TransferFailure> TransferUsers(const TransferRun& run) {
     CommandRunner& runner = run.runner;
     IEngineHost& host = run.host;
@@ -222,35 +259,12 @@ std::vector<TransferFailure> TransferUsers(const TransferRun& run) {
         LegacySecurityIndex(catalogue, LegacySecurityIdentity(run.programFolder)) >= 0;
     const TransferCommands c =
         TransferCommandsFor(target, HostOs, run.legacyResult, run.listedResult);
-    // A step failed: its exit status (-1 when it could not start), its command and, for a
-    // script, the first line that says what failed (isql may end with 0 all the same).
     auto check = [&failures](const ToolRunResult& r, const ToolCommand& command,
                              const LineList* said = nullptr) {
-        const std::string why = said ? ScriptFailure(*said) : std::string();
-        if (!r.started || r.exitStatus != 0 || !why.empty())
-            failures.push_back({r.started ? r.exitStatus : -1, command.text, why});
-        return failures.size();
+        return NoteFailure(failures, r, command, said);
     };
-    // A script's output names the accounts with their new passwords: the log shows them masked,
-    // pass.txt keeps them.
     auto runScript = [&](const ToolCommand& command, bool writePassFile) {
-        LineList lines;
-        const ToolRunResult r = runner.RunToolCommand(command, false, &lines);
-        std::string shown;
-        for (const auto& l : MaskPasswords(lines))
-            shown += l + "\n";
-        host.AppendLog(RemoveMissingMessageNoise(std::move(shown)));
-        host.ProcessPendingEvents();
-        check(r, command, &lines);
-        if (!writePassFile)
-            return;
-        std::string text;
-        for (const auto& l : lines)
-            text += l + "\r\n";
-        // Owner-only on Linux: the file holds what the script says about the accounts.
-        if (const auto ec = platform::WriteWholeFile(c.passFile, platform::EncodeAnsi(text), true))
-            throw std::runtime_error(
-                msg::QuotedFileNotWritten(msg::Shown(c.passFile), platform::SystemErrorText(ec)));
+        RunTransferScript(run, command, writePassFile ? c.passFile : std::string(), failures);
     };
     host.AppendLog(msg::CopyingUsers(msg::Shown(std::string(RowOf(target).securityDatabase))));
     if (!legacy) {

@@ -509,6 +509,24 @@ std::string SecurityNotRestored(const Shown& security, int code) {
 
 // --- The run's last lines ---------------------------------------------------------------------
 
+namespace {
+
+std::string FailureLine(const ConversionFailure& f, bool trial) {
+    const std::string head = f.byCheck ? std::string("Błąd sprawdzenia wyniku: ")
+                             : trial   ? "Błąd próby (kod " + std::to_string(f.code) + "): "
+                                       : "Błąd konwersji (kod " + std::to_string(f.code) + "): ";
+    return head + Shown(f.path) + (f.reason.empty() ? "" : ": " + f.reason);
+}
+
+std::string WarnedLine(const Warned& w) {
+    std::string line = "Z ostrzeżeniami: " + Shown(w.path) + ": ";
+    for (std::size_t i = 0; i < w.findings.size(); ++i)
+        line += (i > 0 ? "; " : "") + FindingSummaryText(w.findings[i]);
+    return line;
+}
+
+} // namespace
+
 std::vector<std::string> SummaryLines(const RunSummary& summary) {
     std::vector<std::string> lines;
     if (summary.stopped)
@@ -530,24 +548,15 @@ std::vector<std::string> SummaryLines(const RunSummary& summary) {
     for (const auto& k : summary.skipped)
         lines.push_back("Pominięto: " + Shown(k.path) + (k.reason.empty() ? "" : ": " + k.reason));
     for (const auto& f : summary.failures)
-        lines.push_back((f.byCheck ? std::string("Błąd sprawdzenia wyniku: ")
-                         : summary.trial
-                             ? "Błąd próby (kod " + std::to_string(f.code) + "): "
-                             : "Błąd konwersji (kod " + std::to_string(f.code) + "): ") +
-                        Shown(f.path) + (f.reason.empty() ? "" : ": " + f.reason));
+        lines.push_back(FailureLine(f, summary.trial));
     for (const auto& f : summary.transferFailures)
         lines.push_back("Błąd kopiowania użytkowników (kod " + std::to_string(f.code) +
                         "): " + f.step + (f.reason.empty() ? "" : ": " + f.reason));
-    if (!summary.warned.empty()) {
+    if (!summary.warned.empty())
         lines.push_back("Bazy z ostrzeżeniami: " + std::to_string(summary.warned.size()) + " z " +
                         std::to_string(summary.converted));
-        for (const auto& w : summary.warned) {
-            std::string line = "Z ostrzeżeniami: " + Shown(w.path) + ": ";
-            for (std::size_t i = 0; i < w.findings.size(); ++i)
-                line += (i > 0 ? "; " : "") + FindingSummaryText(w.findings[i]);
-            lines.push_back(line);
-        }
-    }
+    for (const auto& w : summary.warned)
+        lines.push_back(WarnedLine(w));
     lines.push_back(summary.trial ? "Sprawdzenie zakończone" : "Konwwersja zakończona");
     // Each line is one line, whatever a reason took from a tool's output.
     for (auto& l : lines)
