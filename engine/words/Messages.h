@@ -1,10 +1,10 @@
 // The engine's own words: every line it writes to the log, every reason it gives in the summary
 // and every box it shows, in Polish, each under a name with the data it says something about.
 // The engine's files decide; Messages.cpp words, and FindingMessages.cpp words what the result
-// check found (CheckLogLine, CheckLogReason, declared with their data in CheckFinding.h) and
-// what the target does differently (FindingText, FindingSummaryText in Findings.h). The batch
-// words the same data in English in its own files (batch/Report.cpp), and the window's captions
-// are in form/Captions.h.
+// check found (CheckLogLine, CheckLogReason, at the end of this header) and what the target does
+// differently (FindingText here, FindingSummaryText in odslift/Words.h, which the window shows
+// itself). The batch words the same data in English in its own files (batch/Report.cpp), and
+// the window's captions are in form/Captions.h.
 //
 // Every path and file name arrives as a Shown, the one way a name reaches a person.
 #pragma once
