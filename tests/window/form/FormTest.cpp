@@ -296,8 +296,14 @@ TEST_F(Form, TheResultCheckIsKeptAndRuns) {
     const auto has = [this](const std::string& line) {
         return std::find(view.log.begin(), view.log.end(), line) != view.log.end();
     };
-    EXPECT_TRUE(has("Przekonwertowane bazy: 3 z 3"));
-    EXPECT_TRUE(has("Sprawdzone wyniki: 3 z 3"));
+    // What the window said, for a run that did not get as far as its summary.
+    std::string said;
+    for (const auto& l : view.log)
+        said += l + "\n";
+    for (const auto& b : view.boxes)
+        said += "[box] " + b + "\n";
+    EXPECT_TRUE(has("Przekonwertowane bazy: 3 z 3")) << said;
+    EXPECT_TRUE(has("Sprawdzone wyniki: 3 z 3")) << said;
     EXPECT_TRUE(has("Sprawdzenie wyniku: 1 tabel, liczba wierszy każdej zgodna z backupem."));
 }
 
