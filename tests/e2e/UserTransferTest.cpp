@@ -18,24 +18,7 @@ using ::testing::Not;
 
 namespace {
 
-const std::string Sep(38, '=');
-
-class Conversion : public KitWorkspace {
-protected:
-    // Three databases in two directories, listed in this order and all checked.
-    void ThreeDatabases() {
-        fs::create_directories("dane/A");
-        fs::create_directories("dane/B");
-        MakeStandInDatabase("dane/A/one.fdb", 11, 2, "rows of one ż");
-        MakeStandInDatabase("dane/A/two.fdb", 12, 0, std::string(100000, 'x'));
-        MakeStandInDatabase("dane/B/three.fdb", 13, 0, "rows of three");
-        AddFiles(*engine, host, {"dane/A/one.fdb", "dane/A/two.fdb", "dane/B/three.fdb"});
-        ASSERT_EQ(engine->Catalogue.Count(), 3);
-        engine->Catalogue.CheckAll(true);
-    }
-};
-
-class UserTransfer : public Conversion {
+class UserTransfer : public KitWorkspace {
 protected:
     void ListSecurity(int odsMajor) {
         MakeStandInDatabase("SECURITY.FDB", odsMajor, odsMajor == 11 ? 2 : 0, "legacy users");

@@ -7,6 +7,7 @@
 #include "odslift/IEngineHost.h"
 
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 
 #include <chrono>
@@ -162,6 +163,20 @@ std::string ShellQuoted(const std::string& text);
 
 // Runs a shell command and returns its output (for checks outside the program).
 std::string Shell(const std::string& command, int* status = nullptr);
+
+// A probe for the catalogue without a tool: each path's generation by its number, and how many
+// times it was asked.
+struct FakeProbe {
+    std::map<std::string, int> codes; // the generations' numbers
+    int calls = 0;
+    TDatabaseCatalogue::Prober Fn() {
+        return [this](const std::string& p) {
+            ++calls;
+            const auto it = codes.find(p);
+            return static_cast<VersionCode>(it == codes.end() ? 0 : it->second);
+        };
+    }
+};
 
 // The window's commands, as the form runs them over an engine: refusals and files that could
 // not be added in boxes, the wait cursor, the folder opened after a run (into host.opened).

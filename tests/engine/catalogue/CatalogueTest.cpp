@@ -18,18 +18,6 @@ using namespace odslift::test;
 
 namespace {
 
-struct FakeProbe {
-    std::map<std::string, int> codes; // the generations' numbers
-    int calls = 0;
-    TDatabaseCatalogue::Prober Fn() {
-        return [this](const std::string& p) {
-            ++calls;
-            const auto it = codes.find(p);
-            return static_cast<VersionCode>(it == codes.end() ? 0 : it->second);
-        };
-    }
-};
-
 TEST(Catalogue, AddReprobesAndRefusesDoubles) {
     FakeProbe probe{{{"a.fdb", 2}, {"A.FDB", 2}, {"/p/a.fdb", 2}, {"bad.fdb", 0}}};
     TDatabaseCatalogue c(probe.Fn());

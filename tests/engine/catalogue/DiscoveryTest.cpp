@@ -21,18 +21,6 @@ using ::testing::Not;
 
 namespace {
 
-struct FakeProbe {
-    std::map<std::string, int> codes; // the generations' numbers
-    int calls = 0;
-    TDatabaseCatalogue::Prober Fn() {
-        return [this](const std::string& p) {
-            ++calls;
-            const auto it = codes.find(p);
-            return static_cast<VersionCode>(it == codes.end() ? 0 : it->second);
-        };
-    }
-};
-
 #ifndef _WIN32 // the Windows build checks discovery in its own end-to-end test
 class Discovery : public ::testing::Test {
 protected:

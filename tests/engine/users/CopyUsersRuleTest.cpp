@@ -18,18 +18,6 @@ using namespace odslift::test;
 
 namespace {
 
-struct FakeProbe {
-    std::map<std::string, int> codes; // the generations' numbers
-    int calls = 0;
-    TDatabaseCatalogue::Prober Fn() {
-        return [this](const std::string& p) {
-            ++calls;
-            const auto it = codes.find(p);
-            return static_cast<VersionCode>(it == codes.end() ? 0 : it->second);
-        };
-    }
-};
-
 TEST(CopyUsersRule, Decisions) {
     FakeProbe probe{{{"SECURITY.FDB", 2}, {"security.fdb", 3}, {"/x/SECURITY.FDB", 2}, {"a", 2}}};
     const struct {
