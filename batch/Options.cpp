@@ -99,11 +99,13 @@ const std::vector<Spec> OptionTable = {
     {"--copy-users", nullptr,
      "after the databases, carry the accounts of SECURITY.FDB into the\n"
      "target's security database (targets " +
-         TargetRange(TransfersUsers) + ")",
+         TargetRange(TransfersUsers) +
+         "), each with a new password\n"
+         "kept in wynik/pass.txt",
      Flag(&Options::copyUsers)},
     {"--pass-file", nullptr,
-     "with --copy-users and a Firebird 2 SECURITY.FDB in the working\n"
-     "directory: keep the transfer script's output in wynik/pass.txt",
+     "kept for older scripts: --copy-users always keeps the accounts'\n"
+     "new passwords in wynik/pass.txt, the one place they are written",
      Flag(&Options::passFile)},
     {"--password-env", "NAME",
      "for 2.5: the running 2.5 server's SYSDBA password is in the\n"

@@ -4,6 +4,7 @@
 #include "odslift/OwnNames.h"
 #include "odslift/Versions.h"
 #include "platform/Platform.h"
+#include "platform/TextUtil.h"
 
 #include <ctime>
 #include <nlohmann/json.hpp>
@@ -136,8 +137,63 @@ std::string TotalsLine(int converted, int failed, std::size_t skipped, bool inte
     return Dump(Json{{"totals", totals}});
 }
 
-std::string TransferLine(const std::string& reason) {
-    return Dump(Json{{"copyUsers", Json{{"status", "failed"}, {"reason", reason}}}});
+std::string AccountCauseText(const NotCarried& account, TargetVersion target) {
+    const std::string version = TargetDisplayName(target);
+    switch (account.cause) {
+    case AccountCause::NameTooLong:
+        return "the name is too long for " + version + " (" + std::to_string(account.name.size()) +
+               " bytes; it takes " +
+               (target == TargetVersion::Fb30 ? "31 bytes)" : "63 characters)");
+    case AccountCause::NamePartTooLong:
+        return "a first, middle or last name is longer than 32 characters";
+    case AccountCause::Exists:
+        return "already in the target";
+    case AccountCause::Refused:
+        return version + " refused it (SQLSTATE " + account.sqlState + ", code " + account.gdsCode +
+               ")";
+    case AccountCause::Unconfirmed:
+        return "the script ended before it said the account was made (its password is kept)";
+    }
+    return {};
+}
+
+std::string AccountsText(const AccountsTransfer& accounts) {
+    std::string line = "accounts: " + std::to_string(accounts.carried) + " carried into " +
+                       platform::ShownText(accounts.into);
+    if (!accounts.notCarried.empty()) {
+        line += ", " + std::to_string(accounts.notCarried.size()) + " not carried (";
+        for (std::size_t i = 0; i < accounts.notCarried.size(); ++i)
+            line += (i > 0 ? "; " : "") +
+                    platform::ShownText(AccountNameShown(accounts.notCarried[i].name)) + ": " +
+                    AccountCauseText(accounts.notCarried[i], accounts.target);
+        line += ")";
+    }
+    if (!accounts.passFile.empty())
+        line += "; new passwords in " + platform::ShownText(accounts.passFile);
+    return line;
+}
+
+std::string TransferLine(const std::optional<AccountsTransfer>& accounts,
+                         const std::string& reason) {
+    Json o;
+    o["status"] = reason.empty() && accounts && accounts->notCarried.empty() ? "carried" : "failed";
+    if (accounts) {
+        o["carried"] = accounts->carried;
+        o["into"] = accounts->into;
+        Json notCarried = Json::array();
+        for (const auto& n : accounts->notCarried) {
+            Json a;
+            PutName(a, "account", n.name);
+            a["cause"] = AccountCauseText(n, accounts->target);
+            notCarried.push_back(a);
+        }
+        o["notCarried"] = notCarried;
+        if (!accounts->passFile.empty())
+            o["passFile"] = accounts->passFile;
+    }
+    if (!reason.empty())
+        o["reason"] = reason;
+    return Dump(Json{{"copyUsers", o}});
 }
 
 std::string RunLine(TargetVersion target, bool check) {

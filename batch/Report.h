@@ -1,6 +1,7 @@
 // The report of --report: one JSON object a line and database, and a last one with the totals.
 #pragma once
 
+#include "odslift/Accounts.h"
 #include "odslift/CheckFinding.h"
 #include "odslift/Finding.h"
 #include "odslift/Types.h"
@@ -43,8 +44,16 @@ std::string FindingReportText(const Finding& f, TargetVersion target);
 // `checked`: a trial's totals, whose databases were checked rather than converted.
 std::string TotalsLine(int converted, int failed, std::size_t skipped, bool interrupted,
                        int warned = 0, bool checked = false);
-// The transfer of the accounts that failed, and why: {"copyUsers": {"status": "failed", ...}}.
-std::string TransferLine(const std::string& reason);
+// Why an account was not carried, in the report's words.
+std::string AccountCauseText(const NotCarried& account, TargetVersion target);
+// The transfer's line for a person: "accounts: 12 carried into wynik/security5.fdb, 1 not
+// carried (JAN: already in the target); new passwords in wynik/pass.txt".
+std::string AccountsText(const AccountsTransfer& accounts);
+// The transfer of the accounts: {"copyUsers": {"status": "carried" or "failed", "carried": n,
+// "into": ..., "notCarried": [{"account": ..., "cause": ...}], "passFile": ..., "reason": ...}},
+// the counts where its script said them, the reason where a step failed.
+std::string TransferLine(const std::optional<AccountsTransfer>& accounts,
+                         const std::string& reason);
 // The first line of a run's report, written before anything is converted and kept as the first
 // line of the whole report: {"run": {"started": ISO time, "target": "5.0", "mode": "convert" or
 // "check"}}. A report that holds it and no totals is of a run that did not end.

@@ -112,6 +112,30 @@ std::optional<int> BatchJob::CheckKit() {
     return std::nullopt;
 }
 
+std::optional<int> BatchJob::RecoverTransfers() {
+    // A plan touches nothing; a run holds the lock, so no other run can be writing the kit.
+    if (o_.dryRun)
+        return std::nullopt;
+    bool recovered = false;
+    for (const auto& t : engine_.RecoverInterruptedTransfers(true)) {
+        if (t.putBack) {
+            recovered = true;
+            host_.PrintLine("note: a killed account transfer had left accounts in " +
+                            OneLine(t.security) + ": they are in " + OneLine(t.into) +
+                            ", their new passwords in " + OneLine(t.passFile) + ", and " +
+                            OneLine(t.security) + " was put back from its pristine copy");
+        } else {
+            return Refuse("a killed account transfer left " + OneLine(t.security) +
+                          " changed and it could not be put back (" + OneLine(t.why) + "): copy " +
+                          OneLine(t.security) + ".copy over it");
+        }
+    }
+    // A conversion empties wynik first, which now holds those accounts.
+    if (recovered && !o_.check)
+        return Refuse("take the accounts out of wynik, then run again");
+    return std::nullopt;
+}
+
 void BatchJob::NameMissingTools() {
     if (const auto ways = WaysDown(engine_.Settings.Target); !ways.empty())
         host_.PrintLine("note: the kit goes down by: " + WaysDownText(ways, " to ", " by "));
@@ -250,12 +274,9 @@ std::optional<int> BatchJob::ApplyRules() {
         if (d.ShowUnavailable)
             return Refuse("--copy-users needs a listed SECURITY.FDB in the working directory");
         engine_.Settings.CopyUsers = d.CopyUsers;
-        engine_.Settings.WritePassFile = d.PassFileAllowed && o_.passFile;
-        if (o_.passFile && !d.PassFileAllowed)
-            host_.PrintLine(
-                "--pass-file does not apply: the listed SECURITY.FDB is not the working "
-                "directory's Firebird 2 security database, so the accounts are carried by "
-                "copy_users.sql, which writes no passwords");
+        // Each account gets a new password that only the pass file keeps: no transfer runs
+        // without it.
+        engine_.Settings.WritePassFile = true;
     }
 
     return std::nullopt;
@@ -421,14 +442,18 @@ int BatchJob::Finish(const RunSummary& summary) {
             (transfer.empty() ? "" : "; ") + f.step + (f.reason.empty() ? "" : ": " + f.reason);
     if (!transfer.empty())
         host_.PrintLine("copy-users failed: " + transfer);
+    if (summary.accounts)
+        host_.PrintLine(AccountsText(*summary.accounts));
+    const bool transferFailed =
+        !transfer.empty() || (summary.accounts && !summary.accounts->notCarried.empty());
     if (!reportFile_.empty()) {
         std::string text = runLine_.empty() ? std::string() : runLine_ + "\n";
         for (const auto& r : records_)
             text += ReportLine(r, engine_.Settings.Target) + "\n";
         for (const auto& r : skipped_)
             text += ReportLine(r, engine_.Settings.Target) + "\n";
-        if (!transfer.empty())
-            text += TransferLine(transfer) + "\n";
+        if (!transfer.empty() || summary.accounts)
+            text += TransferLine(summary.accounts, transfer) + "\n";
         text +=
             TotalsLine(converted, failed, skipped_.size() + static_cast<std::size_t>(notStarted),
                        interrupted, warned, o_.check) +
@@ -448,14 +473,16 @@ int BatchJob::Finish(const RunSummary& summary) {
         skipped_.size() + static_cast<std::size_t>(notStarted), interrupted ? ", interrupted" : "");
     if (interrupted)
         return ExitInterrupted;
-    return failed == 0 && notStarted == 0 && transfer.empty() && !namedMissing_ ? ExitConverted
-                                                                                : ExitFailed;
+    return failed == 0 && notStarted == 0 && !transferFailed && !namedMissing_ ? ExitConverted
+                                                                               : ExitFailed;
 }
 
 int BatchJob::Run() {
     if (const auto end = TakeLock())
         return *end;
     if (const auto end = CheckKit())
+        return *end;
+    if (const auto end = RecoverTransfers())
         return *end;
     NameMissingTools();
     Discover();

@@ -98,6 +98,9 @@ std::vector<std::string> Engine::UnfinishedResults(bool lockHeldHere) const {
 std::vector<std::string> Engine::RemoveLeftovers(bool lockHeldHere) const {
     return odslift::RemoveLeftovers(lockHeldHere);
 }
+std::vector<InterruptedTransfer> Engine::RecoverInterruptedTransfers(bool lockHeldHere) {
+    return odslift::RecoverInterruptedTransfers(parts_->runner, parts_->host, lockHeldHere);
+}
 
 RunPlan Engine::PlanRun(bool copyUsersOn, bool lockHeldHere) {
     RunPlan plan;

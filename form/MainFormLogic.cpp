@@ -100,6 +100,7 @@ void TMainFormLogic::FormCreate() {
         engine_.ReportMissingKit();
         engine_.ReportUnfinishedResults();
         engine_.ReportLeftovers(false);
+        engine_.RecoverInterruptedTransfers(false);
         window::ScanProgramFolders(engine_, *this);
     } catch (...) {
     }

@@ -28,6 +28,13 @@ void OutputCollector::Append(const char* data, std::size_t n) {
     const void* zero = std::memchr(data, 0, n);
     if (zero)
         n = static_cast<std::size_t>(static_cast<const char*>(zero) - data);
+    if (arrived_) {
+        {
+            const std::lock_guard<std::mutex> lock(freshLock_);
+            fresh_.append(data, n);
+        }
+        arrived_();
+    }
     while (n > 0) {
         if (blocks_.empty() || blocks_.back().size() == BlockSize) {
             blocks_.emplace_back();
@@ -39,6 +46,13 @@ void OutputCollector::Append(const char* data, std::size_t n) {
         n -= take;
         size_ += take;
     }
+}
+
+std::string OutputCollector::TakeFresh() {
+    const std::lock_guard<std::mutex> lock(freshLock_);
+    std::string taken;
+    taken.swap(fresh_);
+    return taken;
 }
 
 std::string OutputCollector::Take() {
@@ -59,10 +73,23 @@ std::string OutputCollector::Take() {
 
 bool SuperviseRun(const std::function<void()>& readToEnd, const RunControl* control,
                   const std::function<void(bool force)>& terminate,
-                  const std::function<std::string()>& stillRunning) {
+                  const std::function<std::string()>& stillRunning, OutputCollector* collector) {
     std::mutex m;
     std::condition_variable cv;
     bool done = false;
+    // Output that a listener waits for wakes the loop at once, not at its next turn.
+    bool fresh = false;
+    const bool tapped = collector && control && control->output;
+    if (tapped)
+        collector->KeepFresh([&] {
+            const std::lock_guard<std::mutex> lock(m);
+            fresh = true;
+            cv.notify_all();
+        });
+    auto hand = [&] {
+        if (std::string bytes = collector->TakeFresh(); !bytes.empty())
+            control->output(bytes);
+    };
     std::thread reader([&] {
         readToEnd();
         const std::lock_guard<std::mutex> lock(m);
@@ -75,12 +102,15 @@ bool SuperviseRun(const std::function<void()>& readToEnd, const RunControl* cont
     try {
         std::unique_lock<std::mutex> lock(m);
         while (!done) {
-            cv.wait_for(lock, std::chrono::milliseconds(30));
+            cv.wait_for(lock, std::chrono::milliseconds(30), [&] { return done || fresh; });
+            fresh = false;
             if (done || !control)
                 continue;
             lock.unlock();
             if (control->keepAlive)
                 control->keepAlive();
+            if (tapped)
+                hand();
             if (!stopped && control->stopRequested && control->stopRequested()) {
                 stopped = true;
                 stoppedAt = std::chrono::steady_clock::now();
@@ -105,6 +135,8 @@ bool SuperviseRun(const std::function<void()>& readToEnd, const RunControl* cont
         throw;
     }
     reader.join();
+    if (tapped)
+        hand();
     return stopped;
 }
 

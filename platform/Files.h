@@ -64,6 +64,9 @@ std::error_code CopyFileFlushed(const std::string& from, const std::string& to,
                                 const std::function<bool()>& between);
 // Replaces the file's content. POSIX: `ownerOnly` creates it with mode 0600.
 std::error_code WriteWholeFile(const std::string& path, std::string_view bytes, bool ownerOnly);
+// Adds `bytes` at the end of an existing file and hands them to the system before it returns,
+// so that they stay when the program is killed a moment later.
+std::error_code AppendToFile(const std::string& path, std::string_view bytes);
 
 // What a path names, as the file system tells it apart from every other file: device and
 // inode (POSIX), volume serial number and file index (Windows, GetFileInformationByHandle).

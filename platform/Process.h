@@ -39,6 +39,10 @@ struct RunControl {
     // Once, when the command's output has not ended 5 s after the stop: what still runs
     // ("gbak (4711), odslift-cmd (4710)"; empty when the system cannot tell).
     std::function<void(const std::string& stillRunning)> stopOverdue;
+    // When set, hears the output as it arrives: the bytes read since its last call, on the
+    // calling thread as keepAlive is, and once more with the rest after the output ended. The
+    // result's output holds it all the same.
+    std::function<void(std::string_view fresh)> output;
 };
 
 // Starts `commandLine` with stdout and stderr both on the write end of one pipe, stdin

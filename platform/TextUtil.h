@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,21 +44,30 @@ public:
     // Appends the bytes of one read, cut at its first zero byte.
     void Append(const char* data, std::size_t n);
     std::string Take();
+    // Keeps, beside the blocks, what arrived since the last call of TakeFresh (which another
+    // thread may call while Append runs), and calls `arrived` after each Append that added some.
+    void KeepFresh(std::function<void()> arrived) { arrived_ = std::move(arrived); }
+    std::string TakeFresh();
 
 private:
     static constexpr std::size_t BlockSize = 1 << 20;
     std::vector<std::string> blocks_;
     std::size_t size_ = 0;
+    std::function<void()> arrived_;
+    std::mutex freshLock_;
+    std::string fresh_;
 };
 
 // Runs `readToEnd` on a thread of its own and, until it returns, calls the control's
 // keepAlive on the calling thread every 30 ms. Once stopRequested() says so, `terminate(false)`
 // is called, and `terminate(true)` 2 s later if the output has not ended by then. Returns
-// whether the run was stopped. When the output has still not ended 5 s after the stop was asked
+// whether the run was stopped. With `collector`, the control's output hears what it collected, as
+// it arrives. When the output has still not ended 5 s after the stop was asked
 // for, the control's stopOverdue hears once what `stillRunning()` names. A failure of the
 // control ends the process tree, waits for the reader and is passed on.
 bool SuperviseRun(const std::function<void()>& readToEnd, const RunControl* control,
                   const std::function<void(bool force)>& terminate,
-                  const std::function<std::string()>& stillRunning);
+                  const std::function<std::string()>& stillRunning,
+                  OutputCollector* collector = nullptr);
 
 } // namespace odslift::platform

@@ -84,10 +84,13 @@ RunSummary ConversionRun::RunConversions(int jobs) {
         findings_.reset();
     });
     RunJobs(jobs, summary);
-    if (!summary.stopped && settings_.CopyUsers)
-        summary.transferFailures =
+    if (!summary.stopped && settings_.CopyUsers) {
+        TransferOutcome transfer =
             TransferUsers({runner_, host_, parts_.catalogue, settings_, parts_.programFolder,
                            legacyResult_, listedSecurityResult_});
+        summary.transferFailures = std::move(transfer.failures);
+        summary.accounts = std::move(transfer.accounts);
+    }
     for (const auto& line : msg::SummaryLines(summary))
         host_.AppendLog(line);
     return summary;

@@ -99,15 +99,17 @@ platform::ProcessResult CommandRunner::Start(const ToolCommand& command,
 }
 
 ToolRunResult CommandRunner::RunToolCommand(const ToolCommand& command, bool logOutput,
-                                            LineList* capture, const ProgressWatch* watch) {
+                                            LineList* capture, const ProgressWatch* watch,
+                                            const std::function<void(std::string_view)>& onOutput) {
     return RunOperation(
         [&](const platform::RunControl& control) { return Start(command, &control); }, logOutput,
-        capture, watch);
+        capture, watch, onOutput);
 }
 
 ToolRunResult CommandRunner::RunOperation(
     const std::function<platform::ProcessResult(const platform::RunControl&)>& operation,
-    bool logOutput, LineList* capture, const ProgressWatch* asked) {
+    bool logOutput, LineList* capture, const ProgressWatch* asked,
+    const std::function<void(std::string_view)>& onOutput) {
     BusyScope busy(host_);
     static const ProgressWatch none;
     const ProgressWatch& watch = asked ? *asked : watching_ ? *watching_ : none;
@@ -130,6 +132,7 @@ ToolRunResult CommandRunner::RunOperation(
         host_.KeepAlive(p);
     };
     control.stopRequested = [this] { return stop_.load(); };
+    control.output = onOutput;
     control.stopOverdue = [this](const std::string& stillRunning) {
         host_.AppendLog(msg::StoppedToolsStillRunning(stillRunning));
         host_.StopOverdue(stillRunning);

@@ -49,15 +49,18 @@ public:
     // `capture`, when given, receives the raw output split into lines. The busy state is on for
     // the whole call, on every path.
     // `watch`: what the keep-alive calls report (none: what a Watching in force says, else the
-    // run's own time only).
+    // run's own time only). `onOutput`, when set, hears the raw output as it arrives (see
+    // platform::RunControl::output), for a tool whose every line matters the moment it is printed.
     ToolRunResult RunToolCommand(const ToolCommand& command, bool logOutput,
-                                 LineList* capture = nullptr, const ProgressWatch* watch = nullptr);
+                                 LineList* capture = nullptr, const ProgressWatch* watch = nullptr,
+                                 const std::function<void(std::string_view)>& onOutput = {});
 
     // As RunToolCommand, for a step of several parts that `operation` runs itself (through Start)
     // under the control it is given (the keep-alive calls, the stop, the overdue stop).
     ToolRunResult RunOperation(
         const std::function<platform::ProcessResult(const platform::RunControl&)>& operation,
-        bool logOutput, LineList* capture = nullptr, const ProgressWatch* watch = nullptr);
+        bool logOutput, LineList* capture = nullptr, const ProgressWatch* watch = nullptr,
+        const std::function<void(std::string_view)>& onOutput = {});
 
     // What RunToolCommand does with a run that has ended: the error line of a pipe that could not
     // be made, the decoded output into `capture` and, with `logOutput`, cleaned into the log. For a

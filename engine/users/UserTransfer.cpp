@@ -1,13 +1,16 @@
 #include "users/UserTransfer.h"
 #include "tools/Text.h"
 #include "tools/ToolCommand.h"
+#include "users/AccountRows.h"
 #include "words/Messages.h"
 
+#include "platform/RunGuard.h"
 #include "platform/TextUtil.h"
 #include "tools/LogFilter.h"
 
 #include <stdexcept>
 
+#include "odslift/OwnNames.h"
 #include "odslift/ToolPaths.h"
 
 #include <algorithm>
@@ -214,90 +217,254 @@ namespace {
 // A step failed: its exit status (-1 when it could not start), its command and, for a script,
 // the first line that says what failed (isql may end with 0 all the same). How many failed.
 std::size_t NoteFailure(std::vector<TransferFailure>& failures, const ToolRunResult& r,
-                        const ToolCommand& command, const LineList* said) {
-    const std::string why = said ? ScriptFailure(*said) : std::string();
-    if (!r.started || r.exitStatus != 0 || !why.empty())
-        failures.push_back({r.started ? r.exitStatus : -1, command.text, why});
+                        const ToolCommand& command) {
+    if (!r.started || r.exitStatus != 0)
+        failures.push_back({r.started ? r.exitStatus : -1, command.text, {}});
     return failures.size();
 }
 
-// A script's output names the accounts with their new passwords: the log shows them masked,
-// `passFile` (when given) keeps them.
-void RunTransferScript(const TransferRun& run, const ToolCommand& command,
-                       const std::string& passFile, std::vector<TransferFailure>& failures) {
-    LineList lines;
-    const ToolRunResult r = run.runner.RunToolCommand(command, false, &lines);
+bool SameBytes(const std::string& a, const std::string& b) {
+    const long long size = platform::FileSize(a);
+    if (size < 0 || size != platform::FileSize(b))
+        return false;
+    const auto x = platform::ReadFilePart(a, 0, static_cast<std::size_t>(size));
+    const auto y = platform::ReadFilePart(b, 0, static_cast<std::size_t>(size));
+    return x && y && *x == *y;
+}
+
+std::string TransferMarkPath(TargetVersion target) {
+    return SecurityDatabasePath(target) + TransferMarkSuffix;
+}
+
+// The copies that end every transfer: the kit's security database, with the accounts, into
+// wynik, then the kit's file put back from its pristine copy and held against it. They run
+// whatever a stop asked for, which would otherwise end them before they start.
+void CopyOutAndReset(CommandRunner& runner, IEngineHost& host, TargetVersion target,
+                     const TransferCommands& c, bool copyOut,
+                     std::vector<TransferFailure>& failures) {
+    const bool stopped = runner.StopRequested();
+    runner.ResetStop();
+    if (copyOut)
+        NoteFailure(failures, runner.RunToolCommand(c.copyToResults, false), c.copyToResults);
+    const std::size_t before = failures.size();
+    const std::string security = SecurityDatabasePath(target);
+    if (NoteFailure(failures, runner.RunToolCommand(c.resetFromCopy, false), c.resetFromCopy) ==
+        before) {
+        if (SameBytes(security, security + ".copy"))
+            platform::RemoveFile(TransferMarkPath(target));
+        else
+            failures.push_back(
+                {-1, c.resetFromCopy.text, msg::KitSecurityNotAsItWas(msg::Shown(security))});
+    }
+    if (failures.size() != before)
+        host.ShowMessageBox(msg::TransferFailedCaption(),
+                            msg::SecurityNotRestored(msg::Shown(security), failures.back().code),
+                            MessageIcon::Warning);
+    if (stopped)
+        runner.RequestStop();
+}
+
+// One run of a transfer script: its rows read as they arrive, each new password added to the
+// pass file the moment the script says it, before its account is created, so that a run killed
+// half-way leaves the passwords of the accounts it made.
+struct ScriptRun {
+    AccountListing listing;
+    ToolRunResult result;
+    std::error_code passFileError;
+};
+
+ScriptRun RunTransferScript(CommandRunner& runner, const ToolCommand& command,
+                            const std::string& passFile) {
+    ScriptRun run;
+    std::string partial;
+    const auto take = [&run, &passFile](std::string_view line) {
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        const auto row = run.listing.Read(line);
+        if (row && row->kind == AccountRow::Kind::Password && !run.passFileError)
+            run.passFileError = platform::AppendToFile(
+                passFile, platform::EncodeAnsi(PassFileLine(row->name, row->password)));
+    };
+    const auto onOutput = [&](std::string_view fresh) {
+        partial += fresh;
+        for (auto end = partial.find('\n'); end != std::string::npos; end = partial.find('\n')) {
+            take(std::string_view(partial).substr(0, end));
+            partial.erase(0, end + 1);
+        }
+    };
+    run.result = runner.RunToolCommand(command, false, nullptr, nullptr, onOutput);
+    if (!partial.empty())
+        take(partial);
+    return run;
+}
+
+// What the script's run says: isql's own output and each account into the log, a failure of
+// the script as a whole, and the accounts.
+void ReportScript(const TransferRun& run, const ToolCommand& command, const ScriptRun& script,
+                  const std::string& source, std::vector<TransferFailure>& failures) {
+    const AccountListing& listing = script.listing;
     std::string shown;
-    for (const auto& l : MaskPasswords(lines))
-        shown += l + "\n";
+    // The rows came between empty lines; what isql said besides them is its own.
+    for (const auto& l : MaskPasswords(listing.ToolOutput()))
+        if (l.find_first_not_of(" \t") != std::string::npos)
+            shown += platform::DecodeAnsi(l) + "\n";
+    const AccountsTransfer accounts = listing.Outcome();
+    for (const auto& n : accounts.notCarried)
+        shown += msg::AccountNotCarried(n, run.settings.Target) + "\n";
+    if (accounts.carried > 0)
+        shown += msg::AccountsCarriedCount(accounts.carried) + "\n";
     run.host.AppendLog(RemoveMissingMessageNoise(std::move(shown)));
     run.host.ProcessPendingEvents();
-    NoteFailure(failures, r, command, &lines);
-    if (passFile.empty())
-        return;
-    std::string text;
-    for (const auto& l : lines)
-        text += l + "\r\n";
-    // Owner-only on Linux: the file holds what the script says about the accounts.
-    if (const auto ec = platform::WriteWholeFile(passFile, platform::EncodeAnsi(text), true))
-        throw std::runtime_error(
-            msg::QuotedFileNotWritten(msg::Shown(passFile), platform::SystemErrorText(ec)));
+    const ToolRunResult& r = script.result;
+    const int code = r.started ? r.exitStatus : -1;
+    LineList said;
+    for (const auto& l : listing.ToolOutput())
+        said.push_back(platform::DecodeAnsi(l));
+    if (listing.NotSecurity())
+        failures.push_back({code, command.text, msg::NotASecurityDatabase(msg::Shown(source))});
+    else if (!listing.Complete() || !r.started || r.exitStatus != 0)
+        failures.push_back({code, command.text,
+                            msg::AccountListCutShort(accounts.carried + accounts.notCarried.size(),
+                                                     ScriptFailure(said))});
+}
+
+// Why the transfer cannot start; nothing is written before every part it needs is known to be
+// there.
+std::optional<TransferFailure> WhyNotStarted(const TransferRun& run, bool legacy,
+                                             const std::string& result, const std::string& source,
+                                             const std::string& scriptName,
+                                             const ToolCommand& reset) {
+    if (result.empty())
+        return TransferFailure{-1, scriptName, msg::SecurityNotConverted(msg::Shown(source))};
+    // Every account gets a new password, kept nowhere but in the pass file: a listed database's
+    // transfer keeps it whatever the option says (that source leaves the option off), and with
+    // the option turned off the accounts are not made at all.
+    if (legacy && !run.settings.WritePassFile)
+        return TransferFailure{-1, scriptName, msg::PassFileNeeded()};
+    const std::string copy = SecurityDatabasePath(run.settings.Target) + ".copy";
+    if (!platform::FileExists(copy))
+        return TransferFailure{-1, reset.text, msg::KitSecurityCopyMissing(msg::Shown(copy))};
+    return std::nullopt;
+}
+
+// The pass file once more, with only the accounts that may exist: written beside it and moved
+// over it, so that it never lacks the lines it had.
+std::error_code KeepPasswords(const AccountListing& listing, const std::string& passFile) {
+    std::string text = PassFileHeading();
+    for (const auto& [name, password] : listing.KeptPasswords())
+        text += PassFileLine(name, password);
+    const std::string beside = passFile + InProgressSuffix;
+    if (const auto ec = platform::WriteWholeFile(beside, platform::EncodeAnsi(text), true))
+        return ec;
+    return platform::RenameFile(beside, passFile);
 }
 
 } // namespace
 
-std::vector<TransferFailure> TransferUsers(const TransferRun& run) {
+TransferOutcome TransferUsers(const TransferRun& run) {
     CommandRunner& runner = run.runner;
     IEngineHost& host = run.host;
     const TDatabaseCatalogue& catalogue = run.catalogue;
     const TargetVersion target = run.settings.Target;
-    std::vector<TransferFailure> failures;
+    TransferOutcome out;
+    std::vector<TransferFailure>& failures = out.failures;
     if (!TransfersUsers(target))
-        return failures;
+        return out;
     const Kit kit = KitOfTarget(target);
     const bool legacy =
         LegacySecurityIndex(catalogue, LegacySecurityIdentity(run.programFolder)) >= 0;
     const TransferCommands c =
         TransferCommandsFor(target, HostOs, run.legacyResult, run.listedResult);
-    auto check = [&failures](const ToolRunResult& r, const ToolCommand& command,
-                             const LineList* said = nullptr) {
-        return NoteFailure(failures, r, command, said);
-    };
-    auto runScript = [&](const ToolCommand& command, bool writePassFile) {
-        RunTransferScript(run, command, writePassFile ? c.passFile : std::string(), failures);
-    };
     host.AppendLog(msg::CopyingUsers(msg::Shown(std::string(RowOf(target).securityDatabase))));
-    if (!legacy) {
-        const int listed = SecuritySourceIndex(catalogue);
-        if (run.listedResult.empty()) {
-            // The accounts are read from the listed security database's result, and this run
-            // made none.
-            failures.push_back(
-                {-1, KitPath(kit, "copy_users.sql"),
-                 msg::SecurityNotConverted(msg::Shown(listed >= 0 ? catalogue.Entry(listed).Path()
-                                                                  : std::string("SECURITY.FDB")))});
-        } else {
-            // The new passwords are kept whatever the pass-file option says, which this kind of
-            // source leaves off: accounts whose passwords nobody saw could not be used.
-            runScript(c.plainScript, true);
-            host.AppendLog(msg::PasswordsKeptIn(msg::Shown(c.passFile)));
-        }
-    } else if (run.legacyResult.empty()) {
-        // The accounts are read from the converted SECURITY.FDB, and this run made none.
-        failures.push_back({-1, KitPath(kit, "copy_users_fb2.sql"),
-                            msg::SecurityNotConverted(msg::Shown(std::string("SECURITY.FDB")))});
-    } else {
-        runScript(c.fb2Script, run.settings.WritePassFile);
+    const int listed = SecuritySourceIndex(catalogue);
+    const std::string source =
+        legacy ? std::string("SECURITY.FDB")
+               : (listed >= 0 ? catalogue.Entry(listed).Path() : std::string("SECURITY.FDB"));
+    const std::string& result = legacy ? run.legacyResult : run.listedResult;
+    const ToolCommand& script = legacy ? c.fb2Script : c.plainScript;
+    const std::string scriptName = KitPath(kit, legacy ? "copy_users_fb2.sql" : "copy_users.sql");
+    if (auto why = WhyNotStarted(run, legacy, result, source, scriptName, c.resetFromCopy)) {
+        failures.push_back(std::move(*why));
+        return out;
     }
-    check(runner.RunToolCommand(c.copyToResults, false), c.copyToResults);
-    const std::size_t before = failures.size();
-    if (check(runner.RunToolCommand(c.resetFromCopy, false), c.resetFromCopy) != before) {
+    // Owner-only on Linux: the file holds the accounts' new passwords.
+    if (const auto ec =
+            platform::WriteWholeFile(c.passFile, platform::EncodeAnsi(PassFileHeading()), true))
+        throw std::runtime_error(
+            msg::QuotedFileNotWritten(msg::Shown(c.passFile), platform::SystemErrorText(ec)));
+    const std::string mark = TransferMarkPath(target);
+    if (const auto ec =
+            platform::WriteWholeFile(mark, "OdsLift: kopiowanie kont w toku\n", false)) {
+        failures.push_back(
+            {-1, scriptName,
+             msg::TransferMarkNotWritten(msg::Shown(mark), platform::SystemErrorText(ec))});
+        return out;
+    }
+
+    const ScriptRun ran = RunTransferScript(runner, script, c.passFile);
+    ReportScript(run, script, ran, source, failures);
+    const std::error_code passError =
+        ran.passFileError ? ran.passFileError : KeepPasswords(ran.listing, c.passFile);
+    // A transfer whose passwords could not be kept leaves no accounts: the kit is put back and
+    // its database is not copied out.
+    CopyOutAndReset(runner, host, target, c, !passError, failures);
+    if (passError)
+        throw std::runtime_error(msg::QuotedFileNotWritten(msg::Shown(c.passFile),
+                                                           platform::SystemErrorText(passError)));
+    if (ran.listing.SawSource()) {
+        AccountsTransfer accounts = ran.listing.Outcome();
+        accounts.target = target;
+        accounts.into = ResultsPath(RowOf(target).securityDatabase);
+        if (!ran.listing.KeptPasswords().empty())
+            accounts.passFile = c.passFile;
+        out.accounts = std::move(accounts);
+    }
+    return out;
+}
+
+std::vector<InterruptedTransfer> RecoverInterruptedTransfers(CommandRunner& runner,
+                                                             IEngineHost& host, bool lockHeldHere) {
+    std::vector<InterruptedTransfer> recovered;
+    std::unique_ptr<platform::FolderLock> lock;
+    if (!lockHeldHere) {
+        platform::FolderLock::Refusal refusal;
+        lock = platform::FolderLock::TryTake(platform::FullPath(RunLockFileName), refusal);
+        if (!lock)
+            return recovered; // a run goes on, or the lock cannot be asked for: nothing is touched
+    }
+    for (const TargetRow& row : Targets) {
+        const TargetVersion target = row.target;
+        if (!TransfersUsers(target) || !platform::FileExists(TransferMarkPath(target)))
+            continue;
         const std::string security = SecurityDatabasePath(target);
-        host.ShowMessageBox(msg::TransferFailedCaption(),
-                            msg::SecurityNotRestored(msg::Shown(security), failures.back().code),
-                            MessageIcon::Warning);
+        // Killed before it wrote an account, or after it put the database back.
+        if (SameBytes(security, security + ".copy")) {
+            platform::RemoveFile(TransferMarkPath(target));
+            continue;
+        }
+        // What the killed run did not: its accounts into wynik, the kit's file put back.
+        platform::CreateDirectoryChain(std::string(ResultsFolderName));
+        const TransferCommands c = TransferCommandsFor(target);
+        std::vector<TransferFailure> failures;
+        NoteFailure(failures, runner.RunToolCommand(c.copyToResults, false), c.copyToResults);
+        NoteFailure(failures, runner.RunToolCommand(c.resetFromCopy, false), c.resetFromCopy);
+        InterruptedTransfer found{security,
+                                  ResultsPath(row.securityDatabase),
+                                  c.passFile,
+                                  failures.empty() && SameBytes(security, security + ".copy"),
+                                  {}};
+        if (found.putBack) {
+            platform::RemoveFile(TransferMarkPath(target));
+            host.AppendLog(msg::InterruptedTransferRecovered(
+                msg::Shown(found.security), msg::Shown(found.into), msg::Shown(found.passFile)));
+        } else {
+            found.why = failures.empty() ? msg::KitSecurityNotAsItWas(msg::Shown(security))
+                                         : failures.front().step;
+            host.AppendLog(msg::InterruptedTransferNotRecovered(msg::Shown(security), found.why));
+        }
+        recovered.push_back(std::move(found));
     }
-    return failures;
+    return recovered;
 }
 
 } // namespace odslift

@@ -79,7 +79,21 @@ struct TransferRun {
     std::string legacyResult; // the program folder's SECURITY.FDB converted
     std::string listedResult; // the first listed security database converted
 };
-// Runs the transfer; returns the steps that failed, for the summary.
-std::vector<TransferFailure> TransferUsers(const TransferRun& run);
+// What a transfer did: the steps that failed, and what its script said of the accounts (none
+// when it did not run or said nothing of them).
+struct TransferOutcome {
+    std::vector<TransferFailure> failures;
+    std::optional<AccountsTransfer> accounts;
+};
+// Runs the transfer. The kit's own security database is put back from its pristine copy before
+// it returns, and a mark beside it says, while it may differ, that a transfer writes to it.
+TransferOutcome TransferUsers(const TransferRun& run);
+
+// What a transfer that was killed left: for each kit whose security database has the mark and
+// differs from its pristine copy, that database is copied into wynik (the accounts the run made,
+// whose passwords its pass file kept) and put back; each is named in the log. The kits' files
+// put back; nothing while another process holds the working folder's lock.
+std::vector<InterruptedTransfer> RecoverInterruptedTransfers(CommandRunner& runner,
+                                                             IEngineHost& host, bool lockHeldHere);
 
 } // namespace odslift

@@ -507,6 +507,84 @@ std::string SecurityNotRestored(const Shown& security, int code) {
            "ją z kopii przed następną konwersją.";
 }
 
+std::string AccountsCarriedCount(int accounts) {
+    return "Utworzono kont: " + std::to_string(accounts);
+}
+std::string AccountCauseText(const NotCarried& account, TargetVersion target) {
+    const std::string version = TargetDisplayName(target);
+    switch (account.cause) {
+    case AccountCause::NameTooLong:
+        return "nazwa jest za długa dla " + version + " (" + std::to_string(account.name.size()) +
+               " bajtów; " + version +
+               (target == TargetVersion::Fb30 ? " przyjmuje 31 bajtów)" : " przyjmuje 63 znaki)");
+    case AccountCause::NamePartTooLong:
+        return "imię, drugie imię albo nazwisko ma ponad 32 znaki";
+    case AccountCause::Exists:
+        return "jest już w bazie bezpieczeństwa " + version;
+    case AccountCause::Refused:
+        return version + " odmówił jego utworzenia (SQLSTATE " + account.sqlState + ", kod " +
+               account.gdsCode + ")";
+    case AccountCause::Unconfirmed:
+        return "skrypt skończył się, zanim potwierdził jego utworzenie (hasło zapisano)";
+    }
+    return {};
+}
+std::string AccountNotCarried(const NotCarried& account, TargetVersion target) {
+    return "Nie przeniesiono konta " + AccountNameShown(account.name) + ": " +
+           AccountCauseText(account, target);
+}
+std::string NotASecurityDatabase(const Shown& path) {
+    return "baza " + path +
+           " nie jest bazą bezpieczeństwa (nie ma tabeli kont USERS, PLG$SRP ani PLG$USERS z ich "
+           "kolumnami): nie przeniesiono z niej żadnego konta";
+}
+std::string AccountListCutShort(std::size_t accounts, const std::string& isqlSaid) {
+    return "skrypt skończył się przed końcem listy kont (po " + std::to_string(accounts) +
+           " kontach)" + (isqlSaid.empty() ? "" : ": " + isqlSaid);
+}
+std::string PassFileNeeded() {
+    return "konta nie zostały przeniesione: bez pliku pass.txt ich nowe hasła nie byłyby nigdzie "
+           "zapisane (zaznacz „Twórz plik pass.txt”)";
+}
+std::string KitSecurityCopyMissing(const Shown& copy) {
+    return "brak pliku " + copy +
+           ", z którego baza bezpieczeństwa zestawu jest przywracana: konta nie zostały "
+           "przeniesione, niczego nie zapisano";
+}
+std::string TransferMarkNotWritten(const Shown& mark, const std::string& why) {
+    return "nie można zapisać pliku " + mark + " (" + why +
+           "): konta nie zostały przeniesione, niczego nie zapisano";
+}
+std::string KitSecurityNotAsItWas(const Shown& security) {
+    return "po przywróceniu z kopii " + security + " różni się od " + security +
+           ".copy: baza bezpieczeństwa zestawu nie jest w stanie początkowym";
+}
+std::string AccountsSummary(const AccountsTransfer& accounts, TargetVersion target) {
+    std::string line =
+        "Konta: przeniesiono " + std::to_string(accounts.carried) + " do " + Shown(accounts.into);
+    if (!accounts.notCarried.empty()) {
+        line += ", nie przeniesiono " + std::to_string(accounts.notCarried.size()) + " (";
+        for (std::size_t i = 0; i < accounts.notCarried.size(); ++i)
+            line += (i > 0 ? "; " : "") + AccountNameShown(accounts.notCarried[i].name) + ": " +
+                    AccountCauseText(accounts.notCarried[i], target);
+        line += ")";
+    }
+    if (!accounts.passFile.empty())
+        line += "; nowe hasła w " + Shown(accounts.passFile);
+    return line;
+}
+std::string InterruptedTransferRecovered(const Shown& security, const Shown& into,
+                                         const Shown& passFile) {
+    return "Przerwane kopiowanie użytkowników zostawiło konta w " + security +
+           ": baza z nimi jest teraz w " + into + ", ich nowe hasła w " + passFile + "; " +
+           security + " przywrócono z kopii " + security + ".copy.";
+}
+std::string InterruptedTransferNotRecovered(const Shown& security, const std::string& why) {
+    return "Przerwane kopiowanie użytkowników zostawiło konta w " + security +
+           ", a nie udało się go przywrócić z kopii " + security + ".copy (" + why +
+           "): przywróć go przed następną konwersją.";
+}
+
 // --- The run's last lines ---------------------------------------------------------------------
 
 namespace {
@@ -552,6 +630,8 @@ std::vector<std::string> SummaryLines(const RunSummary& summary) {
     for (const auto& f : summary.transferFailures)
         lines.push_back("Błąd kopiowania użytkowników (kod " + std::to_string(f.code) +
                         "): " + f.step + (f.reason.empty() ? "" : ": " + f.reason));
+    if (summary.accounts)
+        lines.push_back(AccountsSummary(*summary.accounts, summary.accounts->target));
     if (!summary.warned.empty())
         lines.push_back("Bazy z ostrzeżeniami: " + std::to_string(summary.warned.size()) + " z " +
                         std::to_string(summary.converted));

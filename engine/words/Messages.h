@@ -199,6 +199,23 @@ std::string PasswordsKeptIn(const Shown& passFile);
 std::string IsqlSaidNothing();
 std::string TransferFailedCaption();
 std::string SecurityNotRestored(const Shown& security, int code);
+// Each account the transfer script said something of, and why one was not carried.
+std::string AccountsCarriedCount(int accounts);
+std::string AccountNotCarried(const NotCarried& account, TargetVersion target);
+std::string AccountCauseText(const NotCarried& account, TargetVersion target);
+// Why the transfer did not carry the accounts at all.
+std::string NotASecurityDatabase(const Shown& path);
+std::string AccountListCutShort(std::size_t accounts, const std::string& isqlSaid);
+std::string PassFileNeeded();
+std::string KitSecurityCopyMissing(const Shown& copy);
+std::string TransferMarkNotWritten(const Shown& mark, const std::string& why);
+std::string KitSecurityNotAsItWas(const Shown& security);
+// The transfer's one line in the summary.
+std::string AccountsSummary(const AccountsTransfer& accounts, TargetVersion target);
+// What the next start found of a transfer that was killed, and did.
+std::string InterruptedTransferRecovered(const Shown& security, const Shown& into,
+                                         const Shown& passFile);
+std::string InterruptedTransferNotRecovered(const Shown& security, const std::string& why);
 
 // A refusal of a run, under the box caption of a stopped run.
 Refusal Refused(std::string text);

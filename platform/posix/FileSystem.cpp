@@ -278,6 +278,27 @@ std::error_code WriteWholeFile(const std::string& path, std::string_view bytes, 
     return {};
 }
 
+std::error_code AppendToFile(const std::string& path, std::string_view bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0)
+        return {errno, std::generic_category()};
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int err = errno;
+            ::close(fd);
+            return {err, std::generic_category()};
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0)
+        return {errno, std::generic_category()};
+    return {};
+}
+
 bool IsMountPoint(const std::string& folder) {
     char real[PATH_MAX];
     if (!::realpath(folder.c_str(), real))

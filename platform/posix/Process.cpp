@@ -191,7 +191,7 @@ ProcessResult RunCommandLine(std::string_view commandLine, const EnvironmentAddi
     auto terminate = [pid](bool force) { ::kill(-pid, force ? SIGKILL : SIGTERM); };
     auto stillRunning = [&readEnd] { return HoldersOfPipe(readEnd.Get()); };
     try {
-        result.stopped = SuperviseRun(readToEnd, control, terminate, stillRunning);
+        result.stopped = SuperviseRun(readToEnd, control, terminate, stillRunning, &output);
     } catch (...) {
         WaitForExit(pid);
         throw;

@@ -213,6 +213,22 @@ std::error_code WriteWholeFile(const std::string& path, std::string_view bytes, 
     return {};
 }
 
+std::error_code AppendToFile(const std::string& path, std::string_view bytes) {
+    ScopedHandle file(CreateFileW(Widen(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.Get() == INVALID_HANDLE_VALUE)
+        return std::error_code(static_cast<int>(GetLastError()), std::system_category());
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        DWORD n = 0;
+        const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
+        if (!WriteFile(file.Get(), bytes.data() + done, chunk, &n, nullptr))
+            return std::error_code(static_cast<int>(GetLastError()), std::system_category());
+        done += n;
+    }
+    return {};
+}
+
 std::vector<DirEntry> ListDirectory(const std::string& folder, std::error_code* error) {
     std::vector<DirEntry> entries;
     std::string pattern = folder;

@@ -172,7 +172,7 @@ ProcessResult RunCommandLine(std::string_view commandLine, const EnvironmentAddi
     };
     auto stillRunning = [&] { return ProcessesOfJob(job.Get()); };
     try {
-        result.stopped = SuperviseRun(readToEnd, control, terminate, stillRunning);
+        result.stopped = SuperviseRun(readToEnd, control, terminate, stillRunning, &output);
     } catch (...) {
         WaitForSingleObject(process.Get(), INFINITE);
         throw;

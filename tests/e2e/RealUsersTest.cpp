@@ -56,17 +56,35 @@ void MakeLegacySecurity(const std::string& path, const std::vector<std::string>&
         AddLegacyAccount(fs::absolute(path).string(), a);
 }
 
-// The accounts and passwords of pass.txt, one line each.
+// The accounts and passwords of pass.txt, one line each: the name as it is typed at a login
+// (bare, or in double quotes), its password.
 std::map<std::string, std::string> PassFileAccounts(const std::string& text) {
     std::map<std::string, std::string> accounts;
     std::istringstream in(text);
-    const std::regex row("^(\\S+) +([0-9A-F]{20}) *\\r?$");
+    const std::regex row("^(\"(?:[^\"]|\"\")*\"|\\S+) +([0-9A-F]{20})\\r?$");
     for (std::string line; std::getline(in, line);) {
         std::smatch m;
         if (std::regex_match(line, m, row))
             accounts[m[1]] = m[2];
     }
     return accounts;
+}
+
+// Rows of a Firebird 2.5 security database's own table of accounts, written by 2.5's isql:
+// names gsec would refuse or cut, as the database itself takes them.
+void AddLegacyRows(const std::string& securityDb, const std::vector<std::string>& names,
+                   const std::string& firstName = "") {
+    std::string sql;
+    for (const auto& n : names) {
+        std::string quoted;
+        for (const char c : n)
+            quoted += c == '\'' ? std::string("''") : std::string(1, c);
+        sql += "INSERT INTO RDB$USERS (RDB$USER_NAME, RDB$PASSWD, RDB$FIRST_NAME) VALUES ('" +
+               quoted + "', 'x', '" + firstName + "');\n";
+    }
+    const std::string out = RealQuery(2, fs::absolute(securityDb).string(), sql + "COMMIT;");
+    if (out.find_first_not_of(" \n") != std::string::npos)
+        throw std::runtime_error("isql 2.5: " + out);
 }
 
 // The account names in a security database's SRP table, read as a plain table.
@@ -302,13 +320,147 @@ TEST_F(RealUsers, AnotherSecurityDatabaseAndAClashAreNamed) {
     StartConversion(*engine, host);
     EXPECT_GE(Find("Przekonwertowane bazy: 1 z 1"), 0) << host.LogText();
     const std::string log = host.LogText();
-    EXPECT_THAT(log, HasSubstr("copy_users.sql")) << log;
-    EXPECT_THAT(log, HasSubstr("nie utworzono kont: JAN (SQLSTATE ")) << log;
-    EXPECT_GE(Find("Nowe hasła kont zapisano w wynik/pass.txt"), 0) << log;
+    EXPECT_THAT(log, HasSubstr("Nie przeniesiono konta JAN: jest już w bazie bezpieczeństwa "
+                               "Firebird 5.0"))
+        << log;
+    EXPECT_GE(Find("Konta: przeniesiono 1 do wynik/security5.fdb, nie przeniesiono 1 (JAN: jest "
+                   "już w bazie bezpieczeństwa Firebird 5.0); nowe hasła w wynik/pass.txt"),
+              0)
+        << log;
     const auto accounts = PassFileAccounts(ReadFile("wynik/pass.txt"));
     ASSERT_EQ(accounts.size(), 1u) << ReadFile("wynik/pass.txt");
     EXPECT_EQ(accounts.begin()->first, "PIOTR");
     EXPECT_EQ(AccountsLine(SrpAccounts(5, "wynik/security5.fdb")), "ACC|JAN|PIOTR|SYSDBA|");
+    EXPECT_EQ(ReadFile(kit), pristine);
+}
+
+// Names that imitate the script's rows and isql's messages, names and first names longer than
+// the target takes, and accounts by the hundred that the target has already: through the batch,
+// each account is carried or named with its cause, no password is anywhere but in pass.txt, and
+// each carried account logs in through a real server with its password.
+TEST_F(RealUsers, EveryAccountIsCarriedOrNamed) {
+    if (!fs::exists("/usr/sbin/firebird")) {
+        const char* missing = "Debian's firebird3.0-server is not installed (scripts/install-deps)";
+        if (RealKitsRequired())
+            FAIL() << missing;
+        GTEST_SKIP() << missing;
+    }
+    MakeLegacySecurity("SECURITY.FDB", {});
+    const std::vector<std::string> odd = {
+        "Statement failed, SQLSTATE = X",
+        "Statement failed; zzz",
+        "ODSLIFT|OK|4A414E",
+        "Zażółć gęślą",
+        "O\"Quote",
+    };
+    AddLegacyRows("SECURITY.FDB", odd);
+    // Longer than 3.0 takes (31 bytes), one of them a row of the script's own.
+    const std::vector<std::string> longNames = {"BARDZO_DLUGA_NAZWA_UZYTKOWNIKA_PONAD_31",
+                                                "ODSLIFT|HASLO|4A414E|0123456789ABCDEF0123"};
+    AddLegacyRows("SECURITY.FDB", longNames);
+    AddLegacyRows("SECURITY.FDB", {"DLUGIEIMIE"},
+                  "Bardzo długie imię, które ma ponad trzydzieści dwa znaki");
+    std::vector<std::string> many;
+    for (int i = 1; i <= 220; ++i)
+        many.push_back("K" + std::to_string(1000 + i));
+    AddLegacyRows("SECURITY.FDB", many);
+
+    for (const int version : {3, 5}) {
+        SCOPED_TRACE("Firebird " + std::to_string(version) + ".0");
+        const std::string kit = KitSecurity(version);
+        const std::string pristine = ReadFile(kit + ".copy");
+        // The first 200 are in the kit's security database already.
+        std::string made;
+        for (int i = 0; i < 200; ++i)
+            made += "CREATE USER " + many[static_cast<std::size_t>(i)] + " PASSWORD 'jest1jest';\n";
+        // The working folder's own isql: its engine's security database is the kit's.
+        WriteFile("made.sql", made + "COMMIT;\n");
+        const std::string said = Shell("ISC_USER=SYSDBA " + KitFolder(version) +
+                                       "/bin/isql -q -i made.sql " + kit + " 2>&1");
+        ASSERT_EQ(said.find_first_not_of(" \n"), std::string::npos) << said;
+        fs::copy_file(kit, kit + ".copy", fs::copy_options::overwrite_existing);
+        const std::string withClashes = ReadFile(kit);
+
+        int status = -1;
+        const std::string out =
+            Shell("'" + std::string(ODSLIFT_BATCH) + "' --to " + std::to_string(version) +
+                      ".0 --copy-users --report r.json SECURITY.FDB 2>&1",
+                  &status);
+        EXPECT_EQ(status, 1) << out; // accounts not carried keep the status from 0
+        const auto accounts = PassFileAccounts(ReadFile("wynik/pass.txt"));
+        const std::size_t carried = odd.size() + 20 + (version == 3 ? 0 : longNames.size());
+        EXPECT_EQ(accounts.size(), carried) << ReadFile("wynik/pass.txt");
+        const std::string notCarried = version == 3 ? "203" : "201";
+        EXPECT_THAT(out, HasSubstr("accounts: " + std::to_string(carried) +
+                                   " carried into wynik/security" + std::to_string(version) +
+                                   ".fdb, " + notCarried + " not carried ("))
+            << out;
+        EXPECT_THAT(out, HasSubstr("DLUGIEIMIE: a first, middle or last name is longer than 32 "
+                                   "characters"));
+        EXPECT_THAT(out, HasSubstr("K1001: already in the target; K1002: already in the target"));
+        EXPECT_THAT(out, HasSubstr("; K1200: already in the target"));
+        if (version == 3)
+            EXPECT_THAT(out, HasSubstr(longNames[0] +
+                                       ": the name is too long for Firebird 3.0 (39 bytes; it "
+                                       "takes 31 bytes)"));
+        EXPECT_THAT(out, HasSubstr("; new passwords in wynik/pass.txt")) << out;
+        const std::string report = ReadFile("r.json");
+        EXPECT_THAT(report, HasSubstr("{\"copyUsers\":{\"status\":\"failed\",\"carried\":" +
+                                      std::to_string(carried)))
+            << report;
+        EXPECT_THAT(report,
+                    HasSubstr("{\"account\":\"K1200\",\"cause\":\"already in the target\"}"));
+        for (const auto& [name, password] : accounts) {
+            EXPECT_THAT(out, Not(HasSubstr(password))) << name;
+            EXPECT_THAT(report, Not(HasSubstr(password))) << name;
+            EXPECT_THAT(ReadFile("wynik/odslift-batch.log"), Not(HasSubstr(password))) << name;
+        }
+        EXPECT_EQ(ReadFile(kit), withClashes);
+
+        const fs::path serverDir = work / ("server" + std::to_string(version));
+        fs::create_directories(serverDir);
+        const std::string security = (serverDir / "security.fdb").string();
+        const std::string db = (serverDir / "login.fdb").string();
+        fs::copy_file("wynik/security" + std::to_string(version) + ".fdb", security);
+        fs::copy_file("wynik/SECURITY.FDB", db);
+        {
+            const RealServer server(version, work / KitFolder(version), serverDir, security);
+            ASSERT_TRUE(server.Runs()) << server.Why();
+            const std::string isql = work / (KitFolder(version) + "/bin/isql");
+            for (const auto& [name, password] : accounts) {
+                std::string bare = name;
+                if (bare.front() == '"') {
+                    bare = bare.substr(1, bare.size() - 2);
+                    for (auto at = bare.find("\"\""); at != std::string::npos;
+                         at = bare.find("\"\"", at + 1))
+                        bare.erase(at, 1);
+                }
+                const std::string answer = server.LogIn(isql, db, name, password);
+                EXPECT_THAT(answer, HasSubstr("\n" + bare + " ")) << name << ": " << answer;
+            }
+        }
+        WriteFile(kit, pristine);
+        WriteFile(kit + ".copy", pristine);
+        fs::remove_all("wynik");
+        fs::remove("r.json");
+    }
+}
+
+// An application database that is merely named SECURITY.FDB gives no accounts.
+TEST_F(RealUsers, AnApplicationDatabaseNamedSecurityIsRefused) {
+    MakeRealDatabase(2, work / "SECURITY.FDB",
+                     "CREATE TABLE USERS (USER_NAME VARCHAR(31), PASSWD VARCHAR(20));\n"
+                     "INSERT INTO USERS VALUES ('klient1', 'a');\n"
+                     "INSERT INTO USERS VALUES ('klient2', 'b');");
+    const std::string kit = KitSecurity(5);
+    const std::string pristine = ReadFile(kit);
+    int status = -1;
+    const std::string out = Shell(
+        "'" + std::string(ODSLIFT_BATCH) + "' --to 5.0 --copy-users SECURITY.FDB 2>&1", &status);
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_THAT(out, HasSubstr("baza SECURITY.FDB nie jest bazą bezpieczeństwa")) << out;
+    EXPECT_THAT(out, Not(HasSubstr("accounts: "))) << out;
+    EXPECT_EQ(AccountsLine(SrpAccounts(5, "wynik/security5.fdb")), "ACC|SYSDBA|");
     EXPECT_EQ(ReadFile(kit), pristine);
 }
 

@@ -29,6 +29,11 @@ protected:
     std::string kitSecurity = "4_0/bin/security4.fdb";
 };
 
+const char* const PassFileOfTwo = "UZYTKOWNIK                      HASLO\r\n"
+                                  "=============================== ====================\r\n"
+                                  "ANNA                            0123456789ABCDEF0123\r\n"
+                                  "JAN                             FEDCBA9876543210FEDC\r\n";
+
 TEST_F(UserTransfer, LegacySecurityWithPassFile) {
     ListSecurity(11);
     SetTarget(TargetVersion::Fb40);
@@ -40,37 +45,40 @@ TEST_F(UserTransfer, LegacySecurityWithPassFile) {
     StartConversion(*engine, host);
     const int at = Find("Kopiowanie użytkowników do security4.fdb");
     ASSERT_GT(at, 0) << host.LogText();
-    // The log shows the accounts, never their passwords; pass.txt keeps the listing whole.
-    const std::string listing = "\nUZYTKOWNIK                       HASLO         \n"
-                                "=============================== ============= \n";
-    EXPECT_EQ(host.log[static_cast<std::size_t>(at + 1)],
-              listing + "JAN                              ********      \n"
-                        "ANNA                             ********        \n\n");
-    EXPECT_THAT(host.LogText(), Not(HasSubstr("Jan#2024")));
-    EXPECT_EQ(ReadFile("wynik/pass.txt"),
-              "\r\nUZYTKOWNIK                       HASLO         \r\n"
-              "=============================== ============= \r\n"
-              "JAN                              Jan#2024      \r\n"
-              "ANNA                             Óśka!7        \r\n\r\n");
+    // The log counts the accounts and never shows a password; pass.txt keeps each account's.
+    EXPECT_EQ(host.log[static_cast<std::size_t>(at + 1)], "Utworzono kont: 2\n");
+    for (const char* password : {"0123456789ABCDEF0123", "FEDCBA9876543210FEDC"})
+        EXPECT_THAT(host.LogText(), Not(HasSubstr(password)));
+    EXPECT_EQ(ReadFile("wynik/pass.txt"), PassFileOfTwo);
     struct stat st {};
     ASSERT_EQ(::stat("wynik/pass.txt", &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    // The kit's security database went into wynik with the accounts and was reset after.
+    // The kit's security database went into wynik with the accounts and was reset after; the
+    // mark that a transfer was writing to it is gone with it.
     EXPECT_THAT(ReadFile("wynik/security4.fdb"), HasSubstr("users from wynik/SECURITY.FDB"));
     EXPECT_EQ(ReadFile(kitSecurity), ReadFile(kitSecurity + ".copy"));
+    EXPECT_FALSE(fs::exists(kitSecurity + ".odslift-konta"));
+    EXPECT_GE(Find("Konta: przeniesiono 2 do wynik/security4.fdb; nowe hasła w wynik/pass.txt"), at)
+        << host.LogText();
     EXPECT_GT(Find("Konwwersja zakończona"), at);
 }
 
-TEST_F(UserTransfer, LegacySecurityWithoutPassFile) {
+// New passwords that nobody would keep: the transfer does not run and says why.
+TEST_F(UserTransfer, LegacySecurityWithoutPassFileMakesNoAccounts) {
     ListSecurity(11);
     SetTarget(TargetVersion::Fb50);
     engine->Settings.CopyUsers = true;
     engine->Settings.WritePassFile = false;
+    const std::string pristine = ReadFile("5_0/bin/security5.fdb");
     StartConversion(*engine, host);
-    EXPECT_GE(Find("Kopiowanie użytkowników do security5.fdb"), 0);
-    EXPECT_THAT(host.LogText(), HasSubstr("JAN                              ********"));
-    EXPECT_THAT(host.LogText(), Not(HasSubstr("Óśka!7")));
+    EXPECT_GE(Find("Błąd kopiowania użytkowników (kod -1): 5_0/bin/copy_users_fb2.sql: konta nie "
+                   "zostały przeniesione: bez pliku pass.txt ich nowe hasła nie byłyby nigdzie "
+                   "zapisane (zaznacz „Twórz plik pass.txt”)"),
+              0)
+        << host.LogText();
     EXPECT_FALSE(fs::exists("wynik/pass.txt"));
+    EXPECT_FALSE(fs::exists("wynik/security5.fdb"));
+    EXPECT_EQ(ReadFile("5_0/bin/security5.fdb"), pristine);
 }
 
 TEST_F(UserTransfer, NewerSecurityDatabaseUsesThePlainScript) {
@@ -84,36 +92,111 @@ TEST_F(UserTransfer, NewerSecurityDatabaseUsesThePlainScript) {
     StartConversion(*engine, host);
     // The accounts are read from the listed database's result; their new passwords are kept in
     // pass.txt though the option is off, as nobody could use them otherwise.
-    EXPECT_THAT(host.LogText(), HasSubstr("Przeniesiono konta do security4.fdb"));
     EXPECT_THAT(ReadFile("wynik/security4.fdb"), HasSubstr("users from wynik/SECURITY.FDB"));
     EXPECT_EQ(ReadFile(kitSecurity), ReadFile(kitSecurity + ".copy"));
-    EXPECT_GE(Find("Nowe hasła kont zapisano w wynik/pass.txt"), 0) << host.LogText();
-    EXPECT_TRUE(fs::exists("wynik/pass.txt"));
+    EXPECT_GE(Find("Konta: przeniesiono 1 do wynik/security4.fdb; nowe hasła w wynik/pass.txt"), 0)
+        << host.LogText();
+    EXPECT_THAT(ReadFile("wynik/pass.txt"),
+                HasSubstr("\r\nPIOTR                           00112233445566778899\r\n"));
 }
 
-TEST_F(UserTransfer, FailedStepsReachTheSummary) {
+// What the transfer needs is looked for before anything is written: the converted security
+// database, and the kit's pristine copy that puts its own back.
+TEST_F(UserTransfer, WhatIsMissingIsFoundBeforeAnythingIsWritten) {
+    struct Case {
+        const char* name;
+        bool convertSecurity;
+        const char* summary;
+    } cases[] = {
+        {"not converted", false,
+         "Błąd kopiowania użytkowników (kod -1): 3_0/bin/copy_users_fb2.sql: baza SECURITY.FDB "
+         "nie została przekonwertowana w tej konwersji"},
+        {"no pristine copy", true,
+         "Błąd kopiowania użytkowników (kod -1): copy /Y \"3_0/bin/security3.fdb.copy\" "
+         "\"3_0/bin/security3.fdb\" : brak pliku 3_0/bin/security3.fdb.copy, z którego baza "
+         "bezpieczeństwa zestawu jest przywracana: konta nie zostały przeniesione, niczego nie "
+         "zapisano"},
+    };
     ListSecurity(11);
     SetTarget(TargetVersion::Fb30);
-    // SECURITY.FDB is not converted, so there are no accounts to read; and the kit's pristine
-    // copy is gone, so its security database cannot be reset.
-    engine->Catalogue.SetChecked(0, false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.log.clear();
+        host.boxes.clear();
+        engine->Catalogue.SetChecked(0, c.convertSecurity);
+        engine->Settings.CopyUsers = true;
+        engine->Settings.WritePassFile = true;
+        if (c.convertSecurity)
+            fs::remove("3_0/bin/security3.fdb.copy");
+        const std::string before = ReadFile("3_0/bin/security3.fdb");
+        StartConversion(*engine, host);
+        const auto n = host.log.size();
+        ASSERT_GE(n, 3u);
+        EXPECT_EQ(host.log[n - 3],
+                  "Przekonwertowane bazy: " + std::string(c.convertSecurity ? "2 z 2" : "1 z 1"))
+            << host.LogText();
+        EXPECT_EQ(host.log[n - 2], c.summary);
+        EXPECT_EQ(host.log[n - 1], "Konwwersja zakończona");
+        EXPECT_TRUE(host.boxes.empty());
+        EXPECT_EQ(ReadFile("3_0/bin/security3.fdb"), before);
+        EXPECT_FALSE(fs::exists("wynik/security3.fdb"));
+        EXPECT_FALSE(fs::exists("wynik/pass.txt"));
+        EXPECT_FALSE(fs::exists("3_0/bin/security3.fdb.odslift-konta"));
+    }
+}
+
+// A kit whose pristine copy cannot be put back is said in a box as well as the summary.
+TEST_F(UserTransfer, AResetThatFailsIsShown) {
+    ListSecurity(11);
+    SetTarget(TargetVersion::Fb30);
     engine->Settings.CopyUsers = true;
     engine->Settings.WritePassFile = true;
-    fs::remove("3_0/bin/security3.fdb.copy");
+    // The copy is there when the transfer starts and gone when the reset needs it.
+    host.onAppendLog = [](const std::string& t) {
+        if (t.rfind("Utworzono kont", 0) == 0)
+            fs::remove("3_0/bin/security3.fdb.copy");
+    };
     StartConversion(*engine, host);
-    const auto n = host.log.size();
-    ASSERT_GE(n, 4u);
-    EXPECT_EQ(host.log[n - 4], "Przekonwertowane bazy: 1 z 1") << host.LogText();
-    EXPECT_EQ(host.log[n - 3],
-              "Błąd kopiowania użytkowników (kod -1): 3_0/bin/copy_users_fb2.sql: baza "
-              "SECURITY.FDB nie została przekonwertowana w tej konwersji");
-    EXPECT_EQ(host.log[n - 2], "Błąd kopiowania użytkowników (kod 1): copy /Y "
-                               "\"3_0/bin/security3.fdb.copy\" \"3_0/bin/security3.fdb\" ");
-    EXPECT_EQ(host.log[n - 1], "Konwwersja zakończona");
+    EXPECT_GE(Find("Błąd kopiowania użytkowników (kod 1): copy /Y \"3_0/bin/security3.fdb.copy\" "
+                   "\"3_0/bin/security3.fdb\" "),
+              0)
+        << host.LogText();
     ASSERT_EQ(host.boxes.size(), 1u);
     EXPECT_EQ(host.boxes[0].icon, MessageIcon::Warning);
     EXPECT_THAT(host.boxes[0].text, HasSubstr("3_0/bin/security3.fdb.copy"));
+    // The mark stays: the next start knows the kit is not as it was.
+    EXPECT_TRUE(fs::exists("3_0/bin/security3.fdb.odslift-konta"));
     EXPECT_TRUE(fs::exists("wynik/security3.fdb")); // the copy into wynik itself worked
+}
+
+// What a killed transfer left: its accounts in the kit's own security database and the mark
+// beside it. The next start copies that database into wynik, beside the pass file the run
+// wrote, and puts the kit's back; a mark over a database already as it was only goes.
+TEST_F(UserTransfer, AKilledTransferIsPutRightAtTheNextStart) {
+    const std::string kit = "5_0/bin/security5.fdb";
+    const std::string pristine = ReadFile(kit);
+    fs::create_directories("wynik");
+    WriteFile("wynik/pass.txt", PassFileOfTwo);
+    WriteFile(kit, pristine + "users from a killed run\n");
+    WriteFile(kit + ".odslift-konta", "");
+    WriteFile("4_0/bin/security4.fdb.odslift-konta", "");
+    const auto found = engine->RecoverInterruptedTransfers(false);
+    ASSERT_EQ(found.size(), 1u) << host.LogText();
+    EXPECT_TRUE(found[0].putBack);
+    EXPECT_EQ(found[0].into, "wynik/security5.fdb");
+    EXPECT_EQ(ReadFile(kit), pristine);
+    EXPECT_THAT(ReadFile("wynik/security5.fdb"), HasSubstr("users from a killed run"));
+    EXPECT_EQ(ReadFile("wynik/pass.txt"), PassFileOfTwo);
+    EXPECT_FALSE(fs::exists(kit + ".odslift-konta"));
+    EXPECT_FALSE(fs::exists("4_0/bin/security4.fdb.odslift-konta"));
+    EXPECT_EQ(host.LogText(),
+              "Przerwane kopiowanie użytkowników zostawiło konta w 5_0/bin/security5.fdb: baza z "
+              "nimi jest teraz w wynik/security5.fdb, ich nowe hasła w wynik/pass.txt; "
+              "5_0/bin/security5.fdb przywrócono z kopii 5_0/bin/security5.fdb.copy.\n");
+    // Nothing is left to do at the start after it.
+    host.log.clear();
+    EXPECT_TRUE(engine->RecoverInterruptedTransfers(false).empty());
+    EXPECT_TRUE(host.log.empty());
 }
 
 TEST_F(UserTransfer, PassFileThatCannotBeWrittenEndsTheRun) {

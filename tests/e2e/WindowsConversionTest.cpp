@@ -61,8 +61,8 @@ TEST_F(WindowsConversion, ProbesScansConvertsAndTransfersUsers) {
     // SECURITY.FDB under its own name; copy put the kit's security
     // database into wynik and reset the kit's own from its copy.
     EXPECT_THAT(ReadFile("wynik\\pass.txt"),
-                HasSubstr("JAN                              Jan#2024      \r\n"));
-    EXPECT_THAT(log, Not(HasSubstr("Jan#2024"))); // masked in the log
+                HasSubstr("\r\nJAN                             FEDCBA9876543210FEDC\r\n"));
+    EXPECT_THAT(log, Not(HasSubstr("FEDCBA9876543210FEDC"))); // nowhere but in pass.txt
     EXPECT_THAT(ReadFile("wynik\\security4.fdb"), HasSubstr("users from wynik\\SECURITY.FDB"));
     EXPECT_EQ(ReadFile("4_0\\bin\\security4.fdb"), ReadFile("4_0\\bin\\security4.fdb.copy"));
     EXPECT_EQ(host.log.back(), "Konwwersja zakończona");

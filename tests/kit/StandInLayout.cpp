@@ -313,23 +313,33 @@ int Layout(const fs::path& self, const std::vector<std::string>& args) {
             WriteStandInDatabase((bin / sec).string(), OdsOfKitVersion(n), "security database\n");
             WriteStandInDatabase((bin / (sec + ".copy")).string(), OdsOfKitVersion(n),
                                  "security database\n");
-            rc |= WriteFile(bin / "copy_users.sql", "-- test stand-in transfer script\n"
-                                                    "-- OUTPUT: Przeniesiono konta do " +
-                                                        sec +
-                                                        "\n"
-                                                        "-- APPEND-TO: " +
-                                                        kitSec + "\n");
-            rc |= WriteFile(bin / "copy_users_fb2.sql",
-                            "-- test stand-in transfer script for a Firebird 2 security database;\n"
-                            "-- it prints the listing that the real isql prints for the accounts\n"
-                            "-- OUTPUT: \n"
-                            "-- OUTPUT: UZYTKOWNIK                       HASLO         \n"
-                            "-- OUTPUT: =============================== ============= \n"
-                            "-- OUTPUT: JAN                              Jan#2024      \n"
-                            "-- OUTPUT: ANNA                             Óśka!7        \n"
-                            "-- OUTPUT: \n"
-                            "-- APPEND-TO: " +
-                                kitSec + "\n");
+            // What the program's scripts print through the real isql (SET LIST ON): a row a
+            // line, each account by the hexadecimal digits of its name.
+            const auto rows = [](const std::string& kind,
+                                 const std::vector<std::pair<std::string, std::string>>& accounts) {
+                std::string text = "-- OUTPUT: \n";
+                const auto row = [&text](const std::string& value) {
+                    text += "-- OUTPUT: KONTO                           ODSLIFT|" + value +
+                            "\n-- OUTPUT: \n";
+                };
+                row("KONTA|" + kind);
+                for (const auto& [hex, password] : accounts) {
+                    row("HASLO|" + hex + "|" + password);
+                    row("OK|" + hex);
+                }
+                row("KONIEC|" + std::to_string(accounts.size()));
+                return text;
+            };
+            rc |= WriteFile(bin / "copy_users.sql",
+                            "-- test stand-in transfer script\n" +
+                                rows("FB3", {{"50494F5452", "00112233445566778899"}}) +
+                                "-- APPEND-TO: " + kitSec + "\n");
+            rc |=
+                WriteFile(bin / "copy_users_fb2.sql",
+                          "-- test stand-in transfer script for a Firebird 2 security database\n" +
+                              rows("FB2", {{"414E4E41", "0123456789ABCDEF0123"},
+                                           {"4A414E", "FEDCBA9876543210FEDC"}}) +
+                              "-- APPEND-TO: " + kitSec + "\n");
         }
     }
     return rc;

@@ -54,6 +54,9 @@ public:
     void ReportLeftovers(bool lockHeldHere);
     std::vector<std::string> UnfinishedResults(bool lockHeldHere = false) const;
     std::vector<std::string> RemoveLeftovers(bool lockHeldHere) const;
+    // A user transfer that was killed: each kit's security database it left changed, put back
+    // (its accounts copied into wynik first) and named in the log.
+    std::vector<InterruptedTransfer> RecoverInterruptedTransfers(bool lockHeldHere);
 
     // A run: its plan as it would be composed now (nothing checked on the disk, nothing laid
     // out; skips since the engine was made; `lockHeldHere` as for UnfinishedResults), then

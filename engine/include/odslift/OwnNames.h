@@ -32,6 +32,9 @@ inline constexpr const char* BridgeFolderName = ".odslift-nazwy";
 inline constexpr const char* TrialFolderName = ".odslift-proba";
 inline constexpr const char* SettingsFileName = "odslift.ini";
 inline constexpr const char* PassFileName = "pass.txt";
+// Beside a kit's own security database while a user transfer may write to it: the run's mark,
+// which the next start finds when the run was killed before it put the database back.
+inline constexpr const char* TransferMarkSuffix = ".odslift-konta";
 // In the system's temporary folder: the scripts that isql runs on the results, each named
 // "<prefix><pid>-<time>.sql" and beginning with ScriptMark.
 inline constexpr const char* FindingsScriptPrefix = "odslift-findings-";

@@ -2,6 +2,7 @@
 // before anything is deleted, what the run's last lines say, and the plan of the results.
 #pragma once
 
+#include "odslift/Accounts.h"
 #include "odslift/CheckFinding.h"
 #include "odslift/DatabaseCatalogue.h"
 #include "odslift/Finding.h"
@@ -141,7 +142,8 @@ struct RunSummary {
     std::vector<ConversionFailure> failures;
     std::vector<NotVerified> skipped; // taken, but not started, and why
     std::vector<TransferFailure> transferFailures;
-    std::vector<Warned> warned; // converted with findings, in list order
+    std::optional<AccountsTransfer> accounts; // what the transfer script said of the accounts
+    std::vector<Warned> warned;               // converted with findings, in list order
     bool stopped = false;
     bool trial = false; // a trial of the metadata only: nothing was converted
 };

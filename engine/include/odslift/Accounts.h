@@ -1,0 +1,55 @@
+// The accounts of a user transfer as data: what each account came to, what the transfer as a
+// whole says, and the one way an account's name reaches a person.
+#pragma once
+
+#include "odslift/Types.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace odslift {
+
+// Why an account was not carried.
+enum class AccountCause {
+    NameTooLong,     // longer than the target takes for a user name
+    NamePartTooLong, // a first, middle or last name over 32 characters
+    Exists,          // the target's security database has it already
+    Refused,         // the target refused CREATE USER: its SQLSTATE and GDSCODE
+    Unconfirmed,     // its password was kept, then the script ended before it said more
+};
+
+struct NotCarried {
+    std::string name; // as stored, UTF-8
+    AccountCause cause = AccountCause::Refused;
+    std::string sqlState, gdsCode; // AccountCause::Refused
+};
+
+// What the transfer script said of the accounts.
+struct AccountsTransfer {
+    TargetVersion target = TargetVersion::Fb50; // whose security database took them
+    int carried = 0;
+    std::vector<NotCarried> notCarried; // in the script's order
+    std::string into;                   // the security database with the accounts, in wynik
+    std::string passFile;               // where their new passwords are; empty: nowhere
+    bool complete = false;              // the script reached its end and said so
+};
+
+// What a start found of a user transfer that was killed before it put the kit's own security
+// database back: that database, where its accounts went (their passwords are in the pass file
+// the killed run wrote), and whether it is now as its pristine copy.
+struct InterruptedTransfer {
+    std::string security; // the kit's file, "5_0/bin/security5.fdb"
+    std::string into;     // the copy with the accounts, in wynik
+    std::string passFile;
+    bool putBack = false;
+    std::string why; // what failed, when it was not put back
+};
+
+// An account's name as a person reads it and would type it at a login: bare when Firebird takes
+// it so (printable ASCII without small letters, blanks or double quotes), otherwise in double
+// quotes with each double quote doubled, as Firebird takes a quoted name; a control character
+// shows as \xNN.
+std::string AccountNameShown(std::string_view name);
+
+} // namespace odslift

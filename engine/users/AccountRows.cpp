@@ -1,0 +1,212 @@
+#include "users/AccountRows.h"
+
+#include <algorithm>
+
+namespace odslift {
+namespace {
+
+constexpr std::string_view RowTag = "ODSLIFT|";
+constexpr std::string_view ColumnLabel = "KONTO";
+constexpr std::size_t PasswordDigits = 20;
+
+bool IsUpperHex(std::string_view s) {
+    return std::all_of(s.begin(), s.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
+}
+
+std::optional<std::string> FromHex(std::string_view hex) {
+    if (hex.empty() || hex.size() % 2 != 0 || !IsUpperHex(hex))
+        return std::nullopt;
+    const auto digit = [](char c) { return c <= '9' ? c - '0' : c - 'A' + 10; };
+    std::string bytes;
+    for (std::size_t i = 0; i < hex.size(); i += 2)
+        bytes += static_cast<char>(digit(hex[i]) * 16 + digit(hex[i + 1]));
+    return bytes;
+}
+
+std::vector<std::string_view> Fields(std::string_view row) {
+    std::vector<std::string_view> fields;
+    for (;;) {
+        const auto bar = row.find('|');
+        fields.push_back(row.substr(0, bar));
+        if (bar == std::string_view::npos)
+            return fields;
+        row.remove_prefix(bar + 1);
+    }
+}
+
+std::optional<AccountCause> CauseOf(std::string_view word) {
+    if (word == "DLUGA")
+        return AccountCause::NameTooLong;
+    if (word == "IMIE")
+        return AccountCause::NamePartTooLong;
+    if (word == "ISTNIEJE")
+        return AccountCause::Exists;
+    if (word == "INNY")
+        return AccountCause::Refused;
+    return std::nullopt;
+}
+
+bool IsCode(std::string_view s, bool digitsOnly) {
+    return s.size() <= 12 && std::all_of(s.begin(), s.end(), [&](char c) {
+               return (c >= '0' && c <= '9') || (!digitsOnly && c >= 'A' && c <= 'Z') ||
+                      (digitsOnly && c == '-');
+           });
+}
+
+// The fields of a row that names an account, after its kind.
+std::optional<AccountRow> AccountFields(AccountRow::Kind kind,
+                                        const std::vector<std::string_view>& f) {
+    const std::size_t wanted = kind == AccountRow::Kind::Password  ? 4
+                               : kind == AccountRow::Kind::Created ? 3
+                                                                   : 6;
+    if (f.size() != wanted)
+        return std::nullopt;
+    AccountRow row;
+    row.kind = kind;
+    auto name = FromHex(f[2]);
+    if (!name)
+        return std::nullopt;
+    row.name = std::move(*name);
+    if (kind == AccountRow::Kind::Password) {
+        if (f[3].size() != PasswordDigits || !IsUpperHex(f[3]))
+            return std::nullopt;
+        row.password = std::string(f[3]);
+    } else if (kind == AccountRow::Kind::Failed) {
+        const auto cause = CauseOf(f[3]);
+        if (!cause || !IsCode(f[4], false) || !IsCode(f[5], true))
+            return std::nullopt;
+        row.cause = *cause;
+        row.sqlState = std::string(f[4]);
+        row.gdsCode = std::string(f[5]);
+    }
+    return row;
+}
+
+} // namespace
+
+std::optional<AccountRow> ReadAccountRow(std::string_view line) {
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\r' || line.back() == '\n'))
+        line.remove_suffix(1);
+    if (line.substr(0, ColumnLabel.size()) == ColumnLabel) {
+        line.remove_prefix(ColumnLabel.size());
+        const auto value = line.find_first_not_of(' ');
+        if (value == 0 || value == std::string_view::npos)
+            return std::nullopt;
+        line.remove_prefix(value);
+    }
+    if (line.substr(0, RowTag.size()) != RowTag)
+        return std::nullopt;
+    const auto f = Fields(line);
+    const std::string_view kind = f.size() > 1 ? f[1] : std::string_view();
+    AccountRow row;
+    if (kind == "KONTA" && f.size() == 3 && (f[2] == "FB2" || f[2] == "FB3")) {
+        row.kind = AccountRow::Kind::Source;
+        return row;
+    }
+    if (kind == "NIE-BAZA-KONT" && f.size() == 2) {
+        row.kind = AccountRow::Kind::NotSecurity;
+        return row;
+    }
+    if (kind == "KONIEC" && f.size() == 3 && !f[2].empty() && f[2].size() < 10 &&
+        IsCode(f[2], true) && f[2].find('-') == std::string_view::npos) {
+        row.kind = AccountRow::Kind::End;
+        row.count = std::stoll(std::string(f[2]));
+        return row;
+    }
+    if (kind == "HASLO")
+        return AccountFields(AccountRow::Kind::Password, f);
+    if (kind == "OK")
+        return AccountFields(AccountRow::Kind::Created, f);
+    if (kind == "BLAD")
+        return AccountFields(AccountRow::Kind::Failed, f);
+    return std::nullopt;
+}
+
+AccountListing::Account& AccountListing::Of(const std::string& name) {
+    const auto [it, added] = accounts_.try_emplace(name);
+    if (added)
+        order_.push_back(name);
+    return it->second;
+}
+
+std::optional<AccountRow> AccountListing::Read(std::string_view line) {
+    auto row = ReadAccountRow(line);
+    if (!row) {
+        toolOutput_.emplace_back(line);
+        return row;
+    }
+    switch (row->kind) {
+    case AccountRow::Kind::Source:
+        sawSource_ = true;
+        break;
+    case AccountRow::Kind::NotSecurity:
+        notSecurity_ = true;
+        break;
+    case AccountRow::Kind::Password:
+        Of(row->name).password = row->password;
+        break;
+    case AccountRow::Kind::Created:
+        Of(row->name).created = true;
+        break;
+    case AccountRow::Kind::Failed:
+        Of(row->name).failed = NotCarried{row->name, row->cause, row->sqlState, row->gdsCode};
+        break;
+    case AccountRow::Kind::End:
+        ended_ = row->count;
+        break;
+    }
+    return row;
+}
+
+bool AccountListing::Complete() const {
+    // Every account the script read has one row of its outcome, and the count says how many
+    // it read: a row lost or added would show here.
+    if (!ended_ || *ended_ != static_cast<long long>(order_.size()))
+        return false;
+    return std::all_of(order_.begin(), order_.end(), [this](const std::string& n) {
+        const Account& a = accounts_.at(n);
+        return a.created != a.failed.has_value();
+    });
+}
+
+std::vector<std::pair<std::string, std::string>> AccountListing::KeptPasswords() const {
+    std::vector<std::pair<std::string, std::string>> kept;
+    for (const auto& n : order_) {
+        const Account& a = accounts_.at(n);
+        if (!a.password.empty() && !a.failed)
+            kept.emplace_back(n, a.password);
+    }
+    return kept;
+}
+
+AccountsTransfer AccountListing::Outcome() const {
+    AccountsTransfer t;
+    t.complete = Complete();
+    for (const auto& n : order_) {
+        const Account& a = accounts_.at(n);
+        if (a.failed)
+            t.notCarried.push_back(*a.failed);
+        else if (a.created && !a.password.empty())
+            ++t.carried;
+        else
+            t.notCarried.push_back({n, AccountCause::Unconfirmed, {}, {}});
+    }
+    return t;
+}
+
+std::string PassFileHeading() {
+    return "UZYTKOWNIK                      HASLO\r\n"
+           "=============================== ====================\r\n";
+}
+
+std::string PassFileLine(const std::string& name, const std::string& password) {
+    std::string shown = AccountNameShown(name);
+    if (shown.size() < 32)
+        shown.resize(32, ' ');
+    else
+        shown += ' ';
+    return shown + password + "\r\n";
+}
+
+} // namespace odslift
