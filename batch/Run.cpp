@@ -120,10 +120,18 @@ std::optional<int> BatchJob::RecoverTransfers() {
     for (const auto& t : engine_.RecoverInterruptedTransfers(true)) {
         if (t.putBack) {
             recovered = true;
-            host_.PrintLine("note: a killed account transfer had left accounts in " +
-                            OneLine(t.security) + ": they are in " + OneLine(t.into) +
-                            ", their new passwords in " + OneLine(t.passFile) + ", and " +
-                            OneLine(t.security) + " was put back from its pristine copy");
+            std::string line = "note: a killed account transfer had left accounts in " +
+                               OneLine(t.security) + ": they are in " + OneLine(t.into) +
+                               ", their new passwords in " + OneLine(t.passFile) + ", and " +
+                               OneLine(t.security) + " was put back from its pristine copy";
+            if (!t.dropped.empty()) {
+                line += "; dropped as their passwords had not reached the file:";
+                for (std::size_t i = 0; i < t.dropped.size(); ++i)
+                    line += (i > 0 ? ", " : " ") + OneLine(AccountNameShown(t.dropped[i]));
+            }
+            if (!t.counted)
+                line += "; whether each of them has its password there could not be checked";
+            host_.PrintLine(line);
         } else {
             return Refuse("a killed account transfer left " + OneLine(t.security) +
                           " changed and it could not be put back (" + OneLine(t.why) + "): copy " +

@@ -165,7 +165,8 @@ std::vector<std::string> RemoveLeftovers(bool lockHeldHere) {
         if (!e.isFile || e.isLink)
             continue;
         std::string rest;
-        for (const char* prefix : {FindingsScriptPrefix, CheckScriptPrefix, MetadataScriptPrefix})
+        for (const char* prefix :
+             {FindingsScriptPrefix, CheckScriptPrefix, MetadataScriptPrefix, AccountsScriptPrefix})
             if (e.name.rfind(prefix, 0) == 0)
                 rest = e.name.substr(std::char_traits<char>::length(prefix));
         const auto dash = rest.find('-');

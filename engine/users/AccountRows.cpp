@@ -209,4 +209,151 @@ std::string PassFileLine(const std::string& name, const std::string& password) {
     return shown + password + "\r\n";
 }
 
+namespace {
+
+// An account's name given bare or quoted at a login, back to its bytes.
+std::optional<std::string> UnShown(std::string_view shown) {
+    if (shown.empty() || shown.front() != '"')
+        return std::string(shown);
+    if (shown.size() < 2 || shown.back() != '"')
+        return std::nullopt;
+    shown = shown.substr(1, shown.size() - 2);
+    std::string name;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (shown[i] == '"') {
+            if (i + 1 >= shown.size() || shown[i + 1] != '"')
+                return std::nullopt;
+            ++i;
+        } else if (shown[i] == '\\' && i + 3 < shown.size() && shown[i + 1] == 'x') {
+            if (auto byte = FromHex(shown.substr(i + 2, 2))) {
+                name += *byte;
+                i += 3;
+                continue;
+            }
+        }
+        name += shown[i];
+    }
+    return name;
+}
+
+std::string Hex(std::string_view bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string hex;
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        hex += digits[u >> 4];
+        hex += digits[u & 15];
+    }
+    return hex;
+}
+
+// PSQL that sets HEX to the hexadecimal digits of NAME's bytes (UTF-8).
+constexpr const char* NameInHex =
+    "        BYTES = CAST(NAME AS VARCHAR(1600) CHARACTER SET OCTETS);\n"
+    "        HEX = '';\n"
+    "        I = 1;\n"
+    "        WHILE (I <= OCTET_LENGTH(BYTES)) DO\n"
+    "        BEGIN\n"
+    "            B = ASCII_VAL(SUBSTRING(BYTES FROM I FOR 1));\n"
+    "            HEX = HEX || SUBSTRING('0123456789ABCDEF' FROM BIN_SHR(B, 4) + 1 FOR 1) ||\n"
+    "                  SUBSTRING('0123456789ABCDEF' FROM BIN_AND(B, 15) + 1 FOR 1);\n"
+    "            I = I + 1;\n"
+    "        END\n";
+
+} // namespace
+
+std::vector<std::pair<std::string, std::string>> ReadPassFile(std::string_view text) {
+    std::vector<std::pair<std::string, std::string>> accounts;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+            line.remove_suffix(1);
+        // The password is the last field; the name is what comes before its blanks.
+        const auto blank = line.find_last_of(' ');
+        if (blank == std::string_view::npos || line.size() - blank - 1 != PasswordDigits)
+            continue;
+        const std::string_view password = line.substr(blank + 1);
+        std::string_view shown = line.substr(0, blank);
+        while (!shown.empty() && shown.back() == ' ')
+            shown.remove_suffix(1);
+        if (!IsUpperHex(password) || shown.empty())
+            continue;
+        if (auto name = UnShown(shown))
+            accounts.emplace_back(std::move(*name), std::string(password));
+    }
+    return accounts;
+}
+
+std::string ListAccountsScript() {
+    return std::string("SET LIST ON;\n"
+                       "SET TERM ^;\n"
+                       "EXECUTE BLOCK RETURNS (KONTO VARCHAR(8000) CHARACTER SET ASCII)\n"
+                       "AS\n"
+                       "    DECLARE NAME VARCHAR(400) CHARACTER SET UTF8;\n"
+                       "    DECLARE BYTES VARCHAR(1600) CHARACTER SET OCTETS;\n"
+                       "    DECLARE HEX VARCHAR(3200) CHARACTER SET ASCII;\n"
+                       "    DECLARE I INTEGER;\n"
+                       "    DECLARE B INTEGER;\n"
+                       "    DECLARE ACCOUNTS INTEGER = 0;\n"
+                       "    DECLARE Q VARCHAR(200) CHARACTER SET ASCII = '';\n"
+                       "BEGIN\n"
+                       "    IF (EXISTS(SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = "
+                       "'PLG$SRP')) THEN\n"
+                       "        Q = 'SELECT PLG$USER_NAME FROM PLG$SRP';\n"
+                       "    IF (EXISTS(SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = "
+                       "'PLG$USERS')) THEN\n"
+                       "        Q = Q || IIF(Q = '', '', ' UNION ') || 'SELECT PLG$USER_NAME FROM "
+                       "PLG$USERS';\n"
+                       "    IF (Q <> '') THEN\n"
+                       "    FOR EXECUTE STATEMENT 'SELECT DISTINCT TRIM(CAST(A.N AS VARCHAR(400) "
+                       "CHARACTER SET UTF8)) FROM (' || Q || ') A (N)'\n"
+                       "        INTO :NAME\n"
+                       "    DO BEGIN\n"
+                       "        ACCOUNTS = ACCOUNTS + 1;\n") +
+           NameInHex +
+           "        KONTO = 'ODSLIFT|OK|' || HEX;\n"
+           "        SUSPEND;\n"
+           "    END\n"
+           "    KONTO = 'ODSLIFT|KONIEC|' || ACCOUNTS;\n"
+           "    SUSPEND;\n"
+           "END^\n"
+           "SET TERM ;^\n";
+}
+
+std::string DropAccountsScript(const std::vector<std::string>& accounts) {
+    // Each name goes in as the hexadecimal digits of its bytes, never as text of the statement.
+    std::string text = "SET LIST ON;\n"
+                       "SET TERM ^;\n"
+                       "EXECUTE BLOCK RETURNS (KONTO VARCHAR(8000) CHARACTER SET ASCII)\n"
+                       "AS\n"
+                       "BEGIN\n";
+    for (const auto& name : accounts) {
+        const std::string hex = Hex(name);
+        text += "    BEGIN\n"
+                "        EXECUTE STATEMENT 'DROP USER \"' || REPLACE(CAST(x'" +
+                hex +
+                "' AS VARCHAR(400) CHARACTER SET UTF8), '\"', '\"\"') || '\"'\n"
+                "            WITH AUTONOMOUS TRANSACTION;\n"
+                "        KONTO = 'ODSLIFT|OK|" +
+                hex +
+                "';\n"
+                "        SUSPEND;\n"
+                "        WHEN ANY DO\n"
+                "        BEGIN\n"
+                "            KONTO = 'ODSLIFT|BLAD|" +
+                hex +
+                "|INNY|' || SQLSTATE || '|' || GDSCODE;\n"
+                "            SUSPEND;\n"
+                "        END\n"
+                "    END\n";
+    }
+    return text + "    KONTO = 'ODSLIFT|KONIEC|" + std::to_string(accounts.size()) +
+           "';\n"
+           "    SUSPEND;\n"
+           "END^\n"
+           "SET TERM ;^\n";
+}
+
 } // namespace odslift

@@ -53,6 +53,8 @@ public:
     std::vector<std::pair<std::string, std::string>> KeptPasswords() const;
     // What the accounts came to; `into` and `passFile` are the caller's.
     AccountsTransfer Outcome() const;
+    // Every account a row named, in order.
+    const std::vector<std::string>& Names() const { return order_; }
 
 private:
     struct Account {
@@ -71,5 +73,16 @@ private:
 // The pass file's lines: its heading, and one line an account with its new password.
 std::string PassFileHeading();
 std::string PassFileLine(const std::string& name, const std::string& password);
+// The accounts and passwords of a pass file's lines, as PassFileLine wrote them; other lines
+// are passed over.
+std::vector<std::pair<std::string, std::string>> ReadPassFile(std::string_view text);
+
+// The text of an isql script that lists the accounts of the security database it is attached
+// to (PLG$SRP and PLG$USERS), a row "ODSLIFT|OK|<name>" each and "ODSLIFT|KONIEC|<accounts>".
+std::string ListAccountsScript();
+// The text of an isql script that drops `accounts` from the security database of the engine
+// that runs it, each on its own: "ODSLIFT|OK|<name>" or "ODSLIFT|BLAD|<name>|INNY|..." a row,
+// "ODSLIFT|KONIEC|<accounts>" last.
+std::string DropAccountsScript(const std::vector<std::string>& accounts);
 
 } // namespace odslift

@@ -212,10 +212,8 @@ bool IsLegacySecurityPath(const TDatabaseCatalogue& catalogue, const std::string
     return false;
 }
 
-namespace {
+namespace detail {
 
-// A step failed: its exit status (-1 when it could not start), its command and, for a script,
-// the first line that says what failed (isql may end with 0 all the same). How many failed.
 std::size_t NoteFailure(std::vector<TransferFailure>& failures, const ToolRunResult& r,
                         const ToolCommand& command) {
     if (!r.started || r.exitStatus != 0)
@@ -235,6 +233,14 @@ bool SameBytes(const std::string& a, const std::string& b) {
 std::string TransferMarkPath(TargetVersion target) {
     return SecurityDatabasePath(target) + TransferMarkSuffix;
 }
+
+} // namespace detail
+
+namespace {
+
+using detail::NoteFailure;
+using detail::SameBytes;
+using detail::TransferMarkPath;
 
 // The copies that end every transfer: the kit's security database, with the accounts, into
 // wynik, then the kit's file put back from its pristine copy and held against it. They run
@@ -420,51 +426,6 @@ TransferOutcome TransferUsers(const TransferRun& run) {
         out.accounts = std::move(accounts);
     }
     return out;
-}
-
-std::vector<InterruptedTransfer> RecoverInterruptedTransfers(CommandRunner& runner,
-                                                             IEngineHost& host, bool lockHeldHere) {
-    std::vector<InterruptedTransfer> recovered;
-    std::unique_ptr<platform::FolderLock> lock;
-    if (!lockHeldHere) {
-        platform::FolderLock::Refusal refusal;
-        lock = platform::FolderLock::TryTake(platform::FullPath(RunLockFileName), refusal);
-        if (!lock)
-            return recovered; // a run goes on, or the lock cannot be asked for: nothing is touched
-    }
-    for (const TargetRow& row : Targets) {
-        const TargetVersion target = row.target;
-        if (!TransfersUsers(target) || !platform::FileExists(TransferMarkPath(target)))
-            continue;
-        const std::string security = SecurityDatabasePath(target);
-        // Killed before it wrote an account, or after it put the database back.
-        if (SameBytes(security, security + ".copy")) {
-            platform::RemoveFile(TransferMarkPath(target));
-            continue;
-        }
-        // What the killed run did not: its accounts into wynik, the kit's file put back.
-        platform::CreateDirectoryChain(std::string(ResultsFolderName));
-        const TransferCommands c = TransferCommandsFor(target);
-        std::vector<TransferFailure> failures;
-        NoteFailure(failures, runner.RunToolCommand(c.copyToResults, false), c.copyToResults);
-        NoteFailure(failures, runner.RunToolCommand(c.resetFromCopy, false), c.resetFromCopy);
-        InterruptedTransfer found{security,
-                                  ResultsPath(row.securityDatabase),
-                                  c.passFile,
-                                  failures.empty() && SameBytes(security, security + ".copy"),
-                                  {}};
-        if (found.putBack) {
-            platform::RemoveFile(TransferMarkPath(target));
-            host.AppendLog(msg::InterruptedTransferRecovered(
-                msg::Shown(found.security), msg::Shown(found.into), msg::Shown(found.passFile)));
-        } else {
-            found.why = failures.empty() ? msg::KitSecurityNotAsItWas(msg::Shown(security))
-                                         : failures.front().step;
-            host.AppendLog(msg::InterruptedTransferNotRecovered(msg::Shown(security), found.why));
-        }
-        recovered.push_back(std::move(found));
-    }
-    return recovered;
 }
 
 } // namespace odslift

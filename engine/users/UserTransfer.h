@@ -89,10 +89,21 @@ struct TransferOutcome {
 // it returns, and a mark beside it says, while it may differ, that a transfer writes to it.
 TransferOutcome TransferUsers(const TransferRun& run);
 
+namespace detail {
+// A step failed (its exit status, -1 when it could not start, and its command); how many failed.
+std::size_t NoteFailure(std::vector<TransferFailure>& failures, const ToolRunResult& r,
+                        const ToolCommand& command);
+// Whether two files hold the same bytes.
+bool SameBytes(const std::string& a, const std::string& b);
+// The mark beside the target kit's security database while a transfer may change it.
+std::string TransferMarkPath(TargetVersion target);
+} // namespace detail
+
 // What a transfer that was killed left: for each kit whose security database has the mark and
-// differs from its pristine copy, that database is copied into wynik (the accounts the run made,
-// whose passwords its pass file kept) and put back; each is named in the log. The kits' files
-// put back; nothing while another process holds the working folder's lock.
+// differs from its pristine copy, the accounts the run made whose passwords its pass file did
+// not keep are dropped, the pass file keeps the lines of the accounts that are there, the
+// database is copied into wynik and the kit's put back; each is named in the log. Nothing while
+// another process holds the working folder's lock.
 std::vector<InterruptedTransfer> RecoverInterruptedTransfers(CommandRunner& runner,
                                                              IEngineHost& host, bool lockHeldHere);
 

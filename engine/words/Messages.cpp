@@ -573,11 +573,21 @@ std::string AccountsSummary(const AccountsTransfer& accounts, TargetVersion targ
         line += "; nowe hasła w " + Shown(accounts.passFile);
     return line;
 }
-std::string InterruptedTransferRecovered(const Shown& security, const Shown& into,
-                                         const Shown& passFile) {
-    return "Przerwane kopiowanie użytkowników zostawiło konta w " + security +
-           ": baza z nimi jest teraz w " + into + ", ich nowe hasła w " + passFile + "; " +
-           security + " przywrócono z kopii " + security + ".copy.";
+std::string InterruptedTransferRecovered(const InterruptedTransfer& found) {
+    const Shown security(found.security);
+    std::string text = "Przerwane kopiowanie użytkowników zostawiło konta w " + security +
+                       ": baza z nimi jest teraz w " + Shown(found.into) + ", ich nowe hasła w " +
+                       Shown(found.passFile) + "; " + security + " przywrócono z kopii " +
+                       security + ".copy.";
+    if (!found.dropped.empty()) {
+        text += " Usunięto konta, których hasła nie zdążyły trafić do pliku:";
+        for (std::size_t i = 0; i < found.dropped.size(); ++i)
+            text += (i > 0 ? ", " : " ") + AccountNameShown(found.dropped[i]);
+        text += ".";
+    }
+    if (!found.counted)
+        text += " Nie udało się sprawdzić, czy każde z tych kont ma hasło w pliku.";
+    return text;
 }
 std::string InterruptedTransferNotRecovered(const Shown& security, const std::string& why) {
     return "Przerwane kopiowanie użytkowników zostawiło konta w " + security +

@@ -213,8 +213,7 @@ std::string KitSecurityNotAsItWas(const Shown& security);
 // The transfer's one line in the summary.
 std::string AccountsSummary(const AccountsTransfer& accounts, TargetVersion target);
 // What the next start found of a transfer that was killed, and did.
-std::string InterruptedTransferRecovered(const Shown& security, const Shown& into,
-                                         const Shown& passFile);
+std::string InterruptedTransferRecovered(const InterruptedTransfer& found);
 std::string InterruptedTransferNotRecovered(const Shown& security, const std::string& why);
 
 // A refusal of a run, under the box caption of a stopped run.

@@ -464,4 +464,100 @@ TEST_F(RealUsers, AnApplicationDatabaseNamedSecurityIsRefused) {
     EXPECT_EQ(ReadFile(kit), pristine);
 }
 
+// The processes whose working folder is `folder`, this one left out: what a run there still has.
+std::vector<int> ProcessesIn(const fs::path& folder) {
+    std::vector<int> found;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/proc", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoi(name) == static_cast<int>(::getpid()))
+            continue;
+        std::error_code gone;
+        if (fs::read_symlink(e.path() / "cwd", gone) == folder)
+            found.push_back(std::stoi(name));
+    }
+    return found;
+}
+
+// The batch killed while it creates the accounts: the kit's own security database keeps what
+// the run made, and the pass file the passwords it had. The next start drops whatever account
+// has no password there, puts the accounts into wynik and the kit's file back, and refuses to
+// empty wynik; every account then in wynik logs in with its password.
+TEST_F(RealUsers, AKilledTransferLeavesNoAccountWithoutItsPassword) {
+    MakeLegacySecurity("SECURITY.FDB", {});
+    std::vector<std::string> names;
+    for (int i = 1; i <= 600; ++i)
+        names.push_back("U" + std::to_string(10000 + i));
+    AddLegacyRows("SECURITY.FDB", names);
+    const std::string kit = KitSecurity(5);
+    const std::string pristine = ReadFile(kit);
+
+    const pid_t batch = ::fork();
+    if (batch == 0) {
+        if (std::freopen("first.out", "w", stdout) && std::freopen("first.out", "a", stderr))
+            ::execl(ODSLIFT_BATCH, ODSLIFT_BATCH, "--to", "5.0", "--copy-users", "SECURITY.FDB",
+                    static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ASSERT_GT(batch, 0);
+    // Killed once a hundred accounts have their passwords in the pass file.
+    bool ended = false;
+    for (int i = 0; i < 12000; ++i) {
+        if (PassFileAccounts(ReadFile("wynik/pass.txt")).size() >= 100)
+            break;
+        int status = 0;
+        if (::waitpid(batch, &status, WNOHANG) == batch) {
+            ended = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_FALSE(ended) << "the batch ended before it was killed: " << ReadFile("first.out");
+    ::kill(batch, SIGKILL);
+    int status = 0;
+    ::waitpid(batch, &status, 0);
+    // Its isql goes on until its next row finds nobody reading.
+    for (int i = 0; i < 6000 && !ProcessesIn(work.Path()).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(ProcessesIn(work.Path()).empty());
+    ASSERT_NE(ReadFile(kit), pristine) << "the kill came before any account was made";
+    ASSERT_TRUE(fs::exists(kit + ".odslift-konta"));
+
+    const std::string out = Shell(
+        "'" + std::string(ODSLIFT_BATCH) + "' --to 5.0 --copy-users SECURITY.FDB 2>&1", &status);
+    EXPECT_EQ(status, 2) << out;
+    EXPECT_THAT(out, HasSubstr("note: a killed account transfer had left accounts in "
+                               "5_0/bin/security5.fdb: they are in wynik/security5.fdb, their new "
+                               "passwords in wynik/pass.txt, and 5_0/bin/security5.fdb was put "
+                               "back from its pristine copy"))
+        << out;
+    EXPECT_THAT(out, HasSubstr("take the accounts out of wynik, then run again")) << out;
+    EXPECT_EQ(ReadFile(kit), pristine);
+    EXPECT_FALSE(fs::exists(kit + ".odslift-konta"));
+
+    // The accounts in wynik are exactly the ones with a password in pass.txt.
+    const auto accounts = PassFileAccounts(ReadFile("wynik/pass.txt"));
+    ASSERT_GE(accounts.size(), 100u);
+    std::string expected = "ACC|SYSDBA|";
+    for (const auto& [name, password] : accounts)
+        expected += name + "|";
+    EXPECT_EQ(AccountsLine(SrpAccounts(5, "wynik/security5.fdb")), expected);
+
+    const fs::path serverDir = work / "server";
+    fs::create_directories(serverDir);
+    const std::string security = (serverDir / "security.fdb").string();
+    const std::string db = (serverDir / "login.fdb").string();
+    fs::copy_file("wynik/security5.fdb", security);
+    fs::copy_file("wynik/SECURITY.FDB", db);
+    const RealServer server(5, work / KitFolder(5), serverDir, security);
+    ASSERT_TRUE(server.Runs()) << server.Why();
+    const std::string isql = work / "5_0/bin/isql";
+    std::size_t n = 0;
+    for (const auto& [name, password] : accounts)
+        if (n++ % 20 == 0 || n == accounts.size())
+            EXPECT_THAT(server.LogIn(isql, db, name, password), HasSubstr("\n" + name + " "))
+                << name;
+}
+
 } // namespace

@@ -171,7 +171,9 @@ TEST_F(UserTransfer, AResetThatFailsIsShown) {
 
 // What a killed transfer left: its accounts in the kit's own security database and the mark
 // beside it. The next start copies that database into wynik, beside the pass file the run
-// wrote, and puts the kit's back; a mark over a database already as it was only goes.
+// wrote, and puts the kit's back; a mark over a database already as it was only goes. (The
+// stand-in isql lists no accounts, so the start says it could not hold them against the pass
+// file; the real tools' test holds them.)
 TEST_F(UserTransfer, AKilledTransferIsPutRightAtTheNextStart) {
     const std::string kit = "5_0/bin/security5.fdb";
     const std::string pristine = ReadFile(kit);
@@ -192,7 +194,8 @@ TEST_F(UserTransfer, AKilledTransferIsPutRightAtTheNextStart) {
     EXPECT_EQ(host.LogText(),
               "Przerwane kopiowanie użytkowników zostawiło konta w 5_0/bin/security5.fdb: baza z "
               "nimi jest teraz w wynik/security5.fdb, ich nowe hasła w wynik/pass.txt; "
-              "5_0/bin/security5.fdb przywrócono z kopii 5_0/bin/security5.fdb.copy.\n");
+              "5_0/bin/security5.fdb przywrócono z kopii 5_0/bin/security5.fdb.copy. Nie udało "
+              "się sprawdzić, czy każde z tych kont ma hasło w pliku.\n");
     // Nothing is left to do at the start after it.
     host.log.clear();
     EXPECT_TRUE(engine->RecoverInterruptedTransfers(false).empty());

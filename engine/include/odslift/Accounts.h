@@ -43,7 +43,9 @@ struct InterruptedTransfer {
     std::string into;     // the copy with the accounts, in wynik
     std::string passFile;
     bool putBack = false;
-    std::string why; // what failed, when it was not put back
+    std::string why;                  // what failed, when it was not put back
+    std::vector<std::string> dropped; // made by the killed run, their passwords kept nowhere
+    bool counted = true;              // its accounts could be listed and held against the file
 };
 
 // An account's name as a person reads it and would type it at a login: bare when Firebird takes

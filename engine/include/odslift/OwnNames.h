@@ -40,6 +40,7 @@ inline constexpr const char* TransferMarkSuffix = ".odslift-konta";
 inline constexpr const char* FindingsScriptPrefix = "odslift-findings-";
 inline constexpr const char* CheckScriptPrefix = "odslift-verify-";
 inline constexpr const char* MetadataScriptPrefix = "odslift-metadata-";
+inline constexpr const char* AccountsScriptPrefix = "odslift-konta-";
 inline constexpr const char* ScriptMark = "-- odslift:";
 // In a trial's scratch folder (or a run's, for the metadata of the sources that go down a
 // generation): the mark that the folder is the program's own.
