@@ -72,7 +72,7 @@ platform::ProcessResult ConversionRun::RunFastUpgrade(ConversionStep& step,
     }
     std::string text =
         msg::CopyDone(msg::Shown(source), msg::Shown(copy), Megabytes(platform::FileSize(copy)));
-    if (check_) {
+    if (check_ && settings_.VerifyResults) {
         // The rows as the copy holds them, counted by the source's own version before the upgrade.
         platform::ProcessResult count =
             CommandRunner::Start(check_->CountCommand(KitOfCode(step.code), copy), &control);

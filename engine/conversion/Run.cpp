@@ -73,7 +73,8 @@ RunSummary ConversionRun::RunConversions(int jobs) {
     summary.checked = settings_.VerifyResults;
     const bool target = IsTarget(settings_.Target);
     // The findings' rows come with the check's count when there is a check: one isql a result.
-    if (settings_.VerifyResults)
+    // A run that may go down a generation has one whatever was asked (CountsRows).
+    if (settings_.VerifyResults || (target && !settings_.MetadataOnly))
         check_ = std::make_unique<ResultCheck>(
             runner_, [this](const std::string& p) { return parts_.probe.Version(p); },
             target ? FindingsScriptText(settings_.Target) : std::string());

@@ -94,6 +94,9 @@ private:
 
     // A database that goes down a generation, against its source (SourceComparison.cpp).
     bool GoesDown(const ConversionStep& step) const;
+    // Whether a result's rows are counted against its backup's: when the check is asked for, and
+    // after every way down, whatever was asked, since a way down can drop rows without an error.
+    bool CountsRows(const ConversionStep& step) const;
     std::optional<std::vector<MetadataObject>> ListMetadata(Kit kit, const std::string& database,
                                                             std::string& why);
     std::optional<std::vector<MetadataObject>> SourceMetadata(const ConversionStep& step,

@@ -27,6 +27,10 @@ bool ConversionRun::GoesDown(const ConversionStep& step) const {
            TargetWriting(step.code);
 }
 
+bool ConversionRun::CountsRows(const ConversionStep& step) const {
+    return check_ && !settings_.MetadataOnly && (settings_.VerifyResults || GoesDown(step));
+}
+
 std::optional<std::vector<MetadataObject>>
 ConversionRun::ListMetadata(Kit kit, const std::string& database, std::string& why) {
     const std::string script =

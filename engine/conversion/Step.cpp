@@ -402,6 +402,28 @@ void ConversionRun::NameTheFailure(const ConversionStep& step, const ToolRunResu
     }
 }
 
+namespace {
+
+// A result that failed: what the comparison with the source found, and what the restore left
+// out without an error of its own beside the loss a check found, in its block and its reason.
+void NoteBesideFailure(StepOutcome& outcome, const std::vector<Finding>& leftBehind,
+                       const std::vector<std::string>& restoreWarnings, TargetVersion target) {
+    if (!leftBehind.empty()) {
+        outcome.notes.push_back(msg::WarningsHead());
+        for (const auto& f : leftBehind)
+            outcome.notes.push_back("  " + FindingText(f, target));
+    }
+    if (!restoreWarnings.empty()) {
+        outcome.notes.push_back(msg::RestoreWarnedHead());
+        for (const auto& w : restoreWarnings)
+            outcome.notes.push_back("  " + platform::ShownText(w));
+        outcome.reason += msg::RestoreWarnedReason(platform::ShownText(restoreWarnings.front()),
+                                                   restoreWarnings.size());
+    }
+}
+
+} // namespace
+
 // A run whose restore ended well: checked, asked, and moved to its final name.
 void ConversionRun::FinishConvertedRun(const ConversionStep& step, const ToolRunResult& run,
                                        StepOutcome& outcome) {
@@ -413,7 +435,7 @@ void ConversionRun::FinishConvertedRun(const ConversionStep& step, const ToolRun
     // The check reads the backup's counts from its message file, so it runs first; it
     // reads the result under its working name.
     std::optional<IsqlAnswer> asked;
-    if (check_)
+    if (CountsRows(step))
         asked = CheckResult(step, outcome);
     if (!step.command.backupLogAsked)
         platform::RemoveFile(status);
@@ -433,11 +455,8 @@ void ConversionRun::FinishConvertedRun(const ConversionStep& step, const ToolRun
     std::vector<Finding> leftBehind;
     if (outcome.converted && GoesDown(step))
         CompareWithSource(step, outcome, leftBehind);
-    if (!outcome.converted && !leftBehind.empty()) {
-        outcome.notes.push_back(msg::WarningsHead());
-        for (const auto& f : leftBehind)
-            outcome.notes.push_back("  " + FindingText(f, settings_.Target));
-    }
+    if (!outcome.converted)
+        NoteBesideFailure(outcome, leftBehind, run.warnings, settings_.Target);
     if (outcome.converted && findings_) {
         outcome.findings = findings_->Read(*asked, run.warnings);
         for (auto& f : leftBehind)

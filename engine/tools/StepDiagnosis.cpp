@@ -165,8 +165,12 @@ bool IsBlank(char c) {
 
 std::vector<std::string> RestoreWarningLines(const std::string& output) {
     std::vector<std::string> found;
-    if (output.find("ARNING") == std::string::npos && output.find("arning") == std::string::npos)
+    constexpr std::string_view NotRecognised = "do not recognize ";
+    if (output.find("ARNING") == std::string::npos && output.find("arning") == std::string::npos &&
+        output.find(NotRecognised) == std::string::npos)
         return found;
+    // What the restore was at: its last "restoring <kind> <name>" line.
+    std::string restoring;
     for (const auto& line : SplitLines(output)) {
         std::string_view text(line);
         if (text.rfind("gbak:", 0) != 0)
@@ -174,6 +178,16 @@ std::vector<std::string> RestoreWarningLines(const std::string& output) {
         text.remove_prefix(5);
         while (!text.empty() && IsBlank(text.front()))
             text.remove_prefix(1);
+        if (text.rfind("restoring ", 0) == 0) {
+            restoring = std::string(text.substr(10));
+            continue;
+        }
+        // "do not recognize index attribute 12 -- continuing": something of the source that this
+        // version's restore leaves out without an error of its own.
+        if (text.rfind(NotRecognised, 0) == 0) {
+            found.push_back(line + (restoring.empty() ? "" : " (" + restoring + ")"));
+            continue;
+        }
         if (text.size() < 7 || !detail::EqualsAsciiIgnoreCase(text.substr(0, 7), "warning"))
             continue;
         // "gbak: WARNING:    module name ..." continues the warning above it.

@@ -252,6 +252,13 @@ std::string HeldReason(const std::string& holders, const std::string& toolsReaso
     return "baza otwarta przez proces " + holders +
            " (zatrzymaj serwer, odłącz klientów albo konwertuj kopię)" + Said(toolsReason);
 }
+std::string RestoreWarnedHead() {
+    return "Restore ostrzegł:";
+}
+std::string RestoreWarnedReason(const std::string& first, std::size_t count) {
+    return " (restore: " + first +
+           (count > 1 ? " i " + std::to_string(count - 1) + " więcej" : "") + ")";
+}
 std::string WarningsHead() {
     return "Baza przekonwertowana z ostrzeżeniami:";
 }
@@ -625,12 +632,12 @@ std::vector<std::string> SummaryLines(const RunSummary& summary) {
     if (summary.trial)
         lines.push_back("Próba odtwarza tylko metadane (gbak -m): danych nie czytano, więc "
                         "konwersja może jeszcze napotkać błędy w danych.");
-    if (summary.checked) {
+    if (summary.checked)
         lines.push_back("Sprawdzone wyniki: " + std::to_string(summary.verified) + " z " +
                         std::to_string(summary.converted));
-        for (const auto& n : summary.notVerified)
-            lines.push_back("Nie sprawdzono: " + Shown(n.path) + ": " + n.reason);
-    }
+    // A way down is counted whatever was asked: what could not be counted is said all the same.
+    for (const auto& n : summary.notVerified)
+        lines.push_back("Nie sprawdzono: " + Shown(n.path) + ": " + n.reason);
     if (!summary.skipped.empty())
         lines.push_back("Pominięte bazy: " + std::to_string(summary.skipped.size()));
     for (const auto& k : summary.skipped)

@@ -107,6 +107,9 @@ std::string StoppedByUser();
 std::string HeldNote(const Shown& shownPath, const std::string& holders);
 std::string HeldReason(const std::string& holders, const std::string& toolsReason);
 std::string WarningsHead();
+// A failed result's restore warnings: the block's head, and what the reason adds.
+std::string RestoreWarnedHead();
+std::string RestoreWarnedReason(const std::string& first, std::size_t count);
 std::string KeywordsNotChecked(const std::string& target);
 std::string HeldDuringBackup(const std::string& holders);
 std::string ReadOnlyResult(const Shown& shownFinal);

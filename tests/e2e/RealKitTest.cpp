@@ -356,6 +356,43 @@ TEST_F(RealKit, WhatAWayDownLeavesBehindIsNamed) {
     EXPECT_FALSE(fs::exists("wynik/pakiet.fdb"));
 }
 
+// 5.0's partial unique index means nothing to 4.0, whose restore says only that it does not
+// know the index's attribute, and loses rows: a way down counts the rows whether or not the
+// check was asked for, and such a result fails.
+TEST_F(RealKit, AWayDownThatLosesRowsFailsUnasked) {
+    const std::string db = work / "czesciowy.fdb";
+    MakeRealDatabase(5, db,
+                     "CREATE TABLE T (C INTEGER);\n"
+                     "INSERT INTO T VALUES (50);\nINSERT INTO T VALUES (150);\n"
+                     "INSERT INTO T VALUES (200);\nCOMMIT;\n"
+                     "CREATE UNIQUE INDEX UX_T_C ON T (C) WHERE C > 100;");
+    ASSERT_FALSE(engine->Settings.VerifyResults);
+    SetTarget(TargetVersion::Fb40);
+    const std::string log = ConvertOnly(db);
+    EXPECT_GE(Find("Przekonwertowane bazy: 0 z 1"), 0) << log;
+    EXPECT_THAT(log, HasSubstr("Błąd sprawdzenia wyniku: " + db +
+                               ": tabela T: 3 wierszy w źródle (według backupu), 1 w wyniku"))
+        << log;
+    EXPECT_TRUE(fs::exists("wynik/czesciowy.fdb.nieudana")) << log;
+    EXPECT_FALSE(fs::exists("wynik/czesciowy.fdb"));
+
+    // The same index not unique loses every row, and the failure names what 4.0's restore left
+    // out without an error of its own, with its object.
+    fs::remove_all("wynik");
+    const std::string full = work / "pelny.fdb";
+    MakeRealDatabase(5, full,
+                     "CREATE TABLE T (C INTEGER);\n"
+                     "INSERT INTO T VALUES (50);\nINSERT INTO T VALUES (150);\nCOMMIT;\n"
+                     "CREATE INDEX IX_T_C ON T (C) WHERE C > 100;");
+    const std::string lost = ConvertOnly(full);
+    EXPECT_GE(Find("Przekonwertowane bazy: 0 z 1"), 0) << lost;
+    EXPECT_THAT(lost, HasSubstr("Błąd sprawdzenia wyniku: " + full +
+                                ": tabela T: 2 wierszy w źródle (według backupu), 0 w wyniku "
+                                "(restore: gbak:do not recognize index attribute 12 -- continuing "
+                                "(index IX_T_C) i 1 więcej)"))
+        << lost;
+}
+
 TEST_F(RealKit, StreamCutShortFailsVisibly) {
     // The source's backup tool: the real 3.0 gbak whose stream is cut after 64 KB.
     fs::remove("3_0/bin/gbak");
