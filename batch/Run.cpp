@@ -421,6 +421,12 @@ void BatchJob::RecordStep(const ConversionStep& step, const StepOutcome& outcome
         r.reason = r.checks.ods != "ok" ? r.checks.ods : r.checks.rows;
     else if (!outcome.converted)
         r.reason = outcome.reason;
+    else if (outcome.Checked(CheckVerdict::NotVerified))
+        r.reason = r.checks.rows; // "not checked: ...": never plainly converted
+    // A result that could not take its usual name says where it went.
+    if (outcome.converted && !outcome.output.empty() && outcome.output != step.FinalPath() &&
+        !o_.check)
+        r.reason += (r.reason.empty() ? "" : "; ") + ("written as " + OneLine(outcome.output));
     for (const auto& f : outcome.findings)
         r.warnings.push_back(FindingReportText(f, engine_.Settings.Target));
     std::string line = Counted(records_.size() + 1);

@@ -97,6 +97,10 @@ private:
     // Whether a result's rows are counted against its backup's: when the check is asked for, and
     // after every way down, whatever was asked, since a way down can drop rows without an error.
     bool CountsRows(const ConversionStep& step) const;
+    // After a way down: CompareWithSource, and a comparison that a stop ended makes the result
+    // one that is not checked.
+    void HoldAgainstSource(const ConversionStep& step, StepOutcome& outcome,
+                           std::vector<Finding>& leftBehind);
     std::optional<std::vector<MetadataObject>> ListMetadata(Kit kit, const std::string& database,
                                                             std::string& why);
     std::optional<std::vector<MetadataObject>> SourceMetadata(const ConversionStep& step,

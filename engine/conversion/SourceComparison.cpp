@@ -102,6 +102,22 @@ void ConversionRun::CompareWithSource(const ConversionStep& step, StepOutcome& o
     }
 }
 
+void ConversionRun::HoldAgainstSource(const ConversionStep& step, StepOutcome& outcome,
+                                      std::vector<Finding>& leftBehind) {
+    CompareWithSource(step, outcome, leftBehind);
+    // A comparison a stop ended has not told what the way down left behind: the result is not
+    // checked, whatever its rows said.
+    if (!outcome.converted || !runner_.StopRequested())
+        return;
+    CheckFinding stopped;
+    stopped.kind = CheckFinding::Kind::Stopped;
+    stopped.target = settings_.Target;
+    stopped.result = step.command.workingPath;
+    if (!outcome.check || outcome.check->kind != CheckFinding::Kind::Stopped)
+        outcome.notes.push_back(CheckLogLine(stopped));
+    outcome.check = stopped;
+}
+
 std::string ConversionRun::ColumnsOfType(const ConversionStep& step, const std::string& type) {
     std::string why;
     const auto source = SourceMetadata(step, why);

@@ -454,7 +454,7 @@ void ConversionRun::FinishConvertedRun(const ConversionStep& step, const ToolRun
     // What a database that went down a generation left behind, against its source.
     std::vector<Finding> leftBehind;
     if (outcome.converted && GoesDown(step))
-        CompareWithSource(step, outcome, leftBehind);
+        HoldAgainstSource(step, outcome, leftBehind);
     if (!outcome.converted)
         NoteBesideFailure(outcome, leftBehind, run.warnings, settings_.Target);
     if (outcome.converted && findings_) {

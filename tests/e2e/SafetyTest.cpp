@@ -519,6 +519,23 @@ TEST_F(Safety, AStopDuringTheCheckCallsNothingWrong) {
     EXPECT_FALSE(fs::exists("wynik/pelna.fdb.nieudana"));
 }
 
+// A way down is counted and held against its source whether or not the check was asked for: a
+// stop during that says the result is not checked, never plainly that it converted.
+TEST_F(Safety, AStopAfterAWayDownLeavesItNotChecked) {
+    MakeStandInDatabase("czwarta.fdb", 13, 0, "wiersz\n");
+    ASSERT_FALSE(engine->Settings.VerifyResults);
+    SetTarget(TargetVersion::Fb30);
+    ScopedEnv slow("ODSLIFT_STANDIN_SLEEP_MS", std::string("400"));
+    host.onAppendLog = [&](const std::string& text) {
+        if (text.find("gbak:") != std::string::npos)
+            engine->RequestStop();
+    };
+    const std::string log = ConvertOnly("czwarta.fdb");
+    EXPECT_THAT(log, HasSubstr("Nie sprawdzono: czwarta.fdb: zatrzymano w trakcie sprawdzania"))
+        << log;
+    EXPECT_TRUE(fs::exists("wynik/czwarta.fdb"));
+}
+
 // What a killed run leaves that is the program's own (its isql scripts in the temporary folder,
 // a trial's marked scratch folder) goes at the next start, and is named; what is not its own,
 // or belongs to a process that still runs, stays.
