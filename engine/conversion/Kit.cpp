@@ -52,11 +52,21 @@ template <typename Visit> void ForEachPair(std::optional<TargetVersion> only, Vi
 }
 } // namespace
 
+std::vector<std::string> ComparisonTools(TargetVersion target, VersionCode code) {
+    if (!IsTarget(target) || !IsGeneration(code) ||
+        TagNumber(code) <= TagNumber(CodeOfTarget(target)) || !TargetWriting(code))
+        return {};
+    return {IsqlPath(KitOfCode(code))};
+}
+
 std::vector<MissingTool> MissingTools(std::optional<TargetVersion> only) {
     std::vector<MissingTool> missing;
     ForEachPair(only, [&](const TargetRow& t, VersionCode code, const ConversionCommand& command) {
+        std::vector<std::string> tools = command.tools;
+        for (auto& tool : ComparisonTools(t.target, code))
+            tools.push_back(std::move(tool));
         // A way down that the kit offers neither way names both of its tools.
-        for (const std::string& tool : command.tools) {
+        for (const std::string& tool : tools) {
             if (platform::IsRunnableFile(tool))
                 continue;
             const std::string either = OtherWayDown(command, t.target, tool);
@@ -75,8 +85,10 @@ std::vector<MissingTool> MissingTools(std::optional<TargetVersion> only) {
 std::vector<WayDown> WaysDown(std::optional<TargetVersion> only) {
     std::vector<WayDown> ways;
     ForEachPair(only, [&](const TargetRow& t, VersionCode code, const ConversionCommand& command) {
+        const auto compare = ComparisonTools(t.target, code);
         if (TagNumber(code) <= TagNumber(t.writes) || command.tools.size() != 2 ||
-            !std::all_of(command.tools.begin(), command.tools.end(), platform::IsRunnableFile))
+            !std::all_of(command.tools.begin(), command.tools.end(), platform::IsRunnableFile) ||
+            !std::all_of(compare.begin(), compare.end(), platform::IsRunnableFile))
             return;
         ways.push_back(
             {code, t.target, command.backupByTarget ? command.tools[0] : command.tools[1]});

@@ -20,4 +20,8 @@ std::optional<std::string> KitProblem(CommandRunner& runner);
 // the ways down it offers.
 void ReportMissingKit(CommandRunner& runner, IEngineHost& host);
 
+// The tools a pair needs beside its pipe's: a way down is held against its source's metadata,
+// which the source version's isql lists.
+std::vector<std::string> ComparisonTools(TargetVersion target, VersionCode code);
+
 } // namespace odslift

@@ -3,6 +3,7 @@
 // failed, never over another file, with what the tools and the system said.
 #include "checks/ResultCheck.h"
 #include "conversion/ConversionCommand.h"
+#include "conversion/Kit.h"
 #include "conversion/Run.h"
 #include "platform/RunGuard.h"
 #include "results/ResultsFolder.h"
@@ -190,6 +191,12 @@ ConversionStep ConversionRun::BeginStep(const std::string& path) {
                 step.run = false;
                 return step;
             }
+    for (const auto& tool : ComparisonTools(settings_.Target, step.code))
+        if (!platform::IsRunnableFile(tool)) {
+            step.Refuse(msg::ComparisonToolMissing(tool, TargetDisplayName(settings_.Target)));
+            step.run = false;
+            return step;
+        }
     // The restore never writes over a file, and the result never takes a name that is taken.
     const std::string& final = step.FinalPath();
     for (const std::string& taken : {final, step.command.workingPath}) {

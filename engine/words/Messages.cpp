@@ -47,6 +47,13 @@ Skip SwitchesUnsafe(bool backup, const std::string& shownCharacter) {
             "parametry " + which + " zawierają znak " + shownCharacter};
 }
 
+Skip ComparisonToolMissing(const std::string& tool, const std::string& target) {
+    return {"Pominięto: brak narzędzia " + tool +
+                " (albo nie da się go uruchomić), którym wynik przeniesienia do " + target +
+                " jest porównywany ze źródłem: bez niego nie wiadomo, co przepadło. Uzupełnij "
+                "zestaw narzędzi w katalogu roboczym.",
+            "brak narzędzia " + tool + " do porównania wyniku ze źródłem"};
+}
 Skip ToolMissing(const std::string& tool) {
     return {"Pominięto: brak narzędzia " + tool +
                 " (albo nie da się go uruchomić), a ta konwersja go wymaga. Uzupełnij zestaw "

@@ -60,6 +60,8 @@ Skip ResultNameTaken(const Shown& shownPath);
 Skip NoSecondName(const Shown& shownPath, const Shown& bridge, const std::string& why);
 Skip NotWritable(const Shown& path, const std::string& why);
 Skip ToolMissing(const std::string& tool);
+// The source version's isql that a way down's comparison needs.
+Skip ComparisonToolMissing(const std::string& tool, const std::string& target);
 // A database that goes down a generation, with neither the special restore build nor the
 // target's gbak over the source's engine in the kit; `target` "3.0", `sourceKit` "5_0".
 Skip NoWayDown(const std::string& special, const std::string& byTarget, const std::string& target,

@@ -370,6 +370,30 @@ TEST_F(Safety, ASwitchTextNeverBecomesACommand) {
     }
 }
 
+// A way down is held against its source's metadata, which the source version's isql lists: a
+// kit without it names it at start-up, and the database is skipped before anything starts.
+TEST_F(Safety, AWayDownWithoutTheSourcesIsqlIsSkipped) {
+    MakeStandInDatabase("piec.fdb", 13, 1);
+    fs::remove("5_0/bin/isql");
+    engine->ReportMissingKit();
+    EXPECT_THAT(host.LogText(), HasSubstr("W zestawie narzędzi brak 5_0/bin/isql (albo nie da się "
+                                          "go uruchomić): bez niego nie da się konwertować baz "
+                                          "FB5 do 3.0, FB5 do 4.0."))
+        << host.LogText();
+    // Nor are those ways down offered.
+    EXPECT_THAT(host.LogText(), Not(HasSubstr("FB5 do 4.0 przez"))) << host.LogText();
+    SetTarget(TargetVersion::Fb40);
+    const std::string log = ConvertOnly("piec.fdb");
+    EXPECT_THAT(log, HasSubstr("Pominięto: brak narzędzia 5_0/bin/isql (albo nie da się go "
+                               "uruchomić), którym wynik przeniesienia do Firebird 4.0 jest "
+                               "porównywany ze źródłem"))
+        << log;
+    EXPECT_THAT(log, HasSubstr("piec.fdb: brak narzędzia 5_0/bin/isql do porównania wyniku ze "
+                               "źródłem"))
+        << log;
+    EXPECT_FALSE(fs::exists("wynik/piec.fdb"));
+}
+
 // A kit without a tool that a pair needs: named at start-up with the conversions it stops, the
 // database skipped with the tool's path before anything starts, and a tool that goes during the
 // run named as the cause rather than the other side's complaint about its closed pipe.
