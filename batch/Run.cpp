@@ -304,7 +304,12 @@ int BatchJob::DryRun() {
         else
             std::printf("%s  FB%d  %s  /C %s\n", path.c_str(), TagNumber(step.code),
                         out.empty() ? "-" : out.c_str(), step.command.commandText.c_str());
+        // A way down held against its source: the metadata copy, then both sides' listings.
+        for (const auto& command : step.afterPipe)
+            std::printf("    then /C %s\n", command.c_str());
     }
+    for (const auto& command : plan_.transfer)
+        std::printf("accounts: /C %s\n", command.c_str());
     host_.Discard();
     return ExitConverted;
 }

@@ -102,6 +102,24 @@ std::vector<InterruptedTransfer> Engine::RecoverInterruptedTransfers(bool lockHe
     return odslift::RecoverInterruptedTransfers(parts_->runner, parts_->host, lockHeldHere);
 }
 
+std::vector<std::string> Engine::PlanTransfer(const RunPlan& plan) const {
+    if (!plan.copyUsers.CopyUsers || !TransfersUsers(Settings.Target))
+        return {};
+    // The security databases' results as the plan places them.
+    std::string legacy, listed;
+    for (const auto& step : plan.steps) {
+        if (IsLegacySecurityPath(Catalogue, parts_->programFolder, step.path))
+            legacy = step.FinalPath();
+        if (IsListedSecurityPath(Catalogue, step.path))
+            listed = step.FinalPath();
+    }
+    const bool fromLegacy =
+        LegacySecurityIndex(Catalogue, LegacySecurityIdentity(parts_->programFolder)) >= 0;
+    const TransferCommands c = TransferCommandsFor(Settings.Target, HostOs, legacy, listed);
+    return {(fromLegacy ? c.fb2Script : c.plainScript).text, c.copyToResults.text,
+            c.resetFromCopy.text};
+}
+
 RunPlan Engine::PlanRun(bool copyUsersOn, bool lockHeldHere) {
     RunPlan plan;
     plan.skips = parts_->discovery.Skips();
@@ -125,6 +143,7 @@ RunPlan Engine::PlanRun(bool copyUsersOn, bool lockHeldHere) {
     for (int i = 0; i < Catalogue.Count(); ++i)
         if (Catalogue.Entry(i).Selected())
             plan.steps.push_back(run.PlanStep(Catalogue.Entry(i).Path()));
+    plan.transfer = PlanTransfer(plan);
     return plan;
 }
 

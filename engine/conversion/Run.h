@@ -97,6 +97,11 @@ private:
     // Whether a result's rows are counted against its backup's: when the check is asked for, and
     // after every way down, whatever was asked, since a way down can drop rows without an error.
     bool CountsRows(const ConversionStep& step) const;
+    // The source's metadata copy of a way down, into `folder`.
+    ConversionCommand SourceCopyCommand(const ConversionStep& step,
+                                        const std::string& folder) const;
+    // The commands of a way down's comparison, for the plan.
+    std::vector<std::string> ComparisonPlan(const ConversionStep& step) const;
     // After a way down: CompareWithSource, and a comparison that a stop ended makes the result
     // one that is not checked.
     void HoldAgainstSource(const ConversionStep& step, StepOutcome& outcome,

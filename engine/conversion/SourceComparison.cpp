@@ -27,6 +27,32 @@ bool ConversionRun::GoesDown(const ConversionStep& step) const {
            TargetWriting(step.code);
 }
 
+ConversionCommand ConversionRun::SourceCopyCommand(const ConversionStep& step,
+                                                   const std::string& folder) const {
+    TConversionSettings own;
+    own.Target = *TargetWriting(step.code);
+    own.MetadataOnly = true;
+    return ComposeConversionCommand(step.bridge.empty() ? step.path : step.bridge, folder,
+                                    step.code, own, {}, HostOs, false);
+}
+
+std::vector<std::string> ConversionRun::ComparisonPlan(const ConversionStep& step) const {
+    const ConversionCommand copy =
+        SourceCopyCommand(step, std::string(TrialFolderName) + PathSeparator(HostOs) + "zrodlo-1");
+    if (copy.commandText.empty())
+        return {};
+    const std::string script = detail::TemporaryScriptPattern(MetadataScriptPrefix);
+    // The result's rows counted against the backup's (with what the target does differently),
+    // then the comparison.
+    return {
+        IsqlScriptCommand(KitOfTarget(settings_.Target),
+                          detail::TemporaryScriptPattern(CheckScriptPrefix),
+                          step.command.workingPath)
+            .text,
+        copy.commandText, IsqlScriptCommand(KitOfCode(step.code), script, copy.workingPath).text,
+        IsqlScriptCommand(KitOfTarget(settings_.Target), script, step.command.workingPath).text};
+}
+
 bool ConversionRun::CountsRows(const ConversionStep& step) const {
     return check_ && !settings_.MetadataOnly && (settings_.VerifyResults || GoesDown(step));
 }
@@ -59,11 +85,7 @@ std::optional<std::vector<MetadataObject>> ConversionRun::SourceMetadata(const C
         std::error_code ec;
         fs::remove_all(fs::path(folder), ec);
     });
-    TConversionSettings own;
-    own.Target = *TargetWriting(step.code);
-    own.MetadataOnly = true;
-    const ConversionCommand copy = ComposeConversionCommand(
-        step.bridge.empty() ? step.path : step.bridge, folder, step.code, own, {}, HostOs, false);
+    const ConversionCommand copy = SourceCopyCommand(step, folder);
     if (copy.commandText.empty()) {
         why = copy.refusal.empty() ? msg::ToolsSaidNothing(-1) : platform::ShownText(copy.refusal);
         return std::nullopt;

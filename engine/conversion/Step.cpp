@@ -154,6 +154,8 @@ ConversionStep ConversionRun::PlanStep(const std::string& path) {
         step.notes.push_back(msg::UnsafePathNote(msg::Shown(step.command.refusal)));
     if (!step.command.leftOut.empty() && !step.fast)
         step.notes.push_back(LeftOutNote(step));
+    if (GoesDown(step) && !step.command.commandText.empty() && !settings_.MetadataOnly)
+        step.afterPipe = ComparisonPlan(step);
     return step;
 }
 

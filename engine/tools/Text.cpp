@@ -27,6 +27,11 @@ bool EqualsAsciiIgnoreCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+std::string TemporaryScriptPattern(const std::string& prefix) {
+    std::error_code ec;
+    return (std::filesystem::temp_directory_path(ec) / (prefix + "<pid>-<time>.sql")).string();
+}
+
 std::string WriteTemporaryScript(const std::string& prefix, const std::string& text) {
     namespace fs = std::filesystem;
     // "<prefix><pid>-<time>.sql": the process that wrote it is named, so that a later run can

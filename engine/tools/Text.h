@@ -15,6 +15,9 @@ bool EqualsAsciiIgnoreCase(std::string_view a, std::string_view b);
 // Writes `text` to a new file of the system's temporary folder named `<prefix><time>.sql` and
 // returns its path; throws, with the system's reason, when it cannot be written.
 std::string WriteTemporaryScript(const std::string& prefix, const std::string& text);
+// The name such a script has, for a plan that shows it before it is written:
+// "<temporary folder>/<prefix><pid>-<time>.sql".
+std::string TemporaryScriptPattern(const std::string& prefix);
 
 // "A, B, C".
 // `text` cut at every `sep`: "a|b|" is "a", "b", "".

@@ -87,6 +87,15 @@ TEST_F(BatchRun, CommandLines) {
          "-v -y \"wynik/A/a3.fdb_BACKUP.log.w-toku\"  \"dane/A/a3.fdb\" stdout| \"5_0/bin/gbak\" "
          "-z -c  "
          "-v stdin \"wynik/A/a3.fdb.w-toku\""},
+        // A way down: after its pipe, the result's rows counted, the source's metadata copy, and
+        // both sides listed.
+        {"--to 4.0 --dry-run dane", 0,
+         "\n    then /C set ISC_USER=SYSDBA&& \"4_0/bin/isql\" -q -ch UTF8 -i \""},
+        {"--to 4.0 --dry-run dane", 0,
+         "\n    then /C set ISC_USER=SYSDBA&& \"5_0/bin/gbak\" -z -b -g -m -v -y "
+         "\".odslift-proba/zrodlo-1/b5.fdb_BACKUP.log.w-toku\"  \"dane/B/b5.fdb\" stdout| "
+         "\"5_0/bin/gbak\" -z -c  -v stdin \".odslift-proba/zrodlo-1/b5.fdb.w-toku\"\n"
+         "    then /C set ISC_USER=SYSDBA&& \"5_0/bin/isql\" -q -ch UTF8 -i \""},
     };
     for (const auto& c : cases) {
         int status = -1;

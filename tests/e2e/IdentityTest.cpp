@@ -159,6 +159,21 @@ TEST_F(Identity, SecurityByAnyPathAndItsResultWhereverItLies) {
     EXPECT_THAT(ReadFile("wynik/pass.txt"), HasSubstr("JAN"));
 }
 
+// The plan names the account transfer's commands after the databases', and touches nothing.
+TEST_F(Identity, TheDryRunShowsTheTransfer) {
+    MakeStandInDatabase("SECURITY.FDB", 11, 2, "legacy users");
+    int status = -1;
+    const std::string out = Batch("--to 4.0 --dry-run --copy-users", &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_THAT(out, HasSubstr("\naccounts: /C \"\"4_0/bin/isql\" -bail -i "
+                               "4_0/bin/copy_users_fb2.sql -u SYSDBA \"wynik/SECURITY.FDB\"\"\n"
+                               "accounts: /C copy /Y \"4_0/bin/security4.fdb\" \"wynik/\" \n"
+                               "accounts: /C copy /Y \"4_0/bin/security4.fdb.copy\" "
+                               "\"4_0/bin/security4.fdb\" \n"))
+        << out;
+    EXPECT_FALSE(fs::exists("wynik"));
+}
+
 // isql that ends with 0 after a failed statement: the transfer failed all the same, and says
 // why, in the summary, the batch's status and the report.
 TEST_F(Identity, ATransferScriptThatFailsIsAFailure) {

@@ -75,6 +75,8 @@ public:
     TCopyUsersDecision CopyUsersRule(bool copyUsersOn) const;
 
 private:
+    // The account transfer's commands as `plan` places the security databases' results.
+    std::vector<std::string> PlanTransfer(const RunPlan& plan) const;
     struct Parts; // Engine.cpp
     std::unique_ptr<Parts> parts_;
 };

@@ -69,6 +69,10 @@ struct ConversionStep {
     const std::string& FinalPath() const {
         return bridge.empty() ? command.outputPath : finalOutput;
     }
+    // What a way down runs after its pipe to hold the result against its source, as the plan
+    // composes it: the result's rows counted, the source's metadata copy, and the listings of
+    // both sides by their isql (their scripts are written to the temporary folder as they run).
+    std::vector<std::string> afterPipe;
     // The step goes no further for `skip`: its note in the log, its reason in the summary.
     void Refuse(Skip skip) {
         notes.push_back(std::move(skip.note));
@@ -233,6 +237,8 @@ struct RunPlan {
     bool needsServerPassword = false;
     TCopyUsersDecision copyUsers;
     std::vector<std::string> unfinished;
+    // The account transfer's commands, in order, when the run carries accounts.
+    std::vector<std::string> transfer;
 };
 
 // What a front end is told while the engine works, besides the host's calls.
