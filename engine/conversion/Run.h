@@ -31,6 +31,9 @@ struct RunParts {
     const std::string& programFolder;
 };
 
+// The longest name, in bytes, that a target's catalogue holds.
+std::size_t LongestNameBytes(TargetVersion target);
+
 class ConversionRun {
 public:
     // `scratch`: a folder of the run's own that it removes as it ends (the trial's; a conversion
@@ -97,6 +100,10 @@ private:
     // Whether a result's rows are counted against its backup's: when the check is asked for, and
     // after every way down, whatever was asked, since a way down can drop rows without an error.
     bool CountsRows(const ConversionStep& step) const;
+    // The source's objects whose names are longer than the target holds, from its metadata.
+    std::string NamesTooLong(const ConversionStep& step);
+    void NameTooLongNames(const ConversionStep& step, const ToolRunResult& run,
+                          StepOutcome& outcome);
     // The source's metadata copy of a way down, into `folder`.
     ConversionCommand SourceCopyCommand(const ConversionStep& step,
                                         const std::string& folder) const;

@@ -140,6 +140,30 @@ void ConversionRun::HoldAgainstSource(const ConversionStep& step, StepOutcome& o
     outcome.check = stopped;
 }
 
+std::size_t LongestNameBytes(TargetVersion target) {
+    // 2.5 and 3.0 keep a name in 31 bytes of UNICODE_FSS; 4.0 and later take 63 characters.
+    return target == TargetVersion::Fb25 || target == TargetVersion::Fb30 ? 31 : 252;
+}
+
+std::string ConversionRun::NamesTooLong(const ConversionStep& step) {
+    std::string why;
+    const auto source = SourceMetadata(step, why);
+    if (!source)
+        return {};
+    const std::size_t longest = LongestNameBytes(settings_.Target);
+    std::vector<NamedObject> named;
+    const auto trimmed = [](const std::string& s) {
+        const auto start = s.find_first_not_of(' ');
+        return start == std::string::npos ? std::string()
+                                          : s.substr(start, s.find_last_not_of(' ') + 1 - start);
+    };
+    // A grant is named by its object, which is named on its own.
+    for (const auto& o : *source)
+        if (o.type != NamedObject::Type::Grant && trimmed(o.name).size() > longest)
+            named.push_back({o.type, trimmed(o.name), trimmed(o.table)});
+    return ObjectsText(named);
+}
+
 std::string ConversionRun::ColumnsOfType(const ConversionStep& step, const std::string& type) {
     std::string why;
     const auto source = SourceMetadata(step, why);

@@ -360,8 +360,23 @@ void ConversionRun::SetAsideWhatFailed(const ConversionStep& step, const ToolRun
     outcome.output = failed;
     if (offline && failed != working) {
         outcome.notes.push_back(msg::OfflineNote(msg::Shown(failed)));
-        outcome.reason = msg::OfflineReason(msg::Shown(failed));
+        // gbak's own words name the index it could not activate, and why.
+        outcome.reason =
+            msg::OfflineReason(msg::Shown(failed), platform::ShownText(ToolsOwnReason(run.tail)));
     }
+}
+
+// An older version's names are shorter: a name it cannot hold fails the restore with a
+// truncation, and the names are found in the source's own metadata.
+void ConversionRun::NameTooLongNames(const ConversionStep& step, const ToolRunResult& run,
+                                     StepOutcome& outcome) {
+    if (!GoesDown(step) || run.stopped ||
+        run.tail.find("string right truncation") == std::string::npos)
+        return;
+    if (const std::string names = NamesTooLong(step); !names.empty())
+        outcome.reason = msg::NamesTooLongForTarget(names, TargetDisplayName(settings_.Target),
+                                                    LongestNameBytes(settings_.Target),
+                                                    platform::ShownText(ToolsOwnReason(run.tail)));
 }
 
 // The failure's reason in the summary, the most precise that is known: a type the target lacks,
@@ -381,8 +396,7 @@ void ConversionRun::NameTheFailure(const ConversionStep& step, const ToolRunResu
                                      outcome.reason.empty() ? said : outcome.reason, columns);
             break;
         }
-    // A tool that vanished or could not start: that is the cause, not what the other side of
-    // the pipe said about its closed end.
+    NameTooLongNames(step, run, outcome);
     if (const std::string tool = ToolThatDidNotStart(step, run); !tool.empty())
         outcome.reason = msg::ToolDidNotStart(platform::ShownText(tool));
     else if (mode_.trialWords && !run.stopped && !errors.empty())

@@ -238,8 +238,9 @@ std::string OfflineNote(const Shown& shownFailed) {
            " jest w stanie offline (nie udało się aktywować indeksów). Polecenie \"gfix -online " +
            shownFailed + "\" udostępnia ją bez nieaktywnych indeksów.";
 }
-std::string OfflineReason(const Shown& shownFailed) {
-    return "dane odtworzone, baza offline: gfix -online " + shownFailed;
+std::string OfflineReason(const Shown& shownFailed, const std::string& toolsWords) {
+    return "dane odtworzone, baza offline" + (toolsWords.empty() ? "" : " (" + toolsWords + ")") +
+           ": gfix -online " + shownFailed;
 }
 std::string NoSpaceReason() {
     return "brak miejsca na dysku (No space left on device)";
@@ -284,6 +285,12 @@ std::string ReadOnlyResult(const Shown& shownFinal) {
 }
 std::string ResultRenamed(const Shown& shownName) {
     return "Wynik przemianowano na " + shownName + ".";
+}
+std::string NamesTooLongForTarget(const std::string& objects, const std::string& target,
+                                  std::size_t longest, const std::string& toolsWords) {
+    return objects + ": nazwy dłuższe niż " + std::to_string(longest) + " bajtów, a " + target +
+           " więcej nie przyjmuje; skróć je w źródle albo zostań przy nowszej wersji (" +
+           toolsWords + ")";
 }
 std::string TypeNotInTarget(const std::string& type, const std::string& target,
                             const std::string& toolsWords, const std::string& columns) {

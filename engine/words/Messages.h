@@ -102,7 +102,7 @@ std::string RenameFailed(const Shown& from, const Shown& shownTo, const std::str
 std::string NameTakenRenamed(const Shown& shownTo, const Shown& from, const Shown& shownName);
 std::string PartialResultRemoved(const Shown& working);
 std::string OfflineNote(const Shown& shownFailed);
-std::string OfflineReason(const Shown& shownFailed);
+std::string OfflineReason(const Shown& shownFailed, const std::string& toolsWords);
 std::string NoSpaceReason();
 std::string BackupErrorsHead();
 std::string StoppedByUser();
@@ -118,6 +118,9 @@ std::string ReadOnlyResult(const Shown& shownFinal);
 std::string ResultRenamed(const Shown& shownName);
 std::string BackupSaidNothing();
 // A type of the source that the target does not have, named, before the tool's own words.
+// Names of the source longer than the target holds (`objects` named), with the tool's words.
+std::string NamesTooLongForTarget(const std::string& objects, const std::string& target,
+                                  std::size_t longest, const std::string& toolsWords);
 std::string TypeNotInTarget(const std::string& type, const std::string& target,
                             const std::string& toolsWords, const std::string& columns = {});
 // The metadata-only copy of a source that went down a generation, which the result is held

@@ -393,6 +393,24 @@ TEST_F(RealKit, AWayDownThatLosesRowsFailsUnasked) {
         << lost;
 }
 
+// A name longer than 3.0 holds fails 4.0's or 5.0's way down with gbak's truncation; the
+// reason names the objects from the source's own metadata, and keeps gbak's words.
+TEST_F(RealKit, ANameTooLongForTheTargetIsNamed) {
+    const std::string db = work / "dlugie.fdb";
+    MakeRealDatabase(5, db,
+                     "CREATE TABLE ZBYT_DLUGA_NAZWA_TABELI_KTOREJ_NIE_MA_W_3_0 (ID INTEGER);\n"
+                     "CREATE TABLE KROTKA (ID INTEGER);");
+    SetTarget(TargetVersion::Fb30);
+    const std::string log = ConvertOnly(db);
+    EXPECT_GE(Find("Przekonwertowane bazy: 0 z 1"), 0) << log;
+    EXPECT_THAT(log, HasSubstr(db + ": tabela ZBYT_DLUGA_NAZWA_TABELI_KTOREJ_NIE_MA_W_3_0: nazwy "
+                                    "dłuższe niż 31 bajtów, a Firebird 3.0 więcej nie przyjmuje; "
+                                    "skróć je w źródle albo zostań przy nowszej wersji ("))
+        << log;
+    EXPECT_THAT(log, Not(HasSubstr("KROTKA:"))) << log;
+    EXPECT_FALSE(fs::exists(".odslift-proba"));
+}
+
 TEST_F(RealKit, StreamCutShortFailsVisibly) {
     // The source's backup tool: the real 3.0 gbak whose stream is cut after 64 KB.
     fs::remove("3_0/bin/gbak");

@@ -204,8 +204,11 @@ TEST_F(RealSafety, OfflineRestoreIsNamedWithTheRenamedFile) {
                    failed + "\" udostępnia ją bez nieaktywnych indeksów."),
               0)
         << host.LogText();
+    // gbak's words name the index that stays inactive.
     EXPECT_EQ(FailureLine("indeks.fdb"),
-              "Błąd konwersji (kod 2): indeks.fdb: dane odtworzone, baza offline: gfix -online " +
+              "Błąd konwersji (kod 2): indeks.fdb: dane odtworzone, baza offline (unsuccessful "
+              "metadata update / key size exceeds implementation restriction for index \"IX\"): "
+              "gfix -online " +
                   failed);
 }
 
