@@ -244,9 +244,10 @@ std::error_code WriteReport(const std::string& path, const std::string& text) {
 }
 
 namespace {
-constexpr ObjectWords EnglishWords{
-    "procedure ", "trigger ",   "function ",  "table ",  "column ",     "parameter ", "view ",
-    "package ",   "generator ", "exception ", "domain ", "constraint ", "role ",      "grant "};
+constexpr ObjectWords EnglishWords{"procedure ", "trigger ",   "function ",   "table ",
+                                   "column ",    "parameter ", "view ",       "package ",
+                                   "generator ", "exception ", "domain ",     "constraint ",
+                                   "role ",      "grant ",     "the database"};
 } // namespace
 
 std::string FindingReportText(const Finding& f, TargetVersion target) {
@@ -281,6 +282,12 @@ std::string FindingReportText(const Finding& f, TargetVersion target) {
         for (std::size_t i = 0; i < changes.size() && i < f.names.size(); ++i)
             changes[i] += ": " + f.names[i];
         return "changed: " + Joined(changes);
+    }
+    case Finding::Kind::LostAttributes: {
+        std::vector<std::string> lost = ObjectNames(f.objects, EnglishWords);
+        for (std::size_t i = 0; i < lost.size() && i < f.names.size(); ++i)
+            lost[i] += ": " + f.names[i];
+        return "lost in " + version + ": " + Joined(lost);
     }
     case Finding::Kind::CameBackAs:
         return "came back as other objects: " + Joined(ObjectNames(f.objects, EnglishWords)) +

@@ -79,6 +79,84 @@ constexpr const char* RoutinesScript30 =
     "SELECT 'PKG|' || TRIM(RDB$PACKAGE_NAME) || '||' AS M FROM RDB$PACKAGES\n"
     "  WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1;\n";
 
+// The attributes of objects, "M ATTR:KIND:ATTRIBUTE|name|table|value", each in the versions
+// whose catalogue has a place for it: what an older target has no place for shows as lost.
+// A value has its line ends made blanks, so that isql prints it on one line.
+#define ODSLIFT_ONE_LINE(x) "REPLACE(REPLACE(" x ", ASCII_CHAR(13), ' '), ASCII_CHAR(10), ' ')"
+constexpr const char* IndexAttributesScript =
+    "SELECT 'ATTR:IDX:DESCENDING|' || TRIM(I.RDB$INDEX_NAME) || '|' ||\n"
+    "  TRIM(I.RDB$RELATION_NAME) || '|' AS M FROM RDB$INDICES I\n"
+    "  JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = I.RDB$RELATION_NAME\n"
+    "  WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0 AND I.RDB$INDEX_TYPE = 1 ORDER BY 1;\n"
+    "SELECT 'ATTR:IDX:COMPUTED BY|' || TRIM(I.RDB$INDEX_NAME) || '|' ||\n"
+    "  TRIM(I.RDB$RELATION_NAME) || '|' ||\n"
+    "  " ODSLIFT_ONE_LINE(
+        "CAST(I.RDB$EXPRESSION_SOURCE AS VARCHAR(4000))") " AS M\n"
+                                                          "  FROM RDB$INDICES I JOIN RDB$RELATIONS "
+                                                          "R ON R.RDB$RELATION_NAME = "
+                                                          "I.RDB$RELATION_NAME\n"
+                                                          "  WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) "
+                                                          "= 0 AND I.RDB$EXPRESSION_SOURCE IS NOT "
+                                                          "NULL\n"
+                                                          "  ORDER BY 1;\n";
+constexpr const char* Attributes30Script =
+    "SELECT 'ATTR:COL:IDENTITY|' || TRIM(RF.RDB$FIELD_NAME) || '|' ||\n"
+    "  TRIM(RF.RDB$RELATION_NAME) || '|' || %IDENTITY_TYPE% || ' (START WITH ' ||\n"
+    "  COALESCE(G.RDB$INITIAL_VALUE, 0) || ' INCREMENT BY ' ||\n"
+    "  COALESCE(G.RDB$GENERATOR_INCREMENT, 1) || ')' AS M FROM RDB$RELATION_FIELDS RF\n"
+    "  JOIN RDB$GENERATORS G ON G.RDB$GENERATOR_NAME = RF.RDB$GENERATOR_NAME ORDER BY 1;\n"
+    "SELECT 'ATTR:FUNC:PSQL BODY|' || COALESCE(TRIM(RDB$PACKAGE_NAME) || '.', '') ||\n"
+    "  TRIM(RDB$FUNCTION_NAME) || '||' AS M FROM RDB$FUNCTIONS\n"
+    "  WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$MODULE_NAME IS NULL\n"
+    "  AND RDB$ENGINE_NAME IS NULL ORDER BY 1;\n"
+    "SELECT 'ATTR:DB:LINGER|||' || RDB$LINGER AS M FROM RDB$DATABASE\n"
+    "  WHERE COALESCE(RDB$LINGER, 0) <> 0;\n";
+#define ODSLIFT_SQL_SECURITY(kind, name, table, where)                                             \
+    "SELECT 'ATTR:" kind ":SQL SECURITY|' || " name " || '||' ||\n"                                \
+    "  IIF(RDB$SQL_SECURITY, 'DEFINER', 'INVOKER') AS M FROM " table "\n"                          \
+    "  WHERE RDB$SQL_SECURITY IS NOT NULL" where " ORDER BY 1;\n"
+constexpr const char* Attributes40Script = ODSLIFT_SQL_SECURITY(
+    "TAB", "TRIM(RDB$RELATION_NAME)", "RDB$RELATIONS", " AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0")
+    ODSLIFT_SQL_SECURITY("PROC",
+                         "COALESCE(TRIM(RDB$PACKAGE_NAME) || '.', '') || TRIM(RDB$PROCEDURE_NAME)",
+                         "RDB$PROCEDURES", " AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0")
+        ODSLIFT_SQL_SECURITY(
+            "FUNC", "COALESCE(TRIM(RDB$PACKAGE_NAME) || '.', '') || TRIM(RDB$FUNCTION_NAME)",
+            "RDB$FUNCTIONS", " AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0")
+            ODSLIFT_SQL_SECURITY("TRG", "TRIM(RDB$TRIGGER_NAME)", "RDB$TRIGGERS",
+                                 " AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0")
+                ODSLIFT_SQL_SECURITY(
+                    "PKG", "TRIM(RDB$PACKAGE_NAME)", "RDB$PACKAGES",
+                    " AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0") "SELECT 'ATTR:DB:SQL SECURITY|||' || "
+                                                             "IIF(RDB$SQL_SECURITY, 'DEFINER', "
+                                                             "'INVOKER') AS M\n"
+                                                             "  FROM RDB$DATABASE WHERE "
+                                                             "RDB$SQL_SECURITY IS NOT NULL;\n"
+                                                             "SELECT 'ATTR:ROLE:SYSTEM "
+                                                             "PRIVILEGES|' || TRIM(RDB$ROLE_NAME) "
+                                                             "|| '||' ||\n"
+                                                             "  HEX_ENCODE(RDB$SYSTEM_PRIVILEGES) "
+                                                             "AS M FROM RDB$ROLES\n"
+                                                             "  WHERE RDB$ROLE_NAME <> 'RDB$ADMIN' "
+                                                             "AND COALESCE(RDB$SYSTEM_FLAG, 0) = "
+                                                             "0\n"
+                                                             "  AND RDB$SYSTEM_PRIVILEGES <> "
+                                                             "x'0000000000000000' ORDER BY 1;\n";
+constexpr const char* Attributes50Script =
+    "SELECT 'ATTR:IDX:WHERE|' || TRIM(I.RDB$INDEX_NAME) || '|' ||\n"
+    "  TRIM(I.RDB$RELATION_NAME) || '|' ||\n"
+    "  " ODSLIFT_ONE_LINE(
+        "CAST(I.RDB$CONDITION_SOURCE AS VARCHAR(4000))") " AS M\n"
+                                                         "  FROM RDB$INDICES I JOIN RDB$RELATIONS "
+                                                         "R ON R.RDB$RELATION_NAME = "
+                                                         "I.RDB$RELATION_NAME\n"
+                                                         "  WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = "
+                                                         "0 AND I.RDB$CONDITION_SOURCE IS NOT "
+                                                         "NULL\n"
+                                                         "  ORDER BY 1;\n";
+#undef ODSLIFT_SQL_SECURITY
+#undef ODSLIFT_ONE_LINE
+
 using Type = NamedObject::Type;
 
 const std::map<std::string, Type>& Kinds() {
@@ -87,7 +165,7 @@ const std::map<std::string, Type>& Kinds() {
         {"TRG", Type::Trigger},   {"GEN", Type::Generator}, {"EXC", Type::Exception},
         {"DOM", Type::Domain},    {"IDX", Type::Index},     {"CON", Type::Constraint},
         {"ROLE", Type::Role},     {"GRANT", Type::Grant},   {"PROC", Type::Procedure},
-        {"FUNC", Type::Function}, {"PKG", Type::Package},
+        {"FUNC", Type::Function}, {"PKG", Type::Package},   {"DB", Type::Database},
     };
     return kinds;
 }
@@ -125,14 +203,16 @@ int Rank(Type t) {
         return 13;
     case Type::Parameter:
         return 14;
+    case Type::Database:
+        return 15;
     }
-    return 15;
+    return 16;
 }
 
-using Key = std::tuple<int, std::string, std::string>; // kind, table, name
+using Key = std::tuple<int, std::string, std::string, std::string>; // kind, table, name, attribute
 
 Key KeyOf(const MetadataObject& o) {
-    return {Rank(o.type), o.table, o.name};
+    return {Rank(o.type), o.table, o.name, o.attribute};
 }
 
 NamedObject Named(const MetadataObject& o) {
@@ -185,6 +265,58 @@ Finding CameBack(std::map<int, Finding>& lost, const Finding& changed, Finding& 
     return cameBack;
 }
 
+std::set<std::string> LostTables(const std::map<Key, const MetadataObject*>& theirs,
+                                 const std::map<Key, const MetadataObject*>& ours) {
+    std::set<std::string> lost;
+    for (const auto& [key, o] : theirs)
+        if (o->type == Type::Table && !ours.count(key))
+            lost.insert(o->name);
+    return lost;
+}
+
+// The objects of the result that the source did not have (their attributes are compared from
+// the source's side only).
+void AddNew(const std::map<Key, const MetadataObject*>& ours,
+            const std::map<Key, const MetadataObject*>& theirs, Finding& added) {
+    for (const auto& [key, o] : ours)
+        if (o->attribute.empty() && !theirs.count(key)) {
+            added.objects.push_back(Named(*o));
+            ++added.count;
+        }
+}
+
+std::string AttributeText(const MetadataObject& o) {
+    // A condition's or an expression's source begins with its own keyword ("WHERE A > 0").
+    if (o.detail.size() >= o.attribute.size() &&
+        detail::EqualsAsciiIgnoreCase(std::string_view(o.detail).substr(0, o.attribute.size()),
+                                      o.attribute))
+        return o.detail;
+    return o.attribute + (o.detail.empty() ? "" : " " + o.detail);
+}
+
+// One attribute of the source's against the result's (`found`, none when the result has no such
+// row): lost, where the object is there without it (or is a routine, whose code went with it);
+// changed, with both values. An object that is gone is named as lost on its own.
+void CompareAttribute(const MetadataObject& o, const MetadataObject* found,
+                      const std::map<Key, const MetadataObject*>& ours,
+                      const std::set<std::string>& lostTables, Finding& lost, Finding& changed) {
+    if (found) {
+        if (found->detail != o.detail) {
+            changed.objects.push_back(Named(o));
+            changed.names.push_back(AttributeText(o) + " → " + AttributeText(*found));
+            ++changed.count;
+        }
+        return;
+    }
+    const bool objectThere =
+        o.type == Type::Database || ours.count(Key{Rank(o.type), o.table, o.name, ""}) != 0;
+    if ((!objectThere && o.type != Type::Function) || lostTables.count(o.table) != 0)
+        return;
+    lost.objects.push_back(Named(o));
+    lost.names.push_back(AttributeText(o));
+    ++lost.count;
+}
+
 } // namespace
 
 std::string MetadataScriptText(Kit kit) {
@@ -196,6 +328,20 @@ std::string MetadataScriptText(Kit kit) {
     const auto at = text.find("%IDENTITY%");
     text.replace(at, std::string("%IDENTITY%").size(), identity);
     text += since30 ? RoutinesScript30 : RoutinesScript25;
+    text += IndexAttributesScript;
+    if (since30) {
+        std::string attributes = Attributes30Script;
+        const auto type = attributes.find("%IDENTITY_TYPE%");
+        attributes.replace(type, std::string("%IDENTITY_TYPE%").size(),
+                           kit == Kit::Fb30
+                               ? "'BY DEFAULT'"
+                               : "TRIM(IIF(RF.RDB$IDENTITY_TYPE = 0, 'ALWAYS', 'BY DEFAULT'))");
+        text += attributes;
+    }
+    if (kit == Kit::Fb40 || kit == Kit::Fb50)
+        text += Attributes40Script;
+    if (kit == Kit::Fb50)
+        text += Attributes50Script;
     return text;
 }
 
@@ -205,9 +351,22 @@ std::vector<MetadataObject> ReadMetadata(const LineList& lines) {
         const auto parts = ScriptRow(line, 'M');
         if (!parts || parts->size() < 4)
             continue;
-        const auto kind = Kinds().find((*parts)[0]);
-        if (kind != Kinds().end())
-            objects.push_back({kind->second, (*parts)[1], (*parts)[2], (*parts)[3]});
+        std::string kindWord = (*parts)[0], attribute;
+        // "ATTR:KIND:ATTRIBUTE": a row of one attribute, whose value may hold "|" itself.
+        if (kindWord.rfind("ATTR:", 0) == 0) {
+            const auto colon = kindWord.find(':', 5);
+            if (colon == std::string::npos)
+                continue;
+            attribute = kindWord.substr(colon + 1);
+            kindWord = kindWord.substr(5, colon - 5);
+        }
+        const auto kind = Kinds().find(kindWord);
+        if (kind == Kinds().end())
+            continue;
+        std::string value = (*parts)[3];
+        for (std::size_t i = 4; !attribute.empty() && i < parts->size(); ++i)
+            value += "|" + (*parts)[i];
+        objects.push_back({kind->second, (*parts)[1], (*parts)[2], std::move(value), attribute});
     }
     return objects;
 }
@@ -284,12 +443,15 @@ MetadataDifference CompareMetadata(const std::vector<MetadataObject>& source,
     Finding added{Finding::Kind::Added, {}, {}, {}, 0, {}, {}};
     // A table that is gone takes its columns, indices, constraints and grants with it: the
     // table is named, not each of them.
-    std::set<std::string> lostTables;
-    for (const auto& [key, o] : theirs)
-        if (o->type == Type::Table && !ours.count(key))
-            lostTables.insert(o->name);
+    const std::set<std::string> lostTables = LostTables(theirs, ours);
+    Finding lostAttributes{Finding::Kind::LostAttributes, {}, {}, {}, 0, {}, {}};
     for (const auto& [key, o] : theirs) {
         const auto found = ours.find(key);
+        if (!o->attribute.empty()) {
+            CompareAttribute(*o, found == ours.end() ? nullptr : found->second, ours, lostTables,
+                             lostAttributes, changed);
+            continue;
+        }
         if (found == ours.end()) {
             if (o->type != Type::Table && lostTables.count(o->table))
                 continue;
@@ -307,16 +469,14 @@ MetadataDifference CompareMetadata(const std::vector<MetadataObject>& source,
             ++changed.count;
         }
     }
-    for (const auto& [key, o] : ours)
-        if (!theirs.count(key)) {
-            added.objects.push_back(Named(*o));
-            ++added.count;
-        }
+    AddNew(ours, theirs, added);
     Finding cameBack = CameBack(lost, changed, added);
     for (auto& [rank, f] : lost)
         d.findings.push_back(std::move(f));
     if (changed.count > 0)
         d.findings.push_back(std::move(changed));
+    if (lostAttributes.count > 0)
+        d.findings.push_back(std::move(lostAttributes));
     if (cameBack.count > 0)
         d.findings.push_back(std::move(cameBack));
     if (added.count > 0)

@@ -22,6 +22,9 @@ struct MetadataObject {
     std::string name;
     std::string table;
     std::string detail;
+    // A row of one attribute of the object ("SQL SECURITY", "IDENTITY", "WHERE", "PSQL", ...),
+    // whose value is `detail`; empty for the object's own row.
+    std::string attribute;
 };
 
 // The script that lists the user objects of a database, for the isql of `kit`: rows

@@ -77,6 +77,9 @@ std::vector<std::string> ObjectNames(const std::vector<NamedObject>& objects,
         case NamedObject::Type::Grant:
             names.push_back(w.grant + o.name);
             break;
+        case NamedObject::Type::Database:
+            names.push_back(w.database);
+            break;
         }
     }
     return names;

@@ -10,10 +10,10 @@ namespace odslift {
 // --- The findings and the result check, worded for the log -----------------------------------
 
 namespace {
-constexpr ObjectWords PolishWords{"procedura ", "wyzwalacz ",  "funkcja ", "tabela ",
-                                  "kolumna ",   "parametr ",   "widok ",   "pakiet ",
-                                  "generator ", "wyjątek ",    "domena ",  "ograniczenie ",
-                                  "rola ",      "uprawnienie "};
+constexpr ObjectWords PolishWords{"procedura ", "wyzwalacz ",   "funkcja ", "tabela ",
+                                  "kolumna ",   "parametr ",    "widok ",   "pakiet ",
+                                  "generator ", "wyjątek ",     "domena ",  "ograniczenie ",
+                                  "rola ",      "uprawnienie ", "baza"};
 } // namespace
 
 std::string FindingText(const Finding& f, TargetVersion target) {
@@ -61,6 +61,13 @@ std::string FindingText(const Finding& f, TargetVersion target) {
             changes[i] += ": " + f.names[i];
         return "Zmienione w wyniku: " + Joined(changes) + ".";
     }
+    case Finding::Kind::LostAttributes: {
+        std::vector<std::string> lost = ObjectNames(f.objects, PolishWords);
+        for (std::size_t i = 0; i < lost.size() && i < f.names.size(); ++i)
+            lost[i] += ": " + f.names[i];
+        return "Utracone w wyniku (" + version +
+               " nie ma na to miejsca albo tego nie przeniósł): " + Joined(lost) + ".";
+    }
     case Finding::Kind::CameBackAs:
         return "Wróciły jako inne obiekty: " + Joined(ObjectNames(f.objects, PolishWords)) + " → " +
                Joined(ObjectNames(f.became, PolishWords)) + ".";
@@ -101,6 +108,8 @@ std::string FindingSummaryText(const Finding& f) {
         return "brak w wyniku: " + Joined(ObjectNames(f.objects, PolishWords));
     case Finding::Kind::Changed:
         return "zmienione: " + Joined(ObjectNames(f.objects, PolishWords));
+    case Finding::Kind::LostAttributes:
+        return "utracone cechy: " + Joined(ObjectNames(f.objects, PolishWords));
     case Finding::Kind::CameBackAs:
         return "wróciły jako inne: " + Joined(ObjectNames(f.objects, PolishWords)) + " → " +
                Joined(ObjectNames(f.became, PolishWords));

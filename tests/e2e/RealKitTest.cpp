@@ -293,7 +293,9 @@ TEST_F(RealKit, WhatAWayDownLeavesBehindIsNamed) {
         "  FUNCTION PODWOJ(X INTEGER) RETURNS INTEGER AS BEGIN RETURN X * 2; END END^\n"
         "CREATE PROCEDURE P_ILE RETURNS (N INTEGER) AS BEGIN\n"
         "  SELECT COUNT(*) FROM KONTA INTO :N; SUSPEND; END^\n"
+        "CREATE FUNCTION PF(X INTEGER) RETURNS INTEGER AS BEGIN RETURN X + 1; END^\n"
         "SET TERM ;^\n"
+        "ALTER DATABASE SET LINGER TO 30;\n"
         "INSERT INTO KONTA (NAZWA, SALDO) VALUES ('Zażółć gęślą jaźń', 12.5);");
     const std::string original = work / "original.fdb", plain = work / "plain.fdb";
     fs::copy_file(db, original);
@@ -317,6 +319,13 @@ TEST_F(RealKit, WhatAWayDownLeavesBehindIsNamed) {
         << log;
     EXPECT_THAT(log, HasSubstr("Wróciły jako inne obiekty: pakiet PK, funkcja PK.PODWOJ → funkcja "
                                "PODWOJ, generator RDB$1."))
+        << log;
+    // 2.5 keeps a PSQL function as a declaration without its code, and has no identity or
+    // LINGER.
+    EXPECT_THAT(log, HasSubstr("Utracone w wyniku (Firebird 2.5 nie ma na to miejsca albo tego nie "
+                               "przeniósł): kolumna ID (tabela KONTA): IDENTITY BY DEFAULT (START "
+                               "WITH 0 INCREMENT BY 1), funkcja PF: PSQL BODY, funkcja PK.PODWOJ: "
+                               "PSQL BODY, baza: LINGER 30."))
         << log;
     // Tables, views, domains, exceptions, roles, grants and the procedure came back as they were.
     EXPECT_THAT(log, Not(HasSubstr("W wyniku brakuje"))) << log;
@@ -409,6 +418,45 @@ TEST_F(RealKit, ANameTooLongForTheTargetIsNamed) {
         << log;
     EXPECT_THAT(log, Not(HasSubstr("KROTKA:"))) << log;
     EXPECT_FALSE(fs::exists(".odslift-proba"));
+}
+
+// What the source's catalogue holds beyond its objects is held against the result's: what 3.0
+// has no place for (SQL SECURITY, a partial index's condition, a role's system privileges) is
+// named as lost, an identity that came back otherwise as changed, with both values; the trial
+// names the same.
+TEST_F(RealKit, AttributesAWayDownLosesAreNamed) {
+    const std::string db = work / "cechy.fdb";
+    MakeRealDatabase(5, db,
+                     "CREATE TABLE T (ID INTEGER GENERATED ALWAYS AS IDENTITY (START WITH 100 "
+                     "INCREMENT 5) PRIMARY KEY, A INTEGER);\n"
+                     "CREATE INDEX IX_A ON T (A) WHERE A > 0;\n"
+                     "CREATE DESCENDING INDEX IX_D ON T (A);\n"
+                     "CREATE ROLE KADRY SET SYSTEM PRIVILEGES TO USER_MANAGEMENT;\n"
+                     "SET TERM ^;\n"
+                     "CREATE PROCEDURE P SQL SECURITY INVOKER AS BEGIN END^\n"
+                     "SET TERM ;^\n"
+                     "INSERT INTO T (A) VALUES (1);");
+    SetTarget(TargetVersion::Fb30);
+    const std::string log = ConvertOnly(db);
+    EXPECT_GE(Find("Przekonwertowane bazy: 1 z 1"), 0) << log;
+    EXPECT_THAT(log, HasSubstr("Utracone w wyniku (Firebird 3.0 nie ma na to miejsca albo tego nie "
+                               "przeniósł): "))
+        << log;
+    EXPECT_THAT(log, HasSubstr("procedura P: SQL SECURITY INVOKER")) << log;
+    EXPECT_THAT(log, HasSubstr("IX_A (tabela T): WHERE A > 0")) << log;
+    EXPECT_THAT(log, HasSubstr("rola KADRY: SYSTEM PRIVILEGES ")) << log;
+    EXPECT_THAT(log, HasSubstr("kolumna ID (tabela T): IDENTITY ALWAYS (START WITH 100 INCREMENT "
+                               "BY 5) → IDENTITY BY DEFAULT (START WITH 100 INCREMENT BY "))
+        << log;
+    // Kept by 3.0 as it was: nothing said of it.
+    EXPECT_THAT(log, Not(HasSubstr("DESCENDING"))) << log;
+
+    int status = -1;
+    const std::string trial =
+        Shell("'" + std::string(ODSLIFT_BATCH) + "' --to 3.0 --check '" + db + "' 2>&1", &status);
+    EXPECT_EQ(status, 0) << trial;
+    EXPECT_THAT(trial, HasSubstr("warning: lost in Firebird 3.0: ")) << trial;
+    EXPECT_THAT(trial, HasSubstr("procedure P: SQL SECURITY INVOKER")) << trial;
 }
 
 TEST_F(RealKit, StreamCutShortFailsVisibly) {

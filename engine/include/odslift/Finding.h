@@ -24,7 +24,8 @@ struct NamedObject {
         Domain,
         Constraint, // named with its table
         Role,
-        Grant // named as "SELECT ON T TO U"
+        Grant,   // named as "SELECT ON T TO U"
+        Database // the database itself (its default SQL SECURITY, its LINGER)
     } type;
     std::string name;
     std::string table; // an index's or a column's table, a parameter's procedure
@@ -40,10 +41,11 @@ struct Finding {
         ReservedNames,     // tables, columns, procedures, parameters named with a reserved word
         NotQueried,        // the result could not be asked: nothing above is established
         // After a database went down a generation, its result against the source's metadata:
-        Lost,       // objects of one kind that the result lacks
-        Changed,    // columns whose type changed: `names` holds "old → new" for each object
-        CameBackAs, // objects lost (`objects`) while others appeared (`became`)
-        Added       // objects of the result that the source did not have
+        Lost,           // objects of one kind that the result lacks
+        Changed,        // columns whose type changed: `names` holds "old → new" for each object
+        LostAttributes, // what an object of the result lacks: `names` holds it for each object
+        CameBackAs,     // objects lost (`objects`) while others appeared (`became`)
+        Added           // objects of the result that the source did not have
     };
     Kind kind;
     std::vector<std::string> names;   // external functions (the first few), warning lines
@@ -70,6 +72,7 @@ struct ObjectWords {
     const char* constraint; // "constraint K (table T)"
     const char* role;
     const char* grant;
+    const char* database; // the database itself, named alone
 };
 // "procedure P_ABS", "T_S (table T)", "column C (table T)": the objects in those words.
 std::vector<std::string> ObjectNames(const std::vector<NamedObject>& objects, const ObjectWords& w);
