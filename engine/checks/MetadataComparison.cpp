@@ -53,17 +53,28 @@ constexpr const char* CommonScript =
     "  ORDER BY 1;\n"
     "SELECT 'ROLE|' || TRIM(RDB$ROLE_NAME) || '||' AS M FROM RDB$ROLES\n"
     "  WHERE RDB$ROLE_NAME <> 'RDB$ADMIN' ORDER BY 1;\n"
-    // Grants on tables, views and procedures and of roles, column by column where given; the
-    // usage rights that 3.0 gives every generator's and exception's owner are not compared.
-    "SELECT DISTINCT 'GRANT|' || TRIM(DECODE(RDB$PRIVILEGE, 'S', 'SELECT', 'I', 'INSERT',\n"
+    // Grants on tables, views and procedures and of roles, column by column where given, with
+    // their grant or admin option; since 3.0 also on functions, packages and sequences (%GRANTS%),
+    // but for the rights on them that 3.0 gives their owner.
+    "SELECT DISTINCT 'GRANT|' || TRIM(TRIM(DECODE(RDB$PRIVILEGE, 'S', 'SELECT', 'I', 'INSERT',\n"
     "  'U', 'UPDATE', 'D', 'DELETE', 'R', 'REFERENCES', 'X', 'EXECUTE', 'M', 'ROLE',\n"
-    "  RDB$PRIVILEGE)) || COALESCE('(' || TRIM(RDB$FIELD_NAME) || ')', '') || ' ON ' ||\n"
-    "  TRIM(RDB$RELATION_NAME) || ' TO ' || TRIM(RDB$USER) || '|' || TRIM(RDB$RELATION_NAME) ||\n"
-    "  '|' AS M FROM RDB$USER_PRIVILEGES\n"
-    "  WHERE RDB$OBJECT_TYPE IN (0, 1, 5, 13) AND RDB$PRIVILEGE IN ('S', 'I', 'U', 'D', 'R',\n"
-    "  'X', 'M') AND RDB$RELATION_NAME NOT STARTING WITH 'RDB$'\n"
+    "  'G', 'USAGE', RDB$PRIVILEGE)) || COALESCE('(' || TRIM(RDB$FIELD_NAME) || ')', '') ||\n"
+    "  ' ON ' || TRIM(RDB$RELATION_NAME) || ' TO ' || TRIM(RDB$USER) ||\n"
+    "  DECODE(RDB$GRANT_OPTION, 1, ' WITH GRANT OPTION', 2, ' WITH ADMIN OPTION', '')) || '|' ||\n"
+    "  TRIM(RDB$RELATION_NAME) || '|' AS M FROM RDB$USER_PRIVILEGES P\n"
+    "  WHERE RDB$PRIVILEGE IN ('S', 'I', 'U', 'D', 'R', 'X', 'M', 'G')\n"
+    "  AND RDB$RELATION_NAME NOT STARTING WITH 'RDB$'\n"
     "  AND RDB$RELATION_NAME NOT STARTING WITH 'MON$'\n"
-    "  AND RDB$RELATION_NAME NOT STARTING WITH 'SEC$' ORDER BY 1;\n";
+    "  AND RDB$RELATION_NAME NOT STARTING WITH 'SEC$' AND %GRANTS% ORDER BY 1;\n";
+constexpr const char* Grants25 = "RDB$OBJECT_TYPE IN (0, 1, 5, 13)";
+constexpr const char* Grants30 =
+    "(RDB$OBJECT_TYPE IN (0, 1, 5, 13) OR (RDB$OBJECT_TYPE = 14 AND NOT EXISTS (\n"
+    "  SELECT 1 FROM RDB$GENERATORS G WHERE G.RDB$GENERATOR_NAME = P.RDB$RELATION_NAME\n"
+    "  AND G.RDB$OWNER_NAME = P.RDB$USER)) OR (RDB$OBJECT_TYPE = 15 AND NOT EXISTS (\n"
+    "  SELECT 1 FROM RDB$FUNCTIONS F WHERE F.RDB$FUNCTION_NAME = P.RDB$RELATION_NAME\n"
+    "  AND F.RDB$OWNER_NAME = P.RDB$USER)) OR (RDB$OBJECT_TYPE = 18 AND NOT EXISTS (\n"
+    "  SELECT 1 FROM RDB$PACKAGES K WHERE K.RDB$PACKAGE_NAME = P.RDB$RELATION_NAME\n"
+    "  AND K.RDB$OWNER_NAME = P.RDB$USER)))";
 
 // Procedures and functions: since 3.0 a package's members are named with their package.
 constexpr const char* RoutinesScript25 =
@@ -327,6 +338,8 @@ std::string MetadataScriptText(Kit kit) {
         since30 ? "IIF(RF.RDB$GENERATOR_NAME IS NULL, '', 'IDENTITY')" : "''";
     const auto at = text.find("%IDENTITY%");
     text.replace(at, std::string("%IDENTITY%").size(), identity);
+    const auto grants = text.find("%GRANTS%");
+    text.replace(grants, std::string("%GRANTS%").size(), since30 ? Grants30 : Grants25);
     text += since30 ? RoutinesScript30 : RoutinesScript25;
     text += IndexAttributesScript;
     if (since30) {

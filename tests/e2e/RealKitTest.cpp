@@ -296,6 +296,10 @@ TEST_F(RealKit, WhatAWayDownLeavesBehindIsNamed) {
         "CREATE FUNCTION PF(X INTEGER) RETURNS INTEGER AS BEGIN RETURN X + 1; END^\n"
         "SET TERM ;^\n"
         "ALTER DATABASE SET LINGER TO 30;\n"
+        "CREATE SEQUENCE S_NR;\n"
+        "GRANT EXECUTE ON FUNCTION PF TO KSIEGOWA;\n"
+        "GRANT USAGE ON SEQUENCE S_NR TO KSIEGOWA;\n"
+        "GRANT UPDATE ON FAKTURY TO KSIEGOWA WITH GRANT OPTION;\n"
         "INSERT INTO KONTA (NAZWA, SALDO) VALUES ('Zażółć gęślą jaźń', 12.5);");
     const std::string original = work / "original.fdb", plain = work / "plain.fdb";
     fs::copy_file(db, original);
@@ -327,8 +331,13 @@ TEST_F(RealKit, WhatAWayDownLeavesBehindIsNamed) {
                                "WITH 0 INCREMENT BY 1), funkcja PF: PSQL BODY, funkcja PK.PODWOJ: "
                                "PSQL BODY, baza: LINGER 30."))
         << log;
-    // Tables, views, domains, exceptions, roles, grants and the procedure came back as they were.
-    EXPECT_THAT(log, Not(HasSubstr("W wyniku brakuje"))) << log;
+    // 2.5 has no grants on functions or sequences; the other grants (one with its grant option),
+    // tables, views, domains, exceptions, roles and the procedure came back as they were.
+    EXPECT_THAT(log, HasSubstr("W wyniku brakuje (Firebird 2.5 ich nie przeniósł): uprawnienie "
+                               "EXECUTE ON PF TO KSIEGOWA, uprawnienie USAGE ON S_NR TO "
+                               "KSIEGOWA."))
+        << log;
+    EXPECT_THAT(log, Not(HasSubstr("UPDATE ON FAKTURY"))) << log;
     EXPECT_THAT(log, Not(HasSubstr("W wyniku są obiekty"))) << log;
     EXPECT_THAT(RealQuery(2, "wynik/pakiet.fdb", "SELECT NAZWA FROM KONTA;"),
                 HasSubstr("Zażółć gęślą jaźń"));
