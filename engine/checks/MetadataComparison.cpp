@@ -65,7 +65,8 @@ constexpr const char* CommonScript =
     "  WHERE RDB$PRIVILEGE IN ('S', 'I', 'U', 'D', 'R', 'X', 'M', 'G')\n"
     "  AND RDB$RELATION_NAME NOT STARTING WITH 'RDB$'\n"
     "  AND RDB$RELATION_NAME NOT STARTING WITH 'MON$'\n"
-    "  AND RDB$RELATION_NAME NOT STARTING WITH 'SEC$' AND %GRANTS% ORDER BY 1;\n";
+    "  AND RDB$RELATION_NAME NOT STARTING WITH 'SEC$'\n"
+    "  AND RDB$RELATION_NAME NOT STARTING WITH 'SQL$' AND %GRANTS% ORDER BY 1;\n";
 constexpr const char* Grants25 = "RDB$OBJECT_TYPE IN (0, 1, 5, 13)";
 constexpr const char* Grants30 =
     "(RDB$OBJECT_TYPE IN (0, 1, 5, 13) OR (RDB$OBJECT_TYPE = 14 AND NOT EXISTS (\n"
