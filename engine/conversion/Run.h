@@ -102,6 +102,7 @@ private:
     bool CountsRows(const ConversionStep& step) const;
     // The source's objects whose names are longer than the target holds, from its metadata.
     std::string NamesTooLong(const ConversionStep& step);
+    std::string ToolsWordsAtObject(const ConversionStep& step, const ToolRunResult& run) const;
     void NameTooLongNames(const ConversionStep& step, const ToolRunResult& run,
                           StepOutcome& outcome);
     // The source's metadata copy of a way down, into `folder`.

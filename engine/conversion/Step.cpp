@@ -379,6 +379,20 @@ void ConversionRun::NameTooLongNames(const ConversionStep& step, const ToolRunRe
                                                     platform::ShownText(ToolsOwnReason(run.tail)));
 }
 
+// gbak's own words, after the object its restore was at when it failed: a way down whose
+// target does not understand the code the source's version compiled says so and what to do.
+std::string ConversionRun::ToolsWordsAtObject(const ConversionStep& step,
+                                              const ToolRunResult& run) const {
+    std::string words = platform::ShownText(ToolsOwnReason(run.tail));
+    const auto at = run.stopped ? std::nullopt : RestoringAtError(run.tail);
+    if (!at || words.empty())
+        return words;
+    const bool code = GoesDown(step) && (words.find("BLR") != std::string::npos);
+    return msg::RestoreFailedAt(at->kind, platform::ShownText(at->name), words,
+                                code ? TargetDisplayName(settings_.Target) : std::string(),
+                                GenerationDisplayName(step.code));
+}
+
 // The failure's reason in the summary, the most precise that is known: a type the target lacks,
 // a tool that did not start, the trial's or the fast way's own words, a stop, the tools' last
 // words; and who held the source, where someone did.
@@ -407,9 +421,10 @@ void ConversionRun::NameTheFailure(const ConversionStep& step, const ToolRunResu
         outcome.reason = step.fastFailure;
     if (run.stopped && outcome.reason.empty())
         outcome.reason = msg::StoppedByUser();
-    // Nothing more precise was found: the tools' own last words, or their status.
+    // Nothing more precise was found: the tools' own last words, after the object the restore
+    // was at; or their status.
     if (outcome.reason.empty())
-        outcome.reason = platform::ShownText(ToolsOwnReason(run.tail));
+        outcome.reason = ToolsWordsAtObject(step, run);
     if (outcome.reason.empty())
         outcome.reason = msg::ToolsSaidNothing(run.exitStatus);
     // A source that another process holds (a running server, its clients): the tools' own

@@ -26,6 +26,49 @@ std::optional<std::string> HeaderPage(const std::string& path, std::size_t size)
 
 } // namespace
 
+std::optional<RestoringObject> RestoringAtError(const std::string& output) {
+    std::string restoring;
+    bool failed = false;
+    for (const auto& line : SplitLines(output)) {
+        std::string_view text(line);
+        if (text.find("ERROR:") != std::string_view::npos) {
+            failed = true;
+            break;
+        }
+        // An object of its own is named at the line's start; what belongs to it (a column, a
+        // parameter, a privilege) is indented below it, and the object itself is what fails.
+        if (text.rfind("gbak:restoring ", 0) == 0)
+            restoring = std::string(text.substr(15));
+    }
+    if (!failed || restoring.empty())
+        return std::nullopt;
+    // gbak names the kind in one word or more, the object last.
+    static const char* const Kinds[] = {"data for table",
+                                        "privilege for user",
+                                        "stored procedure",
+                                        "global field",
+                                        "procedure",
+                                        "function",
+                                        "trigger",
+                                        "index",
+                                        "table",
+                                        "column",
+                                        "package",
+                                        "exception",
+                                        "generator",
+                                        "view",
+                                        "domain",
+                                        "parameter",
+                                        "argument",
+                                        "role"};
+    for (const char* kind : Kinds) {
+        const std::string prefix = std::string(kind) + " ";
+        if (restoring.rfind(prefix, 0) == 0)
+            return RestoringObject{kind, restoring.substr(prefix.size())};
+    }
+    return std::nullopt; // a file, a shadow: gbak's words name it themselves
+}
+
 std::string ToolsOwnReason(const std::string& output) {
     std::string last, error;
     int errorLines = 0;

@@ -17,6 +17,16 @@ std::vector<std::string> BackupErrorLines(const std::string& statusFile);
 // mark as an error (the text after "ERROR:"), else their last line that is not blank; empty
 // when they printed nothing.
 std::string ToolsOwnReason(const std::string& output);
+// What a verbose restore was at when it met its first error: its last "restoring <what>" line
+// of an object of its own before it ("stored procedure P_ILE", "data for table T"), split into
+// gbak's word
+// for the kind and the name; none when the output has no error, no such line, or one of a kind
+// that gbak's own words name (a file).
+struct RestoringObject {
+    std::string kind; // "procedure", "index", "data for table", "column", ...
+    std::string name;
+};
+std::optional<RestoringObject> RestoringAtError(const std::string& output);
 
 // Whether the header page of a database marks it read-only inside Firebird; empty when the
 // file holds no header page that this program knows.

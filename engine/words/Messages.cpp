@@ -286,6 +286,37 @@ std::string ReadOnlyResult(const Shown& shownFinal) {
 std::string ResultRenamed(const Shown& shownName) {
     return "Wynik przemianowano na " + shownName + ".";
 }
+std::string RestoreFailedAt(const std::string& kind, const std::string& name,
+                            const std::string& toolsWords, const std::string& target,
+                            const std::string& source) {
+    static const std::pair<const char*, const char*> Nouns[] = {
+        {"data for table", "dane tabeli "},
+        {"privilege for user", "uprawnienie dla "},
+        {"stored procedure", "procedura "},
+        {"procedure", "procedura "},
+        {"function", "funkcja "},
+        {"trigger", "wyzwalacz "},
+        {"index", "indeks "},
+        {"table", "tabela "},
+        {"column", "kolumna "},
+        {"package", "pakiet "},
+        {"exception", "wyjątek "},
+        {"generator", "generator "},
+        {"view", "widok "},
+        {"domain", "domena "},
+        {"global field", "domena "},
+        {"parameter", "parametr "},
+        {"argument", "parametr "},
+        {"role", "rola "}};
+    std::string object = name;
+    for (const auto& [word, noun] : Nouns)
+        if (kind == word)
+            object = noun + name;
+    if (!target.empty())
+        return object + ": " + target + " nie rozumie kodu skompilowanego przez " + source + " (" +
+               toolsWords + "); przepisz go w źródle albo zostań przy " + source;
+    return object + ": " + toolsWords;
+}
 std::string NamesTooLongForTarget(const std::string& objects, const std::string& target,
                                   std::size_t longest, const std::string& toolsWords) {
     return objects + ": nazwy dłuższe niż " + std::to_string(longest) + " bajtów, a " + target +

@@ -118,6 +118,11 @@ std::string ReadOnlyResult(const Shown& shownFinal);
 std::string ResultRenamed(const Shown& shownName);
 std::string BackupSaidNothing();
 // A type of the source that the target does not have, named, before the tool's own words.
+// A restore that failed at an object (gbak's kind of it and its name), with gbak's words;
+// `target` set: a way down whose target does not understand the code the source compiled.
+std::string RestoreFailedAt(const std::string& kind, const std::string& name,
+                            const std::string& toolsWords, const std::string& target,
+                            const std::string& source);
 // Names of the source longer than the target holds (`objects` named), with the tool's words.
 std::string NamesTooLongForTarget(const std::string& objects, const std::string& target,
                                   std::size_t longest, const std::string& toolsWords);

@@ -468,6 +468,25 @@ TEST_F(RealKit, AttributesAWayDownLosesAreNamed) {
     EXPECT_THAT(trial, HasSubstr("procedure P: SQL SECURITY INVOKER")) << trial;
 }
 
+// A restore that fails on one object names it, from gbak's last "restoring" line, before gbak's
+// words; code that the older target does not understand says so and what can be done.
+TEST_F(RealKit, ARestoreThatFailsNamesItsObject) {
+    const std::string db = work / "int128.fdb";
+    MakeRealDatabase(4, db,
+                     "CREATE TABLE T (ID INTEGER);\n"
+                     "SET TERM ^;\n"
+                     "CREATE PROCEDURE P_DUZA (X INT128) AS BEGIN END^\n"
+                     "SET TERM ;^");
+    SetTarget(TargetVersion::Fb30);
+    const std::string log = ConvertOnly(db);
+    EXPECT_GE(Find("Przekonwertowane bazy: 0 z 1"), 0) << log;
+    EXPECT_THAT(log, HasSubstr(db + ": procedura P_DUZA: Firebird 3.0 nie rozumie kodu "
+                                    "skompilowanego przez Firebird 4.0 (invalid request BLR at "
+                                    "offset 6 / data operation not supported); przepisz go w "
+                                    "źródle albo zostań przy Firebird 4.0"))
+        << log;
+}
+
 TEST_F(RealKit, StreamCutShortFailsVisibly) {
     // The source's backup tool: the real 3.0 gbak whose stream is cut after 64 KB.
     fs::remove("3_0/bin/gbak");
