@@ -26,23 +26,11 @@ std::optional<std::string> HeaderPage(const std::string& path, std::size_t size)
 
 } // namespace
 
-std::optional<RestoringObject> RestoringAtError(const std::string& output) {
-    std::string restoring;
-    bool failed = false;
-    for (const auto& line : SplitLines(output)) {
-        std::string_view text(line);
-        if (text.find("ERROR:") != std::string_view::npos) {
-            failed = true;
-            break;
-        }
-        // An object of its own is named at the line's start; what belongs to it (a column, a
-        // parameter, a privilege) is indented below it, and the object itself is what fails.
-        if (text.rfind("gbak:restoring ", 0) == 0)
-            restoring = std::string(text.substr(15));
-    }
-    if (!failed || restoring.empty())
-        return std::nullopt;
-    // gbak names the kind in one word or more, the object last.
+namespace {
+
+// gbak's word for the kind of what it restores, the object last; none for what gbak's own words
+// name themselves (a file).
+std::optional<RestoringObject> KindAndName(const std::string& restoring) {
     static const char* const Kinds[] = {"data for table",
                                         "privilege for user",
                                         "stored procedure",
@@ -66,7 +54,42 @@ std::optional<RestoringObject> RestoringAtError(const std::string& output) {
         if (restoring.rfind(prefix, 0) == 0)
             return RestoringObject{kind, restoring.substr(prefix.size())};
     }
-    return std::nullopt; // a file, a shadow: gbak's words name it themselves
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<RestoringObject> RestoringAtError(const std::string& output) {
+    std::string last, lastOwn; // the last "restoring" line, and the last of an object of its own
+    bool failed = false;
+    for (const auto& line : SplitLines(output)) {
+        std::string_view text(line);
+        if (text.find("ERROR:") != std::string_view::npos) {
+            failed = true;
+            break;
+        }
+        if (text.rfind("gbak:", 0) != 0)
+            continue;
+        text.remove_prefix(5);
+        const bool own = !text.empty() && text.front() != ' ' && text.front() != '\t';
+        while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+            text.remove_prefix(1);
+        if (text.rfind("restoring ", 0) != 0)
+            continue;
+        last = std::string(text.substr(10));
+        if (own)
+            lastOwn = last;
+    }
+    if (!failed || last.empty())
+        return std::nullopt;
+    // A column, a parameter or a privilege belongs to the object above it, which is what fails.
+    auto at = KindAndName(last);
+    if (at &&
+        (at->kind == "column" || at->kind == "parameter" || at->kind == "argument" ||
+         at->kind == "privilege for user") &&
+        !lastOwn.empty())
+        at = KindAndName(lastOwn);
+    return at;
 }
 
 std::string ToolsOwnReason(const std::string& output) {
