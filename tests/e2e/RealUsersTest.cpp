@@ -365,7 +365,7 @@ TEST_F(RealUsers, EveryAccountIsCarriedOrNamed) {
         many.push_back("K" + std::to_string(1000 + i));
     AddLegacyRows("SECURITY.FDB", many);
 
-    for (const int version : {3, 5}) {
+    for (const int version : {3, 4, 5}) {
         SCOPED_TRACE("Firebird " + std::to_string(version) + ".0");
         const std::string kit = KitSecurity(version);
         const std::string pristine = ReadFile(kit + ".copy");
