@@ -157,6 +157,39 @@ std::string AccountCauseText(const NotCarried& account, TargetVersion target) {
     return {};
 }
 
+std::string TransferFailureText(const TransferFailure& f) {
+    using Cause = TransferFailure::Cause;
+    const auto bar = f.detail.find('|');
+    const std::string first = f.detail.substr(0, bar);
+    const std::string rest = bar == std::string::npos ? std::string() : f.detail.substr(bar + 1);
+    const std::string shown = platform::ShownText(first);
+    switch (f.cause) {
+    case Cause::StepFailed:
+        return f.step + " (status " + std::to_string(f.code) + ")";
+    case Cause::SecurityNotConverted:
+        return "no account was carried: " + shown + " was not converted in this run";
+    case Cause::PassFileNeeded:
+        return "no account was carried: without wynik/pass.txt their new passwords would be "
+               "kept nowhere";
+    case Cause::CopyMissing:
+        return "no account was carried and nothing was written: " + shown +
+               ", from which the kit's security database is put back, is missing";
+    case Cause::MarkNotWritten:
+        return "no account was carried and nothing was written: " + shown + " cannot be written (" +
+               rest + ")";
+    case Cause::NotSecurity:
+        return "no account was carried: " + shown +
+               " is not a security database (no USERS, PLG$SRP or PLG$USERS table of accounts)";
+    case Cause::CutShort:
+        return "the transfer script ended before the end of its accounts (after " + first + ")" +
+               (rest.empty() ? "" : ": " + platform::ShownText(rest));
+    case Cause::KitNotAsItWas:
+        return shown + " differs from " + shown +
+               ".copy after it was put back: the kit's security database is not as it was";
+    }
+    return f.step;
+}
+
 std::string AccountsText(const AccountsTransfer& accounts) {
     std::string line = "accounts: " + std::to_string(accounts.carried) + " carried into " +
                        platform::ShownText(accounts.into);

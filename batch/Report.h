@@ -4,6 +4,7 @@
 #include "odslift/Accounts.h"
 #include "odslift/CheckFinding.h"
 #include "odslift/Finding.h"
+#include "odslift/Run.h"
 #include "odslift/Types.h"
 
 #include <optional>
@@ -46,6 +47,8 @@ std::string TotalsLine(int converted, int failed, std::size_t skipped, bool inte
                        int warned = 0, bool checked = false);
 // Why an account was not carried, in the report's words.
 std::string AccountCauseText(const NotCarried& account, TargetVersion target);
+// Why a step of the account transfer failed, in the report's words.
+std::string TransferFailureText(const TransferFailure& f);
 // The transfer's line for a person: "accounts: 12 carried into wynik/security5.fdb, 1 not
 // carried (JAN: already in the target); new passwords in wynik/pass.txt".
 std::string AccountsText(const AccountsTransfer& accounts);

@@ -457,8 +457,7 @@ int BatchJob::Finish(const RunSummary& summary) {
     const int warned = static_cast<int>(summary.warned.size());
     std::string transfer;
     for (const auto& f : summary.transferFailures)
-        transfer +=
-            (transfer.empty() ? "" : "; ") + f.step + (f.reason.empty() ? "" : ": " + f.reason);
+        transfer += (transfer.empty() ? "" : "; ") + TransferFailureText(f);
     if (!transfer.empty())
         host_.PrintLine("copy-users failed: " + transfer);
     if (summary.accounts)

@@ -217,7 +217,7 @@ namespace detail {
 std::size_t NoteFailure(std::vector<TransferFailure>& failures, const ToolRunResult& r,
                         const ToolCommand& command) {
     if (!r.started || r.exitStatus != 0)
-        failures.push_back({r.started ? r.exitStatus : -1, command.text, {}});
+        failures.push_back({r.started ? r.exitStatus : -1, command.text, {}, {}, {}});
     return failures.size();
 }
 
@@ -259,8 +259,9 @@ void CopyOutAndReset(CommandRunner& runner, IEngineHost& host, TargetVersion tar
         if (SameBytes(security, security + ".copy"))
             platform::RemoveFile(TransferMarkPath(target));
         else
-            failures.push_back(
-                {-1, c.resetFromCopy.text, msg::KitSecurityNotAsItWas(msg::Shown(security))});
+            failures.push_back({-1, c.resetFromCopy.text,
+                                msg::KitSecurityNotAsItWas(msg::Shown(security)),
+                                TransferFailure::Cause::KitNotAsItWas, security});
     }
     if (failures.size() != before)
         host.ShowMessageBox(msg::TransferFailedCaption(),
@@ -326,12 +327,14 @@ void ReportScript(const TransferRun& run, const ToolCommand& command, const Scri
     LineList said;
     for (const auto& l : listing.ToolOutput())
         said.push_back(platform::DecodeAnsi(l));
+    const std::size_t listed = accounts.carried + accounts.notCarried.size();
     if (listing.NotSecurity())
-        failures.push_back({code, command.text, msg::NotASecurityDatabase(msg::Shown(source))});
+        failures.push_back({code, command.text, msg::NotASecurityDatabase(msg::Shown(source)),
+                            TransferFailure::Cause::NotSecurity, source});
     else if (!listing.Complete() || !r.started || r.exitStatus != 0)
-        failures.push_back({code, command.text,
-                            msg::AccountListCutShort(accounts.carried + accounts.notCarried.size(),
-                                                     ScriptFailure(said))});
+        failures.push_back(
+            {code, command.text, msg::AccountListCutShort(listed, ScriptFailure(said)),
+             TransferFailure::Cause::CutShort, std::to_string(listed) + "|" + ScriptFailure(said)});
 }
 
 // Why the transfer cannot start; nothing is written before every part it needs is known to be
@@ -341,15 +344,18 @@ std::optional<TransferFailure> WhyNotStarted(const TransferRun& run, bool legacy
                                              const std::string& scriptName,
                                              const ToolCommand& reset) {
     if (result.empty())
-        return TransferFailure{-1, scriptName, msg::SecurityNotConverted(msg::Shown(source))};
+        return TransferFailure{-1, scriptName, msg::SecurityNotConverted(msg::Shown(source)),
+                               TransferFailure::Cause::SecurityNotConverted, source};
     // Every account gets a new password, kept nowhere but in the pass file: a listed database's
     // transfer keeps it whatever the option says (that source leaves the option off), and with
     // the option turned off the accounts are not made at all.
     if (legacy && !run.settings.WritePassFile)
-        return TransferFailure{-1, scriptName, msg::PassFileNeeded()};
+        return TransferFailure{
+            -1, scriptName, msg::PassFileNeeded(), TransferFailure::Cause::PassFileNeeded, {}};
     const std::string copy = SecurityDatabasePath(run.settings.Target) + ".copy";
     if (!platform::FileExists(copy))
-        return TransferFailure{-1, reset.text, msg::KitSecurityCopyMissing(msg::Shown(copy))};
+        return TransferFailure{-1, reset.text, msg::KitSecurityCopyMissing(msg::Shown(copy)),
+                               TransferFailure::Cause::CopyMissing, copy};
     return std::nullopt;
 }
 
@@ -403,7 +409,8 @@ TransferOutcome TransferUsers(const TransferRun& run) {
             platform::WriteWholeFile(mark, "OdsLift: kopiowanie kont w toku\n", false)) {
         failures.push_back(
             {-1, scriptName,
-             msg::TransferMarkNotWritten(msg::Shown(mark), platform::SystemErrorText(ec))});
+             msg::TransferMarkNotWritten(msg::Shown(mark), platform::SystemErrorText(ec)),
+             TransferFailure::Cause::MarkNotWritten, mark + "|" + platform::SystemErrorText(ec)});
         return out;
     }
 

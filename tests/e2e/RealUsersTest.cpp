@@ -458,7 +458,9 @@ TEST_F(RealUsers, AnApplicationDatabaseNamedSecurityIsRefused) {
     const std::string out = Shell(
         "'" + std::string(ODSLIFT_BATCH) + "' --to 5.0 --copy-users SECURITY.FDB 2>&1", &status);
     EXPECT_EQ(status, 1) << out;
-    EXPECT_THAT(out, HasSubstr("baza SECURITY.FDB nie jest bazą bezpieczeństwa")) << out;
+    EXPECT_THAT(out, HasSubstr("copy-users failed: no account was carried: SECURITY.FDB is not a "
+                               "security database"))
+        << out;
     EXPECT_THAT(out, Not(HasSubstr("accounts: "))) << out;
     EXPECT_EQ(AccountsLine(SrpAccounts(5, "wynik/security5.fdb")), "ACC|SYSDBA|");
     EXPECT_EQ(ReadFile(kit), pristine);

@@ -132,9 +132,23 @@ struct Warned {
 // A step of the transfer that failed: its exit status (-1: it could not be started), its
 // command text, and what its output says went wrong, when it says it.
 struct TransferFailure {
+    // What went wrong, for each front end to word: a step that failed (its code and command),
+    // or why the transfer could not do its part; `detail` holds the path or the tool's words.
+    enum class Cause {
+        StepFailed,
+        SecurityNotConverted, // detail: the security database's path
+        PassFileNeeded,
+        CopyMissing,    // detail: the pristine copy's path
+        MarkNotWritten, // detail: the mark's path and the system's words
+        NotSecurity,    // detail: the database's path
+        CutShort,       // detail: the accounts listed, then isql's words
+        KitNotAsItWas,  // detail: the kit's security database
+    };
     int code = -1;
     std::string step;
-    std::string reason;
+    std::string reason; // in the window's words
+    Cause cause = Cause::StepFailed;
+    std::string detail;
 };
 
 // What the run's last lines say.
