@@ -254,13 +254,9 @@ std::error_code CopyFileFlushed(const std::string& from, const std::string& to,
     return ec;
 }
 
-std::error_code WriteWholeFile(const std::string& path, std::string_view bytes, bool ownerOnly) {
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, ownerOnly ? 0600 : 0666);
-    if (fd < 0)
-        return {errno, std::generic_category()};
-    if (ownerOnly)
-        ::fchmod(fd, 0600); // an older file of the same name may have been readable by others
+namespace {
+// Writes all of `bytes` to `fd` and closes it, on every path.
+std::error_code WriteAllAndClose(int fd, std::string_view bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -277,26 +273,23 @@ std::error_code WriteWholeFile(const std::string& path, std::string_view bytes, 
         return {errno, std::generic_category()};
     return {};
 }
+} // namespace
+
+std::error_code WriteWholeFile(const std::string& path, std::string_view bytes, bool ownerOnly) {
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, ownerOnly ? 0600 : 0666);
+    if (fd < 0)
+        return {errno, std::generic_category()};
+    if (ownerOnly)
+        ::fchmod(fd, 0600); // an older file of the same name may have been readable by others
+    return WriteAllAndClose(fd, bytes);
+}
 
 std::error_code AppendToFile(const std::string& path, std::string_view bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (fd < 0)
         return {errno, std::generic_category()};
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const int err = errno;
-            ::close(fd);
-            return {err, std::generic_category()};
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0)
-        return {errno, std::generic_category()};
-    return {};
+    return WriteAllAndClose(fd, bytes);
 }
 
 bool IsMountPoint(const std::string& folder) {

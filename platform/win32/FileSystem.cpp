@@ -197,20 +197,26 @@ std::error_code CopyFileFlushed(const std::string& from, const std::string& to,
     return ec;
 }
 
+namespace {
+std::error_code WriteAll(HANDLE file, std::string_view bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        DWORD n = 0;
+        const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
+        if (!WriteFile(file, bytes.data() + done, chunk, &n, nullptr))
+            return std::error_code(static_cast<int>(GetLastError()), std::system_category());
+        done += n;
+    }
+    return {};
+}
+} // namespace
+
 std::error_code WriteWholeFile(const std::string& path, std::string_view bytes, bool) {
     ScopedHandle file(CreateFileW(Widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file.Get() == INVALID_HANDLE_VALUE)
         return std::error_code(static_cast<int>(GetLastError()), std::system_category());
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        DWORD n = 0;
-        const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
-        if (!WriteFile(file.Get(), bytes.data() + done, chunk, &n, nullptr))
-            return std::error_code(static_cast<int>(GetLastError()), std::system_category());
-        done += n;
-    }
-    return {};
+    return WriteAll(file.Get(), bytes);
 }
 
 std::error_code AppendToFile(const std::string& path, std::string_view bytes) {
@@ -218,15 +224,7 @@ std::error_code AppendToFile(const std::string& path, std::string_view bytes) {
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file.Get() == INVALID_HANDLE_VALUE)
         return std::error_code(static_cast<int>(GetLastError()), std::system_category());
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        DWORD n = 0;
-        const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
-        if (!WriteFile(file.Get(), bytes.data() + done, chunk, &n, nullptr))
-            return std::error_code(static_cast<int>(GetLastError()), std::system_category());
-        done += n;
-    }
-    return {};
+    return WriteAll(file.Get(), bytes);
 }
 
 std::vector<DirEntry> ListDirectory(const std::string& folder, std::error_code* error) {
