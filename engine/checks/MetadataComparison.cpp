@@ -277,6 +277,58 @@ Finding CameBack(std::map<int, Finding>& lost, const Finding& changed, Finding& 
     return cameBack;
 }
 
+// A function whose PSQL body did not come back, and that the result does not hold under its own
+// name (2.5 keeps a package's function as a bare declaration under the function's own name), is
+// lost with its package: it did not come back as anything. Taken out of `lost`, so that no other
+// object is said to stand in its place, with the declaration that stands there out of `added`.
+std::map<int, Finding> LostWithTheirCode(std::map<int, Finding>& lost, Finding& added,
+                                         const Finding& lostAttributes) {
+    std::map<int, Finding> taken;
+    std::set<std::string> functions, packages;
+    for (std::size_t i = 0; i < lostAttributes.objects.size(); ++i)
+        if (lostAttributes.objects[i].type == Type::Function &&
+            lostAttributes.names[i] == "PSQL BODY") {
+            const std::string& name = lostAttributes.objects[i].name;
+            functions.insert(name);
+            if (const auto dot = name.find('.'); dot != std::string::npos)
+                packages.insert(name.substr(0, dot));
+        }
+    std::set<std::string> gone; // the functions' own names, as a declaration takes them
+    for (const auto& [type, names] :
+         {std::pair{Type::Function, &functions}, std::pair{Type::Package, &packages}}) {
+        const auto group = lost.find(Rank(type));
+        if (group == lost.end())
+            continue;
+        auto& objects = group->second.objects;
+        for (auto it = objects.begin(); it != objects.end();) {
+            if (names->count(it->name) == 0) {
+                ++it;
+                continue;
+            }
+            if (type == Type::Function)
+                gone.insert(it->name.substr(it->name.find('.') + 1));
+            auto& into =
+                taken.try_emplace(group->first, Finding{Finding::Kind::Lost, {}, {}, {}, 0, {}, {}})
+                    .first->second;
+            into.objects.push_back(*it);
+            ++into.count;
+            --group->second.count;
+            it = objects.erase(it);
+        }
+        if (objects.empty())
+            lost.erase(group);
+    }
+    for (auto it = added.objects.begin(); it != added.objects.end();) {
+        if (it->type == Type::Function && gone.count(it->name) != 0) {
+            it = added.objects.erase(it);
+            --added.count;
+        } else {
+            ++it;
+        }
+    }
+    return taken;
+}
+
 std::set<std::string> LostTables(const std::map<Key, const MetadataObject*>& theirs,
                                  const std::map<Key, const MetadataObject*>& ours) {
     std::set<std::string> lost;
@@ -484,7 +536,15 @@ MetadataDifference CompareMetadata(const std::vector<MetadataObject>& source,
         }
     }
     AddNew(ours, theirs, added);
+    std::map<int, Finding> withoutCode = LostWithTheirCode(lost, added, lostAttributes);
     Finding cameBack = CameBack(lost, changed, added);
+    for (auto& [rank, f] : withoutCode) {
+        auto& into = lost.try_emplace(rank, Finding{Finding::Kind::Lost, {}, {}, {}, 0, {}, {}})
+                         .first->second;
+        for (auto& o : f.objects)
+            into.objects.push_back(std::move(o));
+        into.count += f.count;
+    }
     for (auto& [rank, f] : lost)
         d.findings.push_back(std::move(f));
     if (changed.count > 0)

@@ -321,8 +321,15 @@ TEST_F(RealKit, WhatAWayDownLeavesBehindIsNamed) {
     EXPECT_THAT(log, HasSubstr("Zmienione w wyniku: kolumna ID (tabela KONTA): INTEGER IDENTITY → "
                                "INTEGER."))
         << log;
-    EXPECT_THAT(log, HasSubstr("Wróciły jako inne obiekty: pakiet PK, funkcja PK.PODWOJ → funkcja "
-                               "PODWOJ, generator RDB$1."))
+    // The package's function is a bare declaration in 2.5: the package and its function are lost,
+    // and only the identity came back as something else.
+    EXPECT_THAT(log, HasSubstr("W wyniku brakuje (Firebird 2.5 ich nie przeniósł): pakiet PK."))
+        << log;
+    EXPECT_THAT(log,
+                HasSubstr("W wyniku brakuje (Firebird 2.5 ich nie przeniósł): funkcja PK.PODWOJ."))
+        << log;
+    EXPECT_THAT(log, HasSubstr("Wróciły jako inne obiekty: kolumna ID (tabela KONTA) → generator "
+                               "RDB$1."))
         << log;
     // 2.5 keeps a PSQL function as a declaration without its code, and has no identity or
     // LINGER.
@@ -349,10 +356,10 @@ TEST_F(RealKit, WhatAWayDownLeavesBehindIsNamed) {
                                         "' --to 2.5 --check --password-env HOME '" + db + "' 2>&1",
                                     &status);
     EXPECT_EQ(status, 0) << trial;
-    EXPECT_THAT(trial,
-                HasSubstr("warning: came back as other objects: package PK, function PK.PODWOJ -> "
-                          "function PODWOJ, generator RDB$1"))
+    EXPECT_THAT(trial, HasSubstr("warning: came back as other objects: column ID (table KONTA) -> "
+                                 "generator RDB$1"))
         << trial;
+    EXPECT_THAT(trial, HasSubstr("warning: not carried to Firebird 2.5: package PK")) << trial;
 
     // A restore that loses a column, with every row there: the database fails all the same.
     fs::remove("2_5/bin/gbak");
