@@ -277,10 +277,10 @@ std::error_code WriteReport(const std::string& path, const std::string& text) {
 }
 
 namespace {
-constexpr ObjectWords EnglishWords{"procedure ", "trigger ",   "function ",   "table ",
-                                   "column ",    "parameter ", "view ",       "package ",
-                                   "generator ", "exception ", "domain ",     "constraint ",
-                                   "role ",      "grant ",     "the database"};
+constexpr ObjectWords EnglishWords{"procedure ", "trigger ",   "function ",    "table ",
+                                   "column ",    "parameter ", "view ",        "package ",
+                                   "generator ", "exception ", "domain ",      "constraint ",
+                                   "role ",      "grant ",     "the database", "collation "};
 } // namespace
 
 std::string FindingReportText(const Finding& f, TargetVersion target) {

@@ -111,6 +111,24 @@ constexpr const char* IndexAttributesScript =
                                                           "= 0 AND I.RDB$EXPRESSION_SOURCE IS NOT "
                                                           "NULL\n"
                                                           "  ORDER BY 1;\n";
+// The database's own collations, with their attributes (case, accent, padding) and their
+// specific attributes (an ICU collation's locale and version, since 4.0).
+constexpr const char* CollationsScript =
+    "SELECT 'COLL|' || TRIM(RDB$COLLATION_NAME) || '||' AS M FROM RDB$COLLATIONS\n"
+    "  WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1;\n"
+    "SELECT 'ATTR:COLL:ATTRIBUTES|' || TRIM(RDB$COLLATION_NAME) || '||' ||\n"
+    "  TRIM(IIF(BIN_AND(COALESCE(RDB$COLLATION_ATTRIBUTES, 0), 2) = 2, 'CASE INSENSITIVE ', '') "
+    "||\n"
+    "  IIF(BIN_AND(COALESCE(RDB$COLLATION_ATTRIBUTES, 0), 4) = 4, 'ACCENT INSENSITIVE ', '') ||\n"
+    "  IIF(BIN_AND(COALESCE(RDB$COLLATION_ATTRIBUTES, 0), 1) = 1, 'PAD SPACE', 'NO PAD')) AS M\n"
+    "  FROM RDB$COLLATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1;\n"
+    "SELECT 'ATTR:COLL:SPECIFIC ATTRIBUTES|' || TRIM(RDB$COLLATION_NAME) || '||' ||\n"
+    "  " ODSLIFT_ONE_LINE(
+        "CAST(RDB$SPECIFIC_ATTRIBUTES AS VARCHAR(4000))") " AS M\n"
+                                                          "  FROM RDB$COLLATIONS WHERE "
+                                                          "COALESCE(RDB$SYSTEM_FLAG, 0) = 0\n"
+                                                          "  AND RDB$SPECIFIC_ATTRIBUTES IS NOT "
+                                                          "NULL ORDER BY 1;\n";
 constexpr const char* Attributes30Script =
     "SELECT 'ATTR:COL:IDENTITY|' || TRIM(RF.RDB$FIELD_NAME) || '|' ||\n"
     "  TRIM(RF.RDB$RELATION_NAME) || '|' || %IDENTITY_TYPE% || ' (START WITH ' ||\n"
@@ -173,11 +191,12 @@ using Type = NamedObject::Type;
 
 const std::map<std::string, Type>& Kinds() {
     static const std::map<std::string, Type> kinds = {
-        {"TAB", Type::Table},     {"VIEW", Type::View},     {"COL", Type::Column},
-        {"TRG", Type::Trigger},   {"GEN", Type::Generator}, {"EXC", Type::Exception},
-        {"DOM", Type::Domain},    {"IDX", Type::Index},     {"CON", Type::Constraint},
-        {"ROLE", Type::Role},     {"GRANT", Type::Grant},   {"PROC", Type::Procedure},
-        {"FUNC", Type::Function}, {"PKG", Type::Package},   {"DB", Type::Database},
+        {"TAB", Type::Table},      {"VIEW", Type::View},     {"COL", Type::Column},
+        {"TRG", Type::Trigger},    {"GEN", Type::Generator}, {"EXC", Type::Exception},
+        {"DOM", Type::Domain},     {"IDX", Type::Index},     {"CON", Type::Constraint},
+        {"ROLE", Type::Role},      {"GRANT", Type::Grant},   {"PROC", Type::Procedure},
+        {"FUNC", Type::Function},  {"PKG", Type::Package},   {"DB", Type::Database},
+        {"COLL", Type::Collation},
     };
     return kinds;
 }
@@ -217,8 +236,10 @@ int Rank(Type t) {
         return 14;
     case Type::Database:
         return 15;
+    case Type::Collation:
+        return 16;
     }
-    return 16;
+    return 17;
 }
 
 using Key = std::tuple<int, std::string, std::string, std::string>; // kind, table, name, attribute
@@ -395,6 +416,7 @@ std::string MetadataScriptText(Kit kit) {
     text.replace(grants, std::string("%GRANTS%").size(), since30 ? Grants30 : Grants25);
     text += since30 ? RoutinesScript30 : RoutinesScript25;
     text += IndexAttributesScript;
+    text += CollationsScript;
     if (since30) {
         std::string attributes = Attributes30Script;
         const auto type = attributes.find("%IDENTITY_TYPE%");

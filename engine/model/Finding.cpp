@@ -80,6 +80,9 @@ std::vector<std::string> ObjectNames(const std::vector<NamedObject>& objects,
         case NamedObject::Type::Database:
             names.push_back(w.database);
             break;
+        case NamedObject::Type::Collation:
+            names.push_back(w.collation + o.name);
+            break;
         }
     }
     return names;

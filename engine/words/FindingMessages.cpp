@@ -13,7 +13,7 @@ namespace {
 constexpr ObjectWords PolishWords{"procedura ", "wyzwalacz ",   "funkcja ", "tabela ",
                                   "kolumna ",   "parametr ",    "widok ",   "pakiet ",
                                   "generator ", "wyjątek ",     "domena ",  "ograniczenie ",
-                                  "rola ",      "uprawnienie ", "baza"};
+                                  "rola ",      "uprawnienie ", "baza",     "sortowanie "};
 } // namespace
 
 std::string FindingText(const Finding& f, TargetVersion target) {

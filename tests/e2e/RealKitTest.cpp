@@ -442,16 +442,18 @@ TEST_F(RealKit, ANameTooLongForTheTargetIsNamed) {
 // names the same.
 TEST_F(RealKit, AttributesAWayDownLosesAreNamed) {
     const std::string db = work / "cechy.fdb";
-    MakeRealDatabase(5, db,
-                     "CREATE TABLE T (ID INTEGER GENERATED ALWAYS AS IDENTITY (START WITH 100 "
-                     "INCREMENT 5) PRIMARY KEY, A INTEGER);\n"
-                     "CREATE INDEX IX_A ON T (A) WHERE A > 0;\n"
-                     "CREATE DESCENDING INDEX IX_D ON T (A);\n"
-                     "CREATE ROLE KADRY SET SYSTEM PRIVILEGES TO USER_MANAGEMENT;\n"
-                     "SET TERM ^;\n"
-                     "CREATE PROCEDURE P SQL SECURITY INVOKER AS BEGIN END^\n"
-                     "SET TERM ;^\n"
-                     "INSERT INTO T (A) VALUES (1);");
+    MakeRealDatabase(
+        5, db,
+        "CREATE TABLE T (ID INTEGER GENERATED ALWAYS AS IDENTITY (START WITH 100 "
+        "INCREMENT 5) PRIMARY KEY, A INTEGER);\n"
+        "CREATE INDEX IX_A ON T (A) WHERE A > 0;\n"
+        "CREATE DESCENDING INDEX IX_D ON T (A);\n"
+        "CREATE ROLE KADRY SET SYSTEM PRIVILEGES TO USER_MANAGEMENT;\n"
+        "CREATE COLLATION UNICODE_AI FOR UTF8 FROM UNICODE CASE INSENSITIVE ACCENT INSENSITIVE;\n"
+        "SET TERM ^;\n"
+        "CREATE PROCEDURE P SQL SECURITY INVOKER AS BEGIN END^\n"
+        "SET TERM ;^\n"
+        "INSERT INTO T (A) VALUES (1);");
     SetTarget(TargetVersion::Fb30);
     const std::string log = ConvertOnly(db);
     EXPECT_GE(Find("Przekonwertowane bazy: 1 z 1"), 0) << log;
@@ -464,6 +466,10 @@ TEST_F(RealKit, AttributesAWayDownLosesAreNamed) {
     EXPECT_THAT(log, HasSubstr("kolumna ID (tabela T): IDENTITY ALWAYS (START WITH 100 INCREMENT "
                                "BY 5) → IDENTITY BY DEFAULT (START WITH 100 INCREMENT BY "))
         << log;
+    // 3.0 keeps the collation's accent, not its ICU version.
+    EXPECT_THAT(log, HasSubstr("sortowanie UNICODE_AI: SPECIFIC ATTRIBUTES COLL-VERSION=")) << log;
+    EXPECT_THAT(log, HasSubstr(";ICU-VERSION=")) << log;
+    EXPECT_THAT(log, Not(HasSubstr("sortowanie UNICODE_AI: ATTRIBUTES"))) << log;
     // Kept by 3.0 as it was: nothing said of it.
     EXPECT_THAT(log, Not(HasSubstr("DESCENDING"))) << log;
 

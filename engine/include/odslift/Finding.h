@@ -24,8 +24,9 @@ struct NamedObject {
         Domain,
         Constraint, // named with its table
         Role,
-        Grant,   // named as "SELECT ON T TO U"
-        Database // the database itself (its default SQL SECURITY, its LINGER)
+        Grant,    // named as "SELECT ON T TO U"
+        Database, // the database itself (its default SQL SECURITY, its LINGER)
+        Collation // a collation of the database's own
     } type;
     std::string name;
     std::string table; // an index's or a column's table, a parameter's procedure
@@ -73,6 +74,7 @@ struct ObjectWords {
     const char* role;
     const char* grant;
     const char* database; // the database itself, named alone
+    const char* collation;
 };
 // "procedure P_ABS", "T_S (table T)", "column C (table T)": the objects in those words.
 std::vector<std::string> ObjectNames(const std::vector<NamedObject>& objects, const ObjectWords& w);
