@@ -119,3 +119,55 @@ TEST(MetadataComparison, WhatCameBackAsAnotherKindIsNamedWithBoth) {
     EXPECT_EQ(more.findings[2].kind, Finding::Kind::Added);
     EXPECT_EQ(ObjectsText(more.findings[2].objects), "wyjątek E_NOWY");
 }
+
+namespace {
+
+// An attribute is held against the same object's: lost where the object came back without it,
+// changed with both values, passed over where the object itself is gone (that is named on its
+// own); a value may hold "|".
+TEST(MetadataComparison, AttributesLostOrChanged) {
+    const auto source = ReadMetadata(Listing({
+        "TAB|T||",
+        "COL|ID|T|8,0,0,4,0,,IDENTITY",
+        "ATTR:COL:IDENTITY|ID|T|ALWAYS (START WITH 100 INCREMENT BY 5)",
+        "IDX|IX_A|T|",
+        "ATTR:IDX:WHERE|IX_A|T|WHERE A || B > ''",
+        "PROC|P||",
+        "ATTR:PROC:SQL SECURITY|P||INVOKER",
+        "PROC|GONE||",
+        "ATTR:PROC:SQL SECURITY|GONE||DEFINER",
+        "ATTR:DB:LINGER|||30",
+    }));
+    ASSERT_EQ(source.size(), 10u);
+    EXPECT_EQ(source[4].attribute, "WHERE");
+    EXPECT_EQ(source[4].detail, "WHERE A || B > ''");
+    const auto result = ReadMetadata(Listing({
+        "TAB|T||",
+        "COL|ID|T|8,0,0,4,0,,IDENTITY",
+        "ATTR:COL:IDENTITY|ID|T|BY DEFAULT (START WITH 100 INCREMENT BY 5)",
+        "IDX|IX_A|T|",
+        "PROC|P||",
+    }));
+    const MetadataDifference d = CompareMetadata(source, result);
+    EXPECT_TRUE(d.lostData.empty());
+    const auto find = [&](Finding::Kind kind) {
+        return std::find_if(d.findings.begin(), d.findings.end(),
+                            [&](const Finding& f) { return f.kind == kind; });
+    };
+    const auto lost = find(Finding::Kind::LostAttributes);
+    ASSERT_NE(lost, d.findings.end());
+    EXPECT_EQ(lost->names,
+              (std::vector<std::string>{"SQL SECURITY INVOKER", "WHERE A || B > ''", "LINGER 30"}));
+    const auto changed = find(Finding::Kind::Changed);
+    ASSERT_NE(changed, d.findings.end());
+    EXPECT_EQ(changed->names, (std::vector<std::string>{
+                                  "IDENTITY ALWAYS (START WITH 100 INCREMENT BY 5) → IDENTITY BY "
+                                  "DEFAULT (START WITH 100 INCREMENT BY 5)"}));
+    // The lost procedure is named once, as an object.
+    const auto gone = find(Finding::Kind::Lost);
+    ASSERT_NE(gone, d.findings.end());
+    EXPECT_EQ(gone->objects.size(), 1u);
+    EXPECT_EQ(gone->objects[0].name, "GONE");
+}
+
+} // namespace
