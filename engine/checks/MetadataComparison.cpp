@@ -684,6 +684,18 @@ std::string ColumnTypeText(const std::string& detail) {
     return text;
 }
 
+std::string TableOfBothIdentities(const std::vector<MetadataObject>& objects) {
+    std::map<std::string, int> kinds; // by table: 1 ALWAYS, 2 BY DEFAULT
+    for (const auto& o : objects)
+        if (o.type == Type::Column && o.attribute == "IDENTITY") {
+            int& seen = kinds[o.table];
+            seen |= o.detail.rfind("ALWAYS", 0) == 0 ? 1 : 2;
+            if (seen == 3)
+                return o.table;
+        }
+    return {};
+}
+
 MetadataDifference CompareMetadata(const std::vector<MetadataObject>& source,
                                    const std::vector<MetadataObject>& result) {
     std::map<Key, const MetadataObject*> theirs, ours;

@@ -114,6 +114,13 @@ void ConversionRun::CompareWithSource(const ConversionStep& step, StepOutcome& o
         findings.push_back(std::move(f));
         return;
     }
+    // What the trial's metadata restore cannot show, the source's metadata can: a table of both
+    // kinds of identity, whose rows the released gbak of 4.0 and 5.0 do not restore.
+    if (mode_.trialWords)
+        if (const std::string table = TableOfBothIdentities(*source); !table.empty()) {
+            outcome.converted = false;
+            outcome.reason = msg::BothIdentitiesInTable(table);
+        }
     MetadataDifference d = CompareMetadata(*source, *result);
     for (auto& f : d.findings)
         findings.push_back(std::move(f));

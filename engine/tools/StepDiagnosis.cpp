@@ -51,8 +51,13 @@ std::optional<RestoringObject> KindAndName(const std::string& restoring) {
                                         "role"};
     for (const char* kind : Kinds) {
         const std::string prefix = std::string(kind) + " ";
-        if (restoring.rfind(prefix, 0) == 0)
-            return RestoringObject{kind, restoring.substr(prefix.size())};
+        if (restoring.rfind(prefix, 0) != 0)
+            continue;
+        // A generator's value is set in passing ("generator G value: 1"): what fails after it is
+        // not the generator, and gbak's own words say what it is.
+        if (std::string_view(kind) == "generator")
+            return std::nullopt;
+        return RestoringObject{kind, restoring.substr(prefix.size())};
     }
     return std::nullopt;
 }

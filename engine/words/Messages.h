@@ -123,6 +123,8 @@ std::string BackupSaidNothing();
 std::string RestoreFailedAt(const std::string& kind, const std::string& name,
                             const std::string& toolsWords, const std::string& target,
                             const std::string& source);
+// A table of both kinds of identity, which the trial fails before the conversion does.
+std::string BothIdentitiesInTable(const std::string& table);
 // Names of the source longer than the target holds (`objects` named), with the tool's words.
 std::string NamesTooLongForTarget(const std::string& objects, const std::string& target,
                                   std::size_t longest, const std::string& toolsWords);
