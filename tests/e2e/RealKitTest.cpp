@@ -301,10 +301,16 @@ TEST_F(RealKit, WhatAWayDownLeavesBehindIsNamed) {
         "GRANT USAGE ON SEQUENCE S_NR TO KSIEGOWA;\n"
         "GRANT UPDATE ON FAKTURY TO KSIEGOWA WITH GRANT OPTION;\n"
         "INSERT INTO KONTA (NAZWA, SALDO) VALUES ('Zażółć gęślą jaźń', 12.5);");
+    // The record versions that making the database left are collected first (a backup without
+    // -g reads every table), so that what a backup's attachment changes is the same every time.
+    int status = -1;
+    Shell("ISC_USER=SYSDBA '" + RealTool(3, "gbak") + "' -z -b -v -y suppress '" + db +
+              "' stdout >/dev/null 2>&1",
+          &status);
+    ASSERT_EQ(status, 0);
     const std::string original = work / "original.fdb", plain = work / "plain.fdb";
     fs::copy_file(db, original);
     fs::copy_file(db, plain);
-    int status = -1;
     Shell("ISC_USER=SYSDBA '" + RealTool(3, "gbak") + "' -z -b -g -v -y suppress '" + plain +
               "' stdout >/dev/null 2>&1",
           &status);
