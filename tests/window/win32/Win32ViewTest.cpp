@@ -73,8 +73,19 @@ protected:
         std::wstring line = L"\"" + W(work / "odslift.exe") + L"\"";
         STARTUPINFOW si{};
         si.cb = sizeof si;
-        ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                   W(work.Path()).c_str(), &si, &pi));
+        // Wine now and then refuses to start a program just copied into place; it is started
+        // once it can be, and the system's code says why when it never can.
+        DWORD error = 0;
+        bool started = false;
+        for (int i = 0; i < 50 && !started; ++i) {
+            started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                     W(work.Path()).c_str(), &si, &pi) != 0;
+            if (!started) {
+                error = GetLastError();
+                Sleep(200);
+            }
+        }
+        ASSERT_TRUE(started) << "CreateProcessW failed with " << error;
         // A fresh wine prefix makes the first start slow.
         main = WaitForShownWindow(L"OdsLiftMain", L"OdsLift",
                                   {ControlId("CheckListBoxFiles"), ControlId("LabelChecked"),
