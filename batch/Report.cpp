@@ -159,10 +159,7 @@ std::string AccountCauseText(const NotCarried& account, TargetVersion target) {
 
 std::string TransferFailureText(const TransferFailure& f) {
     using Cause = TransferFailure::Cause;
-    const auto bar = f.detail.find('|');
-    const std::string first = f.detail.substr(0, bar);
-    const std::string rest = bar == std::string::npos ? std::string() : f.detail.substr(bar + 1);
-    const std::string shown = platform::ShownText(first);
+    const std::string shown = platform::ShownText(f.detail);
     switch (f.cause) {
     case Cause::StepFailed:
         return f.step + " (status " + std::to_string(f.code) + ")";
@@ -176,13 +173,13 @@ std::string TransferFailureText(const TransferFailure& f) {
                ", from which the kit's security database is put back, is missing";
     case Cause::MarkNotWritten:
         return "no account was carried and nothing was written: " + shown + " cannot be written (" +
-               rest + ")";
+               f.said + ")";
     case Cause::NotSecurity:
         return "no account was carried: " + shown +
                " is not a security database (no USERS, PLG$SRP or PLG$USERS table of accounts)";
     case Cause::CutShort:
-        return "the transfer script ended before the end of its accounts (after " + first + ")" +
-               (rest.empty() ? "" : ": " + platform::ShownText(rest));
+        return "the transfer script ended before the end of its accounts (after " + f.detail + ")" +
+               (f.said.empty() ? "" : ": " + platform::ShownText(f.said));
     case Cause::KitNotAsItWas:
         return shown + " differs from " + shown +
                ".copy after it was put back: the kit's security database is not as it was";

@@ -94,6 +94,7 @@ constexpr const char* RoutinesScript30 =
 // The attributes of objects, "M ATTR:KIND:ATTRIBUTE|name|table|value", each in the versions
 // whose catalogue has a place for it: what an older target has no place for shows as lost.
 // A value has its line ends made blanks, so that isql prints it on one line.
+// clang-format off
 #define ODSLIFT_ONE_LINE(x) "REPLACE(REPLACE(" x ", ASCII_CHAR(13), ' '), ASCII_CHAR(10), ' ')"
 constexpr const char* IndexAttributesScript =
     "SELECT 'ATTR:IDX:DESCENDING|' || TRIM(I.RDB$INDEX_NAME) || '|' ||\n"
@@ -102,180 +103,39 @@ constexpr const char* IndexAttributesScript =
     "  WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0 AND I.RDB$INDEX_TYPE = 1 ORDER BY 1;\n"
     "SELECT 'ATTR:IDX:COMPUTED BY|' || TRIM(I.RDB$INDEX_NAME) || '|' ||\n"
     "  TRIM(I.RDB$RELATION_NAME) || '|' ||\n"
-    "  " ODSLIFT_ONE_LINE(
-        "CAST(I.RDB$EXPRESSION_SOURCE AS VARCHAR(4000))") " AS M\n"
-                                                          "  FROM RDB$INDICES I JOIN RDB$RELATIONS "
-                                                          "R ON R.RDB$RELATION_NAME = "
-                                                          "I.RDB$RELATION_NAME\n"
-                                                          "  WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) "
-                                                          "= 0 AND I.RDB$EXPRESSION_SOURCE IS NOT "
-                                                          "NULL\n"
-                                                          "  ORDER BY 1;\n";
+    "  " ODSLIFT_ONE_LINE("CAST(I.RDB$EXPRESSION_SOURCE AS VARCHAR(4000))") " AS M\n"
+    "  FROM RDB$INDICES I JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = I.RDB$RELATION_NAME\n"
+    "  WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0 AND I.RDB$EXPRESSION_SOURCE IS NOT NULL\n"
+    "  ORDER BY 1;\n";
 // A column's default, a computed column's expression and a NOT NULL, and a check constraint's
-// condition, every version alike.
+// condition, every version alike. The columns' rows all come from the user tables' columns.
+#define ODSLIFT_USER_COLUMNS                                                                        \
+    "  FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE\n"  \
+    "  JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = RF.RDB$RELATION_NAME\n"                       \
+    "  WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0"
+#define ODSLIFT_COLUMN_ROW(attribute)                                                              \
+    "SELECT 'ATTR:COL:" attribute "|' || TRIM(RF.RDB$FIELD_NAME) || '|' ||\n"                     \
+    "  TRIM(RF.RDB$RELATION_NAME) || '|'"
 constexpr const char* ColumnAttributesScript =
-    "SELECT 'ATTR:COL:DEFAULT|' || TRIM(RF.RDB$FIELD_NAME) || '|' ||\n"
-    "  TRIM(RF.RDB$RELATION_NAME) || '|' || " ODSLIFT_ONE_LINE(
-        "CAST(COALESCE(RF.RDB$DEFAULT_SOURCE, F.RDB$DEFAULT_SOURCE) AS "
-        "VARCHAR(4000))") " AS M\n"
-                          "  FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS "
-                          "F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE\n"
-                          "  JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME "
-                          "= RF.RDB$RELATION_NAME\n"
-                          "  WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0 AND "
-                          "R.RDB$VIEW_BLR IS NULL\n"
-                          "  AND COALESCE(RF.RDB$DEFAULT_SOURCE, "
-                          "F.RDB$DEFAULT_SOURCE) IS NOT NULL ORDER BY 1;\n"
-                          "SELECT 'ATTR:COL:COMPUTED BY|' || "
-                          "TRIM(RF.RDB$FIELD_NAME) || '|' ||\n"
-                          "  TRIM(RF.RDB$RELATION_NAME) || '|' "
-                          "|| " ODSLIFT_ONE_LINE(
-                              "CAST(F.RDB$COMPUTED_SOURCE AS "
-                              "VARCHAR(4000))") " AS M\n"
-                                                "  FROM "
-                                                "RDB$RELATION_FIELDS RF "
-                                                "JOIN RDB$FIELDS F ON "
-                                                "F.RDB$FIELD_NAME = "
-                                                "RF.RDB$FIELD_SOURCE\n"
-                                                "  JOIN RDB$RELATIONS R "
-                                                "ON R.RDB$RELATION_NAME = "
-                                                "RF.RDB$RELATION_NAME\n"
-                                                "  WHERE "
-                                                "COALESCE(R.RDB$SYSTEM_"
-                                                "FLAG, 0) = 0 AND "
-                                                "F.RDB$COMPUTED_SOURCE IS "
-                                                "NOT NULL\n"
-                                                "  ORDER BY 1;\n"
-                                                "SELECT 'ATTR:COL:NOT "
-                                                "NULL|' || "
-                                                "TRIM(RF.RDB$FIELD_NAME) "
-                                                "|| '|' ||\n"
-                                                "  "
-                                                "TRIM(RF.RDB$RELATION_"
-                                                "NAME) || '|' AS M FROM "
-                                                "RDB$RELATION_FIELDS RF\n"
-                                                "  JOIN RDB$FIELDS F ON "
-                                                "F.RDB$FIELD_NAME = "
-                                                "RF.RDB$FIELD_SOURCE\n"
-                                                "  JOIN RDB$RELATIONS R "
-                                                "ON R.RDB$RELATION_NAME = "
-                                                "RF.RDB$RELATION_NAME\n"
-                                                "  WHERE "
-                                                "COALESCE(R.RDB$SYSTEM_"
-                                                "FLAG, 0) = 0 AND "
-                                                "R.RDB$VIEW_BLR IS NULL\n"
-                                                "  AND "
-                                                "COALESCE(RF.RDB$NULL_"
-                                                "FLAG, F.RDB$NULL_FLAG, "
-                                                "0) = 1 ORDER BY 1;\n"
-                                                "SELECT DISTINCT "
-                                                "'ATTR:CON:CHECK|' || "
-                                                "TRIM(C.RDB$CONSTRAINT_"
-                                                "NAME) || '|' ||\n"
-                                                "  "
-                                                "TRIM(C.RDB$RELATION_NAME)"
-                                                " || '|' "
-                                                "|| " ODSLIFT_ONE_LINE("CAST(T.RDB$TRIGGER_"
-                                                                       "SOURCE AS "
-                                                                       "VARCHAR(4000))") " AS"
-                                                                                         " M"
-                                                                                         "\n"
-                                                                                         "  "
-                                                                                         "FRO"
-                                                                                         "M "
-                                                                                         "RDB"
-                                                                                         "$RE"
-                                                                                         "LAT"
-                                                                                         "ION"
-                                                                                         "_CO"
-                                                                                         "NST"
-                                                                                         "RAI"
-                                                                                         "NTS"
-                                                                                         " C"
-                                                                                         "\n"
-                                                                                         "  "
-                                                                                         "JOI"
-                                                                                         "N "
-                                                                                         "RDB"
-                                                                                         "$CH"
-                                                                                         "ECK"
-                                                                                         "_CO"
-                                                                                         "NST"
-                                                                                         "RAI"
-                                                                                         "NTS"
-                                                                                         " K "
-                                                                                         "ON "
-                                                                                         "K."
-                                                                                         "RDB"
-                                                                                         "$CO"
-                                                                                         "NST"
-                                                                                         "RAI"
-                                                                                         "NT_"
-                                                                                         "NAM"
-                                                                                         "E "
-                                                                                         "= "
-                                                                                         "C."
-                                                                                         "RDB"
-                                                                                         "$CO"
-                                                                                         "NST"
-                                                                                         "RAI"
-                                                                                         "NT_"
-                                                                                         "NAM"
-                                                                                         "E\n"
-                                                                                         "  "
-                                                                                         "JOI"
-                                                                                         "N "
-                                                                                         "RDB"
-                                                                                         "$TR"
-                                                                                         "IGG"
-                                                                                         "ERS"
-                                                                                         " T "
-                                                                                         "ON "
-                                                                                         "T."
-                                                                                         "RDB"
-                                                                                         "$TR"
-                                                                                         "IGG"
-                                                                                         "ER_"
-                                                                                         "NAM"
-                                                                                         "E "
-                                                                                         "= "
-                                                                                         "K."
-                                                                                         "RDB"
-                                                                                         "$TR"
-                                                                                         "IGG"
-                                                                                         "ER_"
-                                                                                         "NAM"
-                                                                                         "E\n"
-                                                                                         "  "
-                                                                                         "WHE"
-                                                                                         "RE "
-                                                                                         "C."
-                                                                                         "RDB"
-                                                                                         "$CO"
-                                                                                         "NST"
-                                                                                         "RAI"
-                                                                                         "NT_"
-                                                                                         "TYP"
-                                                                                         "E "
-                                                                                         "= "
-                                                                                         "'CH"
-                                                                                         "ECK"
-                                                                                         "' "
-                                                                                         "AND"
-                                                                                         " T."
-                                                                                         "RDB"
-                                                                                         "$TR"
-                                                                                         "IGG"
-                                                                                         "ER_"
-                                                                                         "TYP"
-                                                                                         "E "
-                                                                                         "= "
-                                                                                         "1 "
-                                                                                         "ORD"
-                                                                                         "ER "
-                                                                                         "BY "
-                                                                                         "1;"
-                                                                                         "\n";
+    ODSLIFT_COLUMN_ROW("DEFAULT") " || "
+    ODSLIFT_ONE_LINE("CAST(COALESCE(RF.RDB$DEFAULT_SOURCE, F.RDB$DEFAULT_SOURCE) AS VARCHAR(4000))")
+    " AS M\n" ODSLIFT_USER_COLUMNS " AND R.RDB$VIEW_BLR IS NULL\n"
+    "  AND COALESCE(RF.RDB$DEFAULT_SOURCE, F.RDB$DEFAULT_SOURCE) IS NOT NULL ORDER BY 1;\n"
+    ODSLIFT_COLUMN_ROW("COMPUTED BY") " || "
+    ODSLIFT_ONE_LINE("CAST(F.RDB$COMPUTED_SOURCE AS VARCHAR(4000))")
+    " AS M\n" ODSLIFT_USER_COLUMNS " AND F.RDB$COMPUTED_SOURCE IS NOT NULL ORDER BY 1;\n"
+    ODSLIFT_COLUMN_ROW("NOT NULL") " AS M\n" ODSLIFT_USER_COLUMNS
+    " AND R.RDB$VIEW_BLR IS NULL\n"
+    "  AND COALESCE(RF.RDB$NULL_FLAG, F.RDB$NULL_FLAG, 0) = 1 ORDER BY 1;\n"
+    "SELECT DISTINCT 'ATTR:CON:CHECK|' || TRIM(C.RDB$CONSTRAINT_NAME) || '|' ||\n"
+    "  TRIM(C.RDB$RELATION_NAME) || '|' || "
+    ODSLIFT_ONE_LINE("CAST(T.RDB$TRIGGER_SOURCE AS VARCHAR(4000))") " AS M\n"
+    "  FROM RDB$RELATION_CONSTRAINTS C\n"
+    "  JOIN RDB$CHECK_CONSTRAINTS K ON K.RDB$CONSTRAINT_NAME = C.RDB$CONSTRAINT_NAME\n"
+    "  JOIN RDB$TRIGGERS T ON T.RDB$TRIGGER_NAME = K.RDB$TRIGGER_NAME\n"
+    "  WHERE C.RDB$CONSTRAINT_TYPE = 'CHECK' AND T.RDB$TRIGGER_TYPE = 1 ORDER BY 1;\n";
+#undef ODSLIFT_COLUMN_ROW
+#undef ODSLIFT_USER_COLUMNS
 // The database's own collations, with their attributes (case, accent, padding) and their
 // specific attributes (an ICU collation's locale and version, since 4.0).
 constexpr const char* CollationsScript =
@@ -288,12 +148,9 @@ constexpr const char* CollationsScript =
     "  IIF(BIN_AND(COALESCE(RDB$COLLATION_ATTRIBUTES, 0), 1) = 1, 'PAD SPACE', 'NO PAD')) AS M\n"
     "  FROM RDB$COLLATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1;\n"
     "SELECT 'ATTR:COLL:SPECIFIC ATTRIBUTES|' || TRIM(RDB$COLLATION_NAME) || '||' ||\n"
-    "  " ODSLIFT_ONE_LINE(
-        "CAST(RDB$SPECIFIC_ATTRIBUTES AS VARCHAR(4000))") " AS M\n"
-                                                          "  FROM RDB$COLLATIONS WHERE "
-                                                          "COALESCE(RDB$SYSTEM_FLAG, 0) = 0\n"
-                                                          "  AND RDB$SPECIFIC_ATTRIBUTES IS NOT "
-                                                          "NULL ORDER BY 1;\n";
+    "  " ODSLIFT_ONE_LINE("CAST(RDB$SPECIFIC_ATTRIBUTES AS VARCHAR(4000))") " AS M\n"
+    "  FROM RDB$COLLATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0\n"
+    "  AND RDB$SPECIFIC_ATTRIBUTES IS NOT NULL ORDER BY 1;\n";
 constexpr const char* Attributes30Script =
     "SELECT 'ATTR:COL:IDENTITY|' || TRIM(RF.RDB$FIELD_NAME) || '|' ||\n"
     "  TRIM(RF.RDB$RELATION_NAME) || '|' || %IDENTITY_TYPE% || ' (START WITH ' ||\n"
@@ -310,47 +167,35 @@ constexpr const char* Attributes30Script =
     "SELECT 'ATTR:" kind ":SQL SECURITY|' || " name " || '||' ||\n"                                \
     "  IIF(RDB$SQL_SECURITY, 'DEFINER', 'INVOKER') AS M FROM " table "\n"                          \
     "  WHERE RDB$SQL_SECURITY IS NOT NULL" where " ORDER BY 1;\n"
-constexpr const char* Attributes40Script = ODSLIFT_SQL_SECURITY(
-    "TAB", "TRIM(RDB$RELATION_NAME)", "RDB$RELATIONS", " AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0")
+constexpr const char* Attributes40Script =
+    ODSLIFT_SQL_SECURITY("TAB", "TRIM(RDB$RELATION_NAME)", "RDB$RELATIONS",
+                         " AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0")
     ODSLIFT_SQL_SECURITY("PROC",
                          "COALESCE(TRIM(RDB$PACKAGE_NAME) || '.', '') || TRIM(RDB$PROCEDURE_NAME)",
                          "RDB$PROCEDURES", " AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0")
-        ODSLIFT_SQL_SECURITY(
-            "FUNC", "COALESCE(TRIM(RDB$PACKAGE_NAME) || '.', '') || TRIM(RDB$FUNCTION_NAME)",
-            "RDB$FUNCTIONS", " AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0")
-            ODSLIFT_SQL_SECURITY("TRG", "TRIM(RDB$TRIGGER_NAME)", "RDB$TRIGGERS",
-                                 " AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0")
-                ODSLIFT_SQL_SECURITY(
-                    "PKG", "TRIM(RDB$PACKAGE_NAME)", "RDB$PACKAGES",
-                    " AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0") "SELECT 'ATTR:DB:SQL SECURITY|||' || "
-                                                             "IIF(RDB$SQL_SECURITY, 'DEFINER', "
-                                                             "'INVOKER') AS M\n"
-                                                             "  FROM RDB$DATABASE WHERE "
-                                                             "RDB$SQL_SECURITY IS NOT NULL;\n"
-                                                             "SELECT 'ATTR:ROLE:SYSTEM "
-                                                             "PRIVILEGES|' || TRIM(RDB$ROLE_NAME) "
-                                                             "|| '||' ||\n"
-                                                             "  HEX_ENCODE(RDB$SYSTEM_PRIVILEGES) "
-                                                             "AS M FROM RDB$ROLES\n"
-                                                             "  WHERE RDB$ROLE_NAME <> 'RDB$ADMIN' "
-                                                             "AND COALESCE(RDB$SYSTEM_FLAG, 0) = "
-                                                             "0\n"
-                                                             "  AND RDB$SYSTEM_PRIVILEGES <> "
-                                                             "x'0000000000000000' ORDER BY 1;\n";
+    ODSLIFT_SQL_SECURITY("FUNC",
+                         "COALESCE(TRIM(RDB$PACKAGE_NAME) || '.', '') || TRIM(RDB$FUNCTION_NAME)",
+                         "RDB$FUNCTIONS", " AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0")
+    ODSLIFT_SQL_SECURITY("TRG", "TRIM(RDB$TRIGGER_NAME)", "RDB$TRIGGERS",
+                         " AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0")
+    ODSLIFT_SQL_SECURITY("PKG", "TRIM(RDB$PACKAGE_NAME)", "RDB$PACKAGES",
+                         " AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0")
+    "SELECT 'ATTR:DB:SQL SECURITY|||' || IIF(RDB$SQL_SECURITY, 'DEFINER', 'INVOKER') AS M\n"
+    "  FROM RDB$DATABASE WHERE RDB$SQL_SECURITY IS NOT NULL;\n"
+    "SELECT 'ATTR:ROLE:SYSTEM PRIVILEGES|' || TRIM(RDB$ROLE_NAME) || '||' ||\n"
+    "  HEX_ENCODE(RDB$SYSTEM_PRIVILEGES) AS M FROM RDB$ROLES\n"
+    "  WHERE RDB$ROLE_NAME <> 'RDB$ADMIN' AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0\n"
+    "  AND RDB$SYSTEM_PRIVILEGES <> x'0000000000000000' ORDER BY 1;\n";
 constexpr const char* Attributes50Script =
     "SELECT 'ATTR:IDX:WHERE|' || TRIM(I.RDB$INDEX_NAME) || '|' ||\n"
     "  TRIM(I.RDB$RELATION_NAME) || '|' ||\n"
-    "  " ODSLIFT_ONE_LINE(
-        "CAST(I.RDB$CONDITION_SOURCE AS VARCHAR(4000))") " AS M\n"
-                                                         "  FROM RDB$INDICES I JOIN RDB$RELATIONS "
-                                                         "R ON R.RDB$RELATION_NAME = "
-                                                         "I.RDB$RELATION_NAME\n"
-                                                         "  WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = "
-                                                         "0 AND I.RDB$CONDITION_SOURCE IS NOT "
-                                                         "NULL\n"
-                                                         "  ORDER BY 1;\n";
+    "  " ODSLIFT_ONE_LINE("CAST(I.RDB$CONDITION_SOURCE AS VARCHAR(4000))") " AS M\n"
+    "  FROM RDB$INDICES I JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = I.RDB$RELATION_NAME\n"
+    "  WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0 AND I.RDB$CONDITION_SOURCE IS NOT NULL\n"
+    "  ORDER BY 1;\n";
 #undef ODSLIFT_SQL_SECURITY
 #undef ODSLIFT_ONE_LINE
+// clang-format on
 
 using Type = NamedObject::Type;
 

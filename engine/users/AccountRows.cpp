@@ -1,4 +1,5 @@
 #include "users/AccountRows.h"
+#include "tools/Text.h"
 
 #include <algorithm>
 
@@ -24,17 +25,6 @@ std::optional<std::string> FromHex(std::string_view hex) {
     return bytes;
 }
 
-std::vector<std::string_view> Fields(std::string_view row) {
-    std::vector<std::string_view> fields;
-    for (;;) {
-        const auto bar = row.find('|');
-        fields.push_back(row.substr(0, bar));
-        if (bar == std::string_view::npos)
-            return fields;
-        row.remove_prefix(bar + 1);
-    }
-}
-
 std::optional<AccountCause> CauseOf(std::string_view word) {
     if (word == "DLUGA")
         return AccountCause::NameTooLong;
@@ -55,8 +45,7 @@ bool IsCode(std::string_view s, bool digitsOnly) {
 }
 
 // The fields of a row that names an account, after its kind.
-std::optional<AccountRow> AccountFields(AccountRow::Kind kind,
-                                        const std::vector<std::string_view>& f) {
+std::optional<AccountRow> AccountFields(AccountRow::Kind kind, const std::vector<std::string>& f) {
     const std::size_t wanted = kind == AccountRow::Kind::Password  ? 4
                                : kind == AccountRow::Kind::Created ? 3
                                                                    : 6;
@@ -97,8 +86,8 @@ std::optional<AccountRow> ReadAccountRow(std::string_view line) {
     }
     if (line.substr(0, RowTag.size()) != RowTag)
         return std::nullopt;
-    const auto f = Fields(line);
-    const std::string_view kind = f.size() > 1 ? f[1] : std::string_view();
+    const auto f = detail::SplitAt(std::string(line), '|');
+    const std::string kind = f.size() > 1 ? f[1] : std::string();
     AccountRow row;
     if (kind == "KONTA" && f.size() == 3 && (f[2] == "FB2" || f[2] == "FB3")) {
         row.kind = AccountRow::Kind::Source;

@@ -217,7 +217,7 @@ namespace detail {
 std::size_t NoteFailure(std::vector<TransferFailure>& failures, const ToolRunResult& r,
                         const ToolCommand& command) {
     if (!r.started || r.exitStatus != 0)
-        failures.push_back({r.started ? r.exitStatus : -1, command.text, {}, {}, {}});
+        failures.push_back({r.started ? r.exitStatus : -1, command.text, {}, {}, {}, {}});
     return failures.size();
 }
 
@@ -259,9 +259,12 @@ void CopyOutAndReset(CommandRunner& runner, IEngineHost& host, TargetVersion tar
         if (SameBytes(security, security + ".copy"))
             platform::RemoveFile(TransferMarkPath(target));
         else
-            failures.push_back({-1, c.resetFromCopy.text,
+            failures.push_back({-1,
+                                c.resetFromCopy.text,
                                 msg::KitSecurityNotAsItWas(msg::Shown(security)),
-                                TransferFailure::Cause::KitNotAsItWas, security});
+                                TransferFailure::Cause::KitNotAsItWas,
+                                security,
+                                {}});
     }
     if (failures.size() != before)
         host.ShowMessageBox(msg::TransferFailedCaption(),
@@ -328,13 +331,19 @@ void ReportScript(const TransferRun& run, const ToolCommand& command, const Scri
     for (const auto& l : listing.ToolOutput())
         said.push_back(platform::DecodeAnsi(l));
     const std::size_t listed = accounts.carried + accounts.notCarried.size();
-    if (listing.NotSecurity())
-        failures.push_back({code, command.text, msg::NotASecurityDatabase(msg::Shown(source)),
-                            TransferFailure::Cause::NotSecurity, source});
-    else if (!listing.Complete() || !r.started || r.exitStatus != 0)
-        failures.push_back(
-            {code, command.text, msg::AccountListCutShort(listed, ScriptFailure(said)),
-             TransferFailure::Cause::CutShort, std::to_string(listed) + "|" + ScriptFailure(said)});
+    if (listing.NotSecurity()) {
+        failures.push_back({code,
+                            command.text,
+                            msg::NotASecurityDatabase(msg::Shown(source)),
+                            TransferFailure::Cause::NotSecurity,
+                            source,
+                            {}});
+    } else if (!listing.Complete() || !r.started || r.exitStatus != 0) {
+        std::string why = ScriptFailure(said);
+        failures.push_back({code, command.text, msg::AccountListCutShort(listed, why),
+                            TransferFailure::Cause::CutShort, std::to_string(listed),
+                            std::move(why)});
+    }
 }
 
 // Why the transfer cannot start; nothing is written before every part it needs is known to be
@@ -344,18 +353,26 @@ std::optional<TransferFailure> WhyNotStarted(const TransferRun& run, bool legacy
                                              const std::string& scriptName,
                                              const ToolCommand& reset) {
     if (result.empty())
-        return TransferFailure{-1, scriptName, msg::SecurityNotConverted(msg::Shown(source)),
-                               TransferFailure::Cause::SecurityNotConverted, source};
+        return TransferFailure{-1,
+                               scriptName,
+                               msg::SecurityNotConverted(msg::Shown(source)),
+                               TransferFailure::Cause::SecurityNotConverted,
+                               source,
+                               {}};
     // Every account gets a new password, kept nowhere but in the pass file: a listed database's
     // transfer keeps it whatever the option says (that source leaves the option off), and with
     // the option turned off the accounts are not made at all.
     if (legacy && !run.settings.WritePassFile)
         return TransferFailure{
-            -1, scriptName, msg::PassFileNeeded(), TransferFailure::Cause::PassFileNeeded, {}};
+            -1, scriptName, msg::PassFileNeeded(), TransferFailure::Cause::PassFileNeeded, {}, {}};
     const std::string copy = SecurityDatabasePath(run.settings.Target) + ".copy";
     if (!platform::FileExists(copy))
-        return TransferFailure{-1, reset.text, msg::KitSecurityCopyMissing(msg::Shown(copy)),
-                               TransferFailure::Cause::CopyMissing, copy};
+        return TransferFailure{-1,
+                               reset.text,
+                               msg::KitSecurityCopyMissing(msg::Shown(copy)),
+                               TransferFailure::Cause::CopyMissing,
+                               copy,
+                               {}};
     return std::nullopt;
 }
 
@@ -410,7 +427,7 @@ TransferOutcome TransferUsers(const TransferRun& run) {
         failures.push_back(
             {-1, scriptName,
              msg::TransferMarkNotWritten(msg::Shown(mark), platform::SystemErrorText(ec)),
-             TransferFailure::Cause::MarkNotWritten, mark + "|" + platform::SystemErrorText(ec)});
+             TransferFailure::Cause::MarkNotWritten, mark, platform::SystemErrorText(ec)});
         return out;
     }
 

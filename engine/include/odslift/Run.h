@@ -133,22 +133,23 @@ struct Warned {
 // command text, and what its output says went wrong, when it says it.
 struct TransferFailure {
     // What went wrong, for each front end to word: a step that failed (its code and command),
-    // or why the transfer could not do its part; `detail` holds the path or the tool's words.
+    // or why the transfer could not do its part; `detail` holds the path or the count, `said`
+    // the system's or the tool's words.
     enum class Cause {
         StepFailed,
         SecurityNotConverted, // detail: the security database's path
         PassFileNeeded,
         CopyMissing,    // detail: the pristine copy's path
-        MarkNotWritten, // detail: the mark's path and the system's words
+        MarkNotWritten, // detail: the mark's path; said: why
         NotSecurity,    // detail: the database's path
-        CutShort,       // detail: the accounts listed, then isql's words
+        CutShort,       // detail: the accounts listed; said: isql's words
         KitNotAsItWas,  // detail: the kit's security database
     };
     int code = -1;
     std::string step;
     std::string reason; // in the window's words
     Cause cause = Cause::StepFailed;
-    std::string detail;
+    std::string detail, said;
 };
 
 // What the run's last lines say.
