@@ -3,6 +3,7 @@
 #include "odslift/Finding.h"
 #include "odslift/OwnNames.h"
 #include "odslift/Versions.h"
+#include "odslift/Words.h"
 #include "platform/Platform.h"
 #include "platform/TextUtil.h"
 
@@ -49,10 +50,6 @@ std::string Dump(const Json& o) {
 
 namespace {
 
-std::string Rows(long long n) {
-    return std::to_string(n) + (n == 1 ? " row" : " rows");
-}
-
 std::string RowsText(const CheckFinding& f) {
     using Kind = CheckFinding::Kind;
     switch (f.kind) {
@@ -62,21 +59,14 @@ std::string RowsText(const CheckFinding& f) {
     case Kind::WrongGeneration:
     case Kind::DoesNotOpen:
         return "not checked";
-    case Kind::CopyNotCounted:
-        return "not checked: the copy's rows could not be counted before the upgrade (" + f.detail +
-               ")";
-    case Kind::NoBackupCounts:
-        return "not checked: the backup's messages hold no row counts";
-    case Kind::ResultNotCounted:
-        return "not checked: the result's rows could not be counted (" + f.detail + ")";
     case Kind::RowsDiffer:
-        return "table " + f.table + ": " + Rows(f.sourceRows) + " in the source, " +
-               (f.resultRows ? std::to_string(*f.resultRows) + " in the result"
-                             : std::string("missing in the result"));
+        return CheckReason(f).en;
+    case Kind::CopyNotCounted:
+    case Kind::NoBackupCounts:
+    case Kind::ResultNotCounted:
     case Kind::TablesNotCounted:
-        return "not checked: no count for table " + Joined(f.tables);
     case Kind::Stopped:
-        return "not checked: stopped during the check";
+        return "not checked: " + CheckReason(f).en;
     }
     return {};
 }
@@ -274,10 +264,7 @@ std::error_code WriteReport(const std::string& path, const std::string& text) {
 }
 
 namespace {
-constexpr ObjectWords EnglishWords{"procedure ", "trigger ",   "function ",    "table ",
-                                   "column ",    "parameter ", "view ",        "package ",
-                                   "generator ", "exception ", "domain ",      "constraint ",
-                                   "role ",      "grant ",     "the database", "collation "};
+const ObjectWords& EnglishWords = EnglishObjectWords();
 } // namespace
 
 std::string FindingReportText(const Finding& f, TargetVersion target) {

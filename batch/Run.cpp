@@ -80,6 +80,13 @@ BatchJob::BatchJob(const Options& options, std::string reportFile)
     engine_.Settings.Switches.RestoreParams = o_.restoreParams;
 }
 
+// The engine's refusal in English where it worded one; the batch's own are English already.
+std::string BatchJob::RefusalText(const Refusal& refusal) {
+    if (!refusal.en.empty())
+        return refusal.en;
+    return refusal.caption.empty() ? refusal.text : refusal.caption + ": " + refusal.text;
+}
+
 int BatchJob::Refuse(const std::string& why) {
     // Once the report's name is known to be safe to write, the refusal goes there too, so that
     // no script reads an earlier run's success as this one's.
@@ -99,7 +106,7 @@ std::optional<int> BatchJob::TakeLock() {
     std::optional<Refusal> refusal;
     runLock_ = engine_.TakeRunLock(refusal);
     if (refusal)
-        return Refuse(refusal->caption + ": " + refusal->text);
+        return Refuse(RefusalText(*refusal));
     return std::nullopt;
 }
 
@@ -358,12 +365,11 @@ std::optional<int> BatchJob::Begin() {
                       return Refusal{
                           OneLine(platform::FullPath(results_)) +
                               " is not empty; give --clean to empty it first (nothing was written)",
-                          ""};
+                          "", ""};
                   return std::nullopt;
               });
     if (refusal)
-        return Refuse(refusal->caption.empty() ? refusal->text
-                                               : refusal->caption + ": " + refusal->text);
+        return Refuse(RefusalText(*refusal));
     host_.noLogFile = o_.check;
     host_.resultsReady = !o_.check;
     host_.Flush();
@@ -425,7 +431,7 @@ void BatchJob::RecordStep(const ConversionStep& step, const StepOutcome& outcome
     if (outcome.Checked(CheckVerdict::Different))
         r.reason = r.checks.ods != "ok" ? r.checks.ods : r.checks.rows;
     else if (!outcome.converted)
-        r.reason = outcome.reason;
+        r.reason = outcome.reason.en;
     else if (outcome.Checked(CheckVerdict::NotVerified))
         r.reason = r.checks.rows; // "not checked: ...": never plainly converted
     // A result that could not take its usual name says where it went.

@@ -41,6 +41,7 @@ private:
     int Finish(const RunSummary& summary); // the report, the totals, the status
     const char* DoneWord() const;
     std::string Counted(std::size_t k) const;
+    static std::string RefusalText(const Refusal& refusal);
     int Refuse(const std::string& why);
     std::string SkipWords(const PlanSkip& skip, const std::string& notRecognised) const;
 

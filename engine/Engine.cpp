@@ -169,10 +169,11 @@ Engine::Prepare(const RunMode& mode, std::unique_ptr<platform::FolderLock>& lock
         // The trial's folder of its own on the working folder's disk: every source folder gets
         // a folder of its own there, so that equal names do not meet.
         scratch = MakeScratchFolder();
-        if (scratch.empty())
-            refusal =
-                Refusal{msg::TrialFolderNotCreated(msg::Shown(platform::FullPath(TrialFolderName))),
-                        msg::TrialStoppedCaption()};
+        if (scratch.empty()) {
+            refusal = msg::Refused(
+                msg::TrialFolderNotCreated(msg::Shown(platform::FullPath(TrialFolderName))));
+            refusal->caption = msg::TrialStoppedCaption();
+        }
         int n = 0;
         for (const auto& dir : SelectedDirectories(Catalogue))
             if (!refusal && plan.find(dir) == plan.end())

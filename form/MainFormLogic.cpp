@@ -58,7 +58,7 @@ void TMainFormLogic::RecordOutcome(const ConversionStep& step, const StepOutcome
         o.label = outcome.skipped ? captions::Skipped
                   : trial         ? captions::TrialFailed
                                   : captions::Failed;
-        o.why = outcome.reason;
+        o.why = outcome.reason.pl;
     }
     outcomes_[step.path] = std::move(o);
     RedrawCheckList();

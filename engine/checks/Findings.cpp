@@ -245,7 +245,7 @@ std::string IsqlFailure(const IsqlAnswer& answer) {
     if (answer.started && !answer.stopped && answer.exitStatus == 0)
         return {};
     std::string why = !answer.started  ? msg::IsqlDidNotStart()
-                      : answer.stopped ? msg::StoppedByUser()
+                      : answer.stopped ? msg::StoppedByUser().pl
                                        : msg::IsqlExited(answer.exitStatus);
     if (const std::string first = FirstMessageLine(answer.lines); !first.empty())
         why += " (" + platform::ShownText(first) + ")";

@@ -60,10 +60,10 @@ void ConversionRun::Settle(const ConversionStep& step, const ToolRunResult& run,
         else if (outcome.check)
             summary.notVerified.push_back({step.path, CheckLogReason(*outcome.check)});
     } else if (outcome.skipped) {
-        summary.skipped.push_back({step.path, outcome.reason});
+        summary.skipped.push_back({step.path, outcome.reason.pl});
     } else {
         summary.failures.push_back(
-            {outcome.code, step.path, outcome.reason, outcome.Checked(CheckVerdict::Different)});
+            {outcome.code, step.path, outcome.reason.pl, outcome.Checked(CheckVerdict::Different)});
     }
 }
 
@@ -98,7 +98,7 @@ RunSummary ConversionRun::RunConversions(int jobs) {
 }
 
 // Why a metadata restore failed, in the tool's first error lines.
-std::string ConversionRun::TrialFailure(const ToolRunResult& run) const {
+Reason ConversionRun::TrialFailure(const ToolRunResult& run) const {
     std::string why;
     int lines = 0;
     for (const auto& l : SplitLines(run.tail)) {

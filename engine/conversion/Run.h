@@ -80,7 +80,7 @@ private:
     // The check's verdict into the outcome; the isql run's output when it asked more than the
     // check (the findings), so that they need no run of their own.
     std::optional<IsqlAnswer> CheckResult(const ConversionStep& step, StepOutcome& outcome);
-    std::string TrialFailure(const ToolRunResult& run) const;
+    Reason TrialFailure(const ToolRunResult& run) const;
     // The first lines of a database's block: the separator and its head, as the mode words it.
     std::vector<std::string> BlockHead(const std::string& path) const;
     // One way for a database's end, whether it ran alone or beside others: its finish, the
@@ -101,8 +101,8 @@ private:
     // after every way down, whatever was asked, since a way down can drop rows without an error.
     bool CountsRows(const ConversionStep& step) const;
     // The source's objects whose names are longer than the target holds, from its metadata.
-    std::string NamesTooLong(const ConversionStep& step);
-    std::string ToolsWordsAtObject(const ConversionStep& step, const ToolRunResult& run) const;
+    std::vector<NamedObject> NamesTooLong(const ConversionStep& step);
+    Reason ToolsWordsAtObject(const ConversionStep& step, const ToolRunResult& run) const;
     void NameTooLongNames(const ConversionStep& step, const ToolRunResult& run,
                           StepOutcome& outcome);
     // The source's metadata copy of a way down, into `folder`.
@@ -120,7 +120,7 @@ private:
                                                               std::string& why);
     void CompareWithSource(const ConversionStep& step, StepOutcome& outcome,
                            std::vector<Finding>& findings);
-    std::string ColumnsOfType(const ConversionStep& step, const std::string& type);
+    std::vector<NamedObject> ColumnsOfType(const ConversionStep& step, const std::string& type);
 
     RunParts parts_;
     IEngineHost& host_;

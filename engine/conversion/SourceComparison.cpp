@@ -74,7 +74,7 @@ std::optional<std::vector<MetadataObject>> ConversionRun::SourceMetadata(const C
     if (scratch_.empty())
         scratch_ = MakeScratchFolder();
     if (scratch_.empty()) {
-        why = msg::TrialFolderNotCreated(msg::Shown(platform::FullPath(TrialFolderName)));
+        why = msg::TrialFolderNotCreated(msg::Shown(platform::FullPath(TrialFolderName))).pl;
         return std::nullopt;
     }
     // A folder of its own for each source, apart from a trial's folders of the sources' dirs.
@@ -87,13 +87,14 @@ std::optional<std::vector<MetadataObject>> ConversionRun::SourceMetadata(const C
     });
     const ConversionCommand copy = SourceCopyCommand(step, folder);
     if (copy.commandText.empty()) {
-        why = copy.refusal.empty() ? msg::ToolsSaidNothing(-1) : platform::ShownText(copy.refusal);
+        why =
+            copy.refusal.empty() ? msg::ToolsSaidNothing(-1).pl : platform::ShownText(copy.refusal);
         return std::nullopt;
     }
     LineList said;
     const ToolRunResult r = runner_.RunToolCommand(ToolCommandOf(copy.commandText), false, &said);
     if (!r.started || r.stopped || r.exitStatus != 0 || !platform::FileExists(copy.workingPath)) {
-        why = r.stopped ? msg::StoppedByUser()
+        why = r.stopped ? msg::StoppedByUser().pl
                         : msg::SourceCopyFailed(r.exitStatus,
                                                 platform::ShownText(ToolsOwnReason(r.tail)));
         return std::nullopt;
@@ -152,7 +153,7 @@ std::size_t LongestNameBytes(TargetVersion target) {
     return target == TargetVersion::Fb25 || target == TargetVersion::Fb30 ? 31 : 252;
 }
 
-std::string ConversionRun::NamesTooLong(const ConversionStep& step) {
+std::vector<NamedObject> ConversionRun::NamesTooLong(const ConversionStep& step) {
     std::string why;
     const auto source = SourceMetadata(step, why);
     if (!source)
@@ -168,10 +169,11 @@ std::string ConversionRun::NamesTooLong(const ConversionStep& step) {
     for (const auto& o : *source)
         if (o.type != NamedObject::Type::Grant && trimmed(o.name).size() > longest)
             named.push_back({o.type, trimmed(o.name), trimmed(o.table)});
-    return ObjectsText(named);
+    return named;
 }
 
-std::string ConversionRun::ColumnsOfType(const ConversionStep& step, const std::string& type) {
+std::vector<NamedObject> ConversionRun::ColumnsOfType(const ConversionStep& step,
+                                                      const std::string& type) {
     std::string why;
     const auto source = SourceMetadata(step, why);
     if (!source)
@@ -180,7 +182,7 @@ std::string ConversionRun::ColumnsOfType(const ConversionStep& step, const std::
     for (const auto& o : *source)
         if (o.type == NamedObject::Type::Column && ColumnTypeText(o.detail).rfind(type, 0) == 0)
             columns.push_back({o.type, o.name, o.table});
-    return ObjectsText(columns);
+    return columns;
 }
 
 } // namespace odslift

@@ -332,7 +332,7 @@ void ConversionRun::FinishFailedRun(const ConversionStep& step, const ToolRunRes
         for (const auto& e : errors)
             outcome.notes.push_back("  " + e);
         if (outcome.reason.empty())
-            outcome.reason = errors.front();
+            outcome.reason = Reason::Verbatim(errors.front());
     }
     NameTheFailure(step, run, errors, outcome);
     if (mode_.keepsBackupMessages)
@@ -373,7 +373,7 @@ void ConversionRun::NameTooLongNames(const ConversionStep& step, const ToolRunRe
     if (!GoesDown(step) || run.stopped ||
         run.tail.find("string right truncation") == std::string::npos)
         return;
-    if (const std::string names = NamesTooLong(step); !names.empty())
+    if (const auto names = NamesTooLong(step); !names.empty())
         outcome.reason = msg::NamesTooLongForTarget(names, TargetDisplayName(settings_.Target),
                                                     LongestNameBytes(settings_.Target),
                                                     platform::ShownText(ToolsOwnReason(run.tail)));
@@ -381,12 +381,12 @@ void ConversionRun::NameTooLongNames(const ConversionStep& step, const ToolRunRe
 
 // gbak's own words, after the object its restore was at when it failed: a way down whose
 // target does not understand the code the source's version compiled says so and what to do.
-std::string ConversionRun::ToolsWordsAtObject(const ConversionStep& step,
-                                              const ToolRunResult& run) const {
+Reason ConversionRun::ToolsWordsAtObject(const ConversionStep& step,
+                                         const ToolRunResult& run) const {
     std::string words = platform::ShownText(ToolsOwnReason(run.tail));
     const auto at = run.stopped ? std::nullopt : RestoringAtError(run.tail);
     if (!at || words.empty())
-        return words;
+        return Reason::Verbatim(words);
     const bool code = GoesDown(step) && (words.find("BLR") != std::string::npos);
     return msg::RestoreFailedAt(at->kind, platform::ShownText(at->name), words,
                                 code ? TargetDisplayName(settings_.Target) : std::string(),
@@ -403,11 +403,11 @@ void ConversionRun::NameTheFailure(const ConversionStep& step, const ToolRunResu
     for (const std::string& said : errors.empty() ? SplitLines(run.tail) : errors)
         if (const auto type = TypeNotUnderstood(said)) {
             // The columns of that type, from the source's own metadata, where it goes down.
-            const std::string columns =
-                GoesDown(step) && !run.stopped ? ColumnsOfType(step, *type) : std::string();
-            outcome.reason =
-                msg::TypeNotInTarget(*type, TargetDisplayName(settings_.Target),
-                                     outcome.reason.empty() ? said : outcome.reason, columns);
+            const auto columns = GoesDown(step) && !run.stopped ? ColumnsOfType(step, *type)
+                                                                : std::vector<NamedObject>();
+            outcome.reason = msg::TypeNotInTarget(
+                *type, TargetDisplayName(settings_.Target),
+                outcome.reason.empty() ? Reason::Verbatim(said) : outcome.reason, columns);
             break;
         }
     NameTooLongNames(step, run, outcome);
@@ -455,8 +455,8 @@ void NoteBesideFailure(StepOutcome& outcome, const std::vector<Finding>& leftBeh
         outcome.notes.push_back(msg::RestoreWarnedHead());
         for (const auto& w : restoreWarnings)
             outcome.notes.push_back("  " + platform::ShownText(w));
-        outcome.reason += msg::RestoreWarnedReason(platform::ShownText(restoreWarnings.front()),
-                                                   restoreWarnings.size());
+        msg::AddRestoreWarnings(outcome.reason, platform::ShownText(restoreWarnings.front()),
+                                restoreWarnings.size());
     }
 }
 
@@ -552,7 +552,7 @@ std::optional<IsqlAnswer> ConversionRun::CheckResult(const ConversionStep& step,
     // A result that the check found wrong must not pass for a result.
     if (c.Verdict() == CheckVerdict::Different) {
         outcome.converted = false;
-        outcome.reason = CheckLogReason(c.finding);
+        outcome.reason = CheckReason(c.finding);
     }
     return std::move(c.alsoAsked);
 }

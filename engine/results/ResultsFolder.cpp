@@ -94,7 +94,8 @@ std::optional<Refusal> ClearResultsFolder(CommandRunner& runner, IEngineHost& ho
                 reason += (reason.empty() ? "" : " ") + l;
         return msg::Refused(msg::ResultsNotEmptied(
             msg::Shown(platform::FullPath(results)),
-            reason.empty() ? msg::ResultsStillThere() : platform::TrimSystemText(reason)));
+            reason.empty() ? msg::ResultsStillThere()
+                           : Reason::Verbatim(platform::TrimSystemText(reason))));
     }
     if (const auto err = platform::CreateDirectoryChain(results))
         throw std::runtime_error(

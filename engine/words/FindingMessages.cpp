@@ -14,7 +14,15 @@ constexpr ObjectWords PolishWords{"procedura ", "wyzwalacz ",   "funkcja ", "tab
                                   "kolumna ",   "parametr ",    "widok ",   "pakiet ",
                                   "generator ", "wyjątek ",     "domena ",  "ograniczenie ",
                                   "rola ",      "uprawnienie ", "baza",     "sortowanie "};
+constexpr ObjectWords EnglishWords{"procedure ", "trigger ",   "function ",    "table ",
+                                   "column ",    "parameter ", "view ",        "package ",
+                                   "generator ", "exception ", "domain ",      "constraint ",
+                                   "role ",      "grant ",     "the database", "collation "};
 } // namespace
+
+const ObjectWords& EnglishObjectWords() {
+    return EnglishWords;
+}
 
 std::string FindingText(const Finding& f, TargetVersion target) {
     const std::string version = TargetDisplayName(target);
@@ -82,9 +90,15 @@ std::string ObjectsText(const std::vector<NamedObject>& objects) {
     return Joined(ObjectNames(objects, PolishWords));
 }
 
-std::string LostDataReason(const std::vector<NamedObject>& lost, TargetVersion target) {
-    return "w wyniku brakuje: " + ObjectsText(lost) + " (" + TargetDisplayName(target) +
-           " ich nie przeniósł)";
+std::string ObjectsTextEnglish(const std::vector<NamedObject>& objects) {
+    return Joined(ObjectNames(objects, EnglishWords));
+}
+
+Reason LostDataReason(const std::vector<NamedObject>& lost, TargetVersion target) {
+    const std::string version = TargetDisplayName(target);
+    return {"w wyniku brakuje: " + ObjectsText(lost) + " (" + version + " ich nie przeniósł)",
+            "missing in the result: " + ObjectsTextEnglish(lost) + " (" + version +
+                " did not carry them)"};
 }
 
 std::string FindingSummaryText(const Finding& f) {
@@ -128,7 +142,7 @@ std::string CheckLogReason(const CheckFinding& f) {
     case Kind::WrongGeneration:
         return "wynik nie jest bazą " + TargetDisplayName(f.target) + " (" + EntryTag(f.got) + ")";
     case Kind::DoesNotOpen:
-        return msg::ResultDoesNotOpen(TargetDisplayName(f.target), f.detail);
+        return msg::ResultDoesNotOpen(TargetDisplayName(f.target), f.detail).pl;
     case Kind::CopyNotCounted:
         return "nie można policzyć wierszy kopii przed gfix -upgrade (" + f.detail + ")";
     case Kind::NoBackupCounts:
@@ -146,6 +160,44 @@ std::string CheckLogReason(const CheckFinding& f) {
         return "zatrzymano w trakcie sprawdzania";
     }
     return {};
+}
+
+namespace {
+
+std::string CheckReasonEnglish(const CheckFinding& f) {
+    using Kind = CheckFinding::Kind;
+    const auto rows = [](long long n) { return std::to_string(n) + (n == 1 ? " row" : " rows"); };
+    switch (f.kind) {
+    case Kind::RowsAgree:
+    case Kind::NoTables:
+        return {};
+    case Kind::WrongGeneration:
+        return "the result is not a " + TargetDisplayName(f.target) + " database (" +
+               EntryTag(f.got) + ")";
+    case Kind::DoesNotOpen:
+        return msg::ResultDoesNotOpen(TargetDisplayName(f.target), f.detail).en;
+    case Kind::CopyNotCounted:
+        return "the copy's rows could not be counted before the upgrade (" + f.detail + ")";
+    case Kind::NoBackupCounts:
+        return "the backup's messages hold no row counts";
+    case Kind::ResultNotCounted:
+        return "the result's rows could not be counted (" + f.detail + ")";
+    case Kind::RowsDiffer:
+        return "table " + f.table + ": " + rows(f.sourceRows) + " in the source, " +
+               (f.resultRows ? std::to_string(*f.resultRows) + " in the result"
+                             : std::string("missing in the result"));
+    case Kind::TablesNotCounted:
+        return "no count for table " + Joined(f.tables);
+    case Kind::Stopped:
+        return "stopped during the check";
+    }
+    return {};
+}
+
+} // namespace
+
+Reason CheckReason(const CheckFinding& f) {
+    return {CheckLogReason(f), CheckReasonEnglish(f)};
 }
 
 std::string CheckLogLine(const CheckFinding& f) {

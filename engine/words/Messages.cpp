@@ -36,7 +36,9 @@ std::string UnsafePathNote(const Shown& shownPath) {
            (HostOs == OsType::Windows ? " lub %" : "") + "): " + shownPath;
 }
 Skip UnsafePath(const Shown& shownPath) {
-    return {UnsafePathNote(shownPath), "ścieżki nie można bezpiecznie przekazać do polecenia"};
+    return {UnsafePathNote(shownPath),
+            {"ścieżki nie można bezpiecznie przekazać do polecenia",
+             "the path cannot be passed safely to a command"}};
 }
 
 Skip SwitchesUnsafe(bool backup, const std::string& shownCharacter) {
@@ -44,7 +46,9 @@ Skip SwitchesUnsafe(bool backup, const std::string& shownCharacter) {
     return {"Pominięto: parametry " + which + " zawierają znak " + shownCharacter +
                 ", którego przełączniki gbak nigdy nie zawierają, a który zrobiłby z polecenia "
                 "więcej niż jedno.",
-            "parametry " + which + " zawierają znak " + shownCharacter};
+            {"parametry " + which + " zawierają znak " + shownCharacter,
+             std::string("the ") + (backup ? "backup" : "restore") +
+                 " switches hold the character " + shownCharacter}};
 }
 
 Skip ComparisonToolMissing(const std::string& tool, const std::string& target) {
@@ -52,34 +56,44 @@ Skip ComparisonToolMissing(const std::string& tool, const std::string& target) {
                 " (albo nie da się go uruchomić), którym wynik przeniesienia do " + target +
                 " jest porównywany ze źródłem: bez niego nie wiadomo, co przepadło. Uzupełnij "
                 "zestaw narzędzi w katalogu roboczym.",
-            "brak narzędzia " + tool + " do porównania wyniku ze źródłem"};
+            {"brak narzędzia " + tool + " do porównania wyniku ze źródłem",
+             "no " + tool + " (or it does not start) to compare the result to " + target +
+                 " with its source"}};
 }
 Skip ToolMissing(const std::string& tool) {
     return {"Pominięto: brak narzędzia " + tool +
                 " (albo nie da się go uruchomić), a ta konwersja go wymaga. Uzupełnij zestaw "
                 "narzędzi w katalogu roboczym.",
-            "brak narzędzia " + tool};
+            {"brak narzędzia " + tool, "no " + tool + " in the kit (or it does not start)"}};
 }
 
 Skip NoWayDown(const std::string& special, const std::string& byTarget, const std::string& target,
                const std::string& sourceKit) {
+    const std::string asName = byTarget.substr(byTarget.find_last_of("\\/") + 1);
+    const bool windows = HostOs == OsType::Windows;
     const std::string how =
-        HostOs == OsType::Windows
-            ? "skopiuj gbak.exe z Firebird " + target + " do " + sourceKit + "\\bin jako " +
-                  byTarget.substr(byTarget.find_last_of("\\/") + 1)
+        windows
+            ? "skopiuj gbak.exe z Firebird " + target + " do " + sourceKit + "\\bin jako " + asName
             : "utwórz " + byTarget + ": skrypt, który uruchamia gbak Firebird " + target +
                   " z FIREBIRD i LD_LIBRARY_PATH zestawu " + sourceKit + " (zob. README)";
+    const std::string howEn =
+        windows ? "copy Firebird " + target + "'s gbak.exe into " + sourceKit + "\\bin as " + asName
+                : "make " + byTarget + ": a script that runs Firebird " + target +
+                      "'s gbak with the FIREBIRD and LD_LIBRARY_PATH of the " + sourceKit +
+                      " kit (see the README)";
     return {"Pominięto: do zejścia do Firebird " + target + " potrzebny jest " + special +
                 " (specjalna kompilacja restore) albo " + byTarget + " (gbak Firebird " + target +
                 " nad silnikiem " + sourceKit +
                 "); zestaw nie ma żadnego z nich. Drugi da się "
                 "zrobić z zestawu Firebird " +
                 target + ": " + how + ".",
-            "brak " + special + " i " + byTarget + " (" + how + ")"};
+            {"brak " + special + " i " + byTarget + " (" + how + ")",
+             "no " + special + " and no " + byTarget + " (" + howEn + ")"}};
 }
 
-std::string ToolDidNotStart(const std::string& tool) {
-    return "nie udało się uruchomić " + tool + " (brak pliku albo prawa do uruchomienia)";
+Reason ToolDidNotStart(const std::string& tool) {
+    return {"nie udało się uruchomić " + tool + " (brak pliku albo prawa do uruchomienia)",
+            tool + " could not be started (the file is missing or may not be run)"};
 }
 
 std::string KitLacksTool(const std::string& tool, const std::string& alternative,
@@ -101,29 +115,32 @@ Skip FileNameTooLong(const Shown& shownName, std::size_t bytes, std::size_t ownS
                 " bajtów, a obok wyniku powstaje plik o nazwie dłuższej o " +
                 std::to_string(ownSuffix) + " bajtów, na co system nie pozwala (najwyżej " +
                 std::to_string(longest) + "). Skróć nazwę pliku.",
-            "nazwa pliku za długa (" + std::to_string(bytes) + " bajtów, najwyżej " +
-                std::to_string(longest - ownSuffix) + ")"};
+            {"nazwa pliku za długa (" + std::to_string(bytes) + " bajtów, najwyżej " +
+                 std::to_string(longest - ownSuffix) + ")",
+             "the file name is too long (" + std::to_string(bytes) + " bytes, at most " +
+                 std::to_string(longest - ownSuffix) + ")"}};
 }
 
 Skip CheckedDuringRun() {
     return {"Pominięto: katalog tej bazy nie należy do planu konwersji (baza została zaznaczona "
             "w trakcie konwersji)",
-            "zaznaczona w trakcie konwersji"};
+            {"zaznaczona w trakcie konwersji", "checked while the run went on"}};
 }
 
 Skip SourceGone(const Shown& shownPath) {
     return {"Pliku " + shownPath + " już nie ma (przeniesiony lub usunięty po dodaniu do listy).",
-            "pliku już nie ma"};
+            {"pliku już nie ma", "the file is gone"}};
 }
 
 Skip SourceNoLongerDatabase(const Shown& shownPath, const std::string& probeTool) {
     return {"Plik " + shownPath + " nie jest już rozpoznawany jako baza danych (" + probeTool +
                 " -h); został zmieniony po dodaniu do listy.",
-            "plik nie jest już bazą danych"};
+            {"plik nie jest już bazą danych", "the file is no longer a database"}};
 }
 
 Skip ResultNameTaken(const Shown& shownPath) {
-    return {"Pominięto: plik " + shownPath + " już istnieje.", "plik wyniku już istnieje"};
+    return {"Pominięto: plik " + shownPath + " już istnieje.",
+            {"plik wyniku już istnieje", "the result's file already exists"}};
 }
 
 Skip NoSecondName(const Shown& shownPath, const Shown& bridge, const std::string& why) {
@@ -132,20 +149,23 @@ Skip NoSecondName(const Shown& shownPath, const Shown& bridge, const std::string
                 "drugiej nazwy tej bazy " +
                 bridge + " (" + why +
                 "). Zmień nazwę pliku albo umieść go na dysku katalogu roboczego.",
-            "nazwa spoza UTF-8, bez drugiej nazwy (" + why + ")"};
+            {"nazwa spoza UTF-8, bez drugiej nazwy (" + why + ")",
+             "the name is not UTF-8 and no second name could be made (" + why + ")"}};
 }
 
 Skip NotWritable(const Shown& path, const std::string& why) {
     return {"Pominięto: bazy " + path + " nie można otworzyć do zapisu (" + why +
                 "), a Firebird potrzebuje tego do backupu bazy, która nie jest oznaczona jako "
                 "tylko do odczytu.",
-            "nie można otworzyć do zapisu (" + why + ")"};
+            {"nie można otworzyć do zapisu (" + why + ")",
+             "it cannot be opened for writing (" + why + ")"}};
 }
 
 Skip TooLittleSpace(const Shown& fullFolder, const std::string& free, const std::string& size) {
     return {"Pominięto: za mało miejsca na dysku katalogu " + fullFolder + ": wolne " + free +
                 ", a baza źródłowa ma " + size + ".",
-            "za mało miejsca na dysku (wolne " + free + ", baza " + size + ")"};
+            {"za mało miejsca na dysku (wolne " + free + ", baza " + size + ")",
+             "too little disk space (" + free + " free, the database " + size + ")"}};
 }
 
 std::string SwitchLeftOut(const std::string& switches, const std::string& tag) {
@@ -200,8 +220,8 @@ std::string SecondNameUsed(const Shown& shownPath, const Shown& bridge, const Sh
 std::string BecauseHeldForWriting(const std::string& why) {
     return "inny proces ma ją otwartą do zapisu (" + why + ")";
 }
-std::string CopyFailedReason(const std::string& why) {
-    return "kopia pliku nie powiodła się: " + why;
+Reason CopyFailedReason(const std::string& why) {
+    return {"kopia pliku nie powiodła się: " + why, "the file copy failed: " + why};
 }
 std::string CopyFailedOutput(const Shown& source, const Shown& copy, const std::string& why) {
     return "Kopia pliku " + source + " do " + copy + " nie powiodła się: " + why + "\n";
@@ -216,8 +236,9 @@ std::string BecauseOpenedDuringCopy(const std::string& program, long long pid) {
 std::string CopyDone(const Shown& shownSource, const Shown& copy, const std::string& size) {
     return "Kopia pliku: " + shownSource + " -> " + copy + " (" + size + ")\n";
 }
-std::string UpgradeFailed(int exitStatus, const std::string& firstLine) {
-    return "gfix -upgrade zakończył się kodem " + std::to_string(exitStatus) + Said(firstLine);
+Reason UpgradeFailed(int exitStatus, const std::string& firstLine) {
+    return {"gfix -upgrade zakończył się kodem " + std::to_string(exitStatus) + Said(firstLine),
+            "gfix -upgrade ended with status " + std::to_string(exitStatus) + Said(firstLine)};
 }
 
 // --- How a database's step ends ---------------------------------------------------------------
@@ -238,34 +259,41 @@ std::string OfflineNote(const Shown& shownFailed) {
            " jest w stanie offline (nie udało się aktywować indeksów). Polecenie \"gfix -online " +
            shownFailed + "\" udostępnia ją bez nieaktywnych indeksów.";
 }
-std::string OfflineReason(const Shown& shownFailed, const std::string& toolsWords) {
-    return "dane odtworzone, baza offline" + (toolsWords.empty() ? "" : " (" + toolsWords + ")") +
-           ": gfix -online " + shownFailed;
+Reason OfflineReason(const Shown& shownFailed, const std::string& toolsWords) {
+    const std::string said = toolsWords.empty() ? "" : " (" + toolsWords + ")";
+    return {"dane odtworzone, baza offline" + said + ": gfix -online " + shownFailed,
+            "the data were restored, the database is offline" + said + ": gfix -online " +
+                shownFailed};
 }
-std::string NoSpaceReason() {
-    return "brak miejsca na dysku (No space left on device)";
+Reason NoSpaceReason() {
+    return {"brak miejsca na dysku (No space left on device)",
+            "no space left on the disk (No space left on device)"};
 }
 std::string BackupErrorsHead() {
     return "Błędy backupu:";
 }
-std::string StoppedByUser() {
-    return "przerwana przez użytkownika";
+Reason StoppedByUser() {
+    return {"przerwana przez użytkownika", "stopped by the user"};
 }
 std::string HeldNote(const Shown& shownPath, const std::string& holders) {
     return "Baza " + shownPath + " jest otwarta przez proces " + holders +
            ". Zatrzymaj serwer Firebird albo odłącz jego klientów od tej bazy, albo konwertuj jej "
            "kopię.";
 }
-std::string HeldReason(const std::string& holders, const std::string& toolsReason) {
-    return "baza otwarta przez proces " + holders +
-           " (zatrzymaj serwer, odłącz klientów albo konwertuj kopię)" + Said(toolsReason);
+Reason HeldReason(const std::string& holders, const Reason& toolsReason) {
+    return {"baza otwarta przez proces " + holders +
+                " (zatrzymaj serwer, odłącz klientów albo konwertuj kopię)" + Said(toolsReason.pl),
+            "the database is open in process " + holders +
+                " (stop the server, disconnect its clients or convert a copy)" +
+                Said(toolsReason.en)};
 }
 std::string RestoreWarnedHead() {
     return "Restore ostrzegł:";
 }
-std::string RestoreWarnedReason(const std::string& first, std::size_t count) {
-    return " (restore: " + first +
-           (count > 1 ? " i " + std::to_string(count - 1) + " więcej" : "") + ")";
+void AddRestoreWarnings(Reason& reason, const std::string& first, std::size_t count) {
+    const std::string more = count > 1 ? std::to_string(count - 1) + " " : "";
+    reason.pl += " (restore: " + first + (more.empty() ? "" : " i " + more + "więcej") + ")";
+    reason.en += " (restore: " + first + (more.empty() ? "" : " and " + more + "more") + ")";
 }
 std::string WarningsHead() {
     return "Baza przekonwertowana z ostrzeżeniami:";
@@ -286,55 +314,75 @@ std::string ReadOnlyResult(const Shown& shownFinal) {
 std::string ResultRenamed(const Shown& shownName) {
     return "Wynik przemianowano na " + shownName + ".";
 }
-std::string RestoreFailedAt(const std::string& kind, const std::string& name,
-                            const std::string& toolsWords, const std::string& target,
-                            const std::string& source) {
-    static const std::pair<const char*, const char*> Nouns[] = {
-        {"data for table", "dane tabeli "},
-        {"privilege for user", "uprawnienie dla "},
-        {"stored procedure", "procedura "},
-        {"procedure", "procedura "},
-        {"function", "funkcja "},
-        {"trigger", "wyzwalacz "},
-        {"index", "indeks "},
-        {"table", "tabela "},
-        {"column", "kolumna "},
-        {"package", "pakiet "},
-        {"exception", "wyjątek "},
-        {"generator", "generator "},
-        {"view", "widok "},
-        {"domain", "domena "},
-        {"global field", "domena "},
-        {"parameter", "parametr "},
-        {"argument", "parametr "},
-        {"role", "rola "}};
-    std::string object = name;
-    for (const auto& [word, noun] : Nouns)
-        if (kind == word)
-            object = noun + name;
+Reason RestoreFailedAt(const std::string& kind, const std::string& name,
+                       const std::string& toolsWords, const std::string& target,
+                       const std::string& source) {
+    // gbak's kind of object, and its noun in each language.
+    static const struct {
+        const char *kind, *pl, *en;
+    } Nouns[] = {{"data for table", "dane tabeli ", "the data of table "},
+                 {"privilege for user", "uprawnienie dla ", "a privilege of "},
+                 {"stored procedure", "procedura ", "procedure "},
+                 {"procedure", "procedura ", "procedure "},
+                 {"function", "funkcja ", "function "},
+                 {"trigger", "wyzwalacz ", "trigger "},
+                 {"index", "indeks ", "index "},
+                 {"table", "tabela ", "table "},
+                 {"column", "kolumna ", "column "},
+                 {"package", "pakiet ", "package "},
+                 {"exception", "wyjątek ", "exception "},
+                 {"generator", "generator ", "generator "},
+                 {"view", "widok ", "view "},
+                 {"domain", "domena ", "domain "},
+                 {"global field", "domena ", "domain "},
+                 {"parameter", "parametr ", "parameter "},
+                 {"argument", "parametr ", "parameter "},
+                 {"role", "rola ", "role "}};
+    Reason object = Reason::Verbatim(name);
+    for (const auto& noun : Nouns)
+        if (kind == noun.kind)
+            object = {noun.pl + name, noun.en + name};
     if (!target.empty())
-        return object + ": " + target + " nie rozumie kodu skompilowanego przez " + source + " (" +
-               toolsWords + "); przepisz go w źródle albo zostań przy " + source;
-    return object + ": " + toolsWords;
+        return {object.pl + ": " + target + " nie rozumie kodu skompilowanego przez " + source +
+                    " (" + toolsWords + "); przepisz go w źródle albo zostań przy " + source,
+                object.en + ": " + target + " does not understand the code " + source +
+                    " compiled (" + toolsWords + "); rewrite it in the source or stay with " +
+                    source};
+    return {object.pl + ": " + toolsWords, object.en + ": " + toolsWords};
 }
-std::string BothIdentitiesInTable(const std::string& table) {
-    return "tabela " + table +
-           " ma kolumny GENERATED ALWAYS i GENERATED BY DEFAULT AS IDENTITY: gbak wersji 4.0 i 5.0 "
-           "nie odtwarza jej wierszy (OVERRIDING clause should be used …); zmień jedną z nich w "
-           "źródle";
+Reason BothIdentitiesInTable(const std::string& table) {
+    return {"tabela " + table +
+                " ma kolumny GENERATED ALWAYS i GENERATED BY DEFAULT AS IDENTITY: gbak wersji 4.0 "
+                "i 5.0 nie odtwarza jej wierszy (OVERRIDING clause should be used …); zmień jedną "
+                "z nich w źródle",
+            "table " + table +
+                " has both GENERATED ALWAYS and GENERATED BY DEFAULT AS IDENTITY columns: the "
+                "gbak of 4.0 and 5.0 does not restore its rows (OVERRIDING clause should be used "
+                "…); change one of them in the source"};
 }
-std::string NamesTooLongForTarget(const std::string& objects, const std::string& target,
-                                  std::size_t longest, const std::string& toolsWords) {
-    return objects + ": nazwy dłuższe niż " + std::to_string(longest) + " bajtów, a " + target +
-           " więcej nie przyjmuje; skróć je w źródle albo zostań przy nowszej wersji (" +
-           toolsWords + ")";
+Reason NamesTooLongForTarget(const std::vector<NamedObject>& objects, const std::string& target,
+                             std::size_t longest, const std::string& toolsWords) {
+    const std::string bytes = std::to_string(longest);
+    return {ObjectsText(objects) + ": nazwy dłuższe niż " + bytes + " bajtów, a " + target +
+                " więcej nie przyjmuje; skróć je w źródle albo zostań przy nowszej wersji (" +
+                toolsWords + ")",
+            ObjectsTextEnglish(objects) + ": names longer than " + bytes + " bytes, which " +
+                target +
+                " does not take; shorten them in the source or stay with the newer "
+                "version (" +
+                toolsWords + ")"};
 }
-std::string TypeNotInTarget(const std::string& type, const std::string& target,
-                            const std::string& toolsWords, const std::string& columns) {
+Reason TypeNotInTarget(const std::string& type, const std::string& target, const Reason& toolsWords,
+                       const std::vector<NamedObject>& columns) {
     if (!columns.empty())
-        return columns + " typu " + type + ": " + target + " nie ma tego typu (" + toolsWords + ")";
-    return "baza ma kolumnę albo domenę typu " + type + ", którego " + target + " nie ma (" +
-           toolsWords + ")";
+        return {ObjectsText(columns) + " typu " + type + ": " + target + " nie ma tego typu (" +
+                    toolsWords.pl + ")",
+                ObjectsTextEnglish(columns) + " of type " + type + ": " + target +
+                    " has no such type (" + toolsWords.en + ")"};
+    return {"baza ma kolumnę albo domenę typu " + type + ", którego " + target + " nie ma (" +
+                toolsWords.pl + ")",
+            "the database has a column or a domain of type " + type + ", which " + target +
+                " does not have (" + toolsWords.en + ")"};
 }
 std::string SourceCopyFailed(int exitStatus, const std::string& toolsWords) {
     return "kopia metadanych źródła nie powstała (kod " + std::to_string(exitStatus) + ")" +
@@ -349,28 +397,34 @@ std::string BackupSaidNothing() {
 std::string BackupMessagesKept(const Shown& shownPath) {
     return "Komunikaty backupu: " + shownPath;
 }
-std::string TrialFailed(const std::string& target, int exitStatus, const std::string& why) {
-    return "metadane nie dadzą się odtworzyć w " + target +
-           (why.empty() ? " (kod " + std::to_string(exitStatus) + ")" : ": " + why);
+Reason TrialFailed(const std::string& target, int exitStatus, const std::string& why) {
+    const std::string code = std::to_string(exitStatus);
+    return {"metadane nie dadzą się odtworzyć w " + target +
+                (why.empty() ? " (kod " + code + ")" : ": " + why),
+            "the metadata will not restore in " + target +
+                (why.empty() ? " (status " + code + ")" : ": " + why)};
 }
 
-std::string TrialBackupFailed(const std::string& firstError) {
-    return "backup metadanych źródła nie powiódł się: " + firstError;
+Reason TrialBackupFailed(const std::string& firstError) {
+    return {"backup metadanych źródła nie powiódł się: " + firstError,
+            "the backup of the source's metadata failed: " + firstError};
 }
 
 // --- Asking the result what the target does differently --------------------------------------
 
-std::string ResultDoesNotOpen(const std::string& target, const std::string& firstLine) {
-    return "wyniku nie da się otworzyć w " + target + (firstLine.empty() ? "" : ": " + firstLine);
+Reason ResultDoesNotOpen(const std::string& target, const std::string& firstLine) {
+    return {"wyniku nie da się otworzyć w " + target + Said(firstLine),
+            "the result does not open in " + target + Said(firstLine)};
 }
 
-std::string ResultDoesNotOpenNote(const std::string& reason) {
-    return "Błąd: " + reason + ".";
+std::string ResultDoesNotOpenNote(const Reason& reason) {
+    return "Błąd: " + reason.pl + ".";
 }
 
-std::string ToolsSaidNothing(int exitStatus) {
-    return "narzędzia zakończyły się kodem " + std::to_string(exitStatus) +
-           " i nie wypisały przyczyny";
+Reason ToolsSaidNothing(int exitStatus) {
+    const std::string code = std::to_string(exitStatus);
+    return {"narzędzia zakończyły się kodem " + code + " i nie wypisały przyczyny",
+            "the tools ended with status " + code + " and gave no reason"};
 }
 
 std::string IsqlDidNotStart() {
@@ -445,36 +499,46 @@ std::string NoKit(const Shown& fullFolder, const std::string& probeTool) {
 
 // --- Before a run ------------------------------------------------------------------------------
 
-std::string ResultsLinkRefused(const Shown& fullResults, const Shown& linkTarget, bool unreadable) {
-    return "Katalog \"" + fullResults + "\" jest dowiązaniem do " +
-           (unreadable ? std::string("miejsca, którego nie można odczytać")
-                       : linkTarget + ", które nie jest katalogiem") +
-           ". Nic nie zostało usunięte.";
+Reason ResultsLinkRefused(const Shown& fullResults, const Shown& linkTarget, bool unreadable) {
+    return {"Katalog \"" + fullResults + "\" jest dowiązaniem do " +
+                (unreadable ? std::string("miejsca, którego nie można odczytać")
+                            : linkTarget + ", które nie jest katalogiem") +
+                ". Nic nie zostało usunięte.",
+            "the folder \"" + fullResults + "\" is a link to " +
+                (unreadable ? std::string("a place that cannot be read")
+                            : linkTarget + ", which is not a folder") +
+                "; nothing was removed"};
 }
 std::string ResultsLinkFollowed(const Shown& results, const Shown& linkTarget) {
     return "Katalog \"" + results + "\" jest dowiązaniem: wyniki trafią do " + linkTarget + ".";
 }
-std::string ResultsFileHeld(const Shown& fullResults, const Shown& path, long long pid,
-                            const std::string& program, std::size_t othersHeld) {
-    const std::string others =
-        othersHeld > 0 ? " (i " + std::to_string(othersHeld) + " innych otwartych plików)" : "";
-    return "Nie można opróżnić katalogu \"" + fullResults + "\": plik " + path +
-           " jest otwarty przez proces " + std::to_string(pid) + " (" + program + ")" + others +
-           ". Zamknij go (odłącz bazę) i spróbuj ponownie; nic nie zostało usunięte.";
+Reason ResultsFileHeld(const Shown& fullResults, const Shown& path, long long pid,
+                       const std::string& program, std::size_t othersHeld) {
+    const std::string others = std::to_string(othersHeld);
+    const std::string process = std::to_string(pid) + " (" + program + ")";
+    return {"Nie można opróżnić katalogu \"" + fullResults + "\": plik " + path +
+                " jest otwarty przez proces " + process +
+                (othersHeld > 0 ? " (i " + others + " innych otwartych plików)" : "") +
+                ". Zamknij go (odłącz bazę) i spróbuj ponownie; nic nie zostało usunięte.",
+            "the folder \"" + fullResults + "\" cannot be emptied: " + path +
+                " is open in process " + process +
+                (othersHeld > 0 ? " (and " + others + " other open files)" : "") +
+                "; close it (detach the database) and run again; nothing was removed"};
 }
 std::string EmptyingResults(const Shown& results) {
     return "Usuwanie plików z katalogu \"" + results + "\"";
 }
-std::string ResultsNotEmptied(const Shown& fullResults, const std::string& why) {
-    return "Nie można opróżnić katalogu \"" + fullResults + "\": " + why +
-           ". Żadna baza nie została przekonwertowana.";
+Reason ResultsNotEmptied(const Shown& fullResults, const Reason& why) {
+    return {"Nie można opróżnić katalogu \"" + fullResults + "\": " + why.pl +
+                ". Żadna baza nie została przekonwertowana.",
+            "the folder \"" + fullResults + "\" cannot be emptied: " + why.en +
+                "; no database was converted"};
 }
-std::string ResultsFileNotRemoved(const Shown& fullResults, const Shown& path,
-                                  const std::string& why) {
-    return ResultsNotEmptied(fullResults, path + ": " + why);
+Reason ResultsFileNotRemoved(const Shown& fullResults, const Shown& path, const std::string& why) {
+    return ResultsNotEmptied(fullResults, Reason::Verbatim(path + ": " + why));
 }
-std::string ResultsStillThere() {
-    return "katalog nadal istnieje";
+Reason ResultsStillThere() {
+    return {"katalog nadal istnieje", "the folder is still there"};
 }
 std::string FolderNotCreated(const Shown& folder, const std::string& why) {
     return "Nie można utworzyć katalogu \"" + folder + "\": " + why;
@@ -487,36 +551,49 @@ std::string UnfinishedResults(const std::string& list, const Shown& resultsFolde
            ". Nie są bazami gotowymi do użycia; \"Konwertuj\" usuwa je razem z katalogiem \"" +
            resultsFolder + "\".";
 }
-std::string LockNotTaken(const Shown& lock, const Shown& fullFolder, const std::string& why) {
-    return "Nie można założyć blokady " + lock + " katalogu roboczego " + fullFolder + ": " + why +
-           ". Nic nie zostało usunięte.";
+Reason LockNotTaken(const Shown& lock, const Shown& fullFolder, const std::string& why) {
+    return {"Nie można założyć blokady " + lock + " katalogu roboczego " + fullFolder + ": " + why +
+                ". Nic nie zostało usunięte.",
+            "the lock " + lock + " of the working folder " + fullFolder +
+                " cannot be taken: " + why + "; nothing was removed"};
 }
-std::string RunUnderWay(const Shown& fullFolder, const std::string& holder) {
+Reason RunUnderWay(const Shown& fullFolder, const std::string& holder) {
     // The lock names its holder as "<pid> <program>".
-    std::string who;
+    std::string pid, program;
     if (!holder.empty()) {
         const auto blank = holder.find(' ');
-        who = " (proces " + holder.substr(0, blank) +
-              (blank == std::string::npos ? "" : ", " + holder.substr(blank + 1)) + ")";
+        pid = holder.substr(0, blank);
+        program = blank == std::string::npos ? "" : ", " + holder.substr(blank + 1);
     }
-    return "W katalogu roboczym " + fullFolder + " trwa już konwersja" + who +
-           ". Poczekaj na jej koniec; nic nie zostało usunięte.";
+    return {"W katalogu roboczym " + fullFolder + " trwa już konwersja" +
+                (pid.empty() ? "" : " (proces " + pid + program + ")") +
+                ". Poczekaj na jej koniec; nic nie zostało usunięte.",
+            "a run is already under way in the working folder " + fullFolder +
+                (pid.empty() ? "" : " (process " + pid + program + ")") +
+                "; wait for it to end; nothing was removed"};
 }
-std::string NoKitForRun(const Shown& fullFolder, const std::string& probeTool) {
-    return "W katalogu roboczym " + fullFolder + " nie ma narzędzi Firebird (" + probeTool +
-           "). Nic nie zostało usunięte.";
+Reason NoKitForRun(const Shown& fullFolder, const std::string& probeTool) {
+    return {"W katalogu roboczym " + fullFolder + " nie ma narzędzi Firebird (" + probeTool +
+                "). Nic nie zostało usunięte.",
+            "the working folder " + fullFolder + " has no Firebird tools (" + probeTool +
+                "); nothing was removed"};
 }
-std::string NothingChecked(const Shown& results) {
-    return "Nie zaznaczono żadnej bazy do konwersji. Katalog \"" + results +
-           "\" pozostał bez zmian.";
+Reason NothingChecked(const Shown& results) {
+    return {"Nie zaznaczono żadnej bazy do konwersji. Katalog \"" + results +
+                "\" pozostał bez zmian.",
+            "no database is selected for conversion; the folder \"" + results + "\" is as it was"};
 }
-std::string SourceInResults(const Shown& path, const Shown& results) {
-    return "Baza " + path + " leży w katalogu \"" + results +
-           "\", który jest opróżniany przed konwersją. Przenieś ją w inne miejsce albo odznacz; "
-           "nic nie zostało usunięte.";
+Reason SourceInResults(const Shown& path, const Shown& results) {
+    return {"Baza " + path + " leży w katalogu \"" + results +
+                "\", który jest opróżniany przed konwersją. Przenieś ją w inne miejsce albo "
+                "odznacz; nic nie zostało usunięte.",
+            "the database " + path + " lies in the folder \"" + results +
+                "\", which is emptied before the run; move it elsewhere or leave it out; nothing "
+                "was removed"};
 }
-std::string TrialFolderNotCreated(const Shown& fullScratch) {
-    return "Nie można utworzyć katalogu roboczego próby " + fullScratch + " w katalogu roboczym.";
+Reason TrialFolderNotCreated(const Shown& fullScratch) {
+    return {"Nie można utworzyć katalogu roboczego próby " + fullScratch + " w katalogu roboczym.",
+            "the trial's scratch folder " + fullScratch + " cannot be made in the working folder"};
 }
 std::string RunStoppedCaption() {
     return "Konwersja przerwana";
@@ -730,8 +807,8 @@ std::string NameProblemText(NameProblem p) {
     return {};
 }
 
-Refusal Refused(std::string text) {
-    return {std::move(text), RunStoppedCaption()};
+Refusal Refused(Reason text) {
+    return {std::move(text.pl), RunStoppedCaption(), std::move(text.en)};
 }
 
 std::string NotAddedText(const NotAdded& file) {

@@ -1,5 +1,6 @@
 // The engine's own words: every line it writes to the log, every reason it gives in the summary
-// and every box it shows, in Polish, each under a name with the data it says something about.
+// and every box it shows, in Polish, each under a name with the data it says something about;
+// a database's short reason (a Reason) in the batch's English beside the Polish.
 // The engine's files decide; Messages.cpp words, and FindingMessages.cpp words what the result
 // check found (CheckLogLine, CheckLogReason, at the end of this header) and what the target does
 // differently (FindingText here, FindingSummaryText in odslift/Words.h, which the window shows
@@ -67,7 +68,7 @@ Skip ComparisonToolMissing(const std::string& tool, const std::string& target);
 Skip NoWayDown(const std::string& special, const std::string& byTarget, const std::string& target,
                const std::string& sourceKit);
 // A tool that vanished or could not be started while the run went on.
-std::string ToolDidNotStart(const std::string& tool);
+Reason ToolDidNotStart(const std::string& tool);
 Skip TooLittleSpace(const Shown& fullFolder, const std::string& free, const std::string& size);
 
 // The restore switch that a database of the UTF8 generations goes without ("[FB3]").
@@ -89,12 +90,12 @@ std::string SecondNameUsed(const Shown& shownPath, const Shown& bridge, const Sh
 // --- The fast way's copy ----------------------------------------------------------------------
 
 std::string BecauseHeldForWriting(const std::string& why);
-std::string CopyFailedReason(const std::string& why);
+Reason CopyFailedReason(const std::string& why);
 std::string CopyFailedOutput(const Shown& source, const Shown& copy, const std::string& why);
 std::string BecauseChangedDuringCopy();
 std::string BecauseOpenedDuringCopy(const std::string& program, long long pid);
 std::string CopyDone(const Shown& shownSource, const Shown& copy, const std::string& size);
-std::string UpgradeFailed(int exitStatus, const std::string& firstLine);
+Reason UpgradeFailed(int exitStatus, const std::string& firstLine);
 
 // --- How a database's step ends ---------------------------------------------------------------
 
@@ -102,16 +103,16 @@ std::string RenameFailed(const Shown& from, const Shown& shownTo, const std::str
 std::string NameTakenRenamed(const Shown& shownTo, const Shown& from, const Shown& shownName);
 std::string PartialResultRemoved(const Shown& working);
 std::string OfflineNote(const Shown& shownFailed);
-std::string OfflineReason(const Shown& shownFailed, const std::string& toolsWords);
-std::string NoSpaceReason();
+Reason OfflineReason(const Shown& shownFailed, const std::string& toolsWords);
+Reason NoSpaceReason();
 std::string BackupErrorsHead();
-std::string StoppedByUser();
+Reason StoppedByUser();
 std::string HeldNote(const Shown& shownPath, const std::string& holders);
-std::string HeldReason(const std::string& holders, const std::string& toolsReason);
+Reason HeldReason(const std::string& holders, const Reason& toolsReason);
 std::string WarningsHead();
 // A failed result's restore warnings: the block's head, and what the reason adds.
 std::string RestoreWarnedHead();
-std::string RestoreWarnedReason(const std::string& first, std::size_t count);
+void AddRestoreWarnings(Reason& reason, const std::string& first, std::size_t count);
 std::string KeywordsNotChecked(const std::string& target);
 std::string HeldDuringBackup(const std::string& holders);
 std::string ReadOnlyResult(const Shown& shownFinal);
@@ -120,33 +121,34 @@ std::string BackupSaidNothing();
 // A type of the source that the target does not have, named, before the tool's own words.
 // A restore that failed at an object (gbak's kind of it and its name), with gbak's words;
 // `target` set: a way down whose target does not understand the code the source compiled.
-std::string RestoreFailedAt(const std::string& kind, const std::string& name,
-                            const std::string& toolsWords, const std::string& target,
-                            const std::string& source);
+Reason RestoreFailedAt(const std::string& kind, const std::string& name,
+                       const std::string& toolsWords, const std::string& target,
+                       const std::string& source);
 // A table of both kinds of identity, which the trial fails before the conversion does.
-std::string BothIdentitiesInTable(const std::string& table);
+Reason BothIdentitiesInTable(const std::string& table);
 // Names of the source longer than the target holds (`objects` named), with the tool's words.
-std::string NamesTooLongForTarget(const std::string& objects, const std::string& target,
-                                  std::size_t longest, const std::string& toolsWords);
-std::string TypeNotInTarget(const std::string& type, const std::string& target,
-                            const std::string& toolsWords, const std::string& columns = {});
+Reason NamesTooLongForTarget(const std::vector<NamedObject>& objects, const std::string& target,
+                             std::size_t longest, const std::string& toolsWords);
+// A type the target lacks, with the columns of it where the source's metadata named them.
+Reason TypeNotInTarget(const std::string& type, const std::string& target, const Reason& toolsWords,
+                       const std::vector<NamedObject>& columns = {});
 // The metadata-only copy of a source that went down a generation, which the result is held
 // against.
 std::string SourceCopyFailed(int exitStatus, const std::string& toolsWords);
 std::string NotComparedWithSource(const std::string& why);
 // A failure for which the tools printed nothing: their status only.
-std::string ToolsSaidNothing(int exitStatus);
+Reason ToolsSaidNothing(int exitStatus);
 std::string BackupMessagesKept(const Shown& shownPath);
-std::string TrialFailed(const std::string& target, int exitStatus, const std::string& why);
+Reason TrialFailed(const std::string& target, int exitStatus, const std::string& why);
 // The trial's backup of the metadata failed: the source's side, not the target's.
-std::string TrialBackupFailed(const std::string& firstError);
+Reason TrialBackupFailed(const std::string& firstError);
 
 // --- Asking the result what the target does differently --------------------------------------
 
 std::string IsqlDidNotStart();
 // The target's isql cannot attach to the result: no database, whatever the tools' statuses.
-std::string ResultDoesNotOpen(const std::string& target, const std::string& firstLine);
-std::string ResultDoesNotOpenNote(const std::string& reason);
+Reason ResultDoesNotOpen(const std::string& target, const std::string& firstLine);
+std::string ResultDoesNotOpenNote(const Reason& reason);
 std::string IsqlExited(int exitStatus);
 
 // --- Finding the databases --------------------------------------------------------------------
@@ -175,25 +177,24 @@ std::string KitLacksTool(const std::string& tool, const std::string& alternative
 
 // --- Before a run ------------------------------------------------------------------------------
 
-std::string ResultsLinkRefused(const Shown& fullResults, const Shown& linkTarget, bool unreadable);
+Reason ResultsLinkRefused(const Shown& fullResults, const Shown& linkTarget, bool unreadable);
 std::string ResultsLinkFollowed(const Shown& results, const Shown& linkTarget);
-std::string ResultsFileHeld(const Shown& fullResults, const Shown& path, long long pid,
-                            const std::string& program, std::size_t othersHeld);
+Reason ResultsFileHeld(const Shown& fullResults, const Shown& path, long long pid,
+                       const std::string& program, std::size_t othersHeld);
 std::string EmptyingResults(const Shown& results);
-std::string ResultsNotEmptied(const Shown& fullResults, const std::string& why);
-std::string ResultsFileNotRemoved(const Shown& fullResults, const Shown& path,
-                                  const std::string& why);
-std::string ResultsStillThere();
+Reason ResultsNotEmptied(const Shown& fullResults, const Reason& why);
+Reason ResultsFileNotRemoved(const Shown& fullResults, const Shown& path, const std::string& why);
+Reason ResultsStillThere();
 std::string FolderNotCreated(const Shown& folder, const std::string& why);
 // What killed runs left and that was removed: their scripts, a trial's scratch folder.
 std::string LeftoversRemoved(const std::string& shownList);
 std::string UnfinishedResults(const std::string& list, const Shown& resultsFolder);
-std::string LockNotTaken(const Shown& lock, const Shown& fullFolder, const std::string& why);
-std::string RunUnderWay(const Shown& fullFolder, const std::string& holder);
-std::string NoKitForRun(const Shown& fullFolder, const std::string& probeTool);
-std::string NothingChecked(const Shown& results);
-std::string SourceInResults(const Shown& path, const Shown& results);
-std::string TrialFolderNotCreated(const Shown& fullScratch);
+Reason LockNotTaken(const Shown& lock, const Shown& fullFolder, const std::string& why);
+Reason RunUnderWay(const Shown& fullFolder, const std::string& holder);
+Reason NoKitForRun(const Shown& fullFolder, const std::string& probeTool);
+Reason NothingChecked(const Shown& results);
+Reason SourceInResults(const Shown& path, const Shown& results);
+Reason TrialFolderNotCreated(const Shown& fullScratch);
 std::string TrialStoppedCaption();
 // The box of a refused run ("Konwersja przerwana").
 std::string RunStoppedCaption();
@@ -232,7 +233,7 @@ std::string InterruptedTransferRecovered(const InterruptedTransfer& found);
 std::string InterruptedTransferNotRecovered(const Shown& security, const std::string& why);
 
 // A refusal of a run, under the box caption of a stopped run.
-Refusal Refused(std::string text);
+Refusal Refused(Reason text);
 
 // Why a file could not be added, where its name or its place tells it ("" for None).
 std::string NameProblemText(NameProblem p);
@@ -254,9 +255,10 @@ std::string CheckLogReason(const CheckFinding& f);
 
 // The log's words (FindingMessages.cpp): one line per finding.
 std::string FindingText(const Finding& f, TargetVersion target);
-// Objects in the log's words: "kolumna SALDO (tabela KONTA), tabela FAKTURY".
+// Objects in the log's words: "kolumna SALDO (tabela KONTA), tabela FAKTURY"; and in the batch's.
 std::string ObjectsText(const std::vector<NamedObject>& objects);
-// Why a database that lost tables or columns on its way down failed, in the log's words.
-std::string LostDataReason(const std::vector<NamedObject>& lost, TargetVersion target);
+std::string ObjectsTextEnglish(const std::vector<NamedObject>& objects);
+// Why a database that lost tables or columns on its way down failed.
+Reason LostDataReason(const std::vector<NamedObject>& lost, TargetVersion target);
 
 } // namespace odslift

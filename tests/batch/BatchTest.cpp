@@ -360,8 +360,8 @@ TEST_F(BatchRun, EveryRefusalNamesItsCause) {
           "skipped dane/dwie\\nlinie.fdb: its name holds a double quote",
           "skipped dane/tab\\tulator.fdb: its name holds a double quote",
           "skipped dane/ok.fdb: the same database as dane/drugie-imie.fdb", "skipped dane/ddd",
-          "nazwa pliku za długa (244 bajtów, najwyżej 237)", "skipped dane/fff",
-          "nazwa pliku za długa (238 bajtów, najwyżej 237)", "converted dane/eee"})
+          "the file name is too long (244 bytes, at most 237)", "skipped dane/fff",
+          "the file name is too long (238 bytes, at most 237)", "converted dane/eee"})
         EXPECT_THAT(out, HasSubstr(says)) << says << "\n" << out;
     // A line break in a name never splits a line of the output.
     EXPECT_THAT(out, Not(HasSubstr("\nlinie.fdb"))) << out;
@@ -370,7 +370,7 @@ TEST_F(BatchRun, EveryRefusalNamesItsCause) {
         << ReadFile("r.json");
     EXPECT_TRUE(fs::exists("wynik/" + std::string(233, 'e') + ".fdb"));
     EXPECT_THAT(ReadFile("r.json"),
-                HasSubstr("\"reason\":\"nazwa pliku za długa (238 bajtów, najwyżej 237)"))
+                HasSubstr("\"reason\":\"the file name is too long (238 bytes, at most 237)"))
         << ReadFile("r.json");
 
     // What a killed run left is named before anything is touched.

@@ -318,8 +318,8 @@ TEST_F(RealFindings, TheBatchTrialsStatus) {
     EXPECT_TRUE(Has(ReadFile("r.json"), R"({"totals":{"checked":1,"failed":0,)")) << out;
     out = Shell(batch + "dane zepsuta.fdb 2>&1", &status);
     EXPECT_EQ(status, 1) << out;
-    EXPECT_TRUE(Has(
-        out, "zepsuta.fdb: metadane nie dadzą się odtworzyć w Firebird 4.0: invalid request BLR"))
+    EXPECT_TRUE(
+        Has(out, "zepsuta.fdb: the metadata will not restore in Firebird 4.0: invalid request BLR"))
         << out;
     EXPECT_FALSE(fs::exists("wynik"));
 }

@@ -314,7 +314,7 @@ TEST_F(Safety, OneRunPerWorkingFolder) {
             const std::string out = Shell(
                 "'" + std::string(ODSLIFT_BATCH) + "' --to 5.0 " + mode + " big.fdb 2>&1", &status);
             EXPECT_EQ(status, 2) << out;
-            EXPECT_THAT(out, HasSubstr("trwa już konwersja " + holder)) << out;
+            EXPECT_THAT(out, HasSubstr("a run is already under way in the working folder")) << out;
             EXPECT_THAT(out, Not(HasSubstr("unfinished results"))) << out;
             EXPECT_TRUE(fs::exists(working));
             EXPECT_FALSE(fs::exists(".odslift-proba"));
@@ -404,14 +404,14 @@ TEST_F(Safety, AMissingToolIsNamed) {
     const struct {
         std::string tool;
         TargetVersion target;
-        std::string startLine, skipNote, reason, batchNote;
+        std::string startLine, skipNote, reason, batchReason, batchNote;
     } cases[] = {
         {"4_0/bin/gbak", TargetVersion::Fb40,
          "W zestawie narzędzi brak 4_0/bin/gbak (albo nie da się go uruchomić): bez niego nie da "
          "się konwertować baz FB4 do 3.0, FB1 do 4.0, FB2 do 4.0, FB3 do 4.0, FB4 do 4.0, FB5 do "
          "4.0, FB4 do 5.0.",
          "Pominięto: brak narzędzia 4_0/bin/gbak (albo nie da się go uruchomić)",
-         "brak narzędzia 4_0/bin/gbak",
+         "brak narzędzia 4_0/bin/gbak", "no 4_0/bin/gbak in the kit (or it does not start)",
          "note: the kit lacks 4_0/bin/gbak (or cannot run it): FB1, FB2, FB3, FB4, FB5 databases "
          "cannot be converted to 4.0"},
         {"3_0/bin/gbak50", TargetVersion::Fb30,
@@ -420,6 +420,8 @@ TEST_F(Safety, AMissingToolIsNamed) {
          "Pominięto: do zejścia do Firebird 3.0 potrzebny jest 3_0/bin/gbak50 (specjalna "
          "kompilacja restore) albo 5_0/bin/gbak30",
          "brak 3_0/bin/gbak50 i 5_0/bin/gbak30 (utwórz 5_0/bin/gbak30: ",
+         "no 3_0/bin/gbak50 and no 5_0/bin/gbak30 (make 5_0/bin/gbak30: a script that runs "
+         "Firebird 3.0's gbak",
          "note: the kit lacks 3_0/bin/gbak50 and 5_0/bin/gbak30 (either would do): FB5 databases "
          "cannot be converted to 3.0"},
     };
@@ -443,7 +445,8 @@ TEST_F(Safety, AMissingToolIsNamed) {
                                       &status);
         EXPECT_EQ(status, 1) << out;
         EXPECT_THAT(out, HasSubstr(c.batchNote)) << out;
-        EXPECT_THAT(ReadFile("r.json"), HasSubstr("\"reason\":\"" + c.reason))
+        EXPECT_THAT(out, HasSubstr("piec.fdb: " + c.batchReason)) << out;
+        EXPECT_THAT(ReadFile("r.json"), HasSubstr("\"reason\":\"" + c.batchReason))
             << ReadFile("r.json");
 
         // There as the step starts, gone when the pipe runs it.

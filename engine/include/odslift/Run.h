@@ -43,10 +43,18 @@ struct ConversionCommand {
     bool backupByTarget = false;
 };
 
+// A short reason in each front end's words: the window's Polish and the batch's English, both
+// worded in one place (words/Messages.cpp). A tool's own words stand as they are in both.
+struct Reason {
+    std::string pl, en;
+    static Reason Verbatim(const std::string& said) { return {said, said}; }
+    bool empty() const { return pl.empty() && en.empty(); }
+};
+
 // A database that its step leaves out: the log's note and the summary's short reason.
 struct Skip {
     std::string note;
-    std::string reason;
+    Reason reason;
 };
 
 // One database of a run, prepared on the host's thread: the notes of its log block, and the
@@ -57,7 +65,7 @@ struct ConversionStep {
     bool run = false;               // false: nothing is started (unsafe path, not in the plan)
     VersionCode code = VersionCode::Unknown; // as the probe tells it now
     ConversionCommand command;
-    std::string reason;    // why nothing was started, for the summary
+    Reason reason;         // why nothing was started, for the summary
     std::string outputDir; // its folder in the plan
     std::string holders;   // other processes that held the source open as it started
     // A source whose name the tools cannot take (NameBridge.h): the tools' second name of it,
@@ -86,7 +94,7 @@ struct ConversionStep {
     // check, the copy's rows counted before the upgrade, or why they could not be.
     bool fast = false;
     std::string upgradeCommand, fellBack, fellBackDuringRun;
-    std::string fastFailure; // why the copy or the upgrade failed, for the summary
+    Reason fastFailure; // why the copy or the upgrade failed, for the summary
     std::optional<std::map<std::string, long long>> copyCounts;
     std::string copyCountsFailure;
 };
@@ -99,7 +107,7 @@ struct StepOutcome {
     bool Checked(CheckVerdict v) const { return check && VerdictOf(check->kind) == v; }
     int code = -1;                  // the pipeline's exit status; -1 when nothing ran
     std::vector<std::string> notes; // lines for the log after the tools' output
-    std::string reason;             // why it failed, in one line; empty when it is not known
+    Reason reason;                  // why it failed, in one line; empty when it is not known
     double seconds = 0;             // how long its pipeline ran
     std::string output;             // where the result (or its ".nieudana") now is
     // What the target will do differently with a converted database; it stays converted.
@@ -111,6 +119,7 @@ struct StepOutcome {
 struct Refusal {
     std::string text;
     std::string caption; // the box's; msg::Refused gives a run's
+    std::string en;      // the text in the batch's English, where the engine worded it
 };
 
 struct ConversionFailure {

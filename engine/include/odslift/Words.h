@@ -1,7 +1,8 @@
 // The engine's Polish words that the window shows in its own places: a finding in the list's
-// short line, and a file that could not be added in its box.
+// short line, and a file that could not be added in its box; and the objects' English nouns.
 #pragma once
 
+#include "odslift/CheckFinding.h"
 #include "odslift/Finding.h"
 #include "odslift/IEngineHost.h"
 #include "odslift/Run.h"
@@ -12,6 +13,11 @@ namespace odslift {
 
 // The summary's words: short, one for each finding of a database's line.
 std::string FindingSummaryText(const Finding& f);
+// The short reason of what the result check found, in both front ends' words; empty when it
+// agreed.
+Reason CheckReason(const CheckFinding& f);
+// The objects' nouns in English, for the batch's words of the same findings.
+const ObjectWords& EnglishObjectWords();
 
 namespace msg {
 // The box of a file that could not be added: its caption and its text.
