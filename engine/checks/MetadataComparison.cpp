@@ -19,7 +19,8 @@ constexpr const char* CommonScript =
     "-- odslift: metadata\n"
     "SET LIST ON;\n"
     "SELECT 'ok' AS A FROM RDB$DATABASE;\n"
-    "SELECT IIF(RDB$VIEW_BLR IS NULL, 'TAB|', 'VIEW|') || TRIM(RDB$RELATION_NAME) || '||' AS M\n"
+    "SELECT TRIM(IIF(RDB$VIEW_BLR IS NULL, 'TAB', 'VIEW')) || '|' || TRIM(RDB$RELATION_NAME) ||\n"
+    "  '||' AS M\n"
     "  FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1;\n"
     "SELECT 'COL|' || TRIM(RF.RDB$FIELD_NAME) || '|' || TRIM(RF.RDB$RELATION_NAME) || '|' ||\n"
     "  F.RDB$FIELD_TYPE || ',' || COALESCE(F.RDB$FIELD_SUB_TYPE, 0) || ',' ||\n"
@@ -151,6 +152,73 @@ constexpr const char* CollationsScript =
     "  " ODSLIFT_ONE_LINE("CAST(RDB$SPECIFIC_ATTRIBUTES AS VARCHAR(4000))") " AS M\n"
     "  FROM RDB$COLLATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0\n"
     "  AND RDB$SPECIFIC_ATTRIBUTES IS NOT NULL ORDER BY 1;\n";
+// Comments, for every kind that takes one in every version; the first 1000 characters are
+// compared. Routines are named as their rows name them (%PACKAGE%).
+#define ODSLIFT_COMMENT(kind, name, table, from, where)                                            \
+    "SELECT 'ATTR:" kind ":COMMENT|' || " name " || '|' || " table " || '|' ||\n  "                \
+    ODSLIFT_ONE_LINE("CAST(SUBSTRING(RDB$DESCRIPTION FROM 1 FOR 1000) AS VARCHAR(4000))")          \
+    " AS M\n  FROM " from " WHERE RDB$DESCRIPTION IS NOT NULL" where " ORDER BY 1;\n"
+#define ODSLIFT_NOT_SYSTEM " AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0"
+constexpr const char* CommentsScript =
+    ODSLIFT_COMMENT("DB", "''", "''", "RDB$DATABASE", "")
+    "SELECT TRIM(IIF(RDB$VIEW_BLR IS NULL, 'ATTR:TAB', 'ATTR:VIEW')) || ':COMMENT|' ||\n"
+    "  TRIM(RDB$RELATION_NAME) || '||' || "
+    ODSLIFT_ONE_LINE("CAST(SUBSTRING(RDB$DESCRIPTION FROM 1 FOR 1000) AS VARCHAR(4000))")
+    " AS M\n  FROM RDB$RELATIONS WHERE RDB$DESCRIPTION IS NOT NULL" ODSLIFT_NOT_SYSTEM
+    " ORDER BY 1;\n"
+    ODSLIFT_COMMENT("COL", "TRIM(RF.RDB$FIELD_NAME)", "TRIM(RF.RDB$RELATION_NAME)",
+                    "RDB$RELATION_FIELDS RF", " AND RF.RDB$RELATION_NAME NOT STARTING WITH 'RDB$'"
+                    " AND RF.RDB$RELATION_NAME NOT STARTING WITH 'MON$'")
+    ODSLIFT_COMMENT("PROC", "%PACKAGE%TRIM(RDB$PROCEDURE_NAME)", "''", "RDB$PROCEDURES",
+                    ODSLIFT_NOT_SYSTEM)
+    ODSLIFT_COMMENT("FUNC", "%PACKAGE%TRIM(RDB$FUNCTION_NAME)", "''", "RDB$FUNCTIONS",
+                    ODSLIFT_NOT_SYSTEM)
+    ODSLIFT_COMMENT("TRG", "TRIM(RDB$TRIGGER_NAME)", "''", "RDB$TRIGGERS", ODSLIFT_NOT_SYSTEM)
+    ODSLIFT_COMMENT("GEN", "TRIM(RDB$GENERATOR_NAME)", "''", "RDB$GENERATORS", ODSLIFT_NOT_SYSTEM)
+    ODSLIFT_COMMENT("EXC", "TRIM(RDB$EXCEPTION_NAME)", "''", "RDB$EXCEPTIONS", ODSLIFT_NOT_SYSTEM)
+    ODSLIFT_COMMENT("DOM", "TRIM(RDB$FIELD_NAME)", "''", "RDB$FIELDS",
+                    ODSLIFT_NOT_SYSTEM " AND RDB$FIELD_NAME NOT STARTING WITH 'RDB$'")
+    ODSLIFT_COMMENT("IDX", "TRIM(RDB$INDEX_NAME)", "TRIM(RDB$RELATION_NAME)", "RDB$INDICES",
+                    ODSLIFT_NOT_SYSTEM)
+    ODSLIFT_COMMENT("ROLE", "TRIM(RDB$ROLE_NAME)", "''", "RDB$ROLES",
+                    " AND RDB$ROLE_NAME <> 'RDB$ADMIN'")
+    ODSLIFT_COMMENT("COLL", "TRIM(RDB$COLLATION_NAME)", "''", "RDB$COLLATIONS", ODSLIFT_NOT_SYSTEM);
+constexpr const char* PackageComments30Script =
+    ODSLIFT_COMMENT("PKG", "TRIM(RDB$PACKAGE_NAME)", "''", "RDB$PACKAGES", ODSLIFT_NOT_SYSTEM);
+#undef ODSLIFT_NOT_SYSTEM
+#undef ODSLIFT_COMMENT
+// Each generator's value, every version alike: its name goes into GEN_ID quoted, and bare where
+// quoting is not taken (a dialect 1 database, which has no BIGINT either: the value comes as
+// text); a generator neither form reads is left out.
+constexpr const char* GeneratorValuesScript =
+    "SET TERM ^;\n"
+    "EXECUTE BLOCK RETURNS (M VARCHAR(400) CHARACTER SET UTF8) AS\n"
+    "  DECLARE N VARCHAR(252) CHARACTER SET UTF8;\n"
+    "  DECLARE V VARCHAR(30);\n"
+    "BEGIN\n"
+    "  FOR SELECT TRIM(RDB$GENERATOR_NAME) FROM RDB$GENERATORS\n"
+    "    WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1 INTO :N DO\n"
+    "  BEGIN\n"
+    "    V = NULL;\n"
+    "    BEGIN\n"
+    "      EXECUTE STATEMENT 'SELECT CAST(GEN_ID(\"' || REPLACE(N, '\"', '\"\"') ||\n"
+    "        '\", 0) AS VARCHAR(30)) FROM RDB$DATABASE' INTO :V;\n"
+    "      WHEN ANY DO V = NULL;\n"
+    "    END\n"
+    "    IF (V IS NULL) THEN\n"
+    "    BEGIN\n"
+    "      EXECUTE STATEMENT 'SELECT CAST(GEN_ID(' || N || ', 0) AS VARCHAR(30))\n"
+    "        FROM RDB$DATABASE' INTO :V;\n"
+    "      WHEN ANY DO V = NULL;\n"
+    "    END\n"
+    "    IF (V IS NOT NULL) THEN\n"
+    "    BEGIN\n"
+    "      M = 'ATTR:GEN:VALUE|' || N || '||' || V;\n"
+    "      SUSPEND;\n"
+    "    END\n"
+    "  END\n"
+    "END^\n"
+    "SET TERM ;^\n";
 constexpr const char* Attributes30Script =
     "SELECT 'ATTR:COL:IDENTITY|' || TRIM(RF.RDB$FIELD_NAME) || '|' ||\n"
     "  TRIM(RF.RDB$RELATION_NAME) || '|' || %IDENTITY_TYPE% || ' (START WITH ' ||\n"
@@ -428,6 +496,15 @@ std::string MetadataScriptText(Kit kit) {
     text += IndexAttributesScript;
     text += ColumnAttributesScript;
     text += CollationsScript;
+    std::string comments = CommentsScript;
+    const std::string package = since30 ? "COALESCE(TRIM(RDB$PACKAGE_NAME) || '.', '') || " : "";
+    for (auto p = comments.find("%PACKAGE%"); p != std::string::npos;
+         p = comments.find("%PACKAGE%"))
+        comments.replace(p, std::string("%PACKAGE%").size(), package);
+    text += comments;
+    if (since30)
+        text += PackageComments30Script;
+    text += GeneratorValuesScript;
     if (since30) {
         std::string attributes = Attributes30Script;
         const auto type = attributes.find("%IDENTITY_TYPE%");
@@ -539,6 +616,24 @@ std::string TableOfBothIdentities(const std::vector<MetadataObject>& objects) {
                 return o.table;
         }
     return {};
+}
+
+void TakeGeneratorValues(std::vector<MetadataObject>& source, std::vector<MetadataObject>& result,
+                         const std::optional<std::map<std::string, long long>>& values) {
+    const auto isValue = [](const MetadataObject& o) {
+        return o.type == Type::Generator && o.attribute == "VALUE";
+    };
+    std::erase_if(source, isValue);
+    if (!values) {
+        std::erase_if(result, isValue);
+        return;
+    }
+    std::vector<MetadataObject> said;
+    for (const auto& o : source)
+        if (o.type == Type::Generator && o.attribute.empty())
+            if (const auto v = values->find(o.name); v != values->end())
+                said.push_back({Type::Generator, o.name, {}, std::to_string(v->second), "VALUE"});
+    source.insert(source.end(), said.begin(), said.end());
 }
 
 MetadataDifference CompareMetadata(const std::vector<MetadataObject>& source,

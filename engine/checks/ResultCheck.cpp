@@ -94,6 +94,36 @@ VersionCode GenerationOf(const LineList& lines) {
 
 } // namespace
 
+std::optional<std::map<std::string, long long>>
+BackupGeneratorValues(const std::string& messageFile) {
+    // The same words in every version from 2.5 to 5.0; a metadata-only backup writes none.
+    std::ifstream in(std::filesystem::path(messageFile), std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    constexpr std::string_view head = "writing generator ", value = " value ";
+    std::map<std::string, long long> values;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.rfind("gbak:", 0) != 0)
+            continue;
+        std::string_view text(line);
+        text.remove_prefix(std::min(text.size(), text.find_first_not_of(' ', 5)));
+        const auto at = text.rfind(value);
+        if (text.rfind(head, 0) != 0 || at == std::string_view::npos || at < head.size())
+            continue;
+        const std::string_view n = text.substr(at + value.size());
+        if (n.empty() || n.find_first_not_of("-0123456789") != std::string_view::npos)
+            continue;
+        values[std::string(text.substr(head.size(), at - head.size()))] =
+            std::atoll(std::string(n).c_str());
+    }
+    if (values.empty())
+        return std::nullopt;
+    return values;
+}
+
 std::optional<std::map<std::string, long long>> BackupRowCounts(const std::string& messageFile) {
     // "gbak:    writing data for table NAME" and, after it, "gbak:N records written" (the
     // same in every version from 2.5 to 5.0), repeated every 10000 records.

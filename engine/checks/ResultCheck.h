@@ -21,6 +21,11 @@ namespace odslift {
 // (its verbose output); nothing when the file holds no counts (another language, no -v).
 std::optional<std::map<std::string, long long>> BackupRowCounts(const std::string& messageFile);
 
+// Each generator's value as the backup wrote it ("gbak:    writing generator G value 10"), by
+// name; nothing when the file cannot be read or names no generator's value.
+std::optional<std::map<std::string, long long>>
+BackupGeneratorValues(const std::string& messageFile);
+
 // A relation of the result, as the counting script lists it.
 struct ResultRelation {
     int kind = 0; // RDB$RELATION_TYPE: 0 table, 1 view, 2 external, 3 virtual, 4 and 5 temporary

@@ -12,6 +12,7 @@
 #include "odslift/Run.h"
 #include "tools/CommandRunner.h"
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -111,15 +112,16 @@ private:
     // The commands of a way down's comparison, for the plan.
     std::vector<std::string> ComparisonPlan(const ConversionStep& step) const;
     // After a way down: CompareWithSource, and a comparison that a stop ended makes the result
-    // one that is not checked.
+    // one that is not checked. `generators`: the values the backup wrote, where it said them.
+    using GeneratorValues = std::optional<std::map<std::string, long long>>;
     void HoldAgainstSource(const ConversionStep& step, StepOutcome& outcome,
-                           std::vector<Finding>& leftBehind);
+                           std::vector<Finding>& leftBehind, const GeneratorValues& generators);
     std::optional<std::vector<MetadataObject>> ListMetadata(Kit kit, const std::string& database,
                                                             std::string& why);
     std::optional<std::vector<MetadataObject>> SourceMetadata(const ConversionStep& step,
                                                               std::string& why);
     void CompareWithSource(const ConversionStep& step, StepOutcome& outcome,
-                           std::vector<Finding>& findings);
+                           std::vector<Finding>& findings, const GeneratorValues& generators);
     std::vector<NamedObject> ColumnsOfType(const ConversionStep& step, const std::string& type);
 
     RunParts parts_;

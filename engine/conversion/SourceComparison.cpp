@@ -103,7 +103,8 @@ std::optional<std::vector<MetadataObject>> ConversionRun::SourceMetadata(const C
 }
 
 void ConversionRun::CompareWithSource(const ConversionStep& step, StepOutcome& outcome,
-                                      std::vector<Finding>& findings) {
+                                      std::vector<Finding>& findings,
+                                      const GeneratorValues& generators) {
     std::string why;
     auto source = SourceMetadata(step, why);
     std::optional<std::vector<MetadataObject>> result;
@@ -122,6 +123,7 @@ void ConversionRun::CompareWithSource(const ConversionStep& step, StepOutcome& o
             outcome.converted = false;
             outcome.reason = msg::BothIdentitiesInTable(table);
         }
+    TakeGeneratorValues(*source, *result, generators);
     MetadataDifference d = CompareMetadata(*source, *result);
     for (auto& f : d.findings)
         findings.push_back(std::move(f));
@@ -133,8 +135,9 @@ void ConversionRun::CompareWithSource(const ConversionStep& step, StepOutcome& o
 }
 
 void ConversionRun::HoldAgainstSource(const ConversionStep& step, StepOutcome& outcome,
-                                      std::vector<Finding>& leftBehind) {
-    CompareWithSource(step, outcome, leftBehind);
+                                      std::vector<Finding>& leftBehind,
+                                      const GeneratorValues& generators) {
+    CompareWithSource(step, outcome, leftBehind, generators);
     // A comparison a stop ended has not told what the way down left behind: the result is not
     // checked, whatever its rows said.
     if (!outcome.converted || !runner_.StopRequested())

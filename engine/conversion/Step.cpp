@@ -475,6 +475,9 @@ void ConversionRun::FinishConvertedRun(const ConversionStep& step, const ToolRun
     std::optional<IsqlAnswer> asked;
     if (CountsRows(step))
         asked = CheckResult(step, outcome);
+    // A way down's generators are held against the values the backup wrote.
+    const GeneratorValues generators =
+        GoesDown(step) ? BackupGeneratorValues(status) : GeneratorValues();
     if (!step.command.backupLogAsked)
         platform::RemoveFile(status);
     // Without the check the findings' isql is the first to attach to the result: a result it
@@ -492,7 +495,7 @@ void ConversionRun::FinishConvertedRun(const ConversionStep& step, const ToolRun
     // What a database that went down a generation left behind, against its source.
     std::vector<Finding> leftBehind;
     if (outcome.converted && GoesDown(step))
-        HoldAgainstSource(step, outcome, leftBehind);
+        HoldAgainstSource(step, outcome, leftBehind, generators);
     if (!outcome.converted)
         NoteBesideFailure(outcome, leftBehind, run.warnings, settings_.Target);
     if (outcome.converted && findings_) {

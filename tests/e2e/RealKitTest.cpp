@@ -459,6 +459,10 @@ TEST_F(RealKit, AttributesAWayDownLosesAreNamed) {
         "SET TERM ^;\n"
         "CREATE PROCEDURE P SQL SECURITY INVOKER AS BEGIN END^\n"
         "SET TERM ;^\n"
+        "CREATE SEQUENCE S;\n"
+        "ALTER SEQUENCE S RESTART WITH 41;\n"
+        "COMMENT ON TABLE T IS 'opis';\n"
+        "COMMENT ON SEQUENCE S IS 'licznik';\n"
         "INSERT INTO T (A) VALUES (1);");
     SetTarget(TargetVersion::Fb30);
     const std::string log = ConvertOnly(db);
@@ -477,7 +481,8 @@ TEST_F(RealKit, AttributesAWayDownLosesAreNamed) {
     EXPECT_THAT(log, HasSubstr(";ICU-VERSION=")) << log;
     EXPECT_THAT(log, Not(HasSubstr("sortowanie UNICODE_AI: ATTRIBUTES"))) << log;
     // Kept by 3.0 as it was: nothing said of it.
-    EXPECT_THAT(log, Not(HasSubstr("DESCENDING"))) << log;
+    for (const char* kept : {"DESCENDING", "COMMENT", "VALUE"})
+        EXPECT_THAT(log, Not(HasSubstr(kept))) << log;
 
     // A table of both kinds of identity: 4.0's and 5.0's gbak restore no row of it, which the
     // metadata trial alone would not see; the source's metadata does.

@@ -1,6 +1,9 @@
 // What a database that went down a generation left behind: the source's and the result's user
 // objects, as the metadata script's rows give them, held against each other.
 #include "checks/MetadataComparison.h"
+#include "checks/ResultCheck.h"
+#include "support/TestSupport.h"
+#include "tools/CommandRunner.h"
 #include "words/Messages.h"
 
 #include <algorithm>
@@ -168,6 +171,92 @@ TEST(MetadataComparison, AttributesLostOrChanged) {
     ASSERT_NE(gone, d.findings.end());
     EXPECT_EQ(gone->objects.size(), 1u);
     EXPECT_EQ(gone->objects[0].name, "GONE");
+}
+
+// A metadata copy has no generator values: the source's are the backup's own lines, and a value
+// that came back otherwise is changed; without the backup's values (a trial) none is compared.
+TEST(MetadataComparison, GeneratorValuesAreTheBackups) {
+    const test::TempDir dir;
+    const std::string log = dir / "backup.log";
+    test::WriteFile(log, "gbak:writing id generators\n"
+                         "gbak:    writing generator G1 value 10\n"
+                         "gbak:    writing generator G 2 value -4\r\n"
+                         "gbak:    writing generator RDB$1 value 0\n"
+                         "gbak:writing data for table T\n"
+                         "gbak:    writing generator value of nothing\n");
+    const auto values = BackupGeneratorValues(log);
+    ASSERT_TRUE(values.has_value());
+    EXPECT_EQ(*values, (std::map<std::string, long long>{{"G1", 10}, {"G 2", -4}, {"RDB$1", 0}}));
+    test::WriteFile(log, "gbak:writing id generators\ngbak:writing exceptions\n");
+    EXPECT_FALSE(BackupGeneratorValues(log).has_value());
+
+    const std::vector<std::string> rows = {"GEN|G1||", "ATTR:GEN:VALUE|G1||0", "GEN|G 2||",
+                                           "ATTR:GEN:VALUE|G 2||0"};
+    auto source = ReadMetadata(Listing(rows));
+    auto result = ReadMetadata(
+        Listing({"GEN|G1||", "ATTR:GEN:VALUE|G1||10", "GEN|G 2||", "ATTR:GEN:VALUE|G 2||0"}));
+    TakeGeneratorValues(source, result, values);
+    const MetadataDifference d = CompareMetadata(source, result);
+    ASSERT_EQ(d.findings.size(), 1u);
+    EXPECT_EQ(d.findings[0].kind, Finding::Kind::Changed);
+    EXPECT_EQ(d.findings[0].names, (std::vector<std::string>{"VALUE -4 → VALUE 0"}));
+    EXPECT_EQ(ObjectsText(d.findings[0].objects), "generator G 2");
+
+    source = ReadMetadata(Listing(rows));
+    TakeGeneratorValues(source, result, std::nullopt);
+    EXPECT_TRUE(CompareMetadata(source, result).findings.empty());
+}
+
+// The script reads every version's catalogue: comments of each kind and generators' values, a
+// dialect 1 database's too (whose GEN_ID takes no quoted name).
+TEST(MetadataComparison, TheScriptReadsEveryVersionsCatalogue) {
+    ODSLIFT_NEED_REAL_KITS();
+    const test::TempDir dir;
+    const struct {
+        int version;
+        Kit kit;
+        int dialect;
+    } cases[] = {{2, Kit::Fb25, 3},
+                 {2, Kit::Fb25, 1},
+                 {3, Kit::Fb30, 3},
+                 {4, Kit::Fb40, 3},
+                 {5, Kit::Fb50, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.version) + " dialect " + std::to_string(c.dialect));
+        const std::string db =
+            dir / ("k" + std::to_string(c.version) + std::to_string(c.dialect) + ".fdb");
+        const std::string quoted = c.dialect == 3 ? "CREATE GENERATOR \"g mały\";\n"
+                                                    "SET GENERATOR \"g mały\" TO 7;\n"
+                                                  : "";
+        test::MakeRealDatabase(c.version, db,
+                               "CREATE TABLE T (A INTEGER);\n"
+                               "CREATE GENERATOR G1;\n"
+                               "SET GENERATOR G1 TO 42;\n" +
+                                   quoted +
+                                   "COMMENT ON TABLE T IS 'tabela\nz dwóch linii';\n"
+                                   "COMMENT ON COLUMN T.A IS 'kolumna';\n"
+                                   "COMMENT ON GENERATOR G1 IS 'licznik';\n"
+                                   "COMMENT ON DATABASE IS 'baza';\n",
+                               c.dialect);
+        const std::string listing = test::RealQuery(c.version, db, MetadataScriptText(c.kit));
+        const auto objects = ReadMetadata(SplitLines(listing));
+        const auto has = [&](Type type, const std::string& name, const std::string& attribute,
+                             const std::string& value) {
+            return std::any_of(objects.begin(), objects.end(), [&](const MetadataObject& o) {
+                return o.type == type && o.name == name && o.attribute == attribute &&
+                       o.detail == value;
+            });
+        };
+        EXPECT_TRUE(has(Type::Generator, "G1", "VALUE", "42"));
+        if (c.dialect == 3) {
+            EXPECT_TRUE(has(Type::Generator, "g mały", "VALUE", "7"));
+        }
+        EXPECT_TRUE(has(Type::Table, "T", "COMMENT", "tabela z dwóch linii"));
+        EXPECT_TRUE(has(Type::Column, "A", "COMMENT", "kolumna"));
+        EXPECT_TRUE(has(Type::Generator, "G1", "COMMENT", "licznik"));
+        EXPECT_TRUE(has(Type::Database, "", "COMMENT", "baza"));
+        EXPECT_TRUE(has(Type::Table, "T", "", "")) << listing;
+    }
 }
 
 } // namespace
