@@ -230,7 +230,10 @@ constexpr const char* Attributes30Script =
     "  WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$MODULE_NAME IS NULL\n"
     "  AND RDB$ENGINE_NAME IS NULL ORDER BY 1;\n"
     "SELECT 'ATTR:DB:LINGER|||' || RDB$LINGER AS M FROM RDB$DATABASE\n"
-    "  WHERE COALESCE(RDB$LINGER, 0) <> 0;\n";
+    "  WHERE COALESCE(RDB$LINGER, 0) <> 0;\n"
+    "SELECT 'ATTR:TRG:DDL|' || TRIM(RDB$TRIGGER_NAME) || '||' AS M FROM RDB$TRIGGERS\n"
+    "  WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND BIN_AND(RDB$TRIGGER_TYPE, 24576) = 16384\n"
+    "  ORDER BY 1;\n";
 #define ODSLIFT_SQL_SECURITY(kind, name, table, where)                                             \
     "SELECT 'ATTR:" kind ":SQL SECURITY|' || " name " || '||' ||\n"                                \
     "  IIF(RDB$SQL_SECURITY, 'DEFINER', 'INVOKER') AS M FROM " table "\n"                          \
@@ -634,6 +637,14 @@ void TakeGeneratorValues(std::vector<MetadataObject>& source, std::vector<Metada
             if (const auto v = values->find(o.name); v != values->end())
                 said.push_back({Type::Generator, o.name, {}, std::to_string(v->second), "VALUE"});
     source.insert(source.end(), said.begin(), said.end());
+}
+
+std::vector<NamedObject> DdlTriggers(const std::vector<MetadataObject>& objects) {
+    std::vector<NamedObject> triggers;
+    for (const auto& o : objects)
+        if (o.type == Type::Trigger && o.attribute == "DDL")
+            triggers.push_back({o.type, o.name, {}});
+    return triggers;
 }
 
 MetadataDifference CompareMetadata(const std::vector<MetadataObject>& source,

@@ -379,6 +379,21 @@ void ConversionRun::NameTooLongNames(const ConversionStep& step, const ToolRunRe
                                                     platform::ShownText(ToolsOwnReason(run.tail)));
 }
 
+// A target without triggers on DDL statements: its gbak fails as it writes the triggers of a
+// source that has one (a numeric value out of range), and the triggers are found in the source's
+// own metadata.
+void ConversionRun::NameDdlTriggers(const ConversionStep& step, const ToolRunResult& run,
+                                    StepOutcome& outcome) {
+    if (!GoesDown(step) || run.stopped || RowOf(settings_.Target).ddlTriggers)
+        return;
+    std::string why;
+    if (const auto source = SourceMetadata(step, why))
+        if (const auto triggers = DdlTriggers(*source); !triggers.empty())
+            outcome.reason =
+                msg::DdlTriggersNotInTarget(triggers, TargetDisplayName(settings_.Target),
+                                            GenerationDisplayName(step.code), outcome.reason);
+}
+
 // gbak's own words, after the object its restore was at when it failed: a way down whose
 // target does not understand the code the source's version compiled says so and what to do.
 Reason ConversionRun::ToolsWordsAtObject(const ConversionStep& step,
@@ -417,6 +432,8 @@ void ConversionRun::NameTheFailure(const ConversionStep& step, const ToolRunResu
         outcome.reason = msg::TrialBackupFailed(errors.front());
     else if (mode_.trialWords && !run.stopped && run.tail.find("ERROR:") != std::string::npos)
         outcome.reason = TrialFailure(run);
+    if (!errors.empty() || mode_.trialWords)
+        NameDdlTriggers(step, run, outcome);
     if (step.fast && !step.fastFailure.empty() && !run.stopped)
         outcome.reason = step.fastFailure;
     if (run.stopped && outcome.reason.empty())

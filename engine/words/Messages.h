@@ -124,6 +124,9 @@ std::string BackupSaidNothing();
 Reason RestoreFailedAt(const std::string& kind, const std::string& name,
                        const std::string& toolsWords, const std::string& target,
                        const std::string& source);
+// Triggers on DDL statements, which the target does not have, with the tool's words.
+Reason DdlTriggersNotInTarget(const std::vector<NamedObject>& triggers, const std::string& target,
+                              const std::string& source, const Reason& toolsWords);
 // A table of both kinds of identity, which the trial fails before the conversion does.
 Reason BothIdentitiesInTable(const std::string& table);
 // Names of the source longer than the target holds (`objects` named), with the tool's words.

@@ -540,6 +540,30 @@ TEST_F(RealKit, ARestoreThatFailsNamesItsObject) {
                                 "Firebird 4.0";
     EXPECT_THAT(out, HasSubstr("failed " + db + ": " + english)) << out;
     EXPECT_THAT(ReadFile("r.json"), HasSubstr("\"reason\":\"" + english)) << ReadFile("r.json");
+
+    // 2.5's gbak cannot even write a trigger on DDL statements: the trigger is named from the
+    // source's metadata, by the trial as by the conversion.
+    const std::string ddl = work / "ddl.fdb";
+    MakeRealDatabase(3, ddl,
+                     "CREATE TABLE T (ID INTEGER);\n"
+                     "SET TERM ^;\n"
+                     "CREATE TRIGGER TR_DDL BEFORE ANY DDL STATEMENT AS BEGIN END^\n"
+                     "SET TERM ;^");
+    const std::string named = "trigger TR_DDL: Firebird 2.5 has no triggers on DDL statements";
+    for (const char* mode : {"--check", "--clean"}) {
+        const std::string said = Shell("'" + std::string(ODSLIFT_BATCH) + "' --to 2.5 " + mode +
+                                           " --password-env HOME '" + ddl + "' 2>&1",
+                                       &status);
+        EXPECT_EQ(status, 1) << said;
+        EXPECT_THAT(said, HasSubstr("failed " + ddl + ": " + named)) << said;
+    }
+    engine->Settings.FPassword25 = "not used by the embedded 2.5";
+    SetTarget(TargetVersion::Fb25);
+    fs::remove_all("wynik");
+    const std::string down = ConvertOnly(ddl);
+    EXPECT_THAT(down, HasSubstr(ddl + ": wyzwalacz TR_DDL: Firebird 2.5 nie ma wyzwalaczy na "
+                                      "polecenia DDL"))
+        << down;
 }
 
 TEST_F(RealKit, StreamCutShortFailsVisibly) {

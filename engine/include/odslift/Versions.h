@@ -113,6 +113,8 @@ struct TargetRow {
     // Whether its catalogue gives functions an engine (a UDR or PSQL) or none (a UDF), and PSQL
     // functions BLR of their own (RDB$FUNCTIONS.RDB$ENGINE_NAME and RDB$VALID_BLR, since 3.0).
     bool functionsHaveEngines;
+    // Whether it has triggers on DDL statements (since 3.0): an older gbak cannot even write one.
+    bool ddlTriggers;
     // The generation whose databases the target's gfix -upgrade raises in place (a copy of the
     // file and its minor upgrade, where a rebuild is not needed); Unknown for none.
     VersionCode upgradesInPlace;
@@ -135,6 +137,7 @@ inline constexpr std::array<TargetRow, 4> Targets = {{
      false,
      false,
      false,
+     false,
      VersionCode::Unknown,
      {"", "", "25", "", ""}},
     {TargetVersion::Fb30,
@@ -147,6 +150,7 @@ inline constexpr std::array<TargetRow, 4> Targets = {{
      false,
      false,
      false,
+     true,
      true,
      VersionCode::Unknown,
      {"", "", "", "30", "30"}},
@@ -161,6 +165,7 @@ inline constexpr std::array<TargetRow, 4> Targets = {{
      true,
      false,
      true,
+     true,
      VersionCode::Unknown},
     {TargetVersion::Fb50,
      Kit::Fb50,
@@ -169,6 +174,7 @@ inline constexpr std::array<TargetRow, 4> Targets = {{
      {},
      {},
      "security5.fdb",
+     true,
      true,
      true,
      true,
