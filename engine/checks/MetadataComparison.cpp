@@ -647,6 +647,14 @@ std::vector<NamedObject> DdlTriggers(const std::vector<MetadataObject>& objects)
     return triggers;
 }
 
+std::vector<NamedObject> PartialIndices(const std::vector<MetadataObject>& objects) {
+    std::vector<NamedObject> indices;
+    for (const auto& o : objects)
+        if (o.type == Type::Index && o.attribute == "WHERE")
+            indices.push_back({o.type, o.name, o.table});
+    return indices;
+}
+
 MetadataDifference CompareMetadata(const std::vector<MetadataObject>& source,
                                    const std::vector<MetadataObject>& result) {
     std::map<Key, const MetadataObject*> theirs, ours;

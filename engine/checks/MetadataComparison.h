@@ -51,8 +51,9 @@ struct MetadataDifference {
 // from the identity rows of a listing; empty when there is none.
 std::string TableOfBothIdentities(const std::vector<MetadataObject>& objects);
 
-// The triggers on DDL statements of a listing (since 3.0).
+// The triggers on DDL statements of a listing (since 3.0), and its partial indices (since 5.0).
 std::vector<NamedObject> DdlTriggers(const std::vector<MetadataObject>& objects);
+std::vector<NamedObject> PartialIndices(const std::vector<MetadataObject>& objects);
 
 // A metadata copy holds no generator values: the source's are the backup's own (its "writing
 // generator G value 10" lines). The copy's value rows give way to `values`; without them (the

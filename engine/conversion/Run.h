@@ -104,8 +104,8 @@ private:
     // The source's objects whose names are longer than the target holds, from its metadata.
     std::vector<NamedObject> NamesTooLong(const ConversionStep& step);
     Reason ToolsWordsAtObject(const ConversionStep& step, const ToolRunResult& run) const;
-    void NameDdlTriggers(const ConversionStep& step, const ToolRunResult& run,
-                         StepOutcome& outcome);
+    void NameWhatTargetLacks(const ConversionStep& step, const ToolRunResult& run,
+                             const std::vector<std::string>& errors, StepOutcome& outcome);
     void NameTooLongNames(const ConversionStep& step, const ToolRunResult& run,
                           StepOutcome& outcome);
     // The source's metadata copy of a way down, into `folder`.

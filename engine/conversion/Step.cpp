@@ -16,6 +16,7 @@
 #include "tools/NameBridge.h"
 #include "tools/StepDiagnosis.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -379,19 +380,49 @@ void ConversionRun::NameTooLongNames(const ConversionStep& step, const ToolRunRe
                                                     platform::ShownText(ToolsOwnReason(run.tail)));
 }
 
-// A target without triggers on DDL statements: its gbak fails as it writes the triggers of a
-// source that has one (a numeric value out of range), and the triggers are found in the source's
-// own metadata.
-void ConversionRun::NameDdlTriggers(const ConversionStep& step, const ToolRunResult& run,
-                                    StepOutcome& outcome) {
-    if (!GoesDown(step) || run.stopped || RowOf(settings_.Target).ddlTriggers)
+namespace {
+
+// Whether the object a restore failed at is one of `objects`.
+bool AtOneOf(const std::optional<RestoringObject>& at, const std::vector<NamedObject>& objects) {
+    return at && std::any_of(objects.begin(), objects.end(),
+                             [&](const NamedObject& o) { return o.name == at->name; });
+}
+
+} // namespace
+
+// What the source holds and the target has not, found in the source's own metadata where a way
+// down failed on it: triggers on DDL statements (an older gbak cannot even write one: a numeric
+// value out of range) and partial indices (4.0's gbak cannot read one from 5.0's backup: a
+// string truncated, a record length it did not expect, "invalid metadata"), with the tools' words
+// after them.
+void ConversionRun::NameWhatTargetLacks(const ConversionStep& step, const ToolRunResult& run,
+                                        const std::vector<std::string>& errors,
+                                        StepOutcome& outcome) {
+    const TargetRow& target = RowOf(settings_.Target);
+    if (!GoesDown(step) || run.stopped || (target.ddlTriggers && target.partialIndices))
         return;
+    // The tools' words that such a failure gives, and no other.
+    std::string said = run.tail;
+    for (const auto& e : errors)
+        said += "\n" + e;
+    const auto says = [&said](std::initializer_list<const char*> words) {
+        return std::any_of(words.begin(), words.end(),
+                           [&](const char* w) { return said.find(w) != std::string::npos; });
+    };
     std::string why;
-    if (const auto source = SourceMetadata(step, why))
-        if (const auto triggers = DdlTriggers(*source); !triggers.empty())
-            outcome.reason =
-                msg::DdlTriggersNotInTarget(triggers, TargetDisplayName(settings_.Target),
-                                            GenerationDisplayName(step.code), outcome.reason);
+    const auto source = SourceMetadata(step, why);
+    if (!source)
+        return;
+    const std::string version = TargetDisplayName(settings_.Target);
+    const std::string from = GenerationDisplayName(step.code);
+    const auto triggers = DdlTriggers(*source);
+    const auto indices = PartialIndices(*source);
+    if (!triggers.empty() && !target.ddlTriggers && says({"numeric value is out of range"}))
+        outcome.reason = msg::DdlTriggersNotInTarget(triggers, version, from, outcome.reason);
+    else if (!indices.empty() && !target.partialIndices &&
+             (says({"string truncated", "expected record length", "FIX_FSS_METADATA"}) ||
+              AtOneOf(RestoringAtError(run.tail), indices)))
+        outcome.reason = msg::PartialIndicesNotInTarget(indices, version, from, outcome.reason);
 }
 
 // gbak's own words, after the object its restore was at when it failed: a way down whose
@@ -432,8 +463,6 @@ void ConversionRun::NameTheFailure(const ConversionStep& step, const ToolRunResu
         outcome.reason = msg::TrialBackupFailed(errors.front());
     else if (mode_.trialWords && !run.stopped && run.tail.find("ERROR:") != std::string::npos)
         outcome.reason = TrialFailure(run);
-    if (!errors.empty() || mode_.trialWords)
-        NameDdlTriggers(step, run, outcome);
     if (step.fast && !step.fastFailure.empty() && !run.stopped)
         outcome.reason = step.fastFailure;
     if (run.stopped && outcome.reason.empty())
@@ -444,6 +473,8 @@ void ConversionRun::NameTheFailure(const ConversionStep& step, const ToolRunResu
         outcome.reason = ToolsWordsAtObject(step, run);
     if (outcome.reason.empty())
         outcome.reason = msg::ToolsSaidNothing(run.exitStatus);
+    if (ToolThatDidNotStart(step, run).empty())
+        NameWhatTargetLacks(step, run, errors, outcome);
     // A source that another process holds (a running server, its clients): the tools' own
     // words ("lock" operation) do not say who, the system does.
     if (run.stopped)

@@ -127,6 +127,9 @@ Reason RestoreFailedAt(const std::string& kind, const std::string& name,
 // Triggers on DDL statements, which the target does not have, with the tool's words.
 Reason DdlTriggersNotInTarget(const std::vector<NamedObject>& triggers, const std::string& target,
                               const std::string& source, const Reason& toolsWords);
+// Partial indices, which the target's gbak does not restore from the source's backup.
+Reason PartialIndicesNotInTarget(const std::vector<NamedObject>& indices, const std::string& target,
+                                 const std::string& source, const Reason& toolsWords);
 // A table of both kinds of identity, which the trial fails before the conversion does.
 Reason BothIdentitiesInTable(const std::string& table);
 // Names of the source longer than the target holds (`objects` named), with the tool's words.

@@ -541,22 +541,37 @@ TEST_F(RealKit, ARestoreThatFailsNamesItsObject) {
     EXPECT_THAT(out, HasSubstr("failed " + db + ": " + english)) << out;
     EXPECT_THAT(ReadFile("r.json"), HasSubstr("\"reason\":\"" + english)) << ReadFile("r.json");
 
-    // 2.5's gbak cannot even write a trigger on DDL statements: the trigger is named from the
-    // source's metadata, by the trial as by the conversion.
-    const std::string ddl = work / "ddl.fdb";
+    // What the target has no place for, named from the source's metadata by the trial as by the
+    // conversion: 2.5's gbak cannot even write a trigger on DDL statements, 4.0's cannot read a
+    // partial index from 5.0's backup.
+    const std::string ddl = work / "ddl.fdb", partial = work / "czesciowy.fdb";
     MakeRealDatabase(3, ddl,
                      "CREATE TABLE T (ID INTEGER);\n"
                      "SET TERM ^;\n"
                      "CREATE TRIGGER TR_DDL BEFORE ANY DDL STATEMENT AS BEGIN END^\n"
                      "SET TERM ;^");
-    const std::string named = "trigger TR_DDL: Firebird 2.5 has no triggers on DDL statements";
-    for (const char* mode : {"--check", "--clean"}) {
-        const std::string said = Shell("'" + std::string(ODSLIFT_BATCH) + "' --to 2.5 " + mode +
-                                           " --password-env HOME '" + ddl + "' 2>&1",
-                                       &status);
-        EXPECT_EQ(status, 1) << said;
-        EXPECT_THAT(said, HasSubstr("failed " + ddl + ": " + named)) << said;
-    }
+    MakeRealDatabase(5, partial,
+                     "CREATE TABLE T (ID INTEGER, S INTEGER);\n"
+                     "CREATE INDEX IX_T_S ON T (S) WHERE ID > 100;\n"
+                     "INSERT INTO T VALUES (1, 5);");
+    const struct {
+        std::string db, target, named;
+    } lacking[] = {
+        {ddl, "2.5", "trigger TR_DDL: Firebird 2.5 has no triggers on DDL statements"},
+        {partial, "4.0",
+         "IX_T_S (table T): Firebird 4.0 has no partial indices (… WHERE), and its gbak does not "
+         "restore them from a Firebird 5.0 backup"},
+    };
+    for (const auto& c : lacking)
+        for (const char* mode : {"--check", "--clean"}) {
+            SCOPED_TRACE(c.db + " " + mode);
+            const std::string said =
+                Shell("'" + std::string(ODSLIFT_BATCH) + "' --to " + c.target + " " + mode +
+                          " --password-env HOME '" + c.db + "' 2>&1",
+                      &status);
+            EXPECT_EQ(status, 1) << said;
+            EXPECT_THAT(said, HasSubstr("failed " + c.db + ": " + c.named)) << said;
+        }
     engine->Settings.FPassword25 = "not used by the embedded 2.5";
     SetTarget(TargetVersion::Fb25);
     fs::remove_all("wynik");

@@ -115,6 +115,8 @@ struct TargetRow {
     bool functionsHaveEngines;
     // Whether it has triggers on DDL statements (since 3.0): an older gbak cannot even write one.
     bool ddlTriggers;
+    // Whether it has partial indices (CREATE INDEX … WHERE, since 5.0).
+    bool partialIndices;
     // The generation whose databases the target's gfix -upgrade raises in place (a copy of the
     // file and its minor upgrade, where a rebuild is not needed); Unknown for none.
     VersionCode upgradesInPlace;
@@ -138,6 +140,7 @@ inline constexpr std::array<TargetRow, 4> Targets = {{
      false,
      false,
      false,
+     false,
      VersionCode::Unknown,
      {"", "", "25", "", ""}},
     {TargetVersion::Fb30,
@@ -152,6 +155,7 @@ inline constexpr std::array<TargetRow, 4> Targets = {{
      false,
      true,
      true,
+     false,
      VersionCode::Unknown,
      {"", "", "", "30", "30"}},
     {TargetVersion::Fb40,
@@ -166,6 +170,7 @@ inline constexpr std::array<TargetRow, 4> Targets = {{
      false,
      true,
      true,
+     false,
      VersionCode::Unknown},
     {TargetVersion::Fb50,
      Kit::Fb50,
@@ -174,6 +179,7 @@ inline constexpr std::array<TargetRow, 4> Targets = {{
      {},
      {},
      "security5.fdb",
+     true,
      true,
      true,
      true,
