@@ -223,8 +223,9 @@ TEST(MetadataComparison, TheScriptReadsEveryVersionsCatalogue) {
                  {5, Kit::Fb50, 3}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.version) + " dialect " + std::to_string(c.dialect));
-        const std::string db =
-            dir / ("k" + std::to_string(c.version) + std::to_string(c.dialect) + ".fdb");
+        std::string file = std::to_string(c.version * 10 + c.dialect);
+        file += ".fdb";
+        const std::string db = dir / file;
         const std::string quoted = c.dialect == 3 ? "CREATE GENERATOR \"g mały\";\n"
                                                     "SET GENERATOR \"g mały\" TO 7;\n"
                                                   : "";
