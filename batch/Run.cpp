@@ -6,6 +6,7 @@
 #include "Report.h"
 #include "odslift/ToolPaths.h"
 #include "odslift/Versions.h"
+#include "odslift/Words.h"
 #include "odslift/WorkingFolder.h"
 #include "platform/Platform.h"
 #include "platform/TextUtil.h"
@@ -14,6 +15,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -152,7 +154,15 @@ std::optional<int> BatchJob::RecoverTransfers() {
 }
 
 void BatchJob::NameMissingTools() {
-    if (const auto ways = WaysDown(engine_.Settings.Target); !ways.empty())
+    // Each tool of the target's pairs tried once: what does not start or answer as it should is
+    // named, and its databases are skipped before they start.
+    std::set<std::string> unusable;
+    for (const auto& u : engine_.TryKitTools(engine_.Settings.Target)) {
+        unusable.insert(u.tool);
+        host_.PrintLine("note: " + UnusableToolText(u).en + ": without it the kit cannot convert " +
+                        PairsText(u.pairs, " to "));
+    }
+    if (const auto ways = WaysDown(engine_.Settings.Target, unusable); !ways.empty())
         host_.PrintLine("note: the kit goes down by: " + WaysDownText(ways, " to ", " by "));
     // What this target cannot convert with the kit as it is, before the list says why.
     for (const auto& m : MissingTools(engine_.Settings.Target)) {

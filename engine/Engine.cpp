@@ -24,7 +24,7 @@ struct Engine::Parts {
           discovery(engine.Catalogue, probe, h, engine.Hooks, engine.Settings, programFolder) {}
 
     RunParts ForRun(Engine& engine) {
-        return {host, runner, probe, engine.Catalogue, engine.Hooks, programFolder};
+        return {host, runner, probe, engine.Catalogue, engine.Hooks, programFolder, toolTrial};
     }
 
     IEngineHost& host;
@@ -32,6 +32,7 @@ struct Engine::Parts {
     CommandRunner runner;
     Probe probe;
     FileDiscovery discovery;
+    ToolTrial toolTrial; // each tool of the kit tried once, for as long as the engine lives
     std::unique_ptr<ConversionRun> prepared; // from Prepare to the end of Run
 };
 
@@ -81,7 +82,10 @@ void Engine::AddFolderTree(const std::string& folder) {
 }
 
 void Engine::ReportMissingKit() {
-    odslift::ReportMissingKit(parts_->runner, parts_->host);
+    odslift::ReportMissingKit(parts_->runner, parts_->host, parts_->toolTrial);
+}
+std::vector<UnstartableTool> Engine::TryKitTools(std::optional<TargetVersion> only) {
+    return odslift::TryKitTools(parts_->toolTrial, only);
 }
 std::optional<std::string> Engine::KitProblem() {
     return odslift::KitProblem(parts_->runner);

@@ -3,6 +3,7 @@
 #include "conversion/Kit.h"
 #include "catalogue/VersionProbe.h"
 #include "conversion/ConversionCommand.h"
+#include "conversion/ToolTrial.h"
 #include "odslift/ToolPaths.h"
 #include "odslift/Versions.h"
 #include "words/Messages.h"
@@ -82,18 +83,62 @@ std::vector<MissingTool> MissingTools(std::optional<TargetVersion> only) {
     return missing;
 }
 
-std::vector<WayDown> WaysDown(std::optional<TargetVersion> only) {
+std::vector<UnstartableTool> TryKitTools(ToolTrial& trial, std::optional<TargetVersion> only) {
+    std::vector<std::pair<std::string, std::pair<VersionCode, TargetVersion>>> needed;
+    ForEachPair(only, [&](const TargetRow& t, VersionCode code, const ConversionCommand& command) {
+        std::vector<std::string> tools = command.tools;
+        for (auto& tool : ComparisonTools(t.target, code))
+            tools.push_back(std::move(tool));
+        // The target's isql asks every result what the target does differently.
+        tools.push_back(IsqlPath(t.kit));
+        for (const auto& tool : tools)
+            needed.push_back({tool, {code, t.target}});
+    });
+    std::vector<std::string> tools;
+    for (const auto& [tool, pair] : needed)
+        tools.push_back(tool);
+    trial.TryTools(tools);
+    std::vector<UnstartableTool> failures;
+    for (const auto& [tool, pair] : needed) {
+        const auto failed = trial.Failed(tool);
+        if (!failed)
+            continue;
+        const std::string& name = tool;
+        auto known = std::find_if(failures.begin(), failures.end(),
+                                  [&](const UnstartableTool& u) { return u.tool == name; });
+        if (known == failures.end())
+            known = failures.insert(failures.end(), *failed);
+        if (std::find(known->pairs.begin(), known->pairs.end(), pair) == known->pairs.end())
+            known->pairs.push_back(pair);
+    }
+    return failures;
+}
+
+std::vector<WayDown> WaysDown(std::optional<TargetVersion> only,
+                              const std::set<std::string>& failing) {
     std::vector<WayDown> ways;
+    const auto usable = [&](const std::string& tool) {
+        return platform::IsRunnableFile(tool) && !failing.count(tool);
+    };
     ForEachPair(only, [&](const TargetRow& t, VersionCode code, const ConversionCommand& command) {
         const auto compare = ComparisonTools(t.target, code);
         if (TagNumber(code) <= TagNumber(t.writes) || command.tools.size() != 2 ||
-            !std::all_of(command.tools.begin(), command.tools.end(), platform::IsRunnableFile) ||
-            !std::all_of(compare.begin(), compare.end(), platform::IsRunnableFile))
+            !std::all_of(command.tools.begin(), command.tools.end(), usable) ||
+            !std::all_of(compare.begin(), compare.end(), usable))
             return;
         ways.push_back(
             {code, t.target, command.backupByTarget ? command.tools[0] : command.tools[1]});
     });
     return ways;
+}
+
+std::string PairsText(const std::vector<std::pair<VersionCode, TargetVersion>>& pairs,
+                      const char* to) {
+    std::string text;
+    for (const auto& [code, target] : pairs)
+        text += (text.empty() ? "" : ", ") + GenerationTag(code) + to +
+                VersionNumberText(KitOfTarget(target));
+    return text;
 }
 
 std::string WaysDownText(const std::vector<WayDown>& ways, const char* to, const char* by) {
@@ -104,18 +149,15 @@ std::string WaysDownText(const std::vector<WayDown>& ways, const char* to, const
     return text;
 }
 
-void ReportMissingKit(CommandRunner& runner, IEngineHost& host) {
+void ReportMissingKit(CommandRunner& runner, IEngineHost& host, ToolTrial& trial) {
     if (KitPresent()) {
         if (const auto problem = KitProblem(runner))
             host.AppendLog(msg::ProbeToolWillNotRun(ProbeToolPath(), *problem));
-        for (const auto& m : MissingTools()) {
-            std::string pairs;
-            for (const auto& [code, target] : m.pairs)
-                pairs += (pairs.empty() ? "" : ", ") + GenerationTag(code) + " do " +
-                         VersionNumberText(KitOfTarget(target));
-            host.AppendLog(msg::KitLacksTool(m.tool, m.alternative, pairs));
-        }
-        if (const auto ways = WaysDown(); !ways.empty())
+        for (const auto& m : MissingTools())
+            host.AppendLog(msg::KitLacksTool(m.tool, m.alternative, PairsText(m.pairs, " do ")));
+        for (const auto& u : TryKitTools(trial))
+            host.AppendLog(msg::KitToolUnusable(u, PairsText(u.pairs, " do ")));
+        if (const auto ways = WaysDown({}, trial.FailedTools()); !ways.empty())
             host.AppendLog(msg::KitWaysDown(WaysDownText(ways, " do ", " przez ")));
         return;
     }

@@ -1,6 +1,7 @@
 // The kit in the working folder: present, runnable, complete for each pair of versions.
 #pragma once
 
+#include "conversion/ToolTrial.h"
 #include "odslift/IEngineHost.h"
 #include "odslift/Run.h"
 #include "odslift/WorkingFolder.h"
@@ -18,7 +19,13 @@ std::optional<std::string> KitProblem(CommandRunner& runner);
 // At start-up: one log line when the working directory holds no kit, or a 5.0 gstat that does
 // not run; with a kit, a line for each tool it lacks, naming the conversions that need it, and
 // the ways down it offers.
-void ReportMissingKit(CommandRunner& runner, IEngineHost& host);
+// Every tool the pairs need that is there is tried once (kept in `trial`): a line for each that
+// cannot be used, with the conversions it stops.
+void ReportMissingKit(CommandRunner& runner, IEngineHost& host, ToolTrial& trial);
+
+// Tries the tools that the pairs (of `only` that target, else of every one) need and that are
+// there, those not tried yet; the ones that cannot be used, each with the pairs it stops.
+std::vector<UnstartableTool> TryKitTools(ToolTrial& trial, std::optional<TargetVersion> only = {});
 
 // The tools a pair needs beside its pipe's: a way down is held against its source's metadata,
 // which the source version's isql lists.

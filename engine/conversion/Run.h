@@ -7,6 +7,7 @@
 #include "catalogue/Probe.h"
 #include "checks/Findings.h"
 #include "checks/MetadataComparison.h"
+#include "conversion/ToolTrial.h"
 #include "odslift/ConversionSettings.h"
 #include "odslift/DatabaseCatalogue.h"
 #include "odslift/Run.h"
@@ -30,6 +31,7 @@ struct RunParts {
     TDatabaseCatalogue& catalogue;
     const EngineHooks& hooks;
     const std::string& programFolder;
+    const ToolTrial& toolTrial;
 };
 
 // The longest name, in bytes, that a target's catalogue holds.
@@ -66,6 +68,7 @@ private:
                                              const std::string& toolsName = {});
     void DecideFastWay(ConversionStep& step) const;
     bool MayStart(ConversionStep& step, const std::string& outputDir);
+    bool ToolsReady(ConversionStep& step) const;
     std::string MoveResult(const std::string& from, const std::string& to, StepOutcome& outcome);
     std::string MarkFailed(const ConversionStep& step, StepOutcome& outcome);
     void FinishFailedRun(const ConversionStep& step, const ToolRunResult& run,

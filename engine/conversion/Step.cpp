@@ -160,6 +160,43 @@ ConversionStep ConversionRun::PlanStep(const std::string& path) {
     return step;
 }
 
+// Every tool the step runs is there and was not found unusable at start-up, before anything
+// starts: a missing restore tool would otherwise be named only by the backup's complaint about
+// its closed pipe. False, with the step refused, where one is not.
+bool ConversionRun::ToolsReady(ConversionStep& step) const {
+    std::vector<std::string> used;
+    if (!step.fast)
+        used = step.command.tools;
+    for (const auto& tool : used)
+        if (!platform::IsRunnableFile(tool)) {
+            // A way down that the kit offers neither way: both tools named, and how the second
+            // is made.
+            const std::string other = OtherWayDown(step.command, settings_.Target, tool);
+            step.Refuse(!other.empty()
+                            ? msg::NoWayDown(tool, other,
+                                             VersionNumberText(KitOfTarget(settings_.Target)),
+                                             KitFolderName(KitOfCode(step.code)))
+                            : msg::ToolMissing(tool));
+            step.run = false;
+            return false;
+        }
+    for (const auto& tool : ComparisonTools(settings_.Target, step.code)) {
+        if (!platform::IsRunnableFile(tool)) {
+            step.Refuse(msg::ComparisonToolMissing(tool, TargetDisplayName(settings_.Target)));
+            step.run = false;
+            return false;
+        }
+        used.push_back(tool);
+    }
+    for (const auto& tool : used)
+        if (const auto unusable = parts_.toolTrial.Failed(tool)) {
+            step.Refuse(msg::ToolUnusable(*unusable));
+            step.run = false;
+            return false;
+        }
+    return true;
+}
+
 ConversionStep ConversionRun::BeginStep(const std::string& path) {
     ConversionStep step = PlanStep(path);
     if (!step.run || step.command.commandText.empty())
@@ -178,28 +215,8 @@ ConversionStep ConversionRun::BeginStep(const std::string& path) {
                                                            step.upgradeCommand)
                                        : msg::FastWayNotTaken(step.fellBack));
     }
-    // Every tool the pipe runs is there before anything starts: a missing restore tool would
-    // otherwise be named only by the backup's complaint about its closed pipe.
-    if (!step.fast)
-        for (const auto& tool : step.command.tools)
-            if (!platform::IsRunnableFile(tool)) {
-                // A way down that the kit offers neither way: both tools named, and how the
-                // second is made.
-                const std::string other = OtherWayDown(step.command, settings_.Target, tool);
-                step.Refuse(!other.empty()
-                                ? msg::NoWayDown(tool, other,
-                                                 VersionNumberText(KitOfTarget(settings_.Target)),
-                                                 KitFolderName(KitOfCode(step.code)))
-                                : msg::ToolMissing(tool));
-                step.run = false;
-                return step;
-            }
-    for (const auto& tool : ComparisonTools(settings_.Target, step.code))
-        if (!platform::IsRunnableFile(tool)) {
-            step.Refuse(msg::ComparisonToolMissing(tool, TargetDisplayName(settings_.Target)));
-            step.run = false;
-            return step;
-        }
+    if (!ToolsReady(step))
+        return step;
     // The restore never writes over a file, and the result never takes a name that is taken.
     const std::string& final = step.FinalPath();
     for (const std::string& taken : {final, step.command.workingPath}) {

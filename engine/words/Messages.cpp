@@ -6,6 +6,8 @@
 #include "platform/Platform.h"
 #include "platform/TextUtil.h"
 
+#include <cstdio>
+
 namespace odslift::msg {
 
 Shown::Shown(std::string_view raw) : text_(platform::ShownText(raw)) {}
@@ -65,6 +67,48 @@ Skip ToolMissing(const std::string& tool) {
                 " (albo nie da się go uruchomić), a ta konwersja go wymaga. Uzupełnij zestaw "
                 "narzędzi w katalogu roboczym.",
             {"brak narzędzia " + tool, "no " + tool + " in the kit (or it does not start)"}};
+}
+
+namespace {
+
+// Why a tool cannot be used, in both languages: "nie uruchamia się (kod 127: …)".
+Reason UnusableWhy(const UnstartableTool& t) {
+    // A Windows status such as 0xC0000135 reads as the system writes it.
+    std::string code = std::to_string(t.status);
+    if (t.status < -1) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(t.status));
+        code = hex;
+    }
+    const std::string said = t.said.empty() ? "" : ": " + t.said;
+    switch (t.cause) {
+    case UnstartableTool::Cause::DidNotStart:
+        return {"nie uruchamia się (kod " + code + said + ")",
+                "does not start (status " + code + said + ")"};
+    case UnstartableTool::Cause::NoAnswer:
+        return {"nie odpowiedział na -z w ciągu 10 s", "gave no answer to -z within 10 s"};
+    case UnstartableTool::Cause::NoVersion:
+        return {"nie podał swojej wersji na -z (kod " + code + said + ")",
+                "printed no version for -z (status " + code + said + ")"};
+    case UnstartableTool::Cause::WrongVersion:
+        return {"to Firebird " + t.said + ", nie " + t.expected,
+                "is Firebird " + t.said + ", not " + t.expected};
+    }
+    return {};
+}
+
+} // namespace
+
+Skip ToolUnusable(const UnstartableTool& tool) {
+    return {"Pominięto: narzędzie " + tool.tool + " " + UnusableWhy(tool).pl +
+                ", a ta konwersja go wymaga. Uzupełnij zestaw narzędzi w katalogu roboczym "
+                "(zob. CZYTAJ.txt).",
+            UnusableToolText(tool)};
+}
+
+std::string KitToolUnusable(const UnstartableTool& tool, const std::string& pairs) {
+    return "Narzędzie " + tool.tool + " " + UnusableWhy(tool).pl +
+           ": bez niego nie da się konwertować baz " + pairs + ".";
 }
 
 Skip NoWayDown(const std::string& special, const std::string& byTarget, const std::string& target,
@@ -847,3 +891,12 @@ std::string PhaseText(const BackupPhase& phase) {
 }
 
 } // namespace odslift::msg
+
+namespace odslift {
+
+Reason UnusableToolText(const UnstartableTool& tool) {
+    const Reason why = msg::UnusableWhy(tool);
+    return {tool.tool + " " + why.pl, tool.tool + " " + why.en};
+}
+
+} // namespace odslift

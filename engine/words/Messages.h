@@ -61,6 +61,8 @@ Skip ResultNameTaken(const Shown& shownPath);
 Skip NoSecondName(const Shown& shownPath, const Shown& bridge, const std::string& why);
 Skip NotWritable(const Shown& path, const std::string& why);
 Skip ToolMissing(const std::string& tool);
+// A tool that is there, and that the start-up try found unusable.
+Skip ToolUnusable(const UnstartableTool& tool);
 // The source version's isql that a way down's comparison needs.
 Skip ComparisonToolMissing(const std::string& tool, const std::string& target);
 // A database that goes down a generation, with neither the special restore build nor the
@@ -180,6 +182,8 @@ std::string NoKit(const Shown& fullFolder, const std::string& probeTool);
 std::string KitWaysDown(const std::string& ways);
 std::string KitLacksTool(const std::string& tool, const std::string& alternative,
                          const std::string& pairs);
+// A tool of the kit that does not start or answer as it should, and the conversions it stops.
+std::string KitToolUnusable(const UnstartableTool& tool, const std::string& pairs);
 
 // --- Before a run ------------------------------------------------------------------------------
 

@@ -463,6 +463,65 @@ TEST_F(Safety, AMissingToolIsNamed) {
     }
 }
 
+// A tool that is there but cannot be used: a wrapper whose program finds no library (the
+// loader's status), one that prints no version, one of another version than its folder. Each is
+// tried once at start-up, named with its cause and the conversions it stops, in the window and
+// in the batch, and its databases are skipped before anything starts.
+TEST_F(Safety, AToolThatCannotStartIsNamed) {
+    MakeStandInDatabase("piec.fdb", 13, 1);
+    const std::string tool = "4_0/bin/gbak";
+    const std::string kept = ReadFile(tool);
+    const struct {
+        std::string wrapper, startLine, skipNote, batchNote;
+    } cases[] = {
+        {"exec '" + std::string(ODSLIFT_NEEDSLIBRARY) + "' \"$@\"",
+         "Narzędzie 4_0/bin/gbak nie uruchamia się (kod 127: ",
+         "Pominięto: narzędzie 4_0/bin/gbak nie uruchamia się (kod 127: ",
+         "note: 4_0/bin/gbak does not start (status 127: "},
+        {"echo 'Segmentation fault'; exit 139",
+         "Narzędzie 4_0/bin/gbak nie podał swojej wersji na -z (kod 139: Segmentation fault)",
+         "Pominięto: narzędzie 4_0/bin/gbak nie podał swojej wersji",
+         "note: 4_0/bin/gbak printed no version for -z (status 139: Segmentation fault)"},
+        {"exec '" + (work / "5_0/bin/gbak") + "' \"$@\"",
+         "Narzędzie 4_0/bin/gbak to Firebird 5.0, nie 4.0",
+         "Pominięto: narzędzie 4_0/bin/gbak to Firebird 5.0, nie 4.0",
+         "note: 4_0/bin/gbak is Firebird 5.0, not 4.0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wrapper);
+        WriteFile(tool, "#!/bin/sh\n" + c.wrapper + "\n");
+        fs::permissions(tool, fs::perms::owner_all);
+        // A fresh start: each engine tries each tool once.
+        engine = std::make_unique<Engine>(host, work.Path());
+        host.log.clear();
+        engine->ReportMissingKit();
+        EXPECT_THAT(host.LogText(), HasSubstr(c.startLine)) << host.LogText();
+        EXPECT_THAT(host.LogText(), HasSubstr("bez niego nie da się konwertować baz FB4 do 3.0"))
+            << host.LogText();
+        if (&c == &cases[0]) {
+            EXPECT_THAT(host.LogText(), HasSubstr("error while loading shared libraries"))
+                << host.LogText();
+        }
+        SetTarget(TargetVersion::Fb40);
+        const std::string log = ConvertOnly("piec.fdb");
+        EXPECT_THAT(log, HasSubstr(c.skipNote)) << log;
+        EXPECT_THAT(log, Not(HasSubstr("gbak:"))) << log; // no tool of the pipe started
+        EXPECT_FALSE(fs::exists("wynik/piec.fdb"));
+
+        int status = -1;
+        const std::string out = Shell("'" + std::string(ODSLIFT_BATCH) +
+                                          "' --to 4.0 --clean --report r.json piec.fdb 2>&1",
+                                      &status);
+        EXPECT_EQ(status, 1) << out;
+        EXPECT_THAT(out, HasSubstr(c.batchNote)) << out;
+        EXPECT_THAT(out, HasSubstr("skipped " + (work / "piec.fdb") + ": 4_0/bin/gbak ")) << out;
+        EXPECT_THAT(out, HasSubstr(": without it the kit cannot convert FB1 to 4.0, ")) << out;
+        EXPECT_THAT(ReadFile("r.json"), HasSubstr("\"status\":\"skipped\"")) << ReadFile("r.json");
+    }
+    WriteFile(tool, kept);
+    fs::permissions(tool, fs::perms::owner_all);
+}
+
 // A name with a line break, a tab, an escape sequence or a byte that is not UTF-8 reaches no
 // person as it is: the window's log, its summary and its boxes, the batch's lines and its report
 // show each on one line as valid UTF-8, the control characters written as escapes.

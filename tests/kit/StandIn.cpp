@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
         return Gbak(kit, tool, args);
     }
     if (tool == "isql")
-        return Isql(args);
+        return Isql(kit, args);
     Usage(tool);
     return 2;
 }

@@ -85,6 +85,16 @@ Header ReadHeader(std::istream& in, const std::string& path) {
     return h;
 }
 
+std::string VersionText(int kit) {
+    const std::string version = kit == 2 ? "2.5" : std::to_string(kit) + ".0";
+#ifdef _WIN32
+    const char* platform = "WI";
+#else
+    const char* platform = "LI";
+#endif
+    return std::string(platform) + "-V" + version + ".0.0 Firebird " + version;
+}
+
 void Usage(const std::string& tool) {
     std::fprintf(stderr,
                  "%s: test stand-in for the Firebird tool of the same name, built for OdsLift's "

@@ -286,6 +286,12 @@ int Gbak(int kit, const std::string& tool, const std::vector<std::string>& args)
         Usage(tool);
         return 1;
     }
+    // As the real tool: its version alone, when asked for nothing else.
+    if (std::all_of(args.begin(), args.end(),
+                    [](const std::string& a) { return Lower(a) == "-z"; })) {
+        std::printf("gbak:gbak version %s\n", VersionText(kit).c_str());
+        return Fail("requires both input and output filenames");
+    }
     const GbakArgs g = ParseGbak(args);
     if (!g.error.empty()) {
         Usage(tool);

@@ -32,16 +32,27 @@ namespace odslift::kit::standin {
 // Runs the lines of a script that the kit's stand-in scripts use:
 //   -- OUTPUT: text      prints text
 //   -- APPEND-TO: path   appends a line naming the database to the file at path
-int Isql(const std::vector<std::string>& args) {
+int Isql(int kit, const std::vector<std::string>& args) {
     std::string script, database;
+    bool version = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string a = Lower(args[i]);
-        if (a == "-i" && i + 1 < args.size())
+        if (a == "-z")
+            version = true;
+        else if (a == "-i" && i + 1 < args.size())
             script = args[++i];
         else if ((a == "-u" || a == "-ch" || a == "-p") && i + 1 < args.size())
             ++i;
         else if (!a.empty() && a[0] != '-')
             database = args[i];
+    }
+    // As the real tool: its version, and without a database it asks for one.
+    if (version) {
+        std::printf("ISQL Version: %s\n", VersionText(kit).c_str());
+        if (database.empty()) {
+            std::printf("Use CONNECT or CREATE DATABASE to specify a database\n");
+            return 0;
+        }
     }
     if (script.empty() || database.empty()) {
         Usage("isql");

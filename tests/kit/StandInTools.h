@@ -41,7 +41,10 @@ void Sleep();
 // The tools, each in a file of its own name.
 int Gstat(const std::vector<std::string>& args);
 int Gbak(int kit, const std::string& tool, const std::vector<std::string>& args);
-int Isql(const std::vector<std::string>& args);
+int Isql(int kit, const std::vector<std::string>& args);
+// "LI-V5.0.0.0 Firebird 5.0" (WI- on Windows): the version as the real tools print it, of the
+// kit's version (2 is 2.5).
+std::string VersionText(int kit);
 int Layout(const fs::path& self, const std::vector<std::string>& args);
 
 } // namespace odslift::kit::standin

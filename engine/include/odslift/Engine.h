@@ -49,6 +49,10 @@ public:
 
     // At start-up: the kit's log lines, and what earlier runs left.
     void ReportMissingKit();
+    // Each tool that the pairs of `only` that target (else of every one) need, tried once with
+    // its version switch (once for the engine's life): those that cannot be used. Their databases
+    // are skipped before they start.
+    std::vector<UnstartableTool> TryKitTools(std::optional<TargetVersion> only = {});
     std::optional<std::string> KitProblem();
     void ReportUnfinishedResults();
     void ReportLeftovers(bool lockHeldHere);

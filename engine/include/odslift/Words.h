@@ -16,6 +16,8 @@ std::string FindingSummaryText(const Finding& f);
 // The short reason of what the result check found, in both front ends' words; empty when it
 // agreed.
 Reason CheckReason(const CheckFinding& f);
+// "5_0/bin/gbak30 nie uruchamia się (kod 127: …)": a tool that its try found unusable.
+Reason UnusableToolText(const UnstartableTool& tool);
 // The objects' nouns in English, for the batch's words of the same findings.
 const ObjectWords& EnglishObjectWords();
 

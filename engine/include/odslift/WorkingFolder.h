@@ -6,6 +6,7 @@
 #include "odslift/Run.h"
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,10 +17,15 @@ bool KitPresent();
 // The tools of the pipe that the kit lacks (or cannot run), for `only` that target, else for
 // every one.
 std::vector<MissingTool> MissingTools(std::optional<TargetVersion> only = {});
-// The ways down that the kit offers, for `only` that target, else for every one.
-std::vector<WayDown> WaysDown(std::optional<TargetVersion> only = {});
+// The ways down that the kit offers, for `only` that target, else for every one; none through a
+// tool of `failing` (one that was tried and cannot be used).
+std::vector<WayDown> WaysDown(std::optional<TargetVersion> only = {},
+                              const std::set<std::string>& failing = {});
 // "FB5 do 3.0 przez 5_0/bin/gbak30, …": the ways in the words given.
 std::string WaysDownText(const std::vector<WayDown>& ways, const char* to, const char* by);
+// "FB5 do 3.0, FB4 do 3.0": pairs in the words given.
+std::string PairsText(const std::vector<std::pair<VersionCode, TargetVersion>>& pairs,
+                      const char* to);
 // Whether emptying the results folder would delete `path`, by name, through links or through
 // another way to the same folder (a bind mount), which only identities tell.
 bool InsideResults(const std::string& path);
