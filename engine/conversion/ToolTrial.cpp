@@ -46,18 +46,19 @@ std::string FirstLine(const LineList& lines) {
 } // namespace
 
 std::string ExpectedToolVersion(const std::string& tool) {
-    const std::string sep(1, PathSeparator(HostOs));
-    const auto bin = tool.find(sep + "bin" + sep);
+    // The kit's tools are named with "/" in commands, and with the system's separator in paths.
+    auto bin = tool.find("/bin/");
+    if (bin == std::string::npos)
+        bin = tool.find("\\bin\\");
     if (bin == std::string::npos)
         return {};
     std::string folder = VersionOfDigits(tool.substr(0, bin));
-    std::string name = FileNameOf(tool);
-    if (HostOs == OsType::Windows && name.size() > 4 && name.substr(name.size() - 4) == ".exe")
-        name.resize(name.size() - 4);
+    const std::string name = tool.substr(tool.find_last_of("/\\") + 1);
     const auto digits = name.find_first_of("0123456789");
     if (folder.empty() || digits == std::string::npos)
         return folder;
-    const std::string named = VersionOfDigits(name.substr(digits));
+    const std::string named =
+        VersionOfDigits(name.substr(digits, name.find_first_not_of("0123456789", digits) - digits));
     return named.empty() ? folder : std::min(folder, named);
 }
 

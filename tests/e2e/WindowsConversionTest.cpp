@@ -98,6 +98,41 @@ TEST_F(WindowsConversion, BatchConvertsAFolder) {
     EXPECT_THAT(ReadFile("wynik\\odslift-batch.log"), HasSubstr("Przekonwertowane bazy: 2 z 2"));
 }
 
+// A tool copied without the DLL it needs (as an older gbak.exe copied alone into a newer kit's
+// bin) does not start: tried at start-up, it is named with Windows' status, and its databases
+// are skipped before anything starts, in the window as in the batch.
+TEST_F(WindowsConversion, AToolWithoutItsDllIsNamed) {
+    MakeStandInDatabase("piec.fdb", 13, 1);
+    // The build's own path, as wine's Z: drive reaches it.
+    std::string program = ODSLIFT_NEEDSLIBRARY;
+    if (!program.empty() && program[0] == '/') {
+        std::replace(program.begin(), program.end(), '/', '\\');
+        program = "Z:" + program;
+    }
+    fs::copy_file(program, "4_0\\bin\\gbak.exe", fs::copy_options::overwrite_existing);
+    engine->ReportMissingKit();
+    EXPECT_THAT(host.LogText(), HasSubstr("Narzędzie 4_0/bin/gbak.exe nie uruchamia się (kod "
+                                          "0xC0000135"))
+        << host.LogText();
+    engine->SetTarget(TargetVersion::Fb40);
+    engine->Catalogue.Clear();
+    AddFiles(*engine, host, {work / "piec.fdb"});
+    engine->Catalogue.CheckAll(true);
+    StartConversion(*engine, host);
+    EXPECT_THAT(host.LogText(), HasSubstr("Pominięto: narzędzie 4_0/bin/gbak.exe nie uruchamia "
+                                          "się (kod 0xC0000135"))
+        << host.LogText();
+    EXPECT_FALSE(fs::exists("wynik\\piec.fdb"));
+    int status = -1;
+    const std::string out =
+        Shell("\"" + std::string(ODSLIFT_BATCH) + "\" --to 4.0 --clean piec.fdb 2>&1", &status);
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_THAT(out, HasSubstr("note: 4_0/bin/gbak.exe does not start (status 0xC0000135")) << out;
+    EXPECT_THAT(out,
+                HasSubstr("skipped " + (work / "piec.fdb") + ": 4_0/bin/gbak.exe does not start"))
+        << out;
+}
+
 TEST_F(WindowsConversion, StopEndsARestoreThatNeverEnds) {
     MakeStandInDatabase("a.fdb", 12, 0, "a");
     MakeStandInDatabase("b.fdb", 12, 0, "b");

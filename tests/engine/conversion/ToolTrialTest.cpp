@@ -25,6 +25,7 @@ TEST(ToolTrial, TheVersionAToolMustPrint) {
     for (const auto& c : cases)
         EXPECT_EQ(ExpectedToolVersion(Tool(c.kit, c.name)), c.version) << c.kit << " " << c.name;
     EXPECT_EQ(ExpectedToolVersion("gbak"), "");
+    EXPECT_EQ(ExpectedToolVersion("5_0\\bin\\gbak30.exe"), "3.0");
 }
 
 TEST(ToolTrial, TheVersionAToolPrinted) {
