@@ -164,6 +164,14 @@ void BatchJob::NameMissingTools() {
     }
     if (const auto ways = WaysDown(engine_.Settings.Target, unusable); !ways.empty())
         host_.PrintLine("note: the kit goes down by: " + WaysDownText(ways, " to ", " by "));
+    // 5.0's restore has workers where its engine allows them.
+    if (const auto one = OneWorkerOnManyCores();
+        one && RowOf(engine_.Settings.Target).kit == Kits.back().kit) {
+        const std::string cores = std::to_string(one->second);
+        host_.PrintLine("note: " + KitFolderName(Kits.back().kit) +
+                        ": MaxParallelWorkers = 1; set it to " + cores + " in " + one->first.file +
+                        " and large databases restore on " + cores + " cores");
+    }
     // What this target cannot convert with the kit as it is, before the list says why.
     for (const auto& m : MissingTools(engine_.Settings.Target)) {
         std::string generations;
@@ -207,7 +215,7 @@ void BatchJob::Discover() {
         }
     }
     engine_.Catalogue.CheckAll(true);
-    plan_ = engine_.PlanRun(o_.copyUsers, runLock_ != nullptr);
+    plan_ = engine_.PlanRun(o_.copyUsers, runLock_ != nullptr, o_.check ? 1 : o_.jobs);
     // What is left out, and why.
     const std::string notRecognised = "not recognised as a database by " + ProbeToolPath() + " -h";
     for (const auto& skip : plan_.skips)

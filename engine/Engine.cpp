@@ -124,7 +124,7 @@ std::vector<std::string> Engine::PlanTransfer(const RunPlan& plan) const {
             c.resetFromCopy.text};
 }
 
-RunPlan Engine::PlanRun(bool copyUsersOn, bool lockHeldHere) {
+RunPlan Engine::PlanRun(bool copyUsersOn, bool lockHeldHere, int jobs) {
     RunPlan plan;
     plan.skips = parts_->discovery.Skips();
     for (int i = 0; i < Catalogue.Count(); ++i) {
@@ -144,6 +144,7 @@ RunPlan Engine::PlanRun(bool copyUsersOn, bool lockHeldHere) {
     // The plan computed and never laid out.
     const auto layout = outputplan::PlanOutput(SelectedDirectories(Catalogue), HostOs);
     ConversionRun run(parts_->ForRun(*this), Settings, runmodes::Converting, layout.plan);
+    run.SetJobs(jobs);
     for (int i = 0; i < Catalogue.Count(); ++i)
         if (Catalogue.Entry(i).Selected())
             plan.steps.push_back(run.PlanStep(Catalogue.Entry(i).Path()));

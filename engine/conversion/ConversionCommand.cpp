@@ -46,6 +46,30 @@ std::string OtherWayDown(const ConversionCommand& command, TargetVersion target,
     return ToolFile(other);
 }
 
+namespace {
+
+// The commands write forward slashes; on Linux a backslash is part of a name and stays.
+std::string ForwardSlashes(std::string s, OsType os) {
+    if (os == OsType::Windows)
+        for (auto& c : s)
+            if (c == '\\')
+                c = '/';
+    return s;
+}
+
+// The workers of the target's own gbak; the special restore builds have none.
+std::string RestoreWorkers(const TConversionSettings& settings, const std::string& restore,
+                           const std::string& typed) {
+    if (!IsTarget(settings.Target))
+        return {};
+    const Kit kit = RowOf(settings.Target).kit;
+    return restore == KitFolderName(kit) + "/bin/gbak"
+               ? WorkersSwitch(kit, settings.ParallelWorkers, typed)
+               : std::string();
+}
+
+} // namespace
+
 ConversionCommand ComposeConversionCommand(const std::string& entryPath,
                                            const std::string& outputDir, VersionCode code,
                                            const TConversionSettings& settings,
@@ -53,14 +77,7 @@ ConversionCommand ComposeConversionCommand(const std::string& entryPath,
                                            bool backupByTarget) {
     ConversionCommand result;
     result.code = code;
-    // The commands write forward slashes; on Linux a backslash is part of a name and stays.
-    auto slashes = [os](std::string s) {
-        if (os == OsType::Windows)
-            for (auto& c : s)
-                if (c == '\\')
-                    c = '/';
-        return s;
-    };
+    const auto slashes = [os](std::string s) { return ForwardSlashes(std::move(s), os); };
     const std::string fileName = FileNameOf(entryPath, os);
     const std::string out = slashes(outputDir) + "/" + fileName;
     const std::string src = slashes(PathForCommand(entryPath, os));
@@ -102,6 +119,11 @@ ConversionCommand ComposeConversionCommand(const std::string& entryPath,
     result.backupLogAsked = settings.WriteBackupLog;
     t += "-y \"" + out + logSuffix + "\" ";
     t += switches.BackupParams;
+    const std::string backupWorkers =
+        result.backupByTarget
+            ? std::string()
+            : WorkersSwitch(KitOfCode(code), settings.ParallelWorkers, switches.BackupParams);
+    t += backupWorkers;
     t += " \"" + src + "\" stdout| ";
     // A database that keeps its metadata (and UNICODE_FSS data) as well-formed UTF-8, which its
     // engine checks on every write: the repair switches find nothing to repair there and would
@@ -109,9 +131,36 @@ ConversionCommand ComposeConversionCommand(const std::string& entryPath,
     const std::string restoreParams = Generations[IndexOf(code)].metadataInUtf8
                                           ? WithoutFssFixes(switches.RestoreParams, result.leftOut)
                                           : switches.RestoreParams;
-    t += "\"" + restore + "\" -z -c " + restoreParams + " -v stdin \"" + out + InProgressSuffix +
-         "\"";
+    const std::string restoreWorkers = RestoreWorkers(settings, restore, restoreParams);
+    if (!backupWorkers.empty() || !restoreWorkers.empty())
+        result.workers = settings.ParallelWorkers;
+    t += "\"" + restore + "\" -z -c " + restoreParams + restoreWorkers + " -v stdin \"" + out +
+         InProgressSuffix + "\"";
     return result;
+}
+
+bool NamesWorkers(const std::string& params) {
+    // gbak takes -par, -parallel and every prefix of it down to -par.
+    std::string lower = params;
+    for (auto& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (std::size_t at = lower.find("-par"); at != std::string::npos;
+         at = lower.find("-par", at + 1)) {
+        const bool starts = at == 0 || lower[at - 1] == ' ' || lower[at - 1] == '\t';
+        std::size_t end = at;
+        while (end < lower.size() && lower[end] != ' ' && lower[end] != '\t')
+            ++end;
+        const std::string token = lower.substr(at, end - at);
+        if (starts && std::string_view("-parallel").substr(0, token.size()) == token)
+            return true;
+    }
+    return false;
+}
+
+std::string WorkersSwitch(Kit kit, int workers, const std::string& typed) {
+    if (!RowOf(kit).parallelWorkers || workers <= 1 || NamesWorkers(typed))
+        return {};
+    return " -par " + std::to_string(workers);
 }
 
 std::string ComposeUpgradeCommand(Kit kit, const std::string& workingPath, OsType os) {

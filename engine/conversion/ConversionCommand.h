@@ -37,6 +37,12 @@ std::string OtherWayDown(const ConversionCommand& command, TargetVersion target,
 std::string ComposeUpgradeCommand(Kit kit, const std::string& workingPath, OsType os = HostOs);
 
 // The whole backup-and-restore pipe for one database whose generation is already known.
+// Whether gbak switches name the workers themselves (-par N, -parallel N).
+bool NamesWorkers(const std::string& params);
+// " -par N" for a gbak of `kit` that has workers, when more than one is to run and the switches
+// typed (`typed`) do not name them; empty otherwise.
+std::string WorkersSwitch(Kit kit, int workers, const std::string& typed);
+
 ConversionCommand ComposeConversionCommand(const std::string& entryPath,
                                            const std::string& outputDir, VersionCode code,
                                            const TConversionSettings& settings,

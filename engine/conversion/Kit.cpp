@@ -6,11 +6,65 @@
 #include "conversion/ToolTrial.h"
 #include "odslift/ToolPaths.h"
 #include "odslift/Versions.h"
+#include "tools/Text.h"
+#include "tools/ToolCommand.h"
 #include "words/Messages.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
 
 namespace odslift {
+
+WorkersAllowed KitWorkersAllowed(Kit kit) {
+    // The engine's root: beside the tools (a Windows kit), the kit's folder, or the root of its
+    // own that the Linux wrappers name.
+    const char sep = PathSeparator(HostOs);
+    const std::string folder = KitFolderName(kit);
+    WorkersAllowed allowed;
+    allowed.file = KitPath(kit, "firebird.conf");
+    for (const std::string& file : {allowed.file, folder + sep + "firebird.conf",
+                                    folder + sep + "fb" + sep + "firebird.conf"}) {
+        std::ifstream in(std::filesystem::path(file), std::ios::binary);
+        if (!in)
+            continue;
+        allowed.file = file;
+        const auto trimmed = [](const std::string& s) {
+            const auto from = s.find_first_not_of(" \t\r");
+            return from == std::string::npos
+                       ? std::string()
+                       : s.substr(from, s.find_last_not_of(" \t\r") + 1 - from);
+        };
+        for (std::string raw; std::getline(in, raw);) {
+            const auto eq = raw.find('=');
+            const std::string key = trimmed(raw.substr(0, eq));
+            if (eq == std::string::npos || key.empty() || key[0] == '#' ||
+                !detail::EqualsAsciiIgnoreCase(key, "MaxParallelWorkers"))
+                continue;
+            allowed.workers = std::max(1, std::atoi(trimmed(raw.substr(eq + 1)).c_str()));
+        }
+        return allowed;
+    }
+    return allowed;
+}
+
+std::optional<std::pair<WorkersAllowed, int>> OneWorkerOnManyCores() {
+    const Kit kit = Kits.back().kit;
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    const WorkersAllowed allowed = KitWorkersAllowed(kit);
+    if (cores < 2 || allowed.workers > 1 || !RowOf(kit).parallelWorkers ||
+        !platform::IsRunnableFile(ToolFile(KitPath(kit, "gbak"), HostOs)))
+        return std::nullopt;
+    return std::pair{allowed, cores};
+}
+
+int WorkersFor(int jobs) {
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int each = std::max(1, cores / std::max(1, jobs));
+    return std::min(each, KitWorkersAllowed(Kits.back().kit).workers);
+}
 
 bool KitPresent() {
     return platform::FileExists(ProbeToolFile());
@@ -159,6 +213,9 @@ void ReportMissingKit(CommandRunner& runner, IEngineHost& host, ToolTrial& trial
             host.AppendLog(msg::KitToolUnusable(u, PairsText(u.pairs, " do ")));
         if (const auto ways = WaysDown({}, trial.FailedTools()); !ways.empty())
             host.AppendLog(msg::KitWaysDown(WaysDownText(ways, " do ", " przez ")));
+        if (const auto one = OneWorkerOnManyCores())
+            host.AppendLog(
+                msg::KitOneWorker(KitFolderName(Kits.back().kit), one->first.file, one->second));
         return;
     }
     host.AppendLog(msg::NoKit(msg::Shown(platform::FullPath(".")), ProbeToolPath()));

@@ -3,6 +3,7 @@
 // run's last lines.
 #include "conversion/Run.h"
 #include "checks/ResultCheck.h"
+#include "conversion/Kit.h"
 #include "odslift/Versions.h"
 #include "tools/ScopeExit.h"
 #include "tools/StepDiagnosis.h"
@@ -67,7 +68,12 @@ void ConversionRun::Settle(const ConversionStep& step, const ToolRunResult& run,
     }
 }
 
+void ConversionRun::SetJobs(int jobs) {
+    workers_ = WorkersFor(jobs);
+}
+
 RunSummary ConversionRun::RunConversions(int jobs) {
+    SetJobs(jobs);
     RunSummary summary;
     summary.trial = mode_.trialWords;
     summary.checked = settings_.VerifyResults;

@@ -54,6 +54,8 @@ public:
     RunSummary RunConversions(int jobs);
     // What a step composes, and nothing else: no check of the disk, no marker.
     ConversionStep PlanStep(const std::string& path);
+    // The cores shared among `jobs` side by side: the workers of each 5.0 gbak (WorkersFor).
+    void SetJobs(int jobs);
 
 private:
     class Jobs; // Jobs.cpp: the loop's feed
@@ -133,6 +135,8 @@ private:
     IEngineHost& host_;
     CommandRunner& runner_;
     const TConversionSettings settings_;
+    // The workers of each 5.0 gbak, for the jobs this run has (SetJobs).
+    int workers_ = 1;
     const RunMode mode_;
     const TOutputPlan plan_;
     std::string scratch_;

@@ -91,8 +91,10 @@ ConversionCommand ConversionRun::BuildConversionCommand(const std::string& entry
                                                         const std::string& toolsName) {
     // The probe runs nothing for a path that cannot be quoted; the composition names it.
     const VersionCode code = parts_.probe.Version(entryPath);
+    TConversionSettings settings = settings_;
+    settings.ParallelWorkers = workers_;
     return ComposeConversionCommand(toolsName.empty() ? entryPath : toolsName, outputDir, code,
-                                    settings_, settings_.Switches, HostOs,
+                                    settings, settings_.Switches, HostOs,
                                     GoesDownByTargetBackup(settings_.Target, code));
 }
 
@@ -155,6 +157,8 @@ ConversionStep ConversionRun::PlanStep(const std::string& path) {
         step.notes.push_back(msg::UnsafePathNote(msg::Shown(step.command.refusal)));
     if (!step.command.leftOut.empty() && !step.fast)
         step.notes.push_back(LeftOutNote(step));
+    if (step.command.workers > 1 && !step.fast)
+        step.notes.push_back(msg::WorkersNote(step.command.workers));
     if (GoesDown(step) && !step.command.commandText.empty() && !settings_.MetadataOnly)
         step.afterPipe = ComparisonPlan(step);
     return step;

@@ -149,6 +149,17 @@ std::string KitLacksTool(const std::string& tool, const std::string& alternative
            " (albo nie da się go uruchomić): bez niego nie da się konwertować baz " + pairs + ".";
 }
 
+std::string KitOneWorker(const std::string& kit, const std::string& file, int cores) {
+    const std::string n = std::to_string(cores);
+    return kit + ": MaxParallelWorkers = 1; ustaw " + n + " w " + file +
+           ", a duże bazy odtworzą się na " + n + " rdzeniach.";
+}
+
+std::string WorkersNote(int workers) {
+    const std::string n = std::to_string(workers);
+    return "gbak Firebird 5.0: " + n + " wątków równoległych (-par " + n + ").";
+}
+
 std::string KitWaysDown(const std::string& ways) {
     return "Zestaw narzędzi przenosi bazy do starszych wersji: " + ways + ".";
 }

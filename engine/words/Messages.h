@@ -182,6 +182,10 @@ std::string NoKit(const Shown& fullFolder, const std::string& probeTool);
 std::string KitWaysDown(const std::string& ways);
 std::string KitLacksTool(const std::string& tool, const std::string& alternative,
                          const std::string& pairs);
+// A 5.0 kit whose engine allows one parallel worker on a machine of more cores.
+std::string KitOneWorker(const std::string& kit, const std::string& file, int cores);
+// The workers a 5.0 gbak of the step runs with.
+std::string WorkersNote(int workers);
 // A tool of the kit that does not start or answer as it should, and the conversions it stops.
 std::string KitToolUnusable(const UnstartableTool& tool, const std::string& pairs);
 

@@ -269,7 +269,13 @@ TEST(BatchRealKit, SideBySideAndVerifiedOnTheRealTools) {
             std::regex("\"started\":\"[^\"]*\""), "\"started\":-");
     };
     EXPECT_EQ(untimed(one), untimed(three));
-    EXPECT_EQ(oneLog, ReadFile("wynik/odslift-batch.log")); // the same blocks, in list order
+    // The same blocks, in list order; each 5.0 gbak with the cores shared among the jobs.
+    auto unshared = [](const std::string& s) {
+        return std::regex_replace(
+            std::regex_replace(s, std::regex("-par [0-9]+|[0-9]+ wątków"), "-par N"),
+            std::regex("use up to [0-9]+ parallel workers"), "use up to N parallel workers");
+    };
+    EXPECT_EQ(unshared(oneLog), unshared(ReadFile("wynik/odslift-batch.log")));
     EXPECT_THAT(one, HasSubstr("{\"totals\":{\"converted\":4,\"failed\":0")) << one;
     EXPECT_THAT(one, Not(HasSubstr("verify-failed"))) << one;
     EXPECT_THAT(one, HasSubstr("\"checks\":{\"generation\":\"ok\",\"rows\":\"ok\"}")) << one;

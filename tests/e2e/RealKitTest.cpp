@@ -13,6 +13,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <regex>
+#include <thread>
 
 namespace fs = std::filesystem;
 using namespace odslift;
@@ -159,6 +160,74 @@ TEST_F(RealKit, EveryUpgradePairKeepsRowsAndText) {
         EXPECT_EQ(TagNumber(engine->ProbeDatabaseVersion(out)), p.ods);
         EXPECT_EQ(CheckLine(RealQuery(p.from, db, Check)), Expected); // the source is intact
         fs::remove_all("src");
+    }
+}
+
+// 5.0's restore (and a 5.0 source's backup) run with the machine's cores as workers, shared among
+// the jobs and within what the kit's engine allows; every row of a database of many tables, blobs
+// and indices comes back, and the result check holds with workers as without.
+TEST_F(RealKit, ParallelWorkersRestoreEveryRow) {
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    if (cores < 2)
+        GTEST_SKIP() << "one core: no workers to give";
+    std::string sql;
+    for (int t = 0; t < 12; ++t) {
+        const std::string n = std::to_string(t);
+        sql +=
+            "CREATE TABLE T" + n +
+            " (ID INTEGER PRIMARY KEY, S VARCHAR(40), B BLOB SUB_TYPE TEXT, N NUMERIC(18,2));\n"
+            "CREATE INDEX IX_S" +
+            n + " ON T" + n +
+            " (S);\n"
+            "CREATE DESCENDING INDEX IX_N" +
+            n + " ON T" + n +
+            " (N);\n"
+            "SET TERM ^;\n"
+            "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < " +
+            std::to_string(2000 + 500 * t) + ") DO BEGIN INSERT INTO T" + n +
+            " VALUES (:I, 'wiersz ' || :I, 'blob ' || :I || ' ' || LPAD('', MOD(:I, 3000), 'x'), "
+            ":I * 1.25); I = I + 1; END END^\n"
+            "SET TERM ;^\n";
+    }
+    // Each table's rows, and a hash of every value in it.
+    std::string check = "SET LIST ON;\n";
+    for (int t = 0; t < 12; ++t) {
+        const std::string n = std::to_string(t);
+        check += "SELECT 'T" + n + "=' || COUNT(*) || ':' || SUM(HASH(S || '|' || N || '|' || " +
+                 "HASH(B))) AS C FROM T" + n + ";\n";
+    }
+    for (const int from : {4, 5}) {
+        SCOPED_TRACE(from);
+        const std::string db = work / ("rownolegle" + std::to_string(from) + ".fdb");
+        MakeRealDatabase(from, db, sql);
+        const std::string before = RealQuery(from, db, check);
+        ASSERT_THAT(before, HasSubstr("T11=7500:")) << before;
+        int status = -1;
+        for (const int jobs : {1, 2}) {
+            const std::string plan =
+                Shell("'" + std::string(ODSLIFT_BATCH) + "' --to 5.0 --jobs " +
+                          std::to_string(jobs) + " --dry-run '" + db + "' 2>&1",
+                      &status);
+            const std::string par = " -par " + std::to_string(std::max(1, cores / jobs));
+            const auto pipe = plan.find("stdout|");
+            ASSERT_NE(pipe, std::string::npos) << plan;
+            EXPECT_EQ(plan.find(par, pipe) != std::string::npos, cores / jobs > 1) << plan;
+            EXPECT_EQ(plan.substr(0, pipe).find(par) != std::string::npos,
+                      from == 5 && cores / jobs > 1)
+                << plan;
+        }
+        const std::string out =
+            Shell("'" + std::string(ODSLIFT_BATCH) +
+                      "' --to 5.0 --clean --verify --report r.json '" + db + "' 2>&1",
+                  &status);
+        EXPECT_EQ(status, 0) << out;
+        EXPECT_THAT(ReadFile("r.json"),
+                    HasSubstr("\"checks\":{\"generation\":\"ok\",\"rows\":\"ok\"}"))
+            << ReadFile("r.json");
+        EXPECT_THAT(ReadFile("wynik/odslift-batch.log"), HasSubstr("wątków równoległych (-par "));
+        EXPECT_THAT(out, Not(HasSubstr("WARNING"))) << out;
+        const std::string result = "wynik/rownolegle" + std::to_string(from) + ".fdb";
+        EXPECT_EQ(RealQuery(5, result, check), before);
     }
 }
 

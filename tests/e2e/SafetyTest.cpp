@@ -72,11 +72,17 @@ TEST_F(Safety, NothingIsDeletedWithoutAKitOrASelection) {
     engine->Catalogue.CheckAll(false);
     host.log.clear();
     engine->ReportMissingKit();
-    // A whole kit: only the ways down it offers are named.
-    EXPECT_EQ(host.log, (std::vector<std::string>{
-                            "Zestaw narzędzi przenosi bazy do starszych wersji: FB3 do 2.5 przez "
-                            "2_5/bin/gbak30, FB4 do 3.0 przez 3_0/bin/gbak40, FB5 do 3.0 przez "
-                            "3_0/bin/gbak50, FB5 do 4.0 przez 4_0/bin/gbak."}));
+    // A whole kit: only the ways down it offers are named, and that its 5.0 engine allows one
+    // worker where the machine has more cores.
+    std::vector<std::string> said = {
+        "Zestaw narzędzi przenosi bazy do starszych wersji: FB3 do 2.5 przez 2_5/bin/gbak30, FB4 "
+        "do 3.0 przez 3_0/bin/gbak40, FB5 do 3.0 przez 3_0/bin/gbak50, FB5 do 4.0 przez "
+        "4_0/bin/gbak."};
+    if (const unsigned cores = std::thread::hardware_concurrency(); cores > 1)
+        said.push_back("5_0: MaxParallelWorkers = 1; ustaw " + std::to_string(cores) +
+                       " w 5_0/bin/firebird.conf, a duże bazy odtworzą się na " +
+                       std::to_string(cores) + " rdzeniach.");
+    EXPECT_EQ(host.log, said);
     host.log.clear();
     StartConversion(*engine, host);
     ASSERT_EQ(host.boxes.size(), 3u);

@@ -59,7 +59,7 @@ GbakArgs ParseGbak(const std::vector<std::string>& args) {
             g.logFile = value();
         } else if (a == "-fix_fss_m" || a == "-fix_fss_d" || a == "-se" || a == "-user" ||
                    a == "-pas" || a == "-role" || a == "-p" || a == "-page_size" || a == "-bu" ||
-                   a == "-buffers") {
+                   a == "-buffers" || a == "-par" || a == "-parallel") {
             value();
         } else if (a == "-z") {
             // the version line is printed by the caller

@@ -53,6 +53,10 @@ struct TConversionSettings {
     // How long the probe of one file may take before it is ended: a file on a share that
     // stopped answering must not hold the list back for ever.
     int ProbeTimeLimitSeconds = 30;
+    // The workers of a gbak that has them (5.0's backup and restore, -par), chosen by the run:
+    // the machine's cores shared among its jobs, at most what the kit's engine allows. 1: none.
+    // A -par typed into the switches wins.
+    int ParallelWorkers = 1;
 };
 
 // The value of "DefaultAdminPassword=" in the settings file; empty when the file or the key is

@@ -66,7 +66,7 @@ public:
     // out; skips since the engine was made; `lockHeldHere` as for UnfinishedResults), then
     // Prepare (the folder's lock, every check, `beforeEmptying`, the results folder emptied or a
     // scratch folder made) and RunConversions once.
-    RunPlan PlanRun(bool copyUsersOn, bool lockHeldHere = false);
+    RunPlan PlanRun(bool copyUsersOn, bool lockHeldHere = false, int jobs = 1);
     std::unique_ptr<platform::FolderLock> TakeRunLock(std::optional<Refusal>& refusal);
     std::optional<Refusal>
     Prepare(const RunMode& mode, std::unique_ptr<platform::FolderLock>& lock,

@@ -41,6 +41,8 @@ struct ConversionCommand {
     std::vector<std::string> tools;
     // Down by the target's gbak over the source's engine, not by a special restore build.
     bool backupByTarget = false;
+    // The parallel workers the program gave a 5.0 gbak of the pipe (-par); 1: none.
+    int workers = 1;
 };
 
 // A short reason in each front end's words: the window's Polish and the batch's English, both

@@ -20,13 +20,16 @@ struct KitRow {
     Kit kit;
     std::string_view folder;  // "2_5"
     std::string_view version; // "2.5"
+    // Whether its gbak backs up and restores with parallel workers (-par, since 5.0), as many as
+    // its engine's MaxParallelWorkers allows.
+    bool parallelWorkers;
 };
 
 inline constexpr std::array<KitRow, 4> Kits = {{
-    {Kit::Fb25, "2_5", "2.5"},
-    {Kit::Fb30, "3_0", "3.0"},
-    {Kit::Fb40, "4_0", "4.0"},
-    {Kit::Fb50, "5_0", "5.0"},
+    {Kit::Fb25, "2_5", "2.5", false},
+    {Kit::Fb30, "3_0", "3.0", false},
+    {Kit::Fb40, "4_0", "4.0", false},
+    {Kit::Fb50, "5_0", "5.0", true},
 }};
 
 // The generations a probe tells apart, the kit whose gbak backs each up (Firebird 1.x and 2.x

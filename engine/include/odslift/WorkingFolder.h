@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace odslift {
@@ -26,6 +27,18 @@ std::string WaysDownText(const std::vector<WayDown>& ways, const char* to, const
 // "FB5 do 3.0, FB4 do 3.0": pairs in the words given.
 std::string PairsText(const std::vector<std::pair<VersionCode, TargetVersion>>& pairs,
                       const char* to);
+// How many parallel workers the engine of a kit allows its gbak (MaxParallelWorkers in its
+// firebird.conf, 1 where it is not set, as the released kits ship it), and the file that says it
+// or, where none is found, where it would lie.
+struct WorkersAllowed {
+    int workers = 1;
+    std::string file;
+};
+WorkersAllowed KitWorkersAllowed(Kit kit);
+// The kit that has parallel workers (5.0) allows one on a machine of more cores, and its 5.0
+// gbak is there: what the start-up check says, with the machine's cores. None otherwise.
+std::optional<std::pair<WorkersAllowed, int>> OneWorkerOnManyCores();
+
 // Whether emptying the results folder would delete `path`, by name, through links or through
 // another way to the same folder (a bind mount), which only identities tell.
 bool InsideResults(const std::string& path);

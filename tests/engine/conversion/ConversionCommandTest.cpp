@@ -270,4 +270,48 @@ TEST(ConversionCommand, SourceTools) {
     EXPECT_EQ(SourceGbakPath(Fb5), "5_0/bin/gbak");
 }
 
+// 5.0's gbak backs up and restores with the workers the run gives it; every other gbak (the
+// older versions', the special restore builds, the older gbak of a way down) has none, and a
+// -par typed into the switches wins.
+TEST(ConversionCommand, ParallelWorkersOfFiveOnly) {
+    const struct {
+        VersionCode code;
+        int target, workers;
+        std::string backupTyped, restoreTyped;
+        bool backupPar, restorePar;
+        bool byTarget = false;
+    } cases[] = {
+        {Fb4, 3, 8, "", "", false, true}, // targets by index: 3 is 5.0
+        {Fb5, 3, 8, "", "", true, true},
+        {Fb3, 3, 1, "", "", false, false},
+        {Fb5, 2, 8, "", "", true, false},
+        {Fb5, 1, 8, "", "", true, false},        // 3.0's restore build: no workers of its own
+        {Fb5, 1, 8, "", "", false, false, true}, // 3.0's gbak over 5.0's engine, 3.0's restore
+        {Fb4, 3, 8, "", "-PARALLEL 2", false, false},
+        {Fb5, 3, 8, "-par 3", "", false, true},
+        {Fb4, 3, 8, "", "-page_size 16384", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(TagNumber(c.code)) + " to " + std::to_string(c.target) + " " +
+                     c.backupTyped + c.restoreTyped);
+        TConversionSettings settings = Target(c.target);
+        settings.ParallelWorkers = c.workers;
+        const SwitchStrings typed{c.backupTyped, c.restoreTyped};
+        const ConversionCommand command =
+            ComposeConversionCommand("a.fdb", "wynik", c.code, settings, typed, P, c.byTarget);
+        const std::string& t = command.commandText;
+        const auto pipe = t.find("stdout|");
+        ASSERT_NE(pipe, std::string::npos) << t;
+        const std::string par = " -par " + std::to_string(c.workers);
+        EXPECT_EQ(t.substr(0, pipe).find(par) != std::string::npos, c.backupPar) << t;
+        EXPECT_EQ(t.substr(pipe).find(par) != std::string::npos, c.restorePar) << t;
+        EXPECT_EQ(command.workers, c.backupPar || c.restorePar ? c.workers : 1) << t;
+    }
+    EXPECT_TRUE(NamesWorkers("-v -par 4"));
+    EXPECT_TRUE(NamesWorkers("-Parall 4"));
+    EXPECT_FALSE(NamesWorkers("-pa 4"));
+    EXPECT_FALSE(NamesWorkers("-paralleled 4"));
+    EXPECT_FALSE(NamesWorkers("x-par 4"));
+}
+
 } // namespace

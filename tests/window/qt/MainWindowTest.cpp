@@ -462,9 +462,12 @@ private slots:
         QVERIFY(button->isEnabled());
         QCOMPARE(button->text(), QStringLiteral("Konwertuj"));
         // The log shows every line the form sent, below its first, empty one: the ways down
-        // that the kit offers, said at start, then the run.
+        // that the kit offers, said at start (and, on a machine of more cores, that its 5.0
+        // engine allows one worker), then the run.
         const QString log = Find<QPlainTextEdit>(*form, "MemoInfo")->toPlainText();
-        const QStringList lines = log.split(QLatin1Char('\n'));
+        QStringList lines = log.split(QLatin1Char('\n'));
+        lines.removeIf(
+            [](const QString& l) { return l.contains(QStringLiteral("MaxParallelWorkers")); });
         QVERIFY2(lines.size() > 3 && lines[0].isEmpty() &&
                      lines[1].startsWith(
                          QStringLiteral("Zestaw narzędzi przenosi bazy do starszych wersji: ")) &&
