@@ -23,6 +23,12 @@
 //   odslift-bench fast [MB]        with the real kits: a 4.0 database of MB to 5.0 by
 //                                  odslift-batch --fast-upgrade (copy and gfix -upgrade) against
 //                                  bash's cp and gfix -upgrade, and against the pipe
+//   odslift-bench parallel [MB]   with the real kits: a 4.0 database of MB (three tables, nine
+//                                  indices) to 5.0 by odslift-batch, its restore with the cores
+//                                  as workers, against the plain pipe and the pipe with -par at
+//                                  every core typed by hand
+//   odslift-bench waydown [MB]    with the real kits: a 3.0 database of MB to 2.5, the whole way
+//                                  down against its raw pipe
 //   odslift-bench real [MB]        with the real kits: a 3.0 database converted to 5.0 through
 //                                  the program versus the same real gbak pipe in bash, "-par 2"
 //                                  on the 5.0 restore, and the probe (gstat -h) of the result
@@ -32,6 +38,7 @@
 #include "support/TestSupport.h"
 #include "tools/LogFilter.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -560,6 +567,122 @@ void CheckBench(int megabytes) {
                 megabytes, check, full, check / full);
 }
 
+// A database of about `megabytes` in three tables of rows of about 700 bytes, each table with
+// three indices (nine in all): what a restore spends most of its time on.
+std::string IndexedSql(int megabytes) {
+    const int rows = megabytes * 1024 / 3 / 1; // about 1 KB a row with its index entries
+    std::string sql;
+    for (int t = 0; t < 3; ++t) {
+        const std::string n = std::to_string(t);
+        sql += "CREATE TABLE T" + n +
+               " (ID INTEGER NOT NULL PRIMARY KEY, K VARCHAR(40), D TIMESTAMP, TXT VARCHAR(600));\n"
+               "SET TERM ^;\nEXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < " +
+               std::to_string(rows) + ") DO BEGIN INSERT INTO T" + n +
+               " VALUES (:I, UUID_TO_CHAR(GEN_UUID()), DATEADD(:I SECOND TO TIMESTAMP "
+               "'2020-01-01'), LPAD('wiersz ' || :I, 560, UUID_TO_CHAR(GEN_UUID()))); I = I + 1; "
+               "END END^\nSET TERM ;^\n"
+               "CREATE INDEX IX_K" +
+               n + " ON T" + n +
+               " (K);\n"
+               "CREATE DESCENDING INDEX IX_D" +
+               n + " ON T" + n + " (D);\n";
+    }
+    return sql;
+}
+
+// Seconds of each round, and "min / median / max" of them.
+std::string Spread(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    char text[96];
+    std::snprintf(text, sizeof text, "%.2f / %.2f / %.2f s", v.front(), v[v.size() / 2], v.back());
+    return text;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+std::string Machine() {
+    double load = 0;
+    if (std::ifstream in("/proc/loadavg"); in)
+        in >> load;
+    char text[64];
+    std::snprintf(text, sizeof text, "%u cores, load %.1f", std::thread::hardware_concurrency(),
+                  load);
+    return text;
+}
+
+// One large 4.0 database to 5.0: the program (whose 5.0 restore has the cores as workers, as the
+// unpacked kit allows) against the plain pipe in bash and against the same pipe with -par at
+// every core typed by hand.
+void ParallelBench(int megabytes, int rounds) {
+    if (!RealKitsThere("parallel"))
+        return;
+    RealWorkspace work;
+    fs::create_directories("duza");
+    const std::string db = work.dir / "duza/big.fdb";
+    MakeRealDatabase(4, db, IndexedSql(megabytes));
+    const double size = static_cast<double>(fs::file_size(db)) / (1 << 20);
+    const std::string cores = std::to_string(std::thread::hardware_concurrency());
+    const std::string batch = ODSLIFT_BATCH;
+    auto bash = [&](const std::string& restoreParams) {
+        fs::remove("bash.fdb");
+        ::sync();
+        return RunTimed({"/bin/bash", "-c",
+                         "ISC_USER=SYSDBA 4_0/bin/gbak -z -b -g -v -y suppress '" + db +
+                             "' stdout| ISC_USER=SYSDBA 5_0/bin/gbak -z -c " + restoreParams +
+                             " -v stdin bash.fdb > /dev/null"});
+    };
+    std::vector<double> ours, plain, byHand;
+    for (int round = 0; round < rounds; ++round) {
+        plain.push_back(bash(""));
+        fs::remove_all("wynik");
+        ::sync();
+        ours.push_back(
+            RunTimed({"/bin/sh", "-c", "'" + batch + "' --to 5.0 duza > /dev/null 2>&1"}));
+        byHand.push_back(bash("-par " + cores));
+    }
+    std::printf("parallel: %.0f MB 4.0 -> 5.0, nine indices, %s, %d rounds (min / median / max)\n"
+                "  odslift-batch %s  plain pipe %s  pipe with -par %s by hand %s\n"
+                "  against the plain pipe %.3f (goal <= 0.75)  against -par by hand %.3f (goal "
+                "<= 1.1)\n",
+                size, Machine().c_str(), rounds, Spread(ours).c_str(), Spread(plain).c_str(),
+                cores.c_str(), Spread(byHand).c_str(), Median(ours) / Median(plain),
+                Median(ours) / Median(byHand));
+}
+
+// A 3.0 database to 2.5: the whole way down (its pipe, the rows counted, the source's metadata
+// copy and both listings) against its raw pipe in bash.
+void WayDownBench(int megabytes, int rounds) {
+    if (!RealKitsThere("waydown"))
+        return;
+    RealWorkspace work;
+    fs::create_directories("duza");
+    const std::string db = work.dir / "duza/big.fdb";
+    MakeRealFb3Database(db, IndexedSql(megabytes));
+    const double size = static_cast<double>(fs::file_size(db)) / (1 << 20);
+    const std::string batch = ODSLIFT_BATCH;
+    std::vector<double> ours, pipe;
+    for (int round = 0; round < rounds; ++round) {
+        fs::remove("bash.fdb");
+        ::sync();
+        pipe.push_back(RunTimed({"/bin/bash", "-c",
+                                 "ISC_USER=SYSDBA 3_0/bin/gbak25 -z -b -g -v -y suppress '" + db +
+                                     "' stdout| ISC_USER=SYSDBA 2_5/bin/gbak -z -c -v stdin "
+                                     "bash.fdb > /dev/null"}));
+        fs::remove_all("wynik");
+        ::sync();
+        ours.push_back(
+            RunTimed({"/bin/sh", "-c",
+                      "'" + batch + "' --to 2.5 --password-env HOME duza > /dev/null 2>&1"}));
+    }
+    std::printf("waydown: %.0f MB 3.0 -> 2.5, %s, %d rounds (min / median / max)\n"
+                "  odslift-batch %s  raw pipe %s  ratio %.3f (goal <= 1.3)\n",
+                size, Machine().c_str(), rounds, Spread(ours).c_str(), Spread(pipe).c_str(),
+                Median(ours) / Median(pipe));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -575,6 +698,14 @@ int main(int argc, char** argv) {
         Scan(arg > 0 ? static_cast<int>(arg) : 2000);
     if (what == "batch") {
         BatchBench(arg > 0 ? static_cast<int>(arg) : 30);
+        return 0;
+    }
+    if (what == "parallel") {
+        ParallelBench(arg > 0 ? static_cast<int>(arg) : 400, 3);
+        return 0;
+    }
+    if (what == "waydown") {
+        WayDownBench(arg > 0 ? static_cast<int>(arg) : 100, 3);
         return 0;
     }
     if (what == "fast") {
@@ -610,7 +741,9 @@ int main(int argc, char** argv) {
             std::system(("'" + self + "' batch 30").c_str()) != 0 ||
             std::system(("'" + self + "' sidebyside 40").c_str()) != 0 ||
             std::system(("'" + self + "' check 200").c_str()) != 0 ||
-            std::system(("'" + self + "' fast 240").c_str()) != 0)
+            std::system(("'" + self + "' fast 240").c_str()) != 0 ||
+            std::system(("'" + self + "' parallel 400").c_str()) != 0 ||
+            std::system(("'" + self + "' waydown 100").c_str()) != 0)
             return 1;
     }
     return 0;
