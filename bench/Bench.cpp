@@ -23,8 +23,9 @@
 //   odslift-bench fast [MB]        with the real kits: a 4.0 database of MB to 5.0 by
 //                                  odslift-batch --fast-upgrade (copy and gfix -upgrade) against
 //                                  bash's cp and gfix -upgrade, and against the pipe
-//   odslift-bench parallel [MB]   with the real kits: a 4.0 database of MB (three tables, nine
-//                                  indices) to 5.0 by odslift-batch, its restore with the cores
+//   odslift-bench parallel [MB]   with the real kits: a 4.0 database of MB (three tables of
+//                                  narrow rows, nine indices) to 5.0 by odslift-batch, its restore
+//                                  with the cores
 //                                  as workers, against the plain pipe and the pipe with -par at
 //                                  every core typed by hand
 //   odslift-bench waydown [MB]    with the real kits: a 3.0 database of MB to 2.5, the whole way
@@ -567,25 +568,24 @@ void CheckBench(int megabytes) {
                 megabytes, check, full, check / full);
 }
 
-// A database of about `megabytes` in three tables of rows of about 700 bytes, each table with
-// three indices (nine in all): what a restore spends most of its time on.
+// A database of about `megabytes` in three tables of narrow rows, each table with three indices
+// (nine in all): what a restore spends most of its time on (its index phase).
 std::string IndexedSql(int megabytes) {
-    const int rows = megabytes * 1024 / 3 / 1; // about 1 KB a row with its index entries
+    const int rows = megabytes * 2000; // about 500 bytes a row with its index entries, a table
     std::string sql;
     for (int t = 0; t < 3; ++t) {
         const std::string n = std::to_string(t);
         sql += "CREATE TABLE T" + n +
-               " (ID INTEGER NOT NULL PRIMARY KEY, K VARCHAR(40), D TIMESTAMP, TXT VARCHAR(600));\n"
+               " (ID INTEGER NOT NULL PRIMARY KEY, A INTEGER, K VARCHAR(36), D TIMESTAMP);\n"
                "SET TERM ^;\nEXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < " +
-               std::to_string(rows) + ") DO BEGIN INSERT INTO T" + n +
-               " VALUES (:I, UUID_TO_CHAR(GEN_UUID()), DATEADD(:I SECOND TO TIMESTAMP "
-               "'2020-01-01'), LPAD('wiersz ' || :I, 560, UUID_TO_CHAR(GEN_UUID()))); I = I + 1; "
-               "END END^\nSET TERM ;^\n"
-               "CREATE INDEX IX_K" +
+               std::to_string(rows / 3) + ") DO BEGIN INSERT INTO T" + n +
+               " VALUES (:I, MOD(:I * 7919, 1000003), UUID_TO_CHAR(GEN_UUID()), DATEADD(:I "
+               "SECOND TO TIMESTAMP '2020-01-01')); I = I + 1; END END^\nSET TERM ;^\nCOMMIT;\n"
+               "CREATE INDEX IX_A" +
                n + " ON T" + n +
-               " (K);\n"
-               "CREATE DESCENDING INDEX IX_D" +
-               n + " ON T" + n + " (D);\n";
+               " (A);\n"
+               "CREATE INDEX IX_K" +
+               n + " ON T" + n + " (K);\n";
     }
     return sql;
 }

@@ -63,7 +63,12 @@ std::optional<std::pair<WorkersAllowed, int>> OneWorkerOnManyCores() {
 int WorkersFor(int jobs) {
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     const int each = std::max(1, cores / std::max(1, jobs));
-    return std::min(each, KitWorkersAllowed(Kits.back().kit).workers);
+    // Half of a job's cores, and two where it has two or three: the backup beside the restore
+    // keeps a core busy, and more workers than that made the restore slower, not faster
+    // (measured on 8 cores: a 500 MB database of six indices 7.6 s with 4 workers, 8.6 s with 8;
+    // a 220 MB one of wide rows 1.8 s with 4, 2.7 s with 8, 1.9 s with none).
+    const int workers = std::max(std::min(2, each), each / 2);
+    return std::min(workers, KitWorkersAllowed(Kits.back().kit).workers);
 }
 
 bool KitPresent() {

@@ -27,8 +27,9 @@ void ReportMissingKit(CommandRunner& runner, IEngineHost& host, ToolTrial& trial
 // there, those not tried yet; the ones that cannot be used, each with the pairs it stops.
 std::vector<UnstartableTool> TryKitTools(ToolTrial& trial, std::optional<TargetVersion> only = {});
 
-// The workers of each 5.0 gbak of a run of `jobs` side by side: the machine's cores shared among
-// the jobs (at least one each), at most what the kit allows.
+// The workers of each 5.0 gbak of a run of `jobs` side by side: half of the cores each job has
+// (two where it has two or three, one where it has one), so that jobs × workers never exceeds
+// the cores, and at most what the kit allows.
 int WorkersFor(int jobs);
 
 // The tools a pair needs beside its pipe's: a way down is held against its source's metadata,

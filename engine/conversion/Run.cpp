@@ -32,6 +32,8 @@ ConversionRun::ConversionRun(const RunParts& parts, const TConversionSettings& s
       mode_(mode), plan_(std::move(plan)), scratch_(std::move(scratch)) {}
 
 ConversionRun::~ConversionRun() {
+    // The source listings still under way write into the scratch folder.
+    WaitForSourceListings();
     if (scratch_.empty())
         return;
     std::error_code ec;

@@ -13,8 +13,10 @@
 #include "odslift/Run.h"
 #include "tools/CommandRunner.h"
 
+#include <future>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -123,10 +125,24 @@ private:
     using GeneratorValues = std::optional<std::map<std::string, long long>>;
     void HoldAgainstSource(const ConversionStep& step, StepOutcome& outcome,
                            std::vector<Finding>& leftBehind, const GeneratorValues& generators);
+    // `quietly`: off the host's thread, its output captured only (RunQuietly).
     std::optional<std::vector<MetadataObject>> ListMetadata(Kit kit, const std::string& database,
-                                                            std::string& why);
+                                                            std::string& why, bool quietly = false);
+    // The source's side of a way down, listed once for each source on a thread of its own: it
+    // starts as soon as its step knows it goes down (beside the result's own questions), and
+    // SourceMetadata waits for it.
+    struct SourceListing {
+        std::optional<std::vector<MetadataObject>> objects;
+        std::string why; // why there are none
+    };
+    void StartSourceListing(const ConversionStep& step);
+    SourceListing ListSource(const ConversionStep& step, const std::string& folder);
     std::optional<std::vector<MetadataObject>> SourceMetadata(const ConversionStep& step,
                                                               std::string& why);
+    void WaitForSourceListings();
+    // A tool run on any thread through the one runner's Start, its output captured only; a stop
+    // of the run ends it.
+    ToolRunResult RunQuietly(const ToolCommand& command, LineList& lines) const;
     void CompareWithSource(const ConversionStep& step, StepOutcome& outcome,
                            std::vector<Finding>& findings, const GeneratorValues& generators);
     std::vector<NamedObject> ColumnsOfType(const ConversionStep& step, const std::string& type);
@@ -141,6 +157,8 @@ private:
     const TOutputPlan plan_;
     std::string scratch_;
     int sourceCopies_ = 0;
+    std::mutex sourceMutex_; // the listings, the scratch folder and the copies' count
+    std::map<std::string, std::shared_future<SourceListing>> sourceListings_;
     std::unique_ptr<ResultCheck> check_;      // while the run checks its results
     std::unique_ptr<FindingsQuery> findings_; // while the run asks its results
     // Where this run's conversions of the program folder's SECURITY.FDB and of the first listed

@@ -15,7 +15,9 @@
 #include "platform/TextUtil.h"
 #include "results/ResultsFolder.h"
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 
 namespace odslift {
 
@@ -58,28 +60,42 @@ bool ConversionRun::CountsRows(const ConversionStep& step) const {
 }
 
 std::optional<std::vector<MetadataObject>>
-ConversionRun::ListMetadata(Kit kit, const std::string& database, std::string& why) {
+ConversionRun::ListMetadata(Kit kit, const std::string& database, std::string& why, bool quietly) {
     const std::string script =
         detail::WriteTemporaryScript(MetadataScriptPrefix, MetadataScriptText(kit));
     const ScopeExit gone([&] { platform::RemoveFile(script); });
-    const IsqlAnswer answer = RunIsqlScript(runner_, kit, script, database);
+    IsqlAnswer answer;
+    if (quietly) {
+        const ToolRunResult r = RunQuietly(IsqlScriptCommand(kit, script, database), answer.lines);
+        answer.started = r.started;
+        answer.stopped = r.stopped;
+        answer.exitStatus = r.exitStatus;
+    } else {
+        answer = RunIsqlScript(runner_, kit, script, database);
+    }
     why = IsqlFailure(answer);
     if (!why.empty())
         return std::nullopt;
     return ReadMetadata(answer.lines);
 }
 
-std::optional<std::vector<MetadataObject>> ConversionRun::SourceMetadata(const ConversionStep& step,
-                                                                         std::string& why) {
-    if (scratch_.empty())
-        scratch_ = MakeScratchFolder();
-    if (scratch_.empty()) {
-        why = msg::TrialFolderNotCreated(msg::Shown(platform::FullPath(TrialFolderName))).pl;
-        return std::nullopt;
-    }
-    // A folder of its own for each source, apart from a trial's folders of the sources' dirs.
-    const std::string folder =
-        scratch_ + PathSeparator(HostOs) + "zrodlo-" + std::to_string(++sourceCopies_);
+ToolRunResult ConversionRun::RunQuietly(const ToolCommand& command, LineList& lines) const {
+    platform::RunControl control;
+    control.stopRequested = [this] { return runner_.StopRequested(); };
+    platform::ProcessResult run = CommandRunner::Start(command, &control);
+    platform::DecodeAnsiInPlace(run.output);
+    lines = SplitLines(run.output);
+    ToolRunResult r;
+    r.started = run.failure == platform::ProcessResult::Failure::None;
+    r.stopped = run.stopped;
+    r.exitStatus = run.exitStatus;
+    r.tail = std::move(run.output);
+    return r;
+}
+
+ConversionRun::SourceListing ConversionRun::ListSource(const ConversionStep& step,
+                                                       const std::string& folder) {
+    SourceListing listing;
     platform::CreateDirectoryChain(folder);
     const ScopeExit gone([&] {
         std::error_code ec;
@@ -87,19 +103,68 @@ std::optional<std::vector<MetadataObject>> ConversionRun::SourceMetadata(const C
     });
     const ConversionCommand copy = SourceCopyCommand(step, folder);
     if (copy.commandText.empty()) {
-        why =
+        listing.why =
             copy.refusal.empty() ? msg::ToolsSaidNothing(-1).pl : platform::ShownText(copy.refusal);
-        return std::nullopt;
+        return listing;
     }
     LineList said;
-    const ToolRunResult r = runner_.RunToolCommand(ToolCommandOf(copy.commandText), false, &said);
+    const ToolRunResult r = RunQuietly(ToolCommandOf(copy.commandText), said);
     if (!r.started || r.stopped || r.exitStatus != 0 || !platform::FileExists(copy.workingPath)) {
-        why = r.stopped ? msg::StoppedByUser().pl
-                        : msg::SourceCopyFailed(r.exitStatus,
-                                                platform::ShownText(ToolsOwnReason(r.tail)));
-        return std::nullopt;
+        listing.why =
+            r.stopped
+                ? msg::StoppedByUser().pl
+                : msg::SourceCopyFailed(r.exitStatus, platform::ShownText(ToolsOwnReason(r.tail)));
+        return listing;
     }
-    return ListMetadata(KitOfCode(step.code), copy.workingPath, why);
+    listing.objects = ListMetadata(KitOfCode(step.code), copy.workingPath, listing.why, true);
+    return listing;
+}
+
+void ConversionRun::StartSourceListing(const ConversionStep& step) {
+    const std::lock_guard<std::mutex> lock(sourceMutex_);
+    if (sourceListings_.count(step.path))
+        return;
+    if (scratch_.empty())
+        scratch_ = MakeScratchFolder();
+    if (scratch_.empty()) {
+        std::promise<SourceListing> none;
+        none.set_value(
+            {std::nullopt,
+             msg::TrialFolderNotCreated(msg::Shown(platform::FullPath(TrialFolderName))).pl});
+        sourceListings_[step.path] = none.get_future().share();
+        return;
+    }
+    // A folder of its own for each source, apart from a trial's folders of the sources' dirs.
+    const std::string folder =
+        scratch_ + PathSeparator(HostOs) + "zrodlo-" + std::to_string(++sourceCopies_);
+    sourceListings_[step.path] = std::async(std::launch::async, [this, step, folder] {
+                                     try {
+                                         return ListSource(step, folder);
+                                     } catch (const std::exception& e) {
+                                         return SourceListing{std::nullopt, e.what()};
+                                     }
+                                 }).share();
+}
+
+std::optional<std::vector<MetadataObject>> ConversionRun::SourceMetadata(const ConversionStep& step,
+                                                                         std::string& why) {
+    StartSourceListing(step);
+    std::shared_future<SourceListing> listing;
+    {
+        const std::lock_guard<std::mutex> lock(sourceMutex_);
+        listing = sourceListings_[step.path];
+    }
+    // The window stays alive while the source's side is still being listed.
+    while (listing.wait_for(std::chrono::milliseconds(30)) != std::future_status::ready)
+        host_.KeepAlive(RunProgress{});
+    why = listing.get().why;
+    return listing.get().objects;
+}
+
+void ConversionRun::WaitForSourceListings() {
+    const std::lock_guard<std::mutex> lock(sourceMutex_);
+    for (auto& [path, listing] : sourceListings_)
+        listing.wait();
 }
 
 void ConversionRun::CompareWithSource(const ConversionStep& step, StepOutcome& outcome,

@@ -541,6 +541,10 @@ void ConversionRun::FinishConvertedRun(const ConversionStep& step, const ToolRun
     outcome.code = 0;
     // The check reads the backup's counts from its message file, so it runs first; it
     // reads the result under its working name.
+    // A way down's source side (its metadata copy and listing) goes on beside the result's
+    // questions: they ask another file.
+    if (GoesDown(step))
+        StartSourceListing(step);
     std::optional<IsqlAnswer> asked;
     if (CountsRows(step))
         asked = CheckResult(step, outcome);

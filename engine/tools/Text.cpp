@@ -4,6 +4,8 @@
 
 #include "platform/Platform.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <stdexcept>
@@ -36,12 +38,17 @@ std::string WriteTemporaryScript(const std::string& prefix, const std::string& t
     namespace fs = std::filesystem;
     // "<prefix><pid>-<time>.sql": the process that wrote it is named, so that a later run can
     // tell the script of a run that was killed from one in use.
-    std::string path = (fs::temp_directory_path() /
-                        (prefix + std::to_string(platform::CurrentProcessId()) + "-" +
-                         std::to_string(static_cast<long long>(
-                             std::chrono::system_clock::now().time_since_epoch().count())) +
-                         ".sql"))
-                           .string();
+    // Scripts written at once on two threads get times of their own.
+    static std::atomic<long long> last{0};
+    const long long now = std::chrono::system_clock::now().time_since_epoch().count();
+    long long before = last.load(), time = 0;
+    do {
+        time = std::max(now, before + 1);
+    } while (!last.compare_exchange_weak(before, time));
+    std::string path =
+        (fs::temp_directory_path() / (prefix + std::to_string(platform::CurrentProcessId()) + "-" +
+                                      std::to_string(time) + ".sql"))
+            .string();
     if (const auto ec = platform::WriteWholeFile(path, text, true))
         throw std::runtime_error(
             msg::FileNotWritten(msg::Shown(path), platform::SystemErrorText(ec)));

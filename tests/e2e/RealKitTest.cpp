@@ -208,12 +208,15 @@ TEST_F(RealKit, ParallelWorkersRestoreEveryRow) {
                 Shell("'" + std::string(ODSLIFT_BATCH) + "' --to 5.0 --jobs " +
                           std::to_string(jobs) + " --dry-run '" + db + "' 2>&1",
                       &status);
-            const std::string par = " -par " + std::to_string(std::max(1, cores / jobs));
+            // Half of each job's cores, two where it has two or three: never more than the cores.
+            const int each = cores / jobs;
+            const int workers = std::max(std::min(2, each), each / 2);
+            ASSERT_LE(workers * jobs, cores);
+            const std::string par = " -par " + std::to_string(workers);
             const auto pipe = plan.find("stdout|");
             ASSERT_NE(pipe, std::string::npos) << plan;
-            EXPECT_EQ(plan.find(par, pipe) != std::string::npos, cores / jobs > 1) << plan;
-            EXPECT_EQ(plan.substr(0, pipe).find(par) != std::string::npos,
-                      from == 5 && cores / jobs > 1)
+            EXPECT_EQ(plan.find(par, pipe) != std::string::npos, workers > 1) << plan;
+            EXPECT_EQ(plan.substr(0, pipe).find(par) != std::string::npos, from == 5 && workers > 1)
                 << plan;
         }
         const std::string out =
