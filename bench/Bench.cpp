@@ -571,7 +571,7 @@ void CheckBench(int megabytes) {
 // A database of about `megabytes` in three tables of narrow rows, each table with three indices
 // (nine in all): what a restore spends most of its time on (its index phase).
 std::string IndexedSql(int megabytes) {
-    const int rows = megabytes * 2000; // about 500 bytes a row with its index entries, a table
+    const int rows = megabytes * 6400; // about 160 bytes a row with its index entries
     std::string sql;
     for (int t = 0; t < 3; ++t) {
         const std::string n = std::to_string(t);
