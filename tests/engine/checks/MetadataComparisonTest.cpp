@@ -210,6 +210,8 @@ TEST(MetadataComparison, GeneratorValuesAreTheBackups) {
 // The script reads every version's catalogue: comments of each kind and generators' values, a
 // dialect 1 database's too (whose GEN_ID takes no quoted name).
 TEST(MetadataComparison, TheScriptReadsEveryVersionsCatalogue) {
+    if (HostOs == OsType::Windows)
+        GTEST_SKIP() << "the real kits here are Linux's";
     ODSLIFT_NEED_REAL_KITS();
     const test::TempDir dir;
     const struct {

@@ -165,10 +165,13 @@ TEST_F(Win32View, ListsConvertsAndOpensItsDialogs) {
     EXPECT_NE(log.find(L"Przekonwertowane bazy: 3 z 3"), std::wstring::npos);
     EXPECT_NE(log.find(L"Sprawdzone wyniki: 3 z 3"), std::wstring::npos);
     EXPECT_THAT(ReadFile("odslift.ini"), HasSubstr("SprawdzajWyniki=1"));
-    // Below the log's first, empty line: the ways down the kit offers, said at start, then the
-    // run.
+    // Below the log's first, empty line: the ways down the kit offers, said at start (and, on a
+    // machine of more cores, that its 5.0 engine allows one worker), then the run.
     EXPECT_EQ(log.rfind(L"\r\nZestaw narz", 0), 0u);
-    EXPECT_EQ(log.find(L"\r\nUsuwanie plik"), log.find(L"\r\n", 2));
+    std::size_t next = log.find(L"\r\n", 2);
+    if (log.compare(next, 22, L"\r\n5_0: MaxParallelWork") == 0)
+        next = log.find(L"\r\n", next + 2);
+    EXPECT_EQ(log.find(L"\r\nUsuwanie plik"), next);
     EXPECT_EQ(StandInData("wynik\\klienci.fdb"), "klienci\n");
     EXPECT_EQ(StandInData("wynik\\4_0\\magazyn.fdb"), "magazyn\n");
     ASSERT_TRUE(WaitFor([&] { return TextOf(Item(ControlId("BitBtnExecute"))) == L"Konwertuj"; }));
