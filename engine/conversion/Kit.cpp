@@ -142,7 +142,8 @@ std::vector<MissingTool> MissingTools(std::optional<TargetVersion> only) {
     return missing;
 }
 
-std::vector<UnstartableTool> TryKitTools(ToolTrial& trial, std::optional<TargetVersion> only) {
+std::vector<UnstartableTool> TryKitTools(ToolTrial& trial, std::optional<TargetVersion> only,
+                                         const std::function<void()>& waiting) {
     std::vector<std::pair<std::string, std::pair<VersionCode, TargetVersion>>> needed;
     ForEachPair(only, [&](const TargetRow& t, VersionCode code, const ConversionCommand& command) {
         std::vector<std::string> tools = command.tools;
@@ -156,7 +157,7 @@ std::vector<UnstartableTool> TryKitTools(ToolTrial& trial, std::optional<TargetV
     std::vector<std::string> tools;
     for (const auto& [tool, pair] : needed)
         tools.push_back(tool);
-    trial.TryTools(tools);
+    trial.TryTools(tools, waiting);
     std::vector<UnstartableTool> failures;
     for (const auto& [tool, pair] : needed) {
         const auto failed = trial.Failed(tool);
@@ -214,7 +215,8 @@ void ReportMissingKit(CommandRunner& runner, IEngineHost& host, ToolTrial& trial
             host.AppendLog(msg::ProbeToolWillNotRun(ProbeToolPath(), *problem));
         for (const auto& m : MissingTools())
             host.AppendLog(msg::KitLacksTool(m.tool, m.alternative, PairsText(m.pairs, " do ")));
-        for (const auto& u : TryKitTools(trial))
+        // The window handles its events while the tools are tried.
+        for (const auto& u : TryKitTools(trial, {}, [&host] { host.KeepAlive(RunProgress{}); }))
             host.AppendLog(msg::KitToolUnusable(u, PairsText(u.pairs, " do ")));
         if (const auto ways = WaysDown({}, trial.FailedTools()); !ways.empty())
             host.AppendLog(msg::KitWaysDown(WaysDownText(ways, " do ", " przez ")));

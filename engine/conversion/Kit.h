@@ -25,7 +25,9 @@ void ReportMissingKit(CommandRunner& runner, IEngineHost& host, ToolTrial& trial
 
 // Tries the tools that the pairs (of `only` that target, else of every one) need and that are
 // there, those not tried yet; the ones that cannot be used, each with the pairs it stops.
-std::vector<UnstartableTool> TryKitTools(ToolTrial& trial, std::optional<TargetVersion> only = {});
+// `waiting`: called on the calling thread while the tries run.
+std::vector<UnstartableTool> TryKitTools(ToolTrial& trial, std::optional<TargetVersion> only = {},
+                                         const std::function<void()>& waiting = {});
 
 // The workers of each 5.0 gbak of a run of `jobs` side by side: half of the cores each job has
 // (two where it has two or three, one where it has one), so that jobs × workers never exceeds

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <condition_variable>
 #include <cstdio>
 
 namespace odslift {
@@ -113,6 +114,7 @@ std::optional<UnstartableTool> JudgeToolTry(const std::string& tool, bool starte
 }
 
 void ToolTrial::TryTools(const std::vector<std::string>& tools,
+                         const std::function<void()>& waiting,
                          std::chrono::milliseconds timeLimit) {
     std::vector<std::string> untried;
     {
@@ -127,7 +129,8 @@ void ToolTrial::TryTools(const std::vector<std::string>& tools,
     // isql without a database reads its statements from stdin: an empty script of its own ends it.
     const std::string empty = detail::WriteTemporaryScript("odslift-empty", "");
     std::mutex taking;
-    std::size_t next = 0;
+    std::condition_variable ended;
+    std::size_t next = 0, done = 0;
     auto tryOne = [&](const std::string& tool) {
         const bool isql = FileNameOf(tool).rfind("isql", 0) == 0;
         ToolCommand command = ToolCommandOf(
@@ -164,8 +167,19 @@ void ToolTrial::TryTools(const std::vector<std::string>& tools,
                     tool = untried[next++];
                 }
                 tryOne(tool);
+                const std::lock_guard<std::mutex> lock(taking);
+                ++done;
+                ended.notify_all();
             }
         });
+        std::unique_lock<std::mutex> lock(taking);
+        while (done < untried.size()) {
+            ended.wait_for(lock, std::chrono::milliseconds(30));
+            lock.unlock();
+            if (waiting)
+                waiting();
+            lock.lock();
+        }
     }
     platform::RemoveFile(empty);
 }

@@ -6,6 +6,7 @@
 #include "odslift/Run.h"
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -33,8 +34,9 @@ std::optional<UnstartableTool> JudgeToolTry(const std::string& tool, bool starte
 class ToolTrial {
 public:
     // Tries, side by side, each tool of `tools` that is there and was not tried yet, each with a
-    // time limit of its own. Safe to call from any thread.
-    void TryTools(const std::vector<std::string>& tools,
+    // time limit of its own. Safe to call from any thread; the calling thread calls `waiting`
+    // every few tens of milliseconds until the tries have ended (a window handles its events).
+    void TryTools(const std::vector<std::string>& tools, const std::function<void()>& waiting = {},
                   std::chrono::milliseconds timeLimit = std::chrono::seconds(10));
     // A tool that was tried and cannot be used; none for one that answered or was not tried.
     std::optional<UnstartableTool> Failed(const std::string& tool) const;

@@ -528,6 +528,19 @@ TEST_F(Safety, AToolThatCannotStartIsNamed) {
     fs::permissions(tool, fs::perms::owner_all);
 }
 
+// The tries at start-up run while the window handles its events, and each tool is tried once
+// for as long as the engine lives.
+TEST_F(Safety, TheToolsAreTriedOnceWhileTheWindowLives) {
+    const ScopedEnv slow("ODSLIFT_STANDIN_SLEEP_MS", "400");
+    host.keepAliveCalls = 0;
+    engine->ReportMissingKit();
+    // Each try takes 400 ms at least, and the window was called every few tens of them.
+    EXPECT_GT(host.keepAliveCalls, 3);
+    const int calls = host.keepAliveCalls;
+    engine->TryKitTools();
+    EXPECT_EQ(host.keepAliveCalls, calls); // nothing was tried again
+}
+
 // A name with a line break, a tab, an escape sequence or a byte that is not UTF-8 reaches no
 // person as it is: the window's log, its summary and its boxes, the batch's lines and its report
 // show each on one line as valid UTF-8, the control characters written as escapes.
