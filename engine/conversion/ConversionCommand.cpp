@@ -1,10 +1,12 @@
 #include "conversion/ConversionCommand.h"
 
 #include <cctype>
+#include <sstream>
 #include <string_view>
 #include <utility>
 
 #include "odslift/ToolPaths.h"
+#include "tools/Text.h"
 
 namespace odslift {
 
@@ -47,6 +49,13 @@ std::string OtherWayDown(const ConversionCommand& command, TargetVersion target,
 }
 
 namespace {
+
+// Whether gbak reads `token` as the switch `full`: a prefix of it in either case, at least as
+// long as the shortest form gbak accepts.
+bool ReadsAsSwitch(std::string_view token, std::string_view full, std::size_t shortest) {
+    return token.size() >= shortest && token.size() <= full.size() &&
+           detail::EqualsAsciiIgnoreCase(token, full.substr(0, token.size()));
+}
 
 // The commands write forward slashes; on Linux a backslash is part of a name and stays.
 std::string ForwardSlashes(std::string s, OsType os) {
@@ -140,20 +149,11 @@ ConversionCommand ComposeConversionCommand(const std::string& entryPath,
 }
 
 bool NamesWorkers(const std::string& params) {
-    // gbak takes -par, -parallel and every prefix of it down to -par.
-    std::string lower = params;
-    for (auto& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (std::size_t at = lower.find("-par"); at != std::string::npos;
-         at = lower.find("-par", at + 1)) {
-        const bool starts = at == 0 || lower[at - 1] == ' ' || lower[at - 1] == '\t';
-        std::size_t end = at;
-        while (end < lower.size() && lower[end] != ' ' && lower[end] != '\t')
-            ++end;
-        const std::string token = lower.substr(at, end - at);
-        if (starts && std::string_view("-parallel").substr(0, token.size()) == token)
+    // gbak takes -parallel and every prefix of it down to -par.
+    std::istringstream tokens(params);
+    for (std::string token; tokens >> token;)
+        if (ReadsAsSwitch(token, "-parallel", 4))
             return true;
-    }
     return false;
 }
 
@@ -175,16 +175,9 @@ std::string ComposeUpgradeCommand(Kit kit, const std::string& workingPath, OsTyp
 std::string WithoutFssFixes(const std::string& params, std::string& removed) {
     removed.clear();
     auto isSpace = [](char c) { return c == ' ' || c == '\t'; };
-    // A switch gbak reads as one of the two: a prefix of its full name at least as long as
-    // the shortest form gbak accepts.
-    auto isFix = [](std::string token) {
-        for (auto& c : token)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        for (const std::string_view full :
-             {std::string_view("-fix_fss_metadata"), std::string_view("-fix_fss_data")})
-            if (token.size() >= 10 && full.substr(0, token.size()) == token)
-                return true;
-        return false;
+    auto isFix = [](std::string_view token) {
+        return ReadsAsSwitch(token, "-fix_fss_metadata", 10) ||
+               ReadsAsSwitch(token, "-fix_fss_data", 10);
     };
     // The bounds of the next token from `from` on: blanks skipped, then up to the next blank.
     auto token = [&](std::size_t from) {

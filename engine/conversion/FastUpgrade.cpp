@@ -12,20 +12,9 @@
 #include "odslift/Versions.h"
 #include "platform/TextUtil.h"
 #include "tools/StepDiagnosis.h"
+#include "tools/Text.h"
 
 namespace odslift {
-
-namespace {
-
-// The first line of a tool's output that says something.
-std::string FirstLine(const std::string& output) {
-    for (const auto& l : SplitLines(output))
-        if (l.find_first_not_of(" \t") != std::string::npos)
-            return l;
-    return {};
-}
-
-} // namespace
 
 platform::ProcessResult ConversionRun::RunFastUpgrade(ConversionStep& step,
                                                       const platform::RunControl& control) {
@@ -91,7 +80,7 @@ platform::ProcessResult ConversionRun::RunFastUpgrade(ConversionStep& step,
     result = CommandRunner::Start(ToolCommandOf(step.upgradeCommand), &control);
     if (result.failure == platform::ProcessResult::Failure::None && result.exitStatus != 0 &&
         !result.stopped) {
-        const std::string first = FirstLine(result.output);
+        const std::string first = detail::FirstSaidLine(SplitLines(result.output));
         step.fastFailure = msg::UpgradeFailed(result.exitStatus, first);
     }
     result.output = text + result.output;

@@ -31,19 +31,14 @@ WorkersAllowed KitWorkersAllowed(Kit kit) {
         if (!in)
             continue;
         allowed.file = file;
-        const auto trimmed = [](const std::string& s) {
-            const auto from = s.find_first_not_of(" \t\r");
-            return from == std::string::npos
-                       ? std::string()
-                       : s.substr(from, s.find_last_not_of(" \t\r") + 1 - from);
-        };
         for (std::string raw; std::getline(in, raw);) {
             const auto eq = raw.find('=');
-            const std::string key = trimmed(raw.substr(0, eq));
+            const std::string key = detail::Trimmed(raw.substr(0, eq), " \t\r");
             if (eq == std::string::npos || key.empty() || key[0] == '#' ||
                 !detail::EqualsAsciiIgnoreCase(key, "MaxParallelWorkers"))
                 continue;
-            allowed.workers = std::max(1, std::atoi(trimmed(raw.substr(eq + 1)).c_str()));
+            allowed.workers =
+                std::max(1, std::atoi(detail::Trimmed(raw.substr(eq + 1), " \t\r").c_str()));
         }
         return allowed;
     }

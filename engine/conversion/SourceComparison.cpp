@@ -228,15 +228,10 @@ std::vector<NamedObject> ConversionRun::NamesTooLong(const ConversionStep& step)
         return {};
     const std::size_t longest = LongestNameBytes(settings_.Target);
     std::vector<NamedObject> named;
-    const auto trimmed = [](const std::string& s) {
-        const auto start = s.find_first_not_of(' ');
-        return start == std::string::npos ? std::string()
-                                          : s.substr(start, s.find_last_not_of(' ') + 1 - start);
-    };
     // A grant is named by its object, which is named on its own.
     for (const auto& o : *source)
-        if (o.type != NamedObject::Type::Grant && trimmed(o.name).size() > longest)
-            named.push_back({o.type, trimmed(o.name), trimmed(o.table)});
+        if (o.type != NamedObject::Type::Grant && detail::Trimmed(o.name).size() > longest)
+            named.push_back({o.type, detail::Trimmed(o.name), detail::Trimmed(o.table)});
     return named;
 }
 

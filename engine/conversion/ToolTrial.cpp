@@ -37,13 +37,6 @@ bool LoaderStatus(int status) {
            s == 0xC0000142u || s == 0xC0000417u;
 }
 
-std::string FirstLine(const LineList& lines) {
-    for (const auto& l : lines)
-        if (l.find_first_not_of(" \t") != std::string::npos)
-            return l;
-    return {};
-}
-
 } // namespace
 
 std::string ExpectedToolVersion(const std::string& tool) {
@@ -94,7 +87,7 @@ std::optional<UnstartableTool> JudgeToolTry(const std::string& tool, bool starte
     UnstartableTool u;
     u.tool = tool;
     u.status = exitStatus;
-    u.said = platform::ShownText(FirstLine(lines));
+    u.said = platform::ShownText(detail::FirstSaidLine(lines));
     const std::string version = PrintedVersion(lines);
     if (!started || timedOut || (version.empty() && LoaderStatus(exitStatus))) {
         u.cause = timedOut ? UnstartableTool::Cause::NoAnswer : UnstartableTool::Cause::DidNotStart;
