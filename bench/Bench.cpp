@@ -683,6 +683,44 @@ void WayDownBench(int megabytes, int rounds) {
                 Median(ours) / Median(pipe));
 }
 
+// `count` 3.0 databases of `megabytes` each to 5.0, one at a time: odslift-batch against the
+// same pipes (its own --dry-run's) in a bash loop, one after the other.
+void SeriesBench(const char* name, int count, int megabytes, int rounds) {
+    if (!RealKitsThere(name))
+        return;
+    RealWorkspace work;
+    fs::create_directories("dane");
+    for (int i = 0; i < count; ++i)
+        MakeRealFb3Database(work.dir / ("dane/s" + std::to_string(i) + ".fdb"),
+                            BigFb3Sql(megabytes));
+    std::string script;
+    for (const auto& l : BashPipelines("--to 5.0 dane"))
+        script += l + "\n";
+    WriteFile("pipes.sh", script);
+    if (BashPipelines("--to 5.0 dane").size() != static_cast<std::size_t>(count)) {
+        std::printf("%s: the plan did not list the %d pipelines\n", name, count);
+        return;
+    }
+    const std::string batch = ODSLIFT_BATCH;
+    std::vector<double> ours, loop;
+    for (int round = 0; round < rounds; ++round) {
+        // The two ways take turns in going first.
+        for (int way = 0; way < 2; ++way) {
+            fs::remove_all("wynik");
+            ::sync();
+            if ((way + round) % 2 == 0)
+                loop.push_back(RunTimed({"/bin/bash", "pipes.sh"}));
+            else
+                ours.push_back(
+                    RunTimed({"/bin/sh", "-c", "'" + batch + "' --to 5.0 dane > /dev/null 2>&1"}));
+        }
+    }
+    std::printf("%s: %d x %d MB 3.0 -> 5.0 one at a time, %s, %d rounds (min / median / max)\n"
+                "  odslift-batch %s  the same pipes in a bash loop %s  ratio %.3f\n",
+                name, count, megabytes, Machine().c_str(), rounds, Spread(ours).c_str(),
+                Spread(loop).c_str(), Median(ours) / Median(loop));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -706,6 +744,16 @@ int main(int argc, char** argv) {
     }
     if (what == "waydown") {
         WayDownBench(arg > 0 ? static_cast<int>(arg) : 100, 3);
+        return 0;
+    }
+    if (what == "single") {
+        // Goal: within 1.10 of the bare pipe.
+        SeriesBench("single", 1, arg > 0 ? static_cast<int>(arg) : 30, 7);
+        return 0;
+    }
+    if (what == "series") {
+        // Goal: within 1.05 of the bash loop.
+        SeriesBench("series", 20, arg > 0 ? static_cast<int>(arg) : 5, 3);
         return 0;
     }
     if (what == "fast") {

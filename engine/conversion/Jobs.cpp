@@ -1,9 +1,10 @@
 // The loop over a run's databases, one for every way they run. Each database in list order is
 // taken, its tools run, and it is settled. One by one, a database's step begins as its turn
 // comes (its head written first, so that it shows while the probe runs) and its tools run on the
-// host's thread. Side by side, every step begins before the first starts, the pipelines run on a
-// pool of threads fed largest source first, and each block is written in list order as its
-// pipeline ends.
+// host's thread; once they end, the next database's step begins and its tools start on a thread
+// of their own while this result is asked, and its block follows when this one is written.
+// Side by side, every step begins before the first starts, the pipelines run on a pool of threads
+// fed largest source first, and each block is written in list order as its pipeline ends.
 #include "conversion/Run.h"
 #include "odslift/ToolPaths.h"
 #include "platform/RunGuard.h"
@@ -15,12 +16,34 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <optional>
 
 namespace odslift {
 
 using Clock = std::chrono::steady_clock;
+
+namespace {
+
+struct Job {
+    ConversionStep step;
+    bool headWritten = false;
+    platform::ProcessResult result;
+    BackupProgress backup;
+    bool started = false, announced = false, done = false;
+    Clock::time_point start, end;
+    bool Runs() const { return step.run && !step.command.commandText.empty(); }
+};
+
+// One by one: the next database, its tools started on a thread of their own.
+struct Ahead {
+    int index = 0; // in the catalogue
+    Job job;
+    std::future<platform::ProcessResult> result;
+};
+
+} // namespace
 
 class ConversionRun::Jobs {
 public:
@@ -30,15 +53,6 @@ public:
     void Run();
 
 private:
-    struct Job {
-        ConversionStep step;
-        bool headWritten = false;
-        platform::ProcessResult result;
-        BackupProgress backup;
-        bool started = false, announced = false, done = false;
-        Clock::time_point start, end;
-        bool Runs() const { return step.run && !step.command.commandText.empty(); }
-    };
     // The selected paths in list order; side by side their steps begun as well.
     void Prepare();
     bool StopRequested() const { return r_.runner_.StopRequested(); }
@@ -55,7 +69,14 @@ private:
     bool WaitFor(Job& job);
     ToolRunResult Reported(Job& job);
     void SettleAlongside(Job& job);
-    bool RunAndSettleHere(const std::string& path);
+    bool RunAndSettleHere(int index);
+    void ShowProgressOf(const std::string& path);
+    // One by one: the next selected database after `index` begun, and its tools started on a
+    // thread of their own; AwaitAhead waits for them on the host's thread as RunHere would run
+    // them, and SettleAhead ends one that a stop left waiting.
+    void StartAhead(int index);
+    ToolRunResult AwaitAhead(Job& job);
+    void SettleAhead();
     void WriteHead(Job& job);
 
     ConversionRun& r_;
@@ -68,7 +89,8 @@ private:
     std::vector<long long> sizes_;   // the sources' sizes
     std::size_t next_ = 0;           // in order_
     platform::RunControl control_;
-    RunProgress progress_; // one by one: what the keep-alive calls report
+    RunProgress progress_;       // one by one: what the keep-alive calls report
+    std::optional<Ahead> ahead_; // one by one: the next database, started early
     std::mutex m_;
     std::condition_variable cv_;
 };
@@ -105,8 +127,7 @@ void ConversionRun::Jobs::WriteHead(Job& job) {
         r_.host_.AppendLog(l);
 }
 
-void ConversionRun::Jobs::BeginHere(Job& job) {
-    const std::string path = job.step.path;
+void ConversionRun::Jobs::ShowProgressOf(const std::string& path) {
     progress_.database = summary_.taken;
     progress_.databases = std::max(progress_.databases, summary_.taken);
     progress_.path = path;
@@ -114,6 +135,11 @@ void ConversionRun::Jobs::BeginHere(Job& job) {
     progress_.sourceBytes = std::max(0LL, platform::FileSize(path));
     progress_.databaseStart = Clock::now();
     progress_.phase = {};
+}
+
+void ConversionRun::Jobs::BeginHere(Job& job) {
+    const std::string path = job.step.path;
+    ShowProgressOf(path);
     // The head before the probe, so it shows while the probe runs.
     WriteHead(job);
     job.step = r_.BeginStep(path);
@@ -290,18 +316,94 @@ void ConversionRun::Jobs::SettleAlongside(Job& job) {
               job.done ? std::chrono::duration<double>(job.end - job.start).count() : 0, summary_);
 }
 
-// One by one: the database's step begun, its tools run on this thread, and it settled; false
-// when the run stops there.
-bool ConversionRun::Jobs::RunAndSettleHere(const std::string& path) {
+// One by one: the database's step begun (or its tools waited for, when they started early), its
+// tools run on this thread, the next database started, and this one settled; false when the run
+// stops there.
+bool ConversionRun::Jobs::RunAndSettleHere(int index) {
     Job job;
-    job.step.path = path;
+    ToolRunResult run;
     ++summary_.taken;
-    BeginHere(job);
-    const auto started = Clock::now();
-    const ToolRunResult run = RunHere(job);
-    r_.Settle(job.step, run, std::chrono::duration<double>(Clock::now() - started).count(),
-              summary_);
+    if (ahead_ && ahead_->index == index) {
+        run = AwaitAhead(job);
+    } else {
+        job.step.path = r_.parts_.catalogue.Entry(index).Path();
+        BeginHere(job);
+        job.start = Clock::now();
+        run = RunHere(job);
+        job.end = Clock::now();
+    }
+    if (!run.stopped && !StopRequested())
+        StartAhead(index);
+    r_.Settle(job.step, run, std::chrono::duration<double>(job.end - job.start).count(), summary_);
     return !run.stopped && !StopRequested();
+}
+
+void ConversionRun::Jobs::StartAhead(int index) {
+    const TDatabaseCatalogue& catalogue = r_.parts_.catalogue;
+    int next = index + 1;
+    while (next < catalogue.Count() && !catalogue.Entry(next).Selected())
+        ++next;
+    if (next >= catalogue.Count())
+        return;
+    Ahead& a = ahead_.emplace();
+    a.index = next;
+    a.job.step = r_.BeginStep(catalogue.Entry(next).Path());
+    if (!a.job.Runs())
+        return;
+    a.job.start = Clock::now();
+    a.job.started = true;
+    ConversionStep& step = a.job.step;
+    a.result = std::async(std::launch::async, [this, &step] {
+        return step.fast ? r_.RunFastUpgrade(step, control_)
+                         : CommandRunner::Start(ToolCommandOf(step.command.commandText,
+                                                              step.command.environmentAdditions),
+                                                &control_);
+    });
+}
+
+// The early job's block as its turn comes, and its tools waited for with the keep-alive calls and
+// the progress that a run on this thread reports.
+ToolRunResult ConversionRun::Jobs::AwaitAhead(Job& job) {
+    Ahead& a = *ahead_;
+    ShowProgressOf(a.job.step.path);
+    WriteHead(a.job);
+    for (const auto& l : a.job.step.notes)
+        r_.host_.AppendLog(l);
+    if (r_.parts_.hooks.OnStepStart && a.job.step.run)
+        r_.parts_.hooks.OnStepStart(a.job.step.path);
+    ToolRunResult run;
+    if (a.job.Runs()) {
+        const ProgressWatch watch{&progress_, a.job.step.command.workingPath,
+                                  a.job.step.command.backupLogPath};
+        progress_.databaseStart = a.job.start;
+        run = r_.runner_.RunOperation(
+            [&a](const platform::RunControl& control) {
+                while (a.result.wait_for(std::chrono::milliseconds(30)) !=
+                       std::future_status::ready)
+                    if (control.keepAlive)
+                        control.keepAlive();
+                return a.result.get();
+            },
+            true, nullptr, &watch);
+        a.job.end = Clock::now();
+    } else {
+        run = Reported(a.job);
+        a.job.start = a.job.end = Clock::now();
+    }
+    job = std::move(a.job);
+    ahead_.reset();
+    return run;
+}
+
+// A stop while a result was asked ended the early job's tools too: they are waited for and the
+// job settled, so that what it wrote goes as any stopped step's does.
+void ConversionRun::Jobs::SettleAhead() {
+    if (!ahead_)
+        return;
+    Job job;
+    ++summary_.taken;
+    const ToolRunResult run = AwaitAhead(job);
+    r_.Settle(job.step, run, std::chrono::duration<double>(job.end - job.start).count(), summary_);
 }
 
 void ConversionRun::Jobs::Run() {
@@ -326,14 +428,18 @@ void ConversionRun::Jobs::Run() {
             SettleAlongside(list_[static_cast<std::size_t>(i)]);
             continue;
         }
-        if (i >= catalogue.Count() || !catalogue.Entry(i).Selected())
+        // A database started early is the next to settle, whatever the list says now.
+        if (ahead_)
+            i = ahead_->index;
+        else if (i >= catalogue.Count() || !catalogue.Entry(i).Selected())
             continue;
         // After a stop no database starts.
-        if (StopRequested() || !RunAndSettleHere(catalogue.Entry(i).Path())) {
+        if (StopRequested() || !RunAndSettleHere(i)) {
             summary_.stopped = true;
             break;
         }
     }
+    SettleAhead();
     if (pool)
         pool->Join();
     summary_.stopped |= alongside_ && StopRequested();

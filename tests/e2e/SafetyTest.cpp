@@ -624,6 +624,50 @@ TEST_F(Safety, AStopDuringTheCheckCallsNothingWrong) {
     EXPECT_FALSE(fs::exists("wynik/pelna.fdb.nieudana"));
 }
 
+// One by one, the next database's pipe runs while the previous result is asked, and its block
+// still follows that result's. A stop then ends both: the result stays, not checked, and the
+// next one's half-written output goes as a stopped step's does.
+TEST_F(Safety, TheNextPipeRunsWhileAResultIsAskedAndAStopEndsBoth) {
+    MakeStandInDatabase("a.fdb", 13, 1, "aaa\n");
+    MakeStandInDatabase("b.fdb", 13, 1, "bbb\n");
+    AddFiles(*engine, host, {"a.fdb", "b.fdb"});
+    engine->Settings.VerifyResults = true;
+    // Every tool takes 2 s to start, so a's check lasts long enough to see b's pipe beside it.
+    ScopedEnv slow("ODSLIFT_STANDIN_SLEEP_MS", std::string("2000"));
+    auto toolOfB = [&] {
+        for (const int pid : ProcessesIn(work.Path()))
+            if (ReadFile("/proc/" + std::to_string(pid) + "/cmdline").find("b.fdb") !=
+                std::string::npos)
+                return true;
+        return false;
+    };
+    bool aWritten = false, bBesideA = false;
+    host.onAppendLog = [&](const std::string& text) {
+        aWritten |= text.find("gbak:") != std::string::npos;
+    };
+    host.onKeepAlive = [&](const RunProgress&) {
+        if (aWritten && !bBesideA && host.LogText().find("Konwersja: b.fdb") == std::string::npos &&
+            toolOfB()) {
+            bBesideA = true;
+            engine->RequestStop();
+        }
+    };
+    StartConversion(*engine, host);
+    const std::string log = host.LogText();
+    EXPECT_TRUE(bBesideA) << log;
+    const auto aCheck = log.find("Nie sprawdzono: a.fdb: zatrzymano w trakcie sprawdzania");
+    const auto bHead = log.find("Konwersja: b.fdb");
+    ASSERT_NE(aCheck, std::string::npos) << log;
+    ASSERT_NE(bHead, std::string::npos) << log;
+    EXPECT_LT(log.find("Konwersja: a.fdb"), bHead) << log;
+    EXPECT_THAT(log, HasSubstr("Konwersja przerwana przez użytkownika.")) << log;
+    EXPECT_TRUE(ProcessesIn(work.Path()).empty());
+    EXPECT_EQ(StandInData("wynik/a.fdb"), "aaa\n");
+    EXPECT_FALSE(fs::exists("wynik/b.fdb"));
+    EXPECT_FALSE(fs::exists("wynik/b.fdb" + std::string(InProgressSuffix)));
+    EXPECT_EQ(StandInData("b.fdb"), "bbb\n");
+}
+
 // A way down is counted and held against its source whether or not the check was asked for: a
 // stop during that says the result is not checked, never plainly that it converted.
 TEST_F(Safety, AStopAfterAWayDownLeavesItNotChecked) {
