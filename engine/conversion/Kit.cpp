@@ -58,11 +58,11 @@ std::optional<std::pair<WorkersAllowed, int>> OneWorkerOnManyCores() {
 int WorkersFor(int jobs) {
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     const int each = std::max(1, cores / std::max(1, jobs));
-    // Half of a job's cores, and two where it has two or three: the backup beside the restore
-    // keeps a core busy, and more workers than that made the restore slower, not faster
-    // (measured on 8 cores: a 500 MB database of six indices 7.6 s with 4 workers, 8.6 s with 8;
-    // a 220 MB one of wide rows 1.8 s with 4, 2.7 s with 8, 1.9 s with none).
-    const int workers = std::max(std::min(2, each), each / 2);
+    // Two where a job has two cores or more: a restore fed by a pipe was fastest with two workers
+    // on every machine measured, and more made it slower, with all of them slower than none
+    // (8 cores, 500 MB of six indices: none 10.5 s, 2 7.7 s, 4 7.6 s, 8 8.6 s; 15 cores, 824 MB
+    // of nine indices: none 11.7 s, 2 8.8 s, 3 9.5 s, 4 9.8 s, 7 12.4 s, 15 14.8 s).
+    const int workers = std::min(2, each);
     return std::min(workers, KitWorkersAllowed(Kits.back().kit).workers);
 }
 

@@ -29,9 +29,9 @@ void ReportMissingKit(CommandRunner& runner, IEngineHost& host, ToolTrial& trial
 std::vector<UnstartableTool> TryKitTools(ToolTrial& trial, std::optional<TargetVersion> only = {},
                                          const std::function<void()>& waiting = {});
 
-// The workers of each 5.0 gbak of a run of `jobs` side by side: half of the cores each job has
-// (two where it has two or three, one where it has one), so that jobs × workers never exceeds
-// the cores, and at most what the kit allows.
+// The workers of each 5.0 gbak of a run of `jobs` side by side: two where each job has two of
+// the cores or more, else one, so that jobs × workers never exceeds the cores, and at most what
+// the kit allows.
 int WorkersFor(int jobs);
 
 // The tools a pair needs beside its pipe's: a way down is held against its source's metadata,

@@ -163,9 +163,9 @@ TEST_F(RealKit, EveryUpgradePairKeepsRowsAndText) {
     }
 }
 
-// 5.0's restore (and a 5.0 source's backup) run with the machine's cores as workers, shared among
-// the jobs and within what the kit's engine allows; every row of a database of many tables, blobs
-// and indices comes back, and the result check holds with workers as without.
+// 5.0's restore (and a 5.0 source's backup) run with workers, two for each job that has two of
+// the machine's cores, and within what the kit's engine allows; every row of a database of many
+// tables, blobs and indices comes back, and the result check holds with workers as without.
 TEST_F(RealKit, ParallelWorkersRestoreEveryRow) {
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     if (cores < 2)
@@ -208,9 +208,8 @@ TEST_F(RealKit, ParallelWorkersRestoreEveryRow) {
                 Shell("'" + std::string(ODSLIFT_BATCH) + "' --to 5.0 --jobs " +
                           std::to_string(jobs) + " --dry-run '" + db + "' 2>&1",
                       &status);
-            // Half of each job's cores, two where it has two or three: never more than the cores.
-            const int each = cores / jobs;
-            const int workers = std::max(std::min(2, each), each / 2);
+            // Two for each job that has two cores or more: never more than the cores.
+            const int workers = std::min(2, cores / jobs);
             ASSERT_LE(workers * jobs, cores);
             const std::string par = " -par " + std::to_string(workers);
             const auto pipe = plan.find("stdout|");
