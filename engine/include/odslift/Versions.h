@@ -26,10 +26,10 @@ struct KitRow {
 };
 
 inline constexpr std::array<KitRow, 4> Kits = {{
-    {Kit::Fb25, "2_5", "2.5", false},
-    {Kit::Fb30, "3_0", "3.0", false},
-    {Kit::Fb40, "4_0", "4.0", false},
-    {Kit::Fb50, "5_0", "5.0", true},
+    {.kit = Kit::Fb25, .folder = "2_5", .version = "2.5", .parallelWorkers = false},
+    {.kit = Kit::Fb30, .folder = "3_0", .version = "3.0", .parallelWorkers = false},
+    {.kit = Kit::Fb40, .folder = "4_0", .version = "4.0", .parallelWorkers = false},
+    {.kit = Kit::Fb50, .folder = "5_0", .version = "5.0", .parallelWorkers = true},
 }};
 
 // The generations a probe tells apart, the kit whose gbak backs each up (Firebird 1.x and 2.x
@@ -44,13 +44,20 @@ struct GenerationRow {
     int odsMajor, odsMinor;
 };
 
+// clang-format off
 inline constexpr std::array<GenerationRow, 5> Generations = {{
-    {VersionCode::Fb1, "ODS 10", Kit::Fb25, false, 10, 0},
-    {VersionCode::Fb2, "ODS 11", Kit::Fb25, false, 11, 0},
-    {VersionCode::Fb3, "ODS 12", Kit::Fb30, true, 12, 0},
-    {VersionCode::Fb4, "ODS 13.0", Kit::Fb40, true, 13, 0},
-    {VersionCode::Fb5, "ODS 13.1", Kit::Fb50, true, 13, 1},
+    {.code = VersionCode::Fb1, .ods = "ODS 10", .readBy = Kit::Fb25, .metadataInUtf8 = false,
+     .odsMajor = 10, .odsMinor = 0},
+    {.code = VersionCode::Fb2, .ods = "ODS 11", .readBy = Kit::Fb25, .metadataInUtf8 = false,
+     .odsMajor = 11, .odsMinor = 0},
+    {.code = VersionCode::Fb3, .ods = "ODS 12", .readBy = Kit::Fb30, .metadataInUtf8 = true,
+     .odsMajor = 12, .odsMinor = 0},
+    {.code = VersionCode::Fb4, .ods = "ODS 13.0", .readBy = Kit::Fb40, .metadataInUtf8 = true,
+     .odsMajor = 13, .odsMinor = 0},
+    {.code = VersionCode::Fb5, .ods = "ODS 13.1", .readBy = Kit::Fb50, .metadataInUtf8 = true,
+     .odsMajor = 13, .odsMinor = 1},
 }};
+// clang-format on
 
 // The one rule from an ODS to a generation, for the probe and the result check alike: the last
 // row of that major at or below its minor. A minor not known (a newer gstat names only the
@@ -90,8 +97,17 @@ constexpr VersionCode GenerationOfOds(std::string_view text) {
     return GenerationOfOds(*major, minor);
 }
 
-// A value per generation, in the order of the rows above.
-template <typename T> using PerGeneration = std::array<T, Generations.size()>;
+// A value per generation, in the order of the rows above. It is written whole: a list with a
+// value fewer or more does not compile, so a new generation's value must be given in every row.
+template <typename T> struct PerGeneration {
+    std::array<T, Generations.size()> values;
+    template <typename... V>
+    requires(sizeof...(V) == Generations.size()) constexpr PerGeneration(V... v)
+        : values{static_cast<T>(v)...} {}
+    constexpr const T& operator[](std::size_t i) const { return values[i]; }
+    constexpr auto begin() const { return values.begin(); }
+    constexpr auto end() const { return values.end(); }
+};
 
 // The targets. For every generation: the suffix of the restoring gbak's name in the target's kit
 // ("30" for 2_5/bin/gbak30), whether such a database is listed disabled, and whether its restore
@@ -127,68 +143,70 @@ struct TargetRow {
     // gbak, run over the source version's engine, writes a backup in the target's format, and
     // the target's plain gbak restores it. It lies in the source's kit as gbak<suffix>
     // ("5_0/bin/gbak30"); empty where the target's own restore reads the source's backup.
-    PerGeneration<std::string_view> backupByTargetSuffix = {};
+    PerGeneration<std::string_view> backupByTargetSuffix;
 };
 
 inline constexpr std::array<TargetRow, 4> Targets = {{
-    {TargetVersion::Fb25,
-     Kit::Fb25,
-     VersionCode::Fb2,
-     {"", "", "30", "40", "50"},
-     {false, false, false, true, true},
-     {true, false, true, true, true},
-     "",
-     false,
-     false,
-     false,
-     false,
-     false,
-     false,
-     VersionCode::Unknown,
-     {"", "", "25", "", ""}},
-    {TargetVersion::Fb30,
-     Kit::Fb30,
-     VersionCode::Fb3,
-     {"", "", "", "40", "50"},
-     {},
-     {},
-     "security3.fdb",
-     false,
-     false,
-     false,
-     true,
-     true,
-     false,
-     VersionCode::Unknown,
-     {"", "", "", "30", "30"}},
-    {TargetVersion::Fb40,
-     Kit::Fb40,
-     VersionCode::Fb4,
-     {"", "", "", "", ""},
-     {},
-     {},
-     "security4.fdb",
-     true,
-     true,
-     false,
-     true,
-     true,
-     false,
-     VersionCode::Unknown},
-    {TargetVersion::Fb50,
-     Kit::Fb50,
-     VersionCode::Fb5,
-     {"", "", "", "", ""},
-     {},
-     {},
-     "security5.fdb",
-     true,
-     true,
-     true,
-     true,
-     true,
-     true,
-     VersionCode::Fb4},
+    {.target = TargetVersion::Fb25,
+     .kit = Kit::Fb25,
+     .writes = VersionCode::Fb2,
+     .restoreSuffix = {"", "", "30", "40", "50"},
+     .disabled = {false, false, false, true, true},
+     .needsServerPassword = {true, false, true, true, true},
+     .securityDatabase = "",
+     .udfOffByDefault = false,
+     .dialect1ForCompatibility = false,
+     .listsKeywords = false,
+     .functionsHaveEngines = false,
+     .ddlTriggers = false,
+     .partialIndices = false,
+     .upgradesInPlace = VersionCode::Unknown,
+     .backupByTargetSuffix = {"", "", "25", "", ""}},
+    {.target = TargetVersion::Fb30,
+     .kit = Kit::Fb30,
+     .writes = VersionCode::Fb3,
+     .restoreSuffix = {"", "", "", "40", "50"},
+     .disabled = {false, false, false, false, false},
+     .needsServerPassword = {false, false, false, false, false},
+     .securityDatabase = "security3.fdb",
+     .udfOffByDefault = false,
+     .dialect1ForCompatibility = false,
+     .listsKeywords = false,
+     .functionsHaveEngines = true,
+     .ddlTriggers = true,
+     .partialIndices = false,
+     .upgradesInPlace = VersionCode::Unknown,
+     .backupByTargetSuffix = {"", "", "", "30", "30"}},
+    {.target = TargetVersion::Fb40,
+     .kit = Kit::Fb40,
+     .writes = VersionCode::Fb4,
+     .restoreSuffix = {"", "", "", "", ""},
+     .disabled = {false, false, false, false, false},
+     .needsServerPassword = {false, false, false, false, false},
+     .securityDatabase = "security4.fdb",
+     .udfOffByDefault = true,
+     .dialect1ForCompatibility = true,
+     .listsKeywords = false,
+     .functionsHaveEngines = true,
+     .ddlTriggers = true,
+     .partialIndices = false,
+     .upgradesInPlace = VersionCode::Unknown,
+     .backupByTargetSuffix = {"", "", "", "", ""}},
+    {.target = TargetVersion::Fb50,
+     .kit = Kit::Fb50,
+     .writes = VersionCode::Fb5,
+     .restoreSuffix = {"", "", "", "", ""},
+     .disabled = {false, false, false, false, false},
+     .needsServerPassword = {false, false, false, false, false},
+     .securityDatabase = "security5.fdb",
+     .udfOffByDefault = true,
+     .dialect1ForCompatibility = true,
+     .listsKeywords = true,
+     .functionsHaveEngines = true,
+     .ddlTriggers = true,
+     .partialIndices = true,
+     .upgradesInPlace = VersionCode::Fb4,
+     .backupByTargetSuffix = {"", "", "", "", ""}},
 }};
 
 inline constexpr int TargetCount = static_cast<int>(Targets.size());
@@ -271,7 +289,6 @@ inline std::optional<TargetVersion> TargetOfText(std::string_view text) {
     return std::nullopt;
 }
 
-// "2.5, 3.0, 4.0 or 5.0".
 // "2_5, 3_0, 4_0 and 5_0": every kit's folder, the last joined by `last`.
 inline std::string KitFolderList(const char* last) {
     std::string folders;
@@ -280,6 +297,7 @@ inline std::string KitFolderList(const char* last) {
     return folders;
 }
 
+// "2.5, 3.0, 4.0 or 5.0": every target's version.
 inline std::string TargetList() {
     std::string list;
     for (std::size_t i = 0; i < Targets.size(); ++i) {
