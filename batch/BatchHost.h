@@ -24,7 +24,6 @@ public:
     void AppendLog(const std::string& text) override;
     void ProcessPendingEvents() override {}
     void SetBusy(bool) override {}
-    void SetWaitCursor(bool) override {}
     void ShowMessageBox(const std::string& caption, const std::string& text,
                         MessageIcon icon) override;
     void KeepAlive(const RunProgress& p) override;

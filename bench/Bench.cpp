@@ -94,7 +94,7 @@ double RunTimed(const std::vector<std::string>& args, long* peakKb = nullptr) {
     return Seconds(start, Clock::now());
 }
 
-struct NullHost : IEngineHost {
+struct NullHost : form::IWindowHost {
     void AppendLog(const std::string&) override {}
     void ProcessPendingEvents() override {}
     void SetBusy(bool) override {}

@@ -101,7 +101,7 @@ void TMainFormLogic::FormCreate() {
         engine_.ReportUnfinishedResults();
         engine_.ReportLeftovers(false);
         engine_.RecoverInterruptedTransfers(false);
-        window::ScanProgramFolders(engine_, *this);
+        form::ScanProgramFolders(engine_, *this);
     } catch (...) {
     }
     UpdateCheckedCount();
@@ -142,13 +142,13 @@ void TMainFormLogic::BitBtnExecuteClick() {
         RequestStop();
         return;
     }
-    RunWithStopButton([this] { window::StartConversion(engine_, *this, OpenFolder); });
+    RunWithStopButton([this] { form::StartConversion(engine_, *this, OpenFolder); });
 }
 
 void TMainFormLogic::CheckSelectedClick() {
     if (converting_)
         return; // one run at a time; the button stops the one that runs
-    RunWithStopButton([this] { window::StartTrial(engine_, *this); });
+    RunWithStopButton([this] { form::StartTrial(engine_, *this); });
 }
 
 void TMainFormLogic::RunWithStopButton(const std::function<void()>& run) {
@@ -245,20 +245,20 @@ void TMainFormLogic::AddFilesClick() {
     const std::vector<std::string> paths = view_.PickFiles();
     if (!paths.empty()) {
         ClearOutcomes();
-        window::AddFiles(engine_, *this, paths);
+        form::AddFiles(engine_, *this, paths);
     }
 }
 
 void TMainFormLogic::AddFolderTreeClick() {
     if (const auto folder = view_.PickFolder()) {
         ClearOutcomes();
-        window::AddFolderTree(engine_, *this, *folder);
+        form::AddFolderTree(engine_, *this, *folder);
     }
 }
 
 void TMainFormLogic::AddProgramFoldersClick() {
     ClearOutcomes();
-    window::ScanProgramFolders(engine_, *this);
+    form::ScanProgramFolders(engine_, *this);
 }
 
 void TMainFormLogic::MenuItemCheckAllClick() {

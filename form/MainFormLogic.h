@@ -5,6 +5,7 @@
 
 #include "IMainView.h"
 #include "Layout.h"
+#include "WindowFlows.h"
 #include "odslift/Engine.h"
 #include "odslift/IEngineHost.h"
 
@@ -15,7 +16,7 @@
 
 namespace odslift::form {
 
-class TMainFormLogic : public IEngineHost {
+class TMainFormLogic : public IWindowHost {
 public:
     TMainFormLogic(IMainView& view, std::string programFolder);
     TMainFormLogic(const TMainFormLogic&) = delete;

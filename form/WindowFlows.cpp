@@ -4,11 +4,11 @@
 #include "odslift/Words.h"
 #include "platform/Platform.h"
 
-namespace odslift::window {
+namespace odslift::form {
 namespace {
 
 // A stop asked for ends one run only: the tools that run after it run to their end.
-void RunPrepared(Engine& engine, IEngineHost& host, const RunMode& mode,
+void RunPrepared(Engine& engine, IWindowHost& host, const RunMode& mode,
                  const std::function<void()>& after) {
     engine.ResetStop();
     struct StopReset {
@@ -30,7 +30,7 @@ void RunPrepared(Engine& engine, IEngineHost& host, const RunMode& mode,
 
 } // namespace
 
-void StartConversion(Engine& engine, IEngineHost& host,
+void StartConversion(Engine& engine, IWindowHost& host,
                      const std::function<void(const std::string&)>& openFolder) {
     RunPrepared(engine, host, runmodes::Converting, [&] {
         // The folder that was written, wherever the program itself lies.
@@ -39,11 +39,11 @@ void StartConversion(Engine& engine, IEngineHost& host,
     });
 }
 
-void StartTrial(Engine& engine, IEngineHost& host) {
+void StartTrial(Engine& engine, IWindowHost& host) {
     RunPrepared(engine, host, runmodes::MetadataTrial, {});
 }
 
-void AddFiles(Engine& engine, IEngineHost& host, const std::vector<std::string>& paths) {
+void AddFiles(Engine& engine, IWindowHost& host, const std::vector<std::string>& paths) {
     std::vector<NotAdded> notAdded;
     {
         const WaitCursor cursor(host);
@@ -53,16 +53,16 @@ void AddFiles(Engine& engine, IEngineHost& host, const std::vector<std::string>&
         host.ShowMessageBox(msg::AddFailedCaption(), msg::NotAddedText(file), MessageIcon::Warning);
 }
 
-void AddFolderTree(Engine& engine, IEngineHost& host, const std::string& folder) {
+void AddFolderTree(Engine& engine, IWindowHost& host, const std::string& folder) {
     const WaitCursor cursor(host);
     engine.AddFolderTree(folder);
 }
 
-void ScanProgramFolders(Engine& engine, IEngineHost& host) {
+void ScanProgramFolders(Engine& engine, IWindowHost& host) {
     {
         const WaitCursor cursor(host);
         engine.ScanProgramFolders();
     }
 }
 
-} // namespace odslift::window
+} // namespace odslift::form

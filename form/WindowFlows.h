@@ -10,17 +10,41 @@
 #include <string>
 #include <vector>
 
-namespace odslift::window {
+namespace odslift::form {
+
+// What the window's commands need of a window beyond what the engine tells it while it works.
+class IWindowHost : public IEngineHost {
+public:
+    virtual void SetWaitCursor(bool on) = 0;
+};
+
+// Holds the wait cursor for a scope, restoring it on every path.
+class WaitCursor {
+public:
+    explicit WaitCursor(IWindowHost& host) : host_(host) { host_.SetWaitCursor(true); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+    ~WaitCursor() {
+        try {
+            host_.SetWaitCursor(false);
+        } catch (...) {
+            // A cursor that cannot be restored must not hide the failure that brought us here.
+        }
+    }
+
+private:
+    IWindowHost& host_;
+};
 
 // "Konwertuj": the run prepared (a refusal in a box), run, and the folder that was written opened
 // by `openFolder`.
-void StartConversion(Engine& engine, IEngineHost& host,
+void StartConversion(Engine& engine, IWindowHost& host,
                      const std::function<void(const std::string&)>& openFolder);
 // "Sprawdź zaznaczone bazy": the trial of the metadata (a refusal in a box).
-void StartTrial(Engine& engine, IEngineHost& host);
+void StartTrial(Engine& engine, IWindowHost& host);
 // The file dialog's files, each that could not be added named in a box.
-void AddFiles(Engine& engine, IEngineHost& host, const std::vector<std::string>& paths);
-void AddFolderTree(Engine& engine, IEngineHost& host, const std::string& folder);
-void ScanProgramFolders(Engine& engine, IEngineHost& host);
+void AddFiles(Engine& engine, IWindowHost& host, const std::vector<std::string>& paths);
+void AddFolderTree(Engine& engine, IWindowHost& host, const std::string& folder);
+void ScanProgramFolders(Engine& engine, IWindowHost& host);
 
-} // namespace odslift::window
+} // namespace odslift::form

@@ -15,7 +15,7 @@ using namespace odslift;
 
 namespace {
 
-class PrintingHost : public IEngineHost {
+class PrintingHost : public form::IWindowHost {
 public:
     void AppendLog(const std::string& text) override {
         std::printf("%s\n", text.c_str());
@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     engine.SetTarget(
         TargetNumbered(argc > 1 ? std::atoi(argv[1]) : 3).value_or(TargetVersion::Fb50));
     engine.ReportMissingKit();
-    window::ScanProgramFolders(engine, host);
-    window::StartConversion(engine, host, {});
+    form::ScanProgramFolders(engine, host);
+    form::StartConversion(engine, host, {});
     return 0;
 }

@@ -382,23 +382,11 @@ int OdsMajorOf(const std::string& path) {
 }
 
 void StartConversion(Engine& engine, RecordingHost& host) {
-    window::StartConversion(engine, host,
-                            [&host](const std::string& f) { host.opened.push_back(f); });
+    form::StartConversion(engine, host,
+                          [&host](const std::string& f) { host.opened.push_back(f); });
 }
-void StartConversion(Engine& engine, IEngineHost& host) {
-    window::StartConversion(engine, host, {});
-}
-void StartTrial(Engine& engine, IEngineHost& host) {
-    window::StartTrial(engine, host);
-}
-void AddFiles(Engine& engine, IEngineHost& host, const std::vector<std::string>& paths) {
-    window::AddFiles(engine, host, paths);
-}
-void AddFolderTree(Engine& engine, IEngineHost& host, const std::string& folder) {
-    window::AddFolderTree(engine, host, folder);
-}
-void ScanProgramFolders(Engine& engine, IEngineHost& host) {
-    window::ScanProgramFolders(engine, host);
+void StartConversion(Engine& engine, form::IWindowHost& host) {
+    form::StartConversion(engine, host, {});
 }
 
 void KitWorkspace::LayOut() {

@@ -3,6 +3,7 @@
 // the stand-in kit and real Firebird 3 databases.
 #pragma once
 
+#include "form/WindowFlows.h"
 #include "odslift/Engine.h"
 #include "odslift/IEngineHost.h"
 
@@ -24,7 +25,7 @@ struct MessageBoxCall {
     MessageIcon icon;
 };
 
-class RecordingHost : public IEngineHost {
+class RecordingHost : public form::IWindowHost {
 public:
     void AppendLog(const std::string& text) override;
     void ProcessPendingEvents() override;
@@ -180,12 +181,10 @@ struct FakeProbe {
 
 // The window's commands, as the form runs them over an engine: refusals and files that could
 // not be added in boxes, the wait cursor, the folder opened after a run (into host.opened).
+// The others (StartTrial, AddFiles, AddFolderTree, ScanProgramFolders) are the form's own,
+// found by the host's type.
 void StartConversion(Engine& engine, RecordingHost& host);
-void StartConversion(Engine& engine, IEngineHost& host);
-void StartTrial(Engine& engine, IEngineHost& host);
-void AddFiles(Engine& engine, IEngineHost& host, const std::vector<std::string>& paths);
-void AddFolderTree(Engine& engine, IEngineHost& host, const std::string& folder);
-void ScanProgramFolders(Engine& engine, IEngineHost& host);
+void StartConversion(Engine& engine, form::IWindowHost& host);
 
 // A working folder with the stand-in kit in it, the interpreter as COMSPEC, and an engine
 // whose program folder it is; the folder-browser call is recorded instead of made.

@@ -296,7 +296,7 @@ private slots:
         QCOMPARE(list->count(), 0);
         MakeStandInDatabase("a.fdb", 11, 2);
         MakeStandInDatabase("b.fdb", 13, 1);
-        window::ScanProgramFolders(form->Engine(), form->Logic()); // both checked
+        form::ScanProgramFolders(form->Engine(), form->Logic()); // both checked
         QCOMPARE(list->count(), 2);
         QTest::mouseClick(list->viewport(), Qt::RightButton, {}, QPoint(50, 5));
         QCOMPARE(form->Engine().Catalogue.CheckedCount(), 0);

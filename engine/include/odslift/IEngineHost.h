@@ -42,7 +42,6 @@ public:
     virtual void ProcessPendingEvents() = 0;
     // Nested: the busy state ends with the SetBusy(false) matching the first SetBusy(true).
     virtual void SetBusy(bool on) = 0;
-    virtual void SetWaitCursor(bool on) = 0;
     // Modal to the whole application; returns when the box is closed.
     virtual void ShowMessageBox(const std::string& caption, const std::string& text,
                                 MessageIcon icon) = 0;
@@ -58,24 +57,6 @@ public:
     // While a scan probes its files side by side, every few tens of milliseconds on the thread
     // that started it: `done` of `total` probed. A window shows it and handles its events here.
     virtual void ScanProgress(int done, int total) { (void)done, (void)total; }
-};
-
-// Holds the wait cursor for a scope, restoring it on every path.
-class WaitCursor {
-public:
-    explicit WaitCursor(IEngineHost& host) : host_(host) { host_.SetWaitCursor(true); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-    ~WaitCursor() {
-        try {
-            host_.SetWaitCursor(false);
-        } catch (...) {
-            // A cursor that cannot be restored must not hide the failure that brought us here.
-        }
-    }
-
-private:
-    IEngineHost& host_;
 };
 
 } // namespace odslift
