@@ -249,7 +249,7 @@ std::optional<int> BatchJob::CheckReportName() {
         std::string why;
         std::vector<std::string> sources = o_.paths;
         for (int i = 0; i < engine_.Catalogue.Count(); ++i)
-            sources.push_back(platform::FullPath(engine_.Catalogue.Entry(i).Path()));
+            sources.push_back(platform::FullPath(engine_.Catalogue.Entry(i).Path));
         const auto reportId = platform::IdentityOf(reportFile_);
         for (const auto& src : sources)
             if (reportId && platform::FileExists(src) && platform::IdentityOf(src) == reportId) {

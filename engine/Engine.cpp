@@ -130,12 +130,8 @@ RunPlan Engine::PlanRun(bool copyUsersOn, bool lockHeldHere, int jobs) {
     for (int i = 0; i < Catalogue.Count(); ++i) {
         const auto& e = Catalogue.Entry(i);
         if (!e.Enabled)
-            plan.skips.push_back({PlanSkip::Cause::DisabledUnderTarget,
-                                  e.Path(),
-                                  NameProblem::None,
-                                  {},
-                                  {},
-                                  e.Code});
+            plan.skips.push_back(
+                {PlanSkip::Cause::DisabledUnderTarget, e.Path, NameProblem::None, {}, {}, e.Code});
         else
             plan.needsServerPassword |= NeedsServerPassword(Settings.Target, e.Code);
     }
@@ -147,7 +143,7 @@ RunPlan Engine::PlanRun(bool copyUsersOn, bool lockHeldHere, int jobs) {
     run.SetJobs(jobs);
     for (int i = 0; i < Catalogue.Count(); ++i)
         if (Catalogue.Entry(i).Selected())
-            plan.steps.push_back(run.PlanStep(Catalogue.Entry(i).Path()));
+            plan.steps.push_back(run.PlanStep(Catalogue.Entry(i).Path));
     plan.transfer = PlanTransfer(plan);
     return plan;
 }

@@ -75,7 +75,7 @@ void TMainFormLogic::CheckListBoxFilesSelected(int row) {
     selectedRow_ = row;
     std::string line;
     if (row >= 0 && row < engine_.Catalogue.Count()) {
-        const auto o = outcomes_.find(engine_.Catalogue.Entry(row).Path());
+        const auto o = outcomes_.find(engine_.Catalogue.Entry(row).Path);
         if (o != outcomes_.end())
             line = o->second.why.empty() ? o->second.label : o->second.label + ": " + o->second.why;
     }
@@ -376,16 +376,21 @@ void TMainFormLogic::UpdateCheckedCount() {
     view_.SetLabel(TLabel::Checked, std::to_string(engine_.Catalogue.CheckedCount()), true);
 }
 
+std::string CatalogueRowText(const TCatalogueEntry& entry) {
+    return entry.Path + "\t  " + EntryTag(entry.Code);
+}
+
 void TMainFormLogic::RedrawCheckList() {
     std::vector<TListItem> items;
     items.reserve(static_cast<std::size_t>(engine_.Catalogue.Count()));
     for (int i = 0; i < engine_.Catalogue.Count(); ++i) {
         const TCatalogueEntry& e = engine_.Catalogue.Entry(i);
-        const auto o = outcomes_.find(e.Path());
+        const auto o = outcomes_.find(e.Path);
         if (o == outcomes_.end())
-            items.push_back({e.Text, e.Checked, e.Enabled, {}});
+            items.push_back({CatalogueRowText(e), e.Checked, e.Enabled, {}});
         else
-            items.push_back({e.Text + "  " + o->second.label, e.Checked, e.Enabled, o->second.why});
+            items.push_back({CatalogueRowText(e) + "  " + o->second.label, e.Checked, e.Enabled,
+                             o->second.why});
     }
     view_.SetItems(items);
     CheckListBoxFilesSelected(selectedRow_);

@@ -16,6 +16,9 @@
 
 namespace odslift::form {
 
+// A database's row in the list: its path, a tab, two blanks, "[FB" code "]".
+std::string CatalogueRowText(const TCatalogueEntry& entry);
+
 class TMainFormLogic : public IWindowHost {
 public:
     TMainFormLogic(IMainView& view, std::string programFolder);

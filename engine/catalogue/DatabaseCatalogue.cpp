@@ -15,9 +15,9 @@ AddOutcome TDatabaseCatalogue::AddProbed(const std::string& path, VersionCode co
     if (!IsGeneration(code))
         return AddOutcome::NotRecognised;
     TCatalogueEntry entry;
-    entry.Text = FormatEntryText(path, code);
+    entry.Path = path;
     sameAs_.clear();
-    if (keys_.count(IdentityKey(entry.Text)) != 0)
+    if (keys_.count(IdentityKey(entry.Path)) != 0)
         return AddOutcome::AlreadyListed;
     // The same file under another name (a hard or symbolic link, another spelling of its path)
     // is listed once: two runs of the tools on one database only lock each other out.
@@ -25,12 +25,12 @@ AddOutcome TDatabaseCatalogue::AddProbed(const std::string& path, VersionCode co
     if (entry.Identity)
         for (const auto& e : entries_)
             if (e.Identity == entry.Identity) {
-                sameAs_ = e.Path();
+                sameAs_ = e.Path;
                 return AddOutcome::AlreadyListed;
             }
     entry.Code = code;
     entry.Enabled = !DisabledUnder(target_, code);
-    keys_.insert(IdentityKey(entry.Text));
+    keys_.insert(IdentityKey(entry.Path));
     entries_.push_back(std::move(entry));
     Changed();
     return AddOutcome::Added;
@@ -87,9 +87,9 @@ void TDatabaseCatalogue::ApplyTarget(TargetVersion target) {
     Changed();
 }
 
-bool TDatabaseCatalogue::Contains(const std::string& text) const {
+bool TDatabaseCatalogue::Contains(const std::string& path) const {
     for (const auto& e : entries_)
-        if (platform::EqualsIgnoreCase(e.Text, text))
+        if (platform::EqualsIgnoreCase(e.Path, path))
             return true;
     return false;
 }

@@ -174,7 +174,7 @@ std::vector<NotAdded> FileDiscovery::AddFiles(const std::vector<std::string>& pa
         case AddOutcome::Added:
             // The entry it added is the last one at that moment: check it, disabled or not.
             for (int k = catalogue_.Count() - 1; k >= 0; --k)
-                if (catalogue_.Entry(k).Path() == paths[i]) {
+                if (catalogue_.Entry(k).Path == paths[i]) {
                     catalogue_.SetChecked(k, true);
                     break;
                 }

@@ -133,8 +133,4 @@ VersionCode ProbeDatabaseVersion(CommandRunner& runner, const std::string& path)
     return ProbeDatabase(runner, path).code;
 }
 
-std::string FormatEntryText(const std::string& path, VersionCode code) {
-    return path + "\t  " + EntryTag(code);
-}
-
 } // namespace odslift

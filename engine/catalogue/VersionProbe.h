@@ -60,7 +60,4 @@ std::vector<SideBySideProbe> ProbeSideBySide(const std::vector<std::string>& pat
                                              const std::function<void(int done)>& waiting,
                                              std::chrono::seconds timeLimit);
 
-// The path, a tab, two blanks, "[FB" code "]".
-std::string FormatEntryText(const std::string& path, VersionCode code);
-
 } // namespace odslift

@@ -102,7 +102,7 @@ void ConversionRun::Jobs::Prepare() {
     for (int i = 0; i < catalogue.Count(); ++i) {
         if (catalogue.Entry(i).Selected()) {
             Job job;
-            job.step = r_.BeginStep(catalogue.Entry(i).Path());
+            job.step = r_.BeginStep(catalogue.Entry(i).Path);
             job.backup = BackupProgress(job.step.command.backupLogPath);
             list_.push_back(std::move(job));
         }
@@ -326,7 +326,7 @@ bool ConversionRun::Jobs::RunAndSettleHere(int index) {
     if (ahead_ && ahead_->index == index) {
         run = AwaitAhead(job);
     } else {
-        job.step.path = r_.parts_.catalogue.Entry(index).Path();
+        job.step.path = r_.parts_.catalogue.Entry(index).Path;
         BeginHere(job);
         job.start = Clock::now();
         run = RunHere(job);
@@ -347,7 +347,7 @@ void ConversionRun::Jobs::StartAhead(int index) {
         return;
     Ahead& a = ahead_.emplace();
     a.index = next;
-    a.job.step = r_.BeginStep(catalogue.Entry(next).Path());
+    a.job.step = r_.BeginStep(catalogue.Entry(next).Path);
     if (!a.job.Runs())
         return;
     a.job.start = Clock::now();

@@ -256,8 +256,8 @@ std::vector<std::string> SelectedDirectories(const TDatabaseCatalogue& catalogue
     std::vector<std::string> dirs;
     for (int i = 0; i < catalogue.Count(); ++i) {
         const auto& e = catalogue.Entry(i);
-        if (e.Selected() && IsPathSafeForCommand(e.Path()))
-            dirs.push_back(EntryDirectory(e.Path()));
+        if (e.Selected() && IsPathSafeForCommand(e.Path))
+            dirs.push_back(EntryDirectory(e.Path));
     }
     return dirs;
 }

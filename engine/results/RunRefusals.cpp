@@ -35,8 +35,8 @@ std::optional<Refusal> CheckRunAllowed(const TDatabaseCatalogue& catalogue) {
     // Emptying the results folder would delete a source that lies inside it.
     for (int i = 0; i < catalogue.Count(); ++i) {
         const auto& e = catalogue.Entry(i);
-        if (e.Selected() && InsideResults(e.Path())) {
-            return msg::Refused(msg::SourceInResults(msg::Shown(e.Path()), msg::Shown(results)));
+        if (e.Selected() && InsideResults(e.Path)) {
+            return msg::Refused(msg::SourceInResults(msg::Shown(e.Path), msg::Shown(results)));
         }
     }
     return std::nullopt;

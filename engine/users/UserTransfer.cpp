@@ -103,7 +103,7 @@ LineList MaskPasswords(const LineList& lines) {
 bool IsLegacySecurity(const TDatabaseCatalogue& catalogue, int i,
                       const std::optional<platform::FileIdentity>& legacy) {
     const TCatalogueEntry& e = catalogue.Entry(i);
-    if (UpperAscii(e.Text) == UpperAscii(LegacySecurityEntry))
+    if (e.Code == VersionCode::Fb2 && UpperAscii(e.Path) == UpperAscii(LegacySecurityEntry))
         return true;
     return legacy && e.Code == VersionCode::Fb2 && e.Identity == legacy;
 }
@@ -118,7 +118,8 @@ int LegacySecurityIndex(const TDatabaseCatalogue& catalogue,
 
 int SecuritySourceIndex(const TDatabaseCatalogue& catalogue) {
     for (int i = 0; i < catalogue.Count(); ++i)
-        if (UpperAscii(catalogue.Entry(i).Text).find("SECURITY.FDB\t  [FB") != std::string::npos)
+        if (const std::string upper = UpperAscii(catalogue.Entry(i).Path);
+            upper.size() >= 12 && upper.compare(upper.size() - 12, 12, "SECURITY.FDB") == 0)
             return i;
     return -1;
 }
@@ -200,14 +201,14 @@ std::optional<platform::FileIdentity> LegacySecurityIdentity(const std::string& 
 
 bool IsListedSecurityPath(const TDatabaseCatalogue& catalogue, const std::string& path) {
     const int i = SecuritySourceIndex(catalogue);
-    return i >= 0 && catalogue.Entry(i).Path() == path;
+    return i >= 0 && catalogue.Entry(i).Path == path;
 }
 
 bool IsLegacySecurityPath(const TDatabaseCatalogue& catalogue, const std::string& programFolder,
                           const std::string& path) {
     const auto legacy = LegacySecurityIdentity(programFolder);
     for (int i = 0; i < catalogue.Count(); ++i)
-        if (catalogue.Entry(i).Path() == path)
+        if (catalogue.Entry(i).Path == path)
             return IsLegacySecurity(catalogue, i, legacy);
     return false;
 }
@@ -408,7 +409,7 @@ TransferOutcome TransferUsers(const TransferRun& run) {
     const int listed = SecuritySourceIndex(catalogue);
     const std::string source =
         legacy ? std::string("SECURITY.FDB")
-               : (listed >= 0 ? catalogue.Entry(listed).Path() : std::string("SECURITY.FDB"));
+               : (listed >= 0 ? catalogue.Entry(listed).Path : std::string("SECURITY.FDB"));
     const std::string& result = legacy ? run.legacyResult : run.listedResult;
     const ToolCommand& script = legacy ? c.fb2Script : c.plainScript;
     const std::string scriptName = KitPath(kit, legacy ? "copy_users_fb2.sql" : "copy_users.sql");

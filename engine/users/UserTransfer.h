@@ -15,12 +15,12 @@
 
 namespace odslift {
 
-// The exact entry of the program folder's own Firebird 2 security database.
-inline const std::string LegacySecurityEntry = "SECURITY.FDB\t  " + EntryTag(VersionCode::Fb2);
+// The path under which the program folder's own Firebird 2 security database is listed.
+inline const std::string LegacySecurityEntry = "SECURITY.FDB";
 
-// Whether entry `i` is the program folder's own Firebird 2 security database: its exact entry
-// text, or (listed by another path) the same file as `legacy`, the program folder's
-// SECURITY.FDB, and of generation 2.
+// Whether entry `i` is the program folder's own Firebird 2 security database: listed under that
+// path as a Firebird 2 database, or (listed by another path) the same file as `legacy`, the program
+// folder's SECURITY.FDB, and of generation 2.
 bool IsLegacySecurity(const TDatabaseCatalogue& catalogue, int i,
                       const std::optional<platform::FileIdentity>& legacy);
 // The first entry that IsLegacySecurity, or -1.

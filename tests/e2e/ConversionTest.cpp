@@ -50,9 +50,9 @@ TEST_F(Conversion, ThreeDatabasesToEveryTarget) {
             engine->Catalogue.CheckByVersion(VersionCode::Fb4);
         StartConversion(*engine, host);
 
-        const std::vector<std::string> paths = {engine->Catalogue.Entry(0).Path(),
-                                                engine->Catalogue.Entry(1).Path(),
-                                                engine->Catalogue.Entry(2).Path()};
+        const std::vector<std::string> paths = {engine->Catalogue.Entry(0).Path,
+                                                engine->Catalogue.Entry(1).Path,
+                                                engine->Catalogue.Entry(2).Path};
         EXPECT_EQ(host.log.front(), "Usuwanie plików z katalogu \"wynik\"");
         EXPECT_EQ(host.log.back(), "Konwwersja zakończona");
         const int blocks = static_cast<int>(std::count(host.log.begin(), host.log.end(), Sep));

@@ -3,6 +3,7 @@
 // The downgrade builds and ODS 10 stay with the stand-ins, which are held against captures of
 // the real gstat here as well.
 #include "catalogue/VersionProbe.h"
+#include "form/MainFormLogic.h"
 #include "kit/StandInDatabase.h"
 #include "odslift/Engine.h"
 #include "platform/TextUtil.h"
@@ -132,7 +133,7 @@ TEST_F(RealKit, ProbeTellsEveryGeneration) {
     AddFolderTree(*engine, host, work / "dane");
     std::vector<std::string> texts;
     for (int i = 0; i < engine->Catalogue.Count(); ++i)
-        texts.push_back(engine->Catalogue.Entry(i).Text);
+        texts.push_back(form::CatalogueRowText(engine->Catalogue.Entry(i)));
     std::sort(texts.begin(), texts.end());
     EXPECT_EQ(texts, (std::vector<std::string>{"dane/v25.fdb\t  [FB2]", "dane/v30.fdb\t  [FB3]",
                                                "dane/v40.fdb\t  [FB4]", "dane/v50.fdb\t  [FB5]"}));
@@ -688,7 +689,7 @@ TEST_F(RealKit, KitWithoutMessageFile) {
     // says why, once.
     AddFolderTree(*engine, host, work / "dane");
     ASSERT_EQ(engine->Catalogue.Count(), 1) << host.LogText();
-    EXPECT_EQ(engine->Catalogue.Entry(0).Text, "dane/nowa.fdb\t  [FB5]");
+    EXPECT_EQ(form::CatalogueRowText(engine->Catalogue.Entry(0)), "dane/nowa.fdb\t  [FB5]");
     AddFiles(*engine, host, {"dane/stara.fdb"});
     ASSERT_EQ(host.boxes.size(), 1u);
     int notes = 0;

@@ -1,6 +1,7 @@
 // The faults a careful administrator meets, each on a small real fixture: real folders, real
 // bind mounts (the tests run as root), real processes killed for real.
 #include "Holders.h"
+#include "form/MainFormLogic.h"
 #include "odslift/Engine.h"
 #include "odslift/ToolPaths.h"
 #include "platform/RunGuard.h"
@@ -128,7 +129,7 @@ TEST_F(Safety, ANameThatBeginsWithADashConverts) {
     MakeStandInDatabase("-kopia.fdb", 12, 0, "kopia");
     ScanProgramFolders(*engine, host);
     ASSERT_EQ(engine->Catalogue.Count(), 1);
-    EXPECT_EQ(engine->Catalogue.Entry(0).Text, "-kopia.fdb\t  [FB3]");
+    EXPECT_EQ(form::CatalogueRowText(engine->Catalogue.Entry(0)), "-kopia.fdb\t  [FB3]");
     StartConversion(*engine, host);
     EXPECT_GE(Find("Przekonwertowane bazy: 1 z 1"), 0) << host.LogText();
     EXPECT_EQ(StandInData("wynik/-kopia.fdb"), "kopia");

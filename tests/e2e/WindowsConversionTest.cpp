@@ -1,5 +1,6 @@
 // The Windows build end to end: the cross-built stand-in kit, wine's own cmd.exe as the
 // interpreter, drive letters and backslashes, rd, copy and the isql.exe quote rule.
+#include "form/MainFormLogic.h"
 #include "odslift/Engine.h"
 #include "support/TestSupport.h"
 #include "tools/CommandRunner.h"
@@ -35,7 +36,7 @@ TEST_F(WindowsConversion, ProbesScansConvertsAndTransfersUsers) {
     AddFolderTree(*engine, host, work / "dane");
     std::vector<std::string> paths;
     for (int i = 0; i < engine->Catalogue.Count(); ++i)
-        paths.push_back(engine->Catalogue.Entry(i).Text);
+        paths.push_back(form::CatalogueRowText(engine->Catalogue.Entry(i)));
     EXPECT_EQ(paths, (std::vector<std::string>{"SECURITY.FDB\t  [FB2]", "dane\\A\\one.fdb\t  [FB2]",
                                                "dane\\B\\two.fdb\t  [FB3]"}));
     engine->Catalogue.CheckAll(true);

@@ -132,6 +132,16 @@ protected:
     }
 };
 
+TEST(CatalogueRowText, PathTabTwoBlanksTag) {
+    TCatalogueEntry e;
+    e.Path = "SECURITY.FDB";
+    e.Code = VersionCode::Fb2;
+    EXPECT_EQ(form::CatalogueRowText(e), "SECURITY.FDB\t  [FB2]");
+    e.Path = "/data/a b.fdb";
+    e.Code = VersionCode::Fb5;
+    EXPECT_EQ(form::CatalogueRowText(e), "/data/a b.fdb\t  [FB5]");
+}
+
 TEST_F(Form, TargetRulesAndThePasswordPrompt) {
     ASSERT_EQ(view.items.size(), 3u);
     // The start-up scan showed how far it had got, and hid its row at the end.
@@ -348,11 +358,12 @@ TEST_F(Form, OutcomesInTheList) {
     const int gone = row("klienci.fdb"), converted = row("SECURITY.FDB");
     ASSERT_GE(gone, 0);
     ASSERT_GE(converted, 0);
-    const std::string tag = form->Engine().Catalogue.Entry(gone).Text;
+    const std::string tag = form::CatalogueRowText(form->Engine().Catalogue.Entry(gone));
     EXPECT_EQ(view.items[static_cast<std::size_t>(gone)].text, tag + "  błąd");
     EXPECT_EQ(view.items[static_cast<std::size_t>(gone)].tip, "pliku już nie ma");
     EXPECT_EQ(view.items[static_cast<std::size_t>(converted)].text,
-              form->Engine().Catalogue.Entry(converted).Text + "  przekonwertowana");
+              form::CatalogueRowText(form->Engine().Catalogue.Entry(converted)) +
+                  "  przekonwertowana");
     EXPECT_EQ(view.items[static_cast<std::size_t>(converted)].tip, "");
     form->CheckListBoxFilesSelected(gone);
     EXPECT_EQ(view.labels[TLabel::Outcome].first, "błąd: pliku już nie ma");
@@ -368,7 +379,7 @@ TEST_F(Form, TheProgressRowNamesTheTable) {
     ScopedEnv stall("ODSLIFT_STANDIN_STALL_BACKUP", std::string("1"));
     form->Engine().Catalogue.CheckAll(false);
     for (int i = 0; i < form->Engine().Catalogue.Count(); ++i)
-        if (form->Engine().Catalogue.Entry(i).Path() == "klienci.fdb")
+        if (form->Engine().Catalogue.Entry(i).Path == "klienci.fdb")
             form->Engine().Catalogue.SetChecked(i, true);
     std::string row;
     view.onEvents = [&] {
@@ -432,7 +443,7 @@ TEST_F(Form, AStopThatTheSystemCannotCarryOutAtOnce) {
     ScopedEnv stall("ODSLIFT_STANDIN_STALL_RESTORE", std::string("unstoppable"));
     form->Engine().Catalogue.CheckAll(false);
     for (int i = 0; i < form->Engine().Catalogue.Count(); ++i)
-        if (form->Engine().Catalogue.Entry(i).Path() == "klienci.fdb")
+        if (form->Engine().Catalogue.Entry(i).Path == "klienci.fdb")
             form->Engine().Catalogue.SetChecked(i, true);
     view.yes = true;
     bool clicked = false, asked = false;

@@ -15,14 +15,12 @@
 namespace odslift {
 
 struct TCatalogueEntry {
-    std::string Text; // the path, a tab, two blanks, "[FB" code "]"
+    std::string Path; // as it was listed
     VersionCode Code = VersionCode::Unknown;
     bool Checked = false;
     bool Enabled = true;
     // The file it names, as the file system knows it apart from every other, when known.
     std::optional<platform::FileIdentity> Identity;
-    // The text up to the first tab.
-    std::string Path() const { return Text.substr(0, Text.find('\t')); }
     // A conversion takes the entries that are checked and enabled.
     bool Selected() const { return Checked && Enabled; }
 };
@@ -30,9 +28,9 @@ struct TCatalogueEntry {
 enum class AddOutcome { Added, NotRecognised, AlreadyListed };
 
 // The ordered list of databases the user works on. No two entries name the same file (by its
-// identity, or where that cannot be read by text: on Windows equal when letter case is
-// ignored, on POSIX equal), every code is 1 to 5, and under target 0 every entry of code 4 or 5 is
-// disabled.
+// identity, or where that cannot be read by its path: on Windows equal when letter case is
+// ignored, on POSIX equal), every code is a generation's, and every entry that the target
+// lists disabled (its row's `disabled`) is disabled.
 class TDatabaseCatalogue {
 public:
     using Prober = std::function<VersionCode(const std::string&)>;
@@ -51,9 +49,9 @@ public:
     void CheckByVersion(VersionCode code);
     int CheckedCount() const;
     void ApplyTarget(TargetVersion target);
-    // Whether an entry's text equals `text` without regard to letter case (on every system:
-    // the test for the program folder's own security database is a rule about the text).
-    bool Contains(const std::string& text) const;
+    // Whether an entry's path equals `path` without regard to letter case (on every system:
+    // the test for the program folder's own security database is a rule about the name).
+    bool Contains(const std::string& path) const;
     int Count() const { return static_cast<int>(entries_.size()); }
     const TCatalogueEntry& Entry(int i) const { return entries_.at(static_cast<std::size_t>(i)); }
     void SetChecked(int i, bool checked);

@@ -32,13 +32,13 @@ TEST(Catalogue, AddReprobesAndRefusesDoubles) {
     EXPECT_EQ(c.AddDatabase("bad.fdb"), AddOutcome::NotRecognised);
     EXPECT_EQ(c.AddDatabase("/p/a.fdb"), AddOutcome::Added); // a full path is another entry
     ASSERT_EQ(c.Count(), caseBlind ? 2 : 3);
-    EXPECT_EQ(c.Entry(0).Text, "a.fdb\t  [FB2]");
-    EXPECT_EQ(c.Entry(0).Path(), "a.fdb");
+    EXPECT_EQ(c.Entry(0).Path, "a.fdb");
+    EXPECT_EQ(c.Entry(0).Code, VersionCode::Fb2);
     EXPECT_FALSE(c.Entry(0).Checked);
     EXPECT_TRUE(c.Entry(0).Enabled);
     EXPECT_EQ(changes, c.Count());
-    // The text test ignores letter case everywhere.
-    EXPECT_TRUE(c.Contains("A.FDB\t  [fb2]"));
+    // The path test ignores letter case everywhere.
+    EXPECT_TRUE(c.Contains("A.FDB"));
 }
 
 TEST(Catalogue, TargetRules) {

@@ -40,7 +40,7 @@ protected:
     std::vector<std::string> Paths() const {
         std::vector<std::string> p;
         for (int i = 0; i < engine->Catalogue.Count(); ++i)
-            p.push_back(engine->Catalogue.Entry(i).Path());
+            p.push_back(engine->Catalogue.Entry(i).Path);
         return p;
     }
     static std::vector<std::string> Sorted(std::vector<std::string> v) {
@@ -192,7 +192,7 @@ TEST_F(Discovery, ScanProbesSideBySideAndListsInNameOrder) {
     AddFolderTree(*engine, host, prog + "/drzewo");
     std::vector<std::string> listed;
     for (int i = 0; i < engine->Catalogue.Count(); ++i)
-        listed.push_back(engine->Catalogue.Entry(i).Path());
+        listed.push_back(engine->Catalogue.Entry(i).Path);
     EXPECT_EQ(listed, (std::vector<std::string>{"drzewo/a.fdb", "drzewo/b.fdb", "drzewo/c.fdb",
                                                 "drzewo/a/y.fdb", "drzewo/b/z.fdb"}));
     ASSERT_FALSE(progress.empty());
@@ -211,7 +211,7 @@ TEST_F(Discovery, AProbeThatDoesNotAnswerIsEndedAndNamed) {
     engine->Settings.ProbeTimeLimitSeconds = 1;
     ScanProgramFolders(*engine, host);
     ASSERT_EQ(engine->Catalogue.Count(), 1);
-    EXPECT_EQ(engine->Catalogue.Entry(0).Path(), "dobra.fdb");
+    EXPECT_EQ(engine->Catalogue.Entry(0).Path, "dobra.fdb");
     EXPECT_EQ(host.log, (std::vector<std::string>{
                             "Baza zawieszona.fdb nie odpowiada: 5_0/bin/gstat -h nie zakończył się "
                             "w ciągu 1 s i został zatrzymany; plik pominięto."}));

@@ -102,11 +102,6 @@ TEST(GenerationOfOds, OneRuleFromTheRows) {
         EXPECT_EQ(TagNumber(GenerationOfOds(c.ods)), c.code) << c.ods;
 }
 
-TEST(FormatEntryText, PathTabTwoBlanksTag) {
-    EXPECT_EQ(FormatEntryText("SECURITY.FDB", VersionCode::Fb2), "SECURITY.FDB\t  [FB2]");
-    EXPECT_EQ(FormatEntryText("/data/a b.fdb", VersionCode::Fb5), "/data/a b.fdb\t  [FB5]");
-}
-
 TEST(ProbeCommandText, PlatformSpelling) {
     EXPECT_EQ(ProbeCommand("C:\\x.fdb", OsType::Windows).Arguments(),
               " /c 5_0\\bin\\gstat -h \"C:\\x.fdb\"");
