@@ -425,8 +425,9 @@ void BatchJob::Follow() {
     };
     if (o_.check && !RowOf(engine_.Settings.Target).listsKeywords)
         host_.PrintLine("note: " + TargetDisplayName(engine_.Settings.Target) +
-                        " has no list of the words it reserves (RDB$KEYWORDS is 5.0's): names "
-                        "were not checked against them");
+                        " has no list of the words it reserves (RDB$KEYWORDS is " +
+                        VersionNumberText(KitOfTarget(KeywordsListedSince())) +
+                        "'s): names were not checked against them");
 }
 
 void BatchJob::RecordStep(const ConversionStep& step, const StepOutcome& outcome) {

@@ -47,6 +47,32 @@ constexpr bool CheckItemsMatchTargets() {
     return items == TargetCount;
 }
 
+// The fast way's box names the generation a target raises in place and that target ("Bazy 4.0
+// do 5.0: ..."), as the one row that does says.
+constexpr bool FastWayCaptionMatchesRows() {
+    int targets = 0;
+    std::string_view from, to;
+    for (const auto& t : Targets)
+        if (t.upgradesInPlace != VersionCode::Unknown) {
+            ++targets;
+            from = RowOf(KitOfCode(t.upgradesInPlace)).version;
+            to = RowOf(t.kit).version;
+        }
+    for (const auto& c : layout::ParamsControls) {
+        if (c.name != "CheckBoxFastUpgrade")
+            continue;
+        const std::string_view caption = c.caption;
+        const std::size_t head = 5 + from.size() + 4 + to.size() + 1; // "Bazy 4.0 do 5.0:"
+        return targets == 1 && caption.size() > head && caption.substr(0, 5) == "Bazy " &&
+               caption.substr(5, from.size()) == from &&
+               caption.substr(5 + from.size(), 4) == " do " &&
+               caption.substr(9 + from.size(), to.size()) == to && caption[head - 1] == ':';
+    }
+    return false;
+}
+
+static_assert(FastWayCaptionMatchesRows(),
+              "the fast way's box of Layout.h and the in-place upgrade of Versions.h differ");
 static_assert(RadiosMatchTargets(),
               "the radio buttons of Layout.h and the targets of Versions.h differ");
 static_assert(CheckItemsMatchTargets(),

@@ -1,4 +1,5 @@
 #include "tools/StepDiagnosis.h"
+#include "odslift/Versions.h"
 #include "tools/CommandRunner.h"
 #include "tools/Text.h"
 
@@ -171,11 +172,9 @@ std::optional<bool> MarkedReadOnly(const std::string& path) {
         return std::nullopt;
     const unsigned major = U16(*head, 18) & 0x7FFF;
     const unsigned flags = U16(*head, 42);
-    // The flag moved when ODS 12 renumbered the header flags.
-    if (major == 10 || major == 11)
-        return (flags & 0x200) != 0;
-    if (major == 12 || major == 13)
-        return (flags & 0x20) != 0;
+    for (const auto& g : Generations)
+        if (g.odsMajor == static_cast<int>(major))
+            return (flags & g.readOnlyFlag) != 0;
     return std::nullopt;
 }
 

@@ -355,7 +355,8 @@ std::string WarningsHead() {
 }
 std::string KeywordsNotChecked(const std::string& target) {
     return "Nazw będących słowami zastrzeżonymi nie sprawdzono: " + target +
-           " nie podaje ich listy (RDB$KEYWORDS ma Firebird 5.0).";
+           " nie podaje ich listy (RDB$KEYWORDS ma " + TargetDisplayName(KeywordsListedSince()) +
+           ").";
 }
 std::string HeldDuringBackup(const std::string& holders) {
     return "Baza była otwarta przez proces " + holders +

@@ -49,9 +49,16 @@ constexpr CheckVerdict VerdictOf(CheckFinding::Kind kind) {
     case CheckFinding::Kind::DoesNotOpen:
     case CheckFinding::Kind::RowsDiffer:
         return CheckVerdict::Different;
-    default:
+    case CheckFinding::Kind::CopyNotCounted:
+    case CheckFinding::Kind::NoBackupCounts:
+    case CheckFinding::Kind::ResultNotCounted:
+    case CheckFinding::Kind::TablesNotCounted:
+    case CheckFinding::Kind::Stopped:
         return CheckVerdict::NotVerified;
     }
+    // Every kind is named above (the switch warns of one that is not); a value outside them
+    // tells nothing.
+    return CheckVerdict::NotVerified;
 }
 
 } // namespace odslift

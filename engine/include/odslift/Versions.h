@@ -42,20 +42,22 @@ struct GenerationRow {
     Kit readBy;
     bool metadataInUtf8;
     int odsMajor, odsMinor;
+    // The header page's flag of a read-only database (ODS 12 renumbered the flags).
+    unsigned readOnlyFlag;
 };
 
 // clang-format off
 inline constexpr std::array<GenerationRow, 5> Generations = {{
     {.code = VersionCode::Fb1, .ods = "ODS 10", .readBy = Kit::Fb25, .metadataInUtf8 = false,
-     .odsMajor = 10, .odsMinor = 0},
+     .odsMajor = 10, .odsMinor = 0, .readOnlyFlag = 0x200},
     {.code = VersionCode::Fb2, .ods = "ODS 11", .readBy = Kit::Fb25, .metadataInUtf8 = false,
-     .odsMajor = 11, .odsMinor = 0},
+     .odsMajor = 11, .odsMinor = 0, .readOnlyFlag = 0x200},
     {.code = VersionCode::Fb3, .ods = "ODS 12", .readBy = Kit::Fb30, .metadataInUtf8 = true,
-     .odsMajor = 12, .odsMinor = 0},
+     .odsMajor = 12, .odsMinor = 0, .readOnlyFlag = 0x20},
     {.code = VersionCode::Fb4, .ods = "ODS 13.0", .readBy = Kit::Fb40, .metadataInUtf8 = true,
-     .odsMajor = 13, .odsMinor = 0},
+     .odsMajor = 13, .odsMinor = 0, .readOnlyFlag = 0x20},
     {.code = VersionCode::Fb5, .ods = "ODS 13.1", .readBy = Kit::Fb50, .metadataInUtf8 = true,
-     .odsMajor = 13, .odsMinor = 1},
+     .odsMajor = 13, .odsMinor = 1, .readOnlyFlag = 0x20},
 }};
 // clang-format on
 
@@ -295,6 +297,14 @@ inline std::string KitFolderList(const char* last) {
     for (std::size_t i = 0; i < Kits.size(); ++i)
         folders += (i == 0 ? "" : i + 1 == Kits.size() ? last : ", ") + std::string(Kits[i].folder);
     return folders;
+}
+
+// The oldest target that lists the words it reserves (5.0).
+constexpr TargetVersion KeywordsListedSince() {
+    for (const auto& t : Targets)
+        if (t.listsKeywords)
+            return t.target;
+    return Targets.back().target;
 }
 
 // "2.5, 3.0, 4.0 or 5.0": every target's version.
