@@ -217,13 +217,7 @@ std::string TransferLine(const std::optional<AccountsTransfer>& accounts,
 }
 
 std::string RunLine(TargetVersion target, bool check) {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-#ifdef _WIN32
-    gmtime_s(&utc, &now);
-#else
-    gmtime_r(&now, &utc);
-#endif
+    const std::tm utc = platform::UtcTime(std::time(nullptr));
     char started[32];
     std::strftime(started, sizeof started, "%Y-%m-%dT%H:%M:%SZ", &utc);
     return Dump(Json{{"run", Json{{"started", started},

@@ -62,6 +62,9 @@ std::optional<std::string> ReadFilePart(const std::string& path, long long offse
 // writing; POSIX has no such lock, the caller looks for holders itself.
 std::error_code CopyFileFlushed(const std::string& from, const std::string& to,
                                 const std::function<bool()>& between);
+// Whether a failed open or copy failed because another process holds the file in a way that
+// forbids it (Windows: a sharing violation); never on POSIX, which has no such lock.
+bool IsSharingViolation(const std::error_code& ec);
 // Replaces the file's content. POSIX: `ownerOnly` creates it with mode 0600.
 std::error_code WriteWholeFile(const std::string& path, std::string_view bytes, bool ownerOnly);
 // Adds `bytes` at the end of an existing file and hands them to the system before it returns,

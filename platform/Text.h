@@ -3,6 +3,7 @@
 
 #include "Os.h"
 
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -28,6 +29,9 @@ bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix);
 std::string CaseFoldKey(std::string_view text);
 // Orders without regard to letter case: negative, zero or positive.
 int CompareIgnoreCase(std::string_view a, std::string_view b);
+
+// `when` in UTC, as the system's calendar breaks it down.
+std::tm UtcTime(std::time_t when);
 
 // The system's text for an error code, trailing characters below 33 and full stops cut.
 std::string SystemErrorText(const std::error_code& code);

@@ -13,10 +13,11 @@
 
 namespace odslift {
 
-// Reads gstat's output: "encountered 10/11/12" on the first line gives 1/2/3; otherwise the
-// first line that begins, after blanks and tabs, with "ODS version" decides: 13.0 gives 4, any
-// other value 5. Without such a line the file is not recognised (0). Real gstat listings put
-// that line at different places (line 10 with its message file, earlier without it), so its
+// Reads gstat's output: "encountered <ODS>" on the first line (a file older than the tool reads)
+// or else the first line that begins, after blanks and tabs, with "ODS version" gives the ODS,
+// and the generation rows (GenerationOfOds) its generation: 10 is FB1, 13.0 FB4, 13.1 FB5, an
+// ODS no row has not recognised (Unknown), as is output without such a line. Real gstat listings
+// put that line at different places (line 10 with its message file, earlier without it), so its
 // position is not part of the rule.
 VersionCode ClassifyGstatOutput(const LineList& lines);
 

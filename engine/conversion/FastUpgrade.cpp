@@ -5,14 +5,13 @@
 // goes through the pipe, which reads a consistent snapshot whatever else has it open.
 #include "checks/ResultCheck.h"
 #include "conversion/Run.h"
-#include "platform/RunGuard.h"
-#include "words/Messages.h"
-
 #include "odslift/ToolPaths.h"
 #include "odslift/Versions.h"
+#include "platform/RunGuard.h"
 #include "platform/TextUtil.h"
 #include "tools/StepDiagnosis.h"
 #include "tools/Text.h"
+#include "words/Messages.h"
 
 namespace odslift {
 
@@ -39,11 +38,9 @@ platform::ProcessResult ConversionRun::RunFastUpgrade(ConversionStep& step,
         result.exitStatus = 1;
         return result;
     }
-#ifdef _WIN32
-    // ERROR_SHARING_VIOLATION: a server or a client has the database open for writing.
-    if (ec.value() == 32 && ec.category() == std::system_category())
+    // A server or a client has the database open for writing (Windows).
+    if (platform::IsSharingViolation(ec))
         return pipe(msg::BecauseHeldForWriting(platform::SystemErrorText(ec)));
-#endif
     if (ec) {
         result.exitStatus = 1;
         step.fastFailure = msg::CopyFailedReason(platform::SystemErrorText(ec));

@@ -5,16 +5,15 @@
 #include "conversion/ConversionCommand.h"
 #include "conversion/Kit.h"
 #include "conversion/Run.h"
-#include "platform/RunGuard.h"
-#include "results/ResultsFolder.h"
-#include "tools/Text.h"
-#include "words/Messages.h"
-
 #include "odslift/ToolPaths.h"
 #include "odslift/Versions.h"
+#include "platform/RunGuard.h"
 #include "platform/TextUtil.h"
+#include "results/ResultsFolder.h"
 #include "tools/NameBridge.h"
 #include "tools/StepDiagnosis.h"
+#include "tools/Text.h"
+#include "words/Messages.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -5,9 +5,8 @@
 #include <cstdio>
 
 namespace odslift {
-namespace {
 
-std::string JoinedByCommas(const std::vector<std::string>& names) {
+std::string Joined(const std::vector<std::string>& names) {
     std::string text;
     for (const auto& n : names) {
         if (!text.empty())
@@ -17,14 +16,8 @@ std::string JoinedByCommas(const std::vector<std::string>& names) {
     return text;
 }
 
-} // namespace
-
 std::string Listed(const std::vector<std::string>& names, int count) {
-    return JoinedByCommas(names) + (count > static_cast<int>(names.size()) ? ", …" : "");
-}
-
-std::string Joined(const std::vector<std::string>& names) {
-    return JoinedByCommas(names);
+    return Joined(names) + (count > static_cast<int>(names.size()) ? ", …" : "");
 }
 
 std::vector<std::string> ObjectNames(const std::vector<NamedObject>& objects,

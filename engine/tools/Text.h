@@ -35,7 +35,6 @@ std::string WriteTemporaryScript(const std::string& prefix, const std::string& t
 // "<temporary folder>/<prefix><pid>-<time>.sql".
 std::string TemporaryScriptPattern(const std::string& prefix);
 
-// "A, B, C".
 // `text` cut at every `sep`: "a|b|" is "a", "b", "".
 inline std::vector<std::string> SplitAt(const std::string& text, char sep) {
     std::vector<std::string> parts;
@@ -47,16 +46,6 @@ inline std::vector<std::string> SplitAt(const std::string& text, char sep) {
             return parts;
         from = at + 1;
     }
-}
-
-inline std::string JoinedByCommas(const std::vector<std::string>& names) {
-    std::string text;
-    for (const auto& n : names) {
-        if (!text.empty())
-            text += ", ";
-        text += n;
-    }
-    return text;
 }
 
 } // namespace odslift::detail

@@ -197,6 +197,10 @@ std::error_code CopyByReadAndWrite(int in, int out, std::size_t chunk,
 
 } // namespace
 
+bool IsSharingViolation(const std::error_code&) {
+    return false;
+}
+
 std::error_code CopyFileFlushed(const std::string& from, const std::string& to,
                                 const std::function<bool()>& between) {
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);

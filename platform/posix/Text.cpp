@@ -126,6 +126,12 @@ int CompareIgnoreCase(std::string_view a, std::string_view b) {
     return fa < fb ? -1 : (fb < fa ? 1 : 0);
 }
 
+std::tm UtcTime(std::time_t when) {
+    std::tm utc{};
+    gmtime_r(&when, &utc);
+    return utc;
+}
+
 std::string SystemErrorText(const std::error_code& code) {
     return TrimSystemText(code.message());
 }

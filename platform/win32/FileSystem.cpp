@@ -146,6 +146,10 @@ std::optional<std::string> ReadFilePart(const std::string& path, long long offse
     return data;
 }
 
+bool IsSharingViolation(const std::error_code& ec) {
+    return ec.value() == ERROR_SHARING_VIOLATION && ec.category() == std::system_category();
+}
+
 std::error_code CopyFileFlushed(const std::string& from, const std::string& to,
                                 const std::function<bool()>& between) {
     const auto lastError = [] {

@@ -50,6 +50,12 @@ std::string CaseFoldKey(std::string_view text) {
     return Narrow(w);
 }
 
+std::tm UtcTime(std::time_t when) {
+    std::tm utc{};
+    gmtime_s(&utc, &when);
+    return utc;
+}
+
 std::string SystemErrorText(const std::error_code& code) {
     wchar_t* buffer = nullptr;
     const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
