@@ -364,7 +364,7 @@ int BatchJob::Convert() {
     if (const auto end = Begin())
         return *end;
     Follow();
-    const RunSummary summary = engine_.RunConversions(o_.check ? 1 : o_.jobs);
+    const RunSummary summary = run_->Run(o_.check ? 1 : o_.jobs);
     return Finish(summary);
 }
 
@@ -373,20 +373,20 @@ std::optional<int> BatchJob::Begin() {
     engine_.Settings.VerifyResults = o_.verify && !o_.check;
     // Nothing is emptied without --clean.
     // A trial touches nothing of wynik: it needs neither --clean nor an empty folder.
-    const auto refusal =
-        o_.check
-            ? engine_.Prepare(runmodes::MetadataTrial, runLock_)
-            : engine_.Prepare(runmodes::Converting, runLock_, [&]() -> std::optional<Refusal> {
-                  std::error_code ec;
-                  if (!o_.clean && fs::is_directory(fs::path(results_), ec) &&
-                      !fs::is_empty(fs::path(results_), ec))
-                      return Refusal{
-                          OneLine(platform::FullPath(results_)) +
-                              " is not empty; give --clean to empty it first (nothing was written)",
-                          "", ""};
-                  return std::nullopt;
-              });
-    if (refusal)
+    std::optional<Refusal> refusal;
+    run_ = o_.check ? engine_.Prepare(runmodes::MetadataTrial, runLock_, refusal)
+                    : engine_.Prepare(
+                          runmodes::Converting, runLock_, refusal, [&]() -> std::optional<Refusal> {
+                              std::error_code ec;
+                              if (!o_.clean && fs::is_directory(fs::path(results_), ec) &&
+                                  !fs::is_empty(fs::path(results_), ec))
+                                  return Refusal{OneLine(platform::FullPath(results_)) +
+                                                     " is not empty; give --clean to empty it "
+                                                     "first (nothing was written)",
+                                                 "", ""};
+                              return std::nullopt;
+                          });
+    if (!run_)
         return Refuse(RefusalText(*refusal));
     host_.noLogFile = o_.check;
     host_.resultsReady = !o_.check;

@@ -52,6 +52,7 @@ private:
     // One run per working folder: taken before anything is touched and given up only when the
     // object goes, after the report is written.
     std::unique_ptr<platform::FolderLock> runLock_;
+    std::unique_ptr<PreparedRun> run_; // from Begin to the run
     const std::string results_{ResultsFolderName};
     RunPlan plan_; // what the engine decided for the run, once the sources are listed
     std::vector<Record> skipped_, records_;

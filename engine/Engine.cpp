@@ -33,8 +33,18 @@ struct Engine::Parts {
     Probe probe;
     FileDiscovery discovery;
     ToolTrial toolTrial; // each tool of the kit tried once, for as long as the engine lives
-    std::unique_ptr<ConversionRun> prepared; // from Prepare to the end of Run
 };
+
+PreparedRun::PreparedRun(std::unique_ptr<ConversionRun> run) : run_(std::move(run)) {}
+PreparedRun::~PreparedRun() = default;
+
+RunSummary PreparedRun::Run(int jobs) {
+    if (!run_)
+        return {};
+    // What the run made goes with it, as it ends.
+    const std::unique_ptr<ConversionRun> run = std::move(run_);
+    return run->RunConversions(jobs);
+}
 
 Engine::Engine(IEngineHost& host, std::string programFolder)
     : Catalogue([this](const std::string& p) { return ProbeDatabaseVersion(p); }),
@@ -152,12 +162,12 @@ std::unique_ptr<platform::FolderLock> Engine::TakeRunLock(std::optional<Refusal>
     return odslift::TakeRunLock(refusal);
 }
 
-std::optional<Refusal>
+std::unique_ptr<PreparedRun>
 Engine::Prepare(const RunMode& mode, std::unique_ptr<platform::FolderLock>& lock,
+                std::optional<Refusal>& refusal,
                 const std::function<std::optional<Refusal>()>& beforeEmptying) {
-    parts_->prepared.reset();
     const bool heldBefore = lock != nullptr;
-    std::optional<Refusal> refusal = LockAndCheck(lock, Catalogue, parts_->host);
+    refusal = LockAndCheck(lock, Catalogue, parts_->host);
     if (!refusal && beforeEmptying)
         refusal = beforeEmptying();
     TOutputPlan plan;
@@ -185,22 +195,10 @@ Engine::Prepare(const RunMode& mode, std::unique_ptr<platform::FolderLock>& lock
     if (refusal) {
         if (!heldBefore)
             lock.reset();
-        return refusal;
+        return nullptr;
     }
-    parts_->prepared = std::make_unique<ConversionRun>(parts_->ForRun(*this), Settings, mode,
-                                                       std::move(plan), scratch);
-    return std::nullopt;
-}
-
-RunSummary Engine::RunConversions(int jobs) {
-    if (!parts_->prepared)
-        throw std::logic_error("Engine::RunConversions without Prepare");
-    const ScopeExit done([this] { parts_->prepared.reset(); });
-    return parts_->prepared->RunConversions(jobs);
-}
-
-bool Engine::InTrial() const {
-    return parts_->prepared && parts_->prepared->Mode().trialWords;
+    return std::make_unique<PreparedRun>(std::make_unique<ConversionRun>(
+        parts_->ForRun(*this), Settings, mode, std::move(plan), scratch));
 }
 
 SecuritySource Engine::SecuritySourceKind() const {

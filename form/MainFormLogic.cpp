@@ -45,7 +45,7 @@ TMainFormLogic::TMainFormLogic(IMainView& view, std::string programFolder)
 }
 
 void TMainFormLogic::RecordOutcome(const ConversionStep& step, const StepOutcome& outcome) {
-    const bool trial = engine_.InTrial();
+    const bool trial = trial_;
     TOutcome o;
     if (outcome.converted) {
         o.label = trial ? captions::Checked : captions::Converted;
@@ -148,7 +148,11 @@ void TMainFormLogic::BitBtnExecuteClick() {
 void TMainFormLogic::CheckSelectedClick() {
     if (converting_)
         return; // one run at a time; the button stops the one that runs
-    RunWithStopButton([this] { form::StartTrial(engine_, *this); });
+    RunWithStopButton([this] {
+        trial_ = true;
+        const ScopedReset reset{trial_};
+        form::StartTrial(engine_, *this);
+    });
 }
 
 void TMainFormLogic::RunWithStopButton(const std::function<void()>& run) {

@@ -93,6 +93,11 @@ private:
     };
     std::map<std::string, TOutcome> outcomes_;
     int selectedRow_ = -1;
+    bool trial_ = false; // while the trial from the menu runs
+    struct ScopedReset {
+        bool& flag;
+        ~ScopedReset() { flag = false; }
+    };
     void RecordOutcome(const ConversionStep& step, const StepOutcome& outcome);
     void ClearOutcomes();
     void UpdateExecuteButton();

@@ -16,13 +16,15 @@ void RunPrepared(Engine& engine, IWindowHost& host, const RunMode& mode,
         ~StopReset() { e.ResetStop(); }
     } stopReset{engine};
     std::unique_ptr<platform::FolderLock> lock;
-    if (const auto refusal = engine.Prepare(mode, lock)) {
+    std::optional<Refusal> refusal;
+    const auto run = engine.Prepare(mode, lock, refusal);
+    if (!run) {
         host.ShowMessageBox(refusal->caption, refusal->text, MessageIcon::Warning);
         return;
     }
     {
         const WaitCursor cursor(host);
-        engine.RunConversions();
+        run->Run();
     }
     if (after)
         after();

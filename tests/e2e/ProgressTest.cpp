@@ -92,9 +92,10 @@ TEST_F(KitWorkspace, TheProgressNamesTheTableThenTheIndices) {
             engine->ResetStop();
             host.log.clear();
             std::unique_ptr<platform::FolderLock> lock;
-            const auto refusal = engine->Prepare(runmodes::Converting, lock);
-            ASSERT_FALSE(refusal) << refusal->text;
-            engine->RunConversions(jobs);
+            std::optional<Refusal> refusal;
+            const auto run = engine->Prepare(runmodes::Converting, lock, refusal);
+            ASSERT_TRUE(run) << refusal->text;
+            run->Run(jobs);
             lock.reset();
             EXPECT_EQ(seen, c.phase) << host.LogText();
         }

@@ -304,8 +304,10 @@ TEST_F(SmallDisk, SideBySideJobsCountTheSpaceOfTheRunningOnes) {
     AddFiles(*engine, host, {sources / "a.fdb", sources / "b.fdb", sources / "c.fdb"});
     ASSERT_EQ(engine->Catalogue.Count(), 3);
     std::unique_ptr<platform::FolderLock> lock;
-    ASSERT_FALSE(engine->Prepare(runmodes::Converting, lock));
-    const RunSummary summary = engine->RunConversions(2);
+    std::optional<Refusal> refusal;
+    const auto run = engine->Prepare(runmodes::Converting, lock, refusal);
+    ASSERT_TRUE(run);
+    const RunSummary summary = run->Run(2);
     EXPECT_EQ(summary.converted, 2) << host.LogText();
     ASSERT_EQ(summary.skipped.size(), 1u) << host.LogText();
     EXPECT_EQ(summary.skipped[0].reason.rfind("za mało miejsca na dysku (wolne ", 0), 0u)

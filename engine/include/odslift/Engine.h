@@ -19,6 +19,26 @@
 
 namespace odslift {
 
+class ConversionRun;
+
+// A run that Engine::Prepare made: the working folder's lock taken, every check passed, its
+// folder laid out. It runs once, with what it borrowed from its engine, which must outlive it.
+class PreparedRun {
+public:
+    explicit PreparedRun(std::unique_ptr<ConversionRun> run);
+    ~PreparedRun();
+    PreparedRun(const PreparedRun&) = delete;
+    PreparedRun& operator=(const PreparedRun&) = delete;
+
+    // Every selected database in list order, then the user transfer and the summary. With
+    // `jobs` above 1 the pipelines run side by side on that many threads; the log blocks, the
+    // hooks and the summary keep list order. A second call runs nothing and says nothing.
+    RunSummary Run(int jobs = 1);
+
+private:
+    std::unique_ptr<ConversionRun> run_;
+};
+
 class Engine {
 public:
     explicit Engine(IEngineHost& host, std::string programFolder = platform::ProgramFolder());
@@ -64,15 +84,14 @@ public:
 
     // A run: its plan as it would be composed now (nothing checked on the disk, nothing laid
     // out; skips since the engine was made; `lockHeldHere` as for UnfinishedResults), then
-    // Prepare (the folder's lock, every check, `beforeEmptying`, the results folder emptied or a
-    // scratch folder made) and RunConversions once.
+    // Prepare: the folder's lock, every check, `beforeEmptying`, the results folder emptied or a
+    // scratch folder made, and the run that then goes; none, with `refusal`, when it may not.
     RunPlan PlanRun(bool copyUsersOn, bool lockHeldHere = false, int jobs = 1);
     std::unique_ptr<platform::FolderLock> TakeRunLock(std::optional<Refusal>& refusal);
-    std::optional<Refusal>
+    std::unique_ptr<PreparedRun>
     Prepare(const RunMode& mode, std::unique_ptr<platform::FolderLock>& lock,
+            std::optional<Refusal>& refusal,
             const std::function<std::optional<Refusal>()>& beforeEmptying = {});
-    RunSummary RunConversions(int jobs = 1);
-    bool InTrial() const;
 
     // User accounts.
     SecuritySource SecuritySourceKind() const;
