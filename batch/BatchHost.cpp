@@ -28,7 +28,7 @@ void BatchHost::AppendLog(const std::string& text) {
     Flush();
 }
 
-void BatchHost::ShowMessageBox(const std::string& caption, const std::string& text, MessageIcon) {
+void BatchHost::Warn(const std::string& caption, const std::string& text) {
     std::fprintf(stderr, "odslift-batch: %s: %s\n", caption.c_str(), text.c_str());
 }
 

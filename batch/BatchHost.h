@@ -24,8 +24,7 @@ public:
     void AppendLog(const std::string& text) override;
     void ProcessPendingEvents() override {}
     void SetBusy(bool) override {}
-    void ShowMessageBox(const std::string& caption, const std::string& text,
-                        MessageIcon icon) override;
+    void Warn(const std::string& caption, const std::string& text) override;
     void KeepAlive(const RunProgress& p) override;
     void JobsRunning(const std::vector<RunProgress>& running) override;
 

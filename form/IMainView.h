@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+namespace odslift {
+enum class MessageIcon { Warning, Information };
+}
+
 namespace odslift::form {
 
 struct TListItem {

@@ -3,6 +3,7 @@
 // windows take these through TMainFormLogic.
 #pragma once
 
+#include "IMainView.h"
 #include "odslift/Engine.h"
 #include "odslift/IEngineHost.h"
 
@@ -16,6 +17,13 @@ namespace odslift::form {
 class IWindowHost : public IEngineHost {
 public:
     virtual void SetWaitCursor(bool on) = 0;
+    // Modal to the whole application; returns when the box is closed.
+    virtual void ShowMessageBox(const std::string& caption, const std::string& text,
+                                MessageIcon icon) = 0;
+    // The engine's warnings are boxes of their own.
+    void Warn(const std::string& caption, const std::string& text) override {
+        ShowMessageBox(caption, text, MessageIcon::Warning);
+    }
 };
 
 // Holds the wait cursor for a scope, restoring it on every path.

@@ -268,9 +268,8 @@ void CopyOutAndReset(CommandRunner& runner, IEngineHost& host, TargetVersion tar
                                 {}});
     }
     if (failures.size() != before)
-        host.ShowMessageBox(msg::TransferFailedCaption(),
-                            msg::SecurityNotRestored(msg::Shown(security), failures.back().code),
-                            MessageIcon::Warning);
+        host.Warn(msg::TransferFailedCaption(),
+                  msg::SecurityNotRestored(msg::Shown(security), failures.back().code));
     if (stopped)
         runner.RequestStop();
 }

@@ -7,8 +7,6 @@
 
 namespace odslift {
 
-enum class MessageIcon { Warning, Information };
-
 // Where a backup is, from its own lines: the table whose data it writes (the `table`th of
 // `tables`, named `name`), or `ended`, after which the restore builds the indices. Nothing
 // before the first table's data. Each front end words it.
@@ -42,9 +40,10 @@ public:
     virtual void ProcessPendingEvents() = 0;
     // Nested: the busy state ends with the SetBusy(false) matching the first SetBusy(true).
     virtual void SetBusy(bool on) = 0;
-    // Modal to the whole application; returns when the box is closed.
-    virtual void ShowMessageBox(const std::string& caption, const std::string& text,
-                                MessageIcon icon) = 0;
+    // A warning that must not wait in the log: the run left something of the kit changed (the
+    // account transfer could not put the kit's security database back). A window shows it in a
+    // box of its own and returns when the box is closed; the batch prints it.
+    virtual void Warn(const std::string& caption, const std::string& text) = 0;
     // Called every few tens of milliseconds while a tool runs, on the thread that started
     // it: a window handles its events here, so it repaints and takes input all through a
     // long run. What input may start here nests inside the run, as at ProcessPendingEvents.
