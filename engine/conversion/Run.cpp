@@ -107,19 +107,8 @@ RunSummary ConversionRun::RunConversions(int jobs) {
 
 // Why a metadata restore failed, in the tool's first error lines.
 Reason ConversionRun::TrialFailure(const ToolRunResult& run) const {
-    std::string why;
-    int lines = 0;
-    for (const auto& l : SplitLines(run.tail)) {
-        if (l.find("ERROR:") == std::string::npos || l.find("Exiting before completion") != l.npos)
-            continue;
-        std::string text = l.substr(l.find("ERROR:") + 6);
-        const auto start = text.find_first_not_of(' ');
-        text = start == std::string::npos ? std::string() : text.substr(start);
-        why += (why.empty() ? "" : " / ") + text;
-        if (++lines == 3)
-            break;
-    }
-    return msg::TrialFailed(TargetDisplayName(settings_.Target), run.exitStatus, why);
+    return msg::TrialFailed(TargetDisplayName(settings_.Target), run.exitStatus,
+                            ErrorLinesJoined(run.tail, 3));
 }
 
 } // namespace odslift

@@ -1,6 +1,7 @@
 // One database's step of a run: its plan (the command and what its log block says first), what is
 // checked before its tools start, and how it ends: the result moved to its name or marked
 // failed, never over another file, with what the tools and the system said.
+#include "catalogue/HeaderPage.h"
 #include "checks/ResultCheck.h"
 #include "conversion/ConversionCommand.h"
 #include "conversion/Kit.h"
@@ -33,44 +34,6 @@ std::string HoldersText(const std::string& path) {
             text += (text.empty() ? "" : ", ") + one;
     }
     return text;
-}
-
-// The tool of the step that the interpreter could not start: the one it names as not found
-// ("'3_0/bin/gbak50' is not recognized as an internal or external command", as cmd.exe and
-// odslift-cmd say it), or, with the interpreter's status for that, the one that is gone now.
-// Empty when every tool started.
-std::string ToolThatDidNotStart(const ConversionStep& step, const ToolRunResult& run) {
-    constexpr std::string_view NotFound = "' is not recognized as an internal or external command";
-    if (const auto end = run.tail.find(NotFound); end != std::string::npos) {
-        const auto start = run.tail.rfind('\'', end == 0 ? 0 : end - 1);
-        if (start != std::string::npos && start < end)
-            return run.tail.substr(start + 1, end - start - 1);
-    }
-    const int notFoundStatus = HostOs == OsType::Windows ? 9009 : 127;
-    if (run.exitStatus == notFoundStatus)
-        for (const auto& tool : step.command.tools)
-            if (!platform::IsRunnableFile(tool))
-                return tool;
-    return {};
-}
-
-// The type's name in "data type N not understood", which a gbak says of a type its version
-// does not have (N is the type's code in BLR); none for another line or a code not known here.
-std::optional<std::string> TypeNotUnderstood(const std::string& line) {
-    constexpr std::string_view Head = "data type ", Tail = " not understood";
-    const auto at = line.find(Head);
-    const auto end = at == std::string::npos ? at : line.find(Tail, at);
-    if (end == std::string::npos)
-        return std::nullopt;
-    const std::string code = line.substr(at + Head.size(), end - at - Head.size());
-    static const std::pair<const char*, const char*> Types[] = {
-        {"23", "BOOLEAN"}, {"24", "DECFLOAT(16)"},        {"25", "DECFLOAT(34)"},
-        {"26", "INT128"},  {"28", "TIME WITH TIME ZONE"}, {"29", "TIMESTAMP WITH TIME ZONE"},
-    };
-    for (const auto& [number, name] : Types)
-        if (code == number)
-            return std::string(name);
-    return std::nullopt;
 }
 
 // The restore switches that a source of the UTF8 generations goes without.
@@ -477,7 +440,8 @@ void ConversionRun::NameTheFailure(const ConversionStep& step, const ToolRunResu
             break;
         }
     NameTooLongNames(step, run, outcome);
-    if (const std::string tool = ToolThatDidNotStart(step, run); !tool.empty())
+    if (const std::string tool = ToolThatDidNotStart(step.command.tools, run.tail, run.exitStatus);
+        !tool.empty())
         outcome.reason = msg::ToolDidNotStart(platform::ShownText(tool));
     else if (mode_.trialWords && !run.stopped && !errors.empty())
         outcome.reason = msg::TrialBackupFailed(errors.front());
@@ -493,7 +457,7 @@ void ConversionRun::NameTheFailure(const ConversionStep& step, const ToolRunResu
         outcome.reason = ToolsWordsAtObject(step, run);
     if (outcome.reason.empty())
         outcome.reason = msg::ToolsSaidNothing(run.exitStatus);
-    if (ToolThatDidNotStart(step, run).empty())
+    if (ToolThatDidNotStart(step.command.tools, run.tail, run.exitStatus).empty())
         NameWhatTargetLacks(step, run, errors, outcome);
     // A source that another process holds (a running server, its clients): the tools' own
     // words ("lock" operation) do not say who, the system does.

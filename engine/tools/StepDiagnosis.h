@@ -1,6 +1,6 @@
-// What a finished or about-to-start conversion step can tell about itself without running a
-// tool: the backup's own error lines, and whether a database is marked read-only inside
-// Firebird.
+// What gbak and the command interpreter said of a step: the backup's own error lines, the tools'
+// reason for a failure, the object a restore was at, its warnings, a type it did not understand
+// and a tool that did not start.
 #pragma once
 
 #include <optional>
@@ -28,27 +28,20 @@ struct RestoringObject {
 };
 std::optional<RestoringObject> RestoringAtError(const std::string& output);
 
-// Whether the header page of a database marks it read-only inside Firebird; empty when the
-// file holds no header page that this program knows.
-std::optional<bool> MarkedReadOnly(const std::string& path);
+// The type's name in "data type N not understood", which a gbak says of a type its version does
+// not have (N is the type's code in BLR); none for another line or a code not known here.
+std::optional<std::string> TypeNotUnderstood(const std::string& line);
 
-// What an ODS 13 database file says of the other files that belong to it, read from its own
-// pages as a copy reads them (never attached to): the continuation files its header names, the
-// state nbackup -L leaves (its changes go to a .delta file), whether it is itself a shadow, and
-// whether its table of files (RDB$FILES, relation 10) holds a row on any of its data pages:
-// secondary files or shadows, which the header does not list. Every such file is named by an
-// absolute path inside the database, so whatever attaches to a copy of it writes them.
-struct DatabaseFiles {
-    bool read = false; // an ODS 13 header was read; nothing below is known otherwise
-    std::vector<std::string> continuation;
-    bool backupLocked = false;
-    bool isShadow = false;
-    bool filesListed = false;
-    bool SingleFile() const {
-        return read && continuation.empty() && !backupLocked && !isShadow && !filesListed;
-    }
-};
-DatabaseFiles FilesOfDatabase(const std::string& path);
+// The tool of `tools` that the interpreter could not start: the one it names as not found
+// ("'3_0/bin/gbak50' is not recognized as an internal or external command", as cmd.exe and
+// odslift-cmd say it), or, with the interpreter's status for that, the one that is gone now.
+// Empty when every tool started.
+std::string ToolThatDidNotStart(const std::vector<std::string>& tools, const std::string& output,
+                                int exitStatus);
+
+// The first `most` error lines of a tool's output, without their mark ("ERROR:") and gbak's
+// "Exiting before completion", joined by " / ".
+std::string ErrorLinesJoined(const std::string& output, int most);
 
 // The restore's own warning lines in its output ("gbak: WARNING:...", "gbak: warning -- ..."):
 // one line for each warning, its continuation lines left out.

@@ -2,6 +2,7 @@
 // reasons, offline restores, a disk that fills, read-only sources, names and a gstat that
 // does not run.
 #include "Holders.h"
+#include "catalogue/HeaderPage.h"
 #include "odslift/Engine.h"
 #include "odslift/ToolPaths.h"
 #include "platform/RunGuard.h"
