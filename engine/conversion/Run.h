@@ -83,11 +83,20 @@ private:
                         const std::vector<std::string>& errors, StepOutcome& outcome);
     void FinishConvertedRun(const ConversionStep& step, const ToolRunResult& run,
                             StepOutcome& outcome);
+    // The checks after a restore that ended well, each given what those before it found, in the
+    // order of AfterRestoreChecks (AfterRestore.cpp).
+    struct AfterRestore;
+    using AfterRestoreCheck = void (ConversionRun::*)(AfterRestore&);
+    static const std::vector<AfterRestoreCheck>& AfterRestoreChecks();
+    void StartSourceSide(AfterRestore& a);
+    void CountRows(AfterRestore& a);
+    void ReadGenerators(AfterRestore& a);
+    void AskFindings(AfterRestore& a);
+    void HoldWayDown(AfterRestore& a);
+    void NameFindings(AfterRestore& a);
+    void NoteWhatTheFileSays(AfterRestore& a);
     void KeepBackupMessages(const ConversionStep& step, StepOutcome& outcome);
     void RemoveBridge(const ConversionStep& step);
-    // The check's verdict into the outcome; the isql run's output when it asked more than the
-    // check (the findings), so that they need no run of their own.
-    std::optional<IsqlAnswer> CheckResult(const ConversionStep& step, StepOutcome& outcome);
     Reason TrialFailure(const ToolRunResult& run) const;
     // The first lines of a database's block: the separator and its head, as the mode words it.
     std::vector<std::string> BlockHead(const std::string& path) const;

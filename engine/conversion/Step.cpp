@@ -472,92 +472,6 @@ void ConversionRun::NameTheFailure(const ConversionStep& step, const ToolRunResu
     }
 }
 
-namespace {
-
-// A result that failed: what the comparison with the source found, and what the restore left
-// out without an error of its own beside the loss a check found, in its block and its reason.
-void NoteBesideFailure(StepOutcome& outcome, const std::vector<Finding>& leftBehind,
-                       const std::vector<std::string>& restoreWarnings, TargetVersion target) {
-    if (!leftBehind.empty()) {
-        outcome.notes.push_back(msg::WarningsHead());
-        for (const auto& f : leftBehind)
-            outcome.notes.push_back("  " + FindingText(f, target));
-    }
-    if (!restoreWarnings.empty()) {
-        outcome.notes.push_back(msg::RestoreWarnedHead());
-        for (const auto& w : restoreWarnings)
-            outcome.notes.push_back("  " + platform::ShownText(w));
-        msg::AddRestoreWarnings(outcome.reason, platform::ShownText(restoreWarnings.front()),
-                                restoreWarnings.size());
-    }
-}
-
-} // namespace
-
-// A run whose restore ended well: checked, asked, and moved to its final name.
-void ConversionRun::FinishConvertedRun(const ConversionStep& step, const ToolRunResult& run,
-                                       StepOutcome& outcome) {
-    const std::string& working = step.command.workingPath;
-    const std::string& status = step.command.backupLogPath;
-    const std::string& final = step.FinalPath();
-    outcome.converted = true;
-    outcome.code = 0;
-    // The check reads the backup's counts from its message file, so it runs first; it
-    // reads the result under its working name.
-    // A way down's source side (its metadata copy and listing) goes on beside the result's
-    // questions: they ask another file.
-    if (GoesDown(step))
-        StartSourceListing(step);
-    std::optional<IsqlAnswer> asked;
-    if (CountsRows(step))
-        asked = CheckResult(step, outcome);
-    // A way down's generators are held against the values the backup wrote.
-    const GeneratorValues generators =
-        GoesDown(step) ? BackupGeneratorValues(status) : GeneratorValues();
-    if (!step.command.backupLogAsked)
-        platform::RemoveFile(status);
-    // Without the check the findings' isql is the first to attach to the result: a result it
-    // cannot open at all is no result, whatever the tools' statuses said.
-    if (outcome.converted && findings_ && !asked) {
-        asked = findings_->Run(working);
-        if (AttachFailed(*asked)) {
-            outcome.converted = false;
-            outcome.reason =
-                msg::ResultDoesNotOpen(TargetDisplayName(settings_.Target),
-                                       platform::ShownText(FirstMessageLine(asked->lines)));
-            outcome.notes.push_back(msg::ResultDoesNotOpenNote(outcome.reason));
-        }
-    }
-    // What a database that went down a generation left behind, against its source.
-    std::vector<Finding> leftBehind;
-    if (outcome.converted && GoesDown(step))
-        HoldAgainstSource(step, outcome, leftBehind, generators);
-    if (!outcome.converted)
-        NoteBesideFailure(outcome, leftBehind, run.warnings, settings_.Target);
-    if (outcome.converted && findings_) {
-        outcome.findings = findings_->Read(*asked, run.warnings);
-        for (auto& f : leftBehind)
-            outcome.findings.push_back(std::move(f));
-        if (!outcome.findings.empty()) {
-            outcome.notes.push_back(msg::WarningsHead());
-            for (const auto& f : outcome.findings)
-                outcome.notes.push_back("  " + FindingText(f, settings_.Target));
-        }
-        if (mode_.trialWords && !RowOf(settings_.Target).listsKeywords)
-            outcome.notes.push_back(msg::KeywordsNotChecked(TargetDisplayName(settings_.Target)));
-    }
-    if (outcome.converted) {
-        if (!step.holders.empty())
-            outcome.notes.push_back(msg::HeldDuringBackup(step.holders));
-        if (MarkedReadOnly(working) == true)
-            outcome.notes.push_back(msg::ReadOnlyResult(msg::Shown(final)));
-        outcome.output = MoveResult(working, final, outcome);
-    } else {
-        outcome.output = MarkFailed(step, outcome);
-        outcome.notes.push_back(msg::ResultRenamed(msg::Shown(outcome.output)));
-    }
-}
-
 // Without the backup log option the message file is the run's own; a failure keeps it under
 // the backup log's name (never over another file), or says that the backup wrote nothing.
 void ConversionRun::KeepBackupMessages(const ConversionStep& step, StepOutcome& outcome) {
@@ -581,19 +495,6 @@ void ConversionRun::RemoveBridge(const ConversionStep& step) {
     std::error_code ec;
     std::filesystem::remove(std::filesystem::path(ResultsPath(BridgeFolderName)), ec);
     std::filesystem::remove(std::filesystem::path(BridgeFolderName), ec);
-}
-
-std::optional<IsqlAnswer> ConversionRun::CheckResult(const ConversionStep& step,
-                                                     StepOutcome& outcome) {
-    CheckOutcome c = check_->Check(step, settings_.Target);
-    outcome.check = c.finding;
-    outcome.notes.push_back(CheckLogLine(c.finding));
-    // A result that the check found wrong must not pass for a result.
-    if (c.Verdict() == CheckVerdict::Different) {
-        outcome.converted = false;
-        outcome.reason = CheckReason(c.finding);
-    }
-    return std::move(c.alsoAsked);
 }
 
 } // namespace odslift
