@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -153,11 +154,11 @@ std::optional<int> BatchJob::RecoverTransfers() {
     return std::nullopt;
 }
 
-void BatchJob::NameMissingTools() {
+void BatchJob::NameMissingTools(const std::vector<UnstartableTool>& tried) {
     // Each tool of the target's pairs tried once: what does not start or answer as it should is
     // named, and its databases are skipped before they start.
     std::set<std::string> unusable;
-    for (const auto& u : engine_.TryKitTools(engine_.Settings.Target)) {
+    for (const auto& u : tried) {
         unusable.insert(u.tool);
         host_.PrintLine("note: " + UnusableToolText(u).en + ": without it the kit cannot convert " +
                         PairsText(u.pairs, " to "));
@@ -527,8 +528,12 @@ int BatchJob::Run() {
         return *end;
     if (const auto end = RecoverTransfers())
         return *end;
-    NameMissingTools();
+    // The kit's tools are tried beside the sources' probes: both only start tools and read what
+    // they say, and neither needs the other.
+    auto tried = std::async(std::launch::async,
+                            [this] { return engine_.TryKitTools(engine_.Settings.Target); });
     Discover();
+    NameMissingTools(tried.get());
     if (const auto end = CheckKitRuns())
         return *end;
     PrintSkipped();

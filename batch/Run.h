@@ -26,9 +26,10 @@ private:
     std::optional<int> TakeLock();         // the working folder's run lock, held to the end
     std::optional<int> CheckKit();         // the probe's gstat is there
     std::optional<int> RecoverTransfers(); // what a killed account transfer left in the kit
-    void NameMissingTools();               // the pipe's tools that the kit lacks for the target
-    void Discover();                       // lists the databases, collects what is skipped
-    std::optional<int> CheckKitRuns();     // the probe's gstat runs
+    void NameMissingTools(const std::vector<UnstartableTool>&
+                              tried);  // the pipe's tools that the kit lacks for the target
+    void Discover();                   // lists the databases, collects what is skipped
+    std::optional<int> CheckKitRuns(); // the probe's gstat runs
     void PrintSkipped();
     std::optional<int> CheckReportName();
     std::optional<int> ApplyRules();  // the 2.5 server's password, the copy-users rule
