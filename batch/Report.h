@@ -4,7 +4,7 @@
 #include "odslift/Accounts.h"
 #include "odslift/CheckFinding.h"
 #include "odslift/Finding.h"
-#include "odslift/Run.h"
+#include "odslift/Summary.h"
 #include "odslift/Types.h"
 
 #include <optional>

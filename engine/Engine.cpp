@@ -4,8 +4,8 @@
 
 #include "catalogue/Discovery.h"
 #include "catalogue/Probe.h"
+#include "conversion/ConversionRun.h"
 #include "conversion/Kit.h"
-#include "conversion/Run.h"
 #include "odslift/ToolPaths.h"
 #include "results/OutputPlan.h"
 #include "results/ResultsFolder.h"

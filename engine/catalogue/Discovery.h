@@ -5,7 +5,7 @@
 #include "catalogue/Probe.h"
 #include "odslift/ConversionSettings.h"
 #include "odslift/DatabaseCatalogue.h"
-#include "odslift/Run.h"
+#include "odslift/Plan.h"
 #include "odslift/WorkingFolder.h"
 
 #include <string>

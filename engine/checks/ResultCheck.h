@@ -7,7 +7,7 @@
 
 #include "checks/Findings.h"
 #include "odslift/CheckFinding.h"
-#include "odslift/Run.h"
+#include "odslift/Step.h"
 
 #include <functional>
 #include <map>

@@ -4,7 +4,7 @@
 // method here and a line in the list.
 #include "catalogue/HeaderPage.h"
 #include "checks/ResultCheck.h"
-#include "conversion/Run.h"
+#include "conversion/ConversionRun.h"
 #include "odslift/Versions.h"
 #include "platform/TextUtil.h"
 #include "words/Messages.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "odslift/ConversionSettings.h"
-#include "odslift/Run.h"
+#include "odslift/Step.h"
 #include "odslift/Types.h"
 #include "tools/ToolCommand.h"
 

@@ -4,7 +4,7 @@
 // held the source and the source did not change while it was read; otherwise the database
 // goes through the pipe, which reads a consistent snapshot whatever else has it open.
 #include "checks/ResultCheck.h"
-#include "conversion/Run.h"
+#include "conversion/ConversionRun.h"
 #include "odslift/ToolPaths.h"
 #include "odslift/Versions.h"
 #include "platform/RunGuard.h"

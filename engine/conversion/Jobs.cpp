@@ -5,7 +5,7 @@
 // of their own while this result is asked, and its block follows when this one is written.
 // Side by side, every step begins before the first starts, the pipelines run on a pool of threads
 // fed largest source first, and each block is written in list order as its pipeline ends.
-#include "conversion/Run.h"
+#include "conversion/ConversionRun.h"
 #include "odslift/ToolPaths.h"
 #include "platform/RunGuard.h"
 #include "tools/BackupProgress.h"

@@ -3,7 +3,7 @@
 
 #include "conversion/ToolTrial.h"
 #include "odslift/IEngineHost.h"
-#include "odslift/Run.h"
+#include "odslift/KitFacts.h"
 #include "odslift/WorkingFolder.h"
 #include "tools/CommandRunner.h"
 

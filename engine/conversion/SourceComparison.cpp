@@ -11,7 +11,7 @@
 #include "tools/Text.h"
 #include "words/Messages.h"
 
-#include "conversion/Run.h"
+#include "conversion/ConversionRun.h"
 #include "platform/TextUtil.h"
 #include "results/ResultsFolder.h"
 

@@ -3,7 +3,7 @@
 // is another version than its folder calls for, is known before a database needs it.
 #pragma once
 
-#include "odslift/Run.h"
+#include "odslift/KitFacts.h"
 
 #include <chrono>
 #include <functional>

@@ -1,7 +1,7 @@
 // The path rules of the folders below the results folder, pure.
 #pragma once
 
-#include "odslift/Run.h"
+#include "odslift/Step.h"
 #include "platform/Platform.h"
 
 #include <map>

@@ -5,7 +5,8 @@
 
 #include "odslift/DatabaseCatalogue.h"
 #include "odslift/IEngineHost.h"
-#include "odslift/Run.h"
+#include "odslift/Step.h"
+#include "odslift/Summary.h"
 #include "odslift/WorkingFolder.h"
 #include "tools/CommandRunner.h"
 

@@ -2,9 +2,10 @@
 // database is the source, the copy-users rule, the commands of the transfer and its run.
 #pragma once
 
+#include "odslift/Accounts.h"
 #include "odslift/ConversionSettings.h"
 #include "odslift/DatabaseCatalogue.h"
-#include "odslift/Run.h"
+#include "odslift/Summary.h"
 #include "odslift/Versions.h"
 #include "tools/CommandRunner.h"
 

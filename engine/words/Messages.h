@@ -11,8 +11,11 @@
 #pragma once
 
 #include "odslift/CheckFinding.h"
+#include "odslift/DatabaseCatalogue.h"
 #include "odslift/Finding.h"
-#include "odslift/Run.h"
+#include "odslift/KitFacts.h"
+#include "odslift/Step.h"
+#include "odslift/Summary.h"
 #include "odslift/Words.h"
 
 #include <cstddef>

@@ -54,4 +54,16 @@ struct InterruptedTransfer {
 // shows as \xNN.
 std::string AccountNameShown(std::string_view name);
 
+// Which security database the user transfer reads, by the first one listed: none, one that is
+// not the program folder's Firebird 2 one (its accounts go by copy_users.sql), or that one
+// (by copy_users_fb2.sql, with a pass file).
+enum class SecuritySource { None = 0, Listed = 1, Legacy = 2 };
+
+struct TCopyUsersDecision {
+    bool CopyUsers = false;       // the option's state after the rule
+    bool ShowUnavailable = false; // show the "not available" message
+    bool PassFileAllowed = false; // the user may change the pass-file option
+    bool WritePassFile = false;   // the pass-file option's new state
+};
+
 } // namespace odslift

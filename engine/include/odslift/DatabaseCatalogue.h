@@ -14,6 +14,23 @@
 
 namespace odslift {
 
+// Why a file that the probe did not recognise could not be, where its name or its place tells it
+// without the tool; each front end words it.
+enum class NameProblem {
+    None,
+    Unsafe,
+    Missing,
+    NotAPlainFile,
+    TrailingBlank,
+    NotUtf8ElsewhereOnDisk
+};
+
+// A file that was offered and not added, for the front end to say so in its own way.
+struct NotAdded {
+    std::string path;
+    NameProblem why = NameProblem::None;
+};
+
 struct TCatalogueEntry {
     std::string Path; // as it was listed
     VersionCode Code = VersionCode::Unknown;

@@ -1,13 +1,16 @@
 // The engine's front door: what lives between runs (the settings, the catalogue, the probe's
 // cache, the host) and the few operations a front end asks for. A run's own state lives in a
-// run made for it (conversion/Run.h); everything reaches the front end through IEngineHost, the
-// hooks, and the values these operations return.
+// run made for it (conversion/ConversionRun.h); everything reaches the front end through
+// IEngineHost, the hooks, and the values these operations return.
 #pragma once
 
+#include "odslift/Accounts.h"
 #include "odslift/ConversionSettings.h"
 #include "odslift/DatabaseCatalogue.h"
 #include "odslift/IEngineHost.h"
-#include "odslift/Run.h"
+#include "odslift/KitFacts.h"
+#include "odslift/Plan.h"
+#include "odslift/Summary.h"
 
 #include "platform/RunGuard.h"
 

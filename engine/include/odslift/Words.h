@@ -3,9 +3,11 @@
 #pragma once
 
 #include "odslift/CheckFinding.h"
+#include "odslift/DatabaseCatalogue.h"
 #include "odslift/Finding.h"
 #include "odslift/IEngineHost.h"
-#include "odslift/Run.h"
+#include "odslift/KitFacts.h"
+#include "odslift/Step.h"
 
 #include <string>
 

@@ -3,7 +3,8 @@
 // file's name keeps it from the tools.
 #pragma once
 
-#include "odslift/Run.h"
+#include "odslift/DatabaseCatalogue.h"
+#include "odslift/KitFacts.h"
 
 #include <optional>
 #include <set>

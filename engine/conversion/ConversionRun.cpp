@@ -1,7 +1,7 @@
 // The run: its settings as its mode makes them, its check and findings' query, the loop over
 // its databases (Jobs.cpp), each database settled in list order, the user transfer and the
 // run's last lines.
-#include "conversion/Run.h"
+#include "conversion/ConversionRun.h"
 #include "checks/ResultCheck.h"
 #include "conversion/Kit.h"
 #include "odslift/Versions.h"

@@ -10,7 +10,9 @@
 #include "conversion/ToolTrial.h"
 #include "odslift/ConversionSettings.h"
 #include "odslift/DatabaseCatalogue.h"
-#include "odslift/Run.h"
+#include "odslift/Plan.h"
+#include "odslift/Step.h"
+#include "odslift/Summary.h"
 #include "tools/CommandRunner.h"
 
 #include <future>
