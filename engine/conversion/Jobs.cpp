@@ -53,8 +53,10 @@ public:
     void Run();
 
 private:
-    // The selected paths in list order; side by side their steps begun as well.
-    void Prepare();
+    void RunOneByOne();
+    void RunSideBySide();
+    // Side by side: every selected database's step begun, in list order, and the feed order.
+    void BeginAll();
     bool StopRequested() const { return r_.runner_.StopRequested(); }
     // One by one: the job's step begun now, and its tools run on this thread.
     void BeginHere(Job& job);
@@ -83,7 +85,6 @@ private:
     RunSummary& summary_;
     const bool alongside_;
     const std::size_t threads_;
-    std::vector<std::string> paths_; // one by one: the list as it was, re-read at each turn
     std::vector<Job> list_;
     std::vector<std::size_t> order_; // the feed order, into list_
     std::vector<long long> sizes_;   // the sources' sizes
@@ -95,10 +96,8 @@ private:
     std::condition_variable cv_;
 };
 
-void ConversionRun::Jobs::Prepare() {
+void ConversionRun::Jobs::BeginAll() {
     const TDatabaseCatalogue& catalogue = r_.parts_.catalogue;
-    if (!alongside_)
-        return;
     for (int i = 0; i < catalogue.Count(); ++i) {
         if (catalogue.Entry(i).Selected()) {
             Job job;
@@ -407,27 +406,24 @@ void ConversionRun::Jobs::SettleAhead() {
 }
 
 void ConversionRun::Jobs::Run() {
-    Prepare();
     control_.stopRequested = [this] { return StopRequested(); };
-    std::optional<WorkerPool> pool;
-    if (alongside_)
-        pool.emplace(threads_, [this] { Work(); });
-    const TDatabaseCatalogue& catalogue = r_.parts_.catalogue;
-    progress_.databases = catalogue.SelectedCount();
+    progress_.databases = r_.parts_.catalogue.SelectedCount();
     progress_.runStart = Clock::now();
-    // Every tool of the run reports its progress, not only the pipes.
+    if (alongside_)
+        RunSideBySide();
+    else
+        RunOneByOne();
+}
+
+// One by one, input handled while a tool runs may change the list: it is read afresh at every
+// turn and never past the end it had when the run began. Every tool of the run reports its
+// progress, not only the pipes.
+void ConversionRun::Jobs::RunOneByOne() {
     const ProgressWatch watch{&progress_, {}, {}};
-    std::optional<CommandRunner::Watching> watching;
-    if (!alongside_)
-        watching.emplace(r_.runner_, watch);
-    // One by one, input handled while a tool runs may change the list: it is read afresh at
-    // every turn and never past its current end. Side by side, the list is what was begun.
-    const int count = alongside_ ? static_cast<int>(list_.size()) : catalogue.Count();
+    const CommandRunner::Watching watching(r_.runner_, watch);
+    const TDatabaseCatalogue& catalogue = r_.parts_.catalogue;
+    const int count = catalogue.Count();
     for (int i = 0; i < count; ++i) {
-        if (alongside_) {
-            SettleAlongside(list_[static_cast<std::size_t>(i)]);
-            continue;
-        }
         // A database started early is the next to settle, whatever the list says now.
         if (ahead_)
             i = ahead_->index;
@@ -440,9 +436,17 @@ void ConversionRun::Jobs::Run() {
         }
     }
     SettleAhead();
-    if (pool)
-        pool->Join();
-    summary_.stopped |= alongside_ && StopRequested();
+}
+
+// Side by side, the list is what was begun: its pipelines run on the pool, and each is settled
+// here in list order.
+void ConversionRun::Jobs::RunSideBySide() {
+    BeginAll();
+    WorkerPool pool(threads_, [this] { Work(); });
+    for (Job& job : list_)
+        SettleAlongside(job);
+    pool.Join();
+    summary_.stopped |= StopRequested();
 }
 
 void ConversionRun::RunJobs(int jobs, RunSummary& summary) {
