@@ -82,9 +82,11 @@ std::optional<Refusal> ClearResultsFolder(CommandRunner& runner, IEngineHost& ho
         }
         return std::nullopt;
     }
-    // What rd says is not logged; it is kept for the case that the folder stays.
+    // What rd says is not logged; it is kept for the case that the folder stays. Where there is
+    // no folder, there is nothing for it to remove.
     LineList said;
-    runner.RunToolCommand(ToolCommandOf("rd /s /q \"" + results + "\""), false, &said);
+    if (fs::exists(fs::symlink_status(results, ec)))
+        runner.RunToolCommand(ToolCommandOf("rd /s /q \"" + results + "\""), false, &said);
     if (fs::exists(fs::symlink_status(results, ec))) {
         // A read-only folder, a file in use: the earlier results would stay and mix with the
         // new ones, or stop a restore under their name.
