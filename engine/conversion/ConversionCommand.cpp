@@ -67,14 +67,13 @@ std::string ForwardSlashes(std::string s, OsType os) {
 }
 
 // The workers of the target's own gbak; the special restore builds have none.
-std::string RestoreWorkers(const TConversionSettings& settings, const std::string& restore,
-                           const std::string& typed) {
+std::string RestoreWorkers(const TConversionSettings& settings, int workers,
+                           const std::string& restore, const std::string& typed) {
     if (!IsTarget(settings.Target))
         return {};
     const Kit kit = RowOf(settings.Target).kit;
-    return restore == KitFolderName(kit) + "/bin/gbak"
-               ? WorkersSwitch(kit, settings.ParallelWorkers, typed)
-               : std::string();
+    return restore == KitFolderName(kit) + "/bin/gbak" ? WorkersSwitch(kit, workers, typed)
+                                                       : std::string();
 }
 
 } // namespace
@@ -83,7 +82,8 @@ ConversionCommand ComposeConversionCommand(const std::string& entryPath,
                                            const std::string& outputDir, VersionCode code,
                                            const TConversionSettings& settings,
                                            const SwitchStrings& switches, OsType os,
-                                           bool backupByTarget) {
+                                           const RunChoices& choices) {
+    const bool backupByTarget = choices.backupByTarget;
     ConversionCommand result;
     result.code = code;
     const auto slashes = [os](std::string s) { return ForwardSlashes(std::move(s), os); };
@@ -117,7 +117,7 @@ ConversionCommand ComposeConversionCommand(const std::string& entryPath,
     result.tools = {ToolFile(backupTool, os), ToolFile(restore, os)};
     std::string& t = result.commandText;
     t = AsSysdba(Quoted(backupTool));
-    t += settings.MetadataOnly ? " -z -b -g -m -v " : " -z -b -g -v ";
+    t += choices.metadataOnly ? " -z -b -g -m -v " : " -z -b -g -v ";
     // The backup's messages always go to a file: without them a failed backup leaves nothing
     // in the log but the restore's complaint about a stream that ended.
     const std::string logSuffix = settings.WriteBackupLog
@@ -131,7 +131,7 @@ ConversionCommand ComposeConversionCommand(const std::string& entryPath,
     const std::string backupWorkers =
         result.backupByTarget
             ? std::string()
-            : WorkersSwitch(KitOfCode(code), settings.ParallelWorkers, switches.BackupParams);
+            : WorkersSwitch(KitOfCode(code), choices.workers, switches.BackupParams);
     t += backupWorkers;
     t += " \"" + src + "\" stdout| ";
     // A database that keeps its metadata (and UNICODE_FSS data) as well-formed UTF-8, which its
@@ -140,9 +140,10 @@ ConversionCommand ComposeConversionCommand(const std::string& entryPath,
     const std::string restoreParams = Generations[IndexOf(code)].metadataInUtf8
                                           ? WithoutFssFixes(switches.RestoreParams, result.leftOut)
                                           : switches.RestoreParams;
-    const std::string restoreWorkers = RestoreWorkers(settings, restore, restoreParams);
+    const std::string restoreWorkers =
+        RestoreWorkers(settings, choices.workers, restore, restoreParams);
     if (!backupWorkers.empty() || !restoreWorkers.empty())
-        result.workers = settings.ParallelWorkers;
+        result.workers = choices.workers;
     t += "\"" + restore + "\" -z -c " + restoreParams + restoreWorkers + " -v stdin \"" + out +
          InProgressSuffix + "\"";
     return result;

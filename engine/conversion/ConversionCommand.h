@@ -43,10 +43,20 @@ bool NamesWorkers(const std::string& params);
 // typed (`typed`) do not name them; empty otherwise.
 std::string WorkersSwitch(Kit kit, int workers, const std::string& typed);
 
+// What a run decides for a command beside the settings: whether the backup leaves the data out
+// (the trial, a way down's copy of its source's metadata), the workers of a gbak that has them
+// (5.0's backup and restore, -par; 1: none; a -par typed into the switches wins), and whether
+// the database goes down by the target's own backup.
+struct RunChoices {
+    bool metadataOnly = false;
+    int workers = 1;
+    bool backupByTarget = false;
+};
+
 ConversionCommand ComposeConversionCommand(const std::string& entryPath,
                                            const std::string& outputDir, VersionCode code,
                                            const TConversionSettings& settings,
                                            const SwitchStrings& switches, OsType os = HostOs,
-                                           bool backupByTarget = false);
+                                           const RunChoices& choices = {});
 
 } // namespace odslift

@@ -15,10 +15,9 @@
 namespace odslift {
 namespace {
 
-// The settings as a mode makes them: the trial restores the metadata only, and neither checks
-// nor carries accounts.
+// The settings as a mode makes them: the trial (whose backup the mode makes metadata only) neither
+// checks nor carries accounts.
 TConversionSettings ForMode(TConversionSettings settings, const RunMode& mode) {
-    settings.MetadataOnly = mode.metadataOnly;
     settings.VerifyResults = settings.VerifyResults && mode.verifies;
     settings.CopyUsers = settings.CopyUsers && mode.carriesUsers;
     return settings;
@@ -82,7 +81,7 @@ RunSummary ConversionRun::RunConversions(int jobs) {
     const bool target = IsTarget(settings_.Target);
     // The findings' rows come with the check's count when there is a check: one isql a result.
     // A run that may go down a generation has one whatever was asked (CountsRows).
-    if (settings_.VerifyResults || (target && !settings_.MetadataOnly))
+    if (settings_.VerifyResults || (target && !mode_.metadataOnly))
         check_ = std::make_unique<ResultCheck>(
             runner_, [this](const std::string& p) { return parts_.probe.Version(p); },
             target ? FindingsScriptText(settings_.Target) : std::string());

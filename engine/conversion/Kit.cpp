@@ -100,8 +100,9 @@ template <typename Visit> void ForEachPair(std::optional<TargetVersion> only, Vi
             TConversionSettings pair;
             pair.Target = t.target;
             visit(t, g.code,
-                  ComposeConversionCommand("x.fdb", std::string(ResultsFolderName), g.code, pair,
-                                           {}, HostOs, GoesDownByTargetBackup(t.target, g.code)));
+                  ComposeConversionCommand(
+                      "x.fdb", std::string(ResultsFolderName), g.code, pair, {}, HostOs,
+                      {.backupByTarget = GoesDownByTargetBackup(t.target, g.code)}));
         }
     }
 }

@@ -33,9 +33,8 @@ ConversionCommand ConversionRun::SourceCopyCommand(const ConversionStep& step,
                                                    const std::string& folder) const {
     TConversionSettings own;
     own.Target = *TargetWriting(step.code);
-    own.MetadataOnly = true;
     return ComposeConversionCommand(step.bridge.empty() ? step.path : step.bridge, folder,
-                                    step.code, own, {}, HostOs, false);
+                                    step.code, own, {}, HostOs, {.metadataOnly = true});
 }
 
 std::vector<std::string> ConversionRun::ComparisonPlan(const ConversionStep& step) const {
@@ -56,7 +55,7 @@ std::vector<std::string> ConversionRun::ComparisonPlan(const ConversionStep& ste
 }
 
 bool ConversionRun::CountsRows(const ConversionStep& step) const {
-    return check_ && !settings_.MetadataOnly && (settings_.VerifyResults || GoesDown(step));
+    return check_ && !mode_.metadataOnly && (settings_.VerifyResults || GoesDown(step));
 }
 
 std::optional<std::vector<MetadataObject>>

@@ -53,11 +53,9 @@ ConversionCommand ConversionRun::BuildConversionCommand(const std::string& entry
                                                         const std::string& toolsName) {
     // The probe runs nothing for a path that cannot be quoted; the composition names it.
     const VersionCode code = parts_.probe.Version(entryPath);
-    TConversionSettings settings = settings_;
-    settings.ParallelWorkers = workers_;
-    return ComposeConversionCommand(toolsName.empty() ? entryPath : toolsName, outputDir, code,
-                                    settings, settings_.Switches, HostOs,
-                                    GoesDownByTargetBackup(settings_.Target, code));
+    return ComposeConversionCommand(
+        toolsName.empty() ? entryPath : toolsName, outputDir, code, settings_, settings_.Switches,
+        HostOs, {mode_.metadataOnly, workers_, GoesDownByTargetBackup(settings_.Target, code)});
 }
 
 ConversionStep ConversionRun::PlanStep(const std::string& path) {
@@ -100,7 +98,7 @@ ConversionStep ConversionRun::PlanStep(const std::string& path) {
     }
     step.code = step.command.code;
     // 5.0 raises a 4.0 database in place: a copy and gfix -upgrade, where the option is on.
-    if (IsTarget(settings_.Target) && settings_.FastUpgrade && !settings_.MetadataOnly &&
+    if (IsTarget(settings_.Target) && settings_.FastUpgrade && !mode_.metadataOnly &&
         !step.command.commandText.empty() && step.bridge.empty()) {
         const TargetRow& row = RowOf(settings_.Target);
         if (row.upgradesInPlace != VersionCode::Unknown && step.code == row.upgradesInPlace) {
@@ -121,7 +119,7 @@ ConversionStep ConversionRun::PlanStep(const std::string& path) {
         step.notes.push_back(LeftOutNote(step));
     if (step.command.workers > 1 && !step.fast)
         step.notes.push_back(msg::WorkersNote(step.command.workers));
-    if (GoesDown(step) && !step.command.commandText.empty() && !settings_.MetadataOnly)
+    if (GoesDown(step) && !step.command.commandText.empty() && !mode_.metadataOnly)
         step.afterPipe = ComparisonPlan(step);
     return step;
 }

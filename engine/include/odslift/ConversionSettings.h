@@ -43,8 +43,6 @@ struct TConversionSettings {
     // Each converted database is checked after its restore: the generation of the result and
     // every table's rows against the backup's counts.
     bool VerifyResults = false;
-    // A trial: the backup writes the metadata only (gbak -m).
-    bool MetadataOnly = false;
     // Databases of ODS 13.0 (4.0) to 5.0: a copy of the file and 5.0's own gfix -upgrade of the
     // copy, where no other process holds the source; every other pair goes through the pipe.
     bool FastUpgrade = false;
@@ -53,10 +51,6 @@ struct TConversionSettings {
     // How long the probe of one file may take before it is ended: a file on a share that
     // stopped answering must not hold the list back for ever.
     int ProbeTimeLimitSeconds = 30;
-    // The workers of a gbak that has them (5.0's backup and restore, -par), chosen by the run:
-    // the machine's cores shared among its jobs, at most what the kit's engine allows. 1: none.
-    // A -par typed into the switches wins.
-    int ParallelWorkers = 1;
 };
 
 // The value of "DefaultAdminPassword=" in the settings file; empty when the file or the key is

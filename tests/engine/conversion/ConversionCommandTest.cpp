@@ -294,11 +294,11 @@ TEST(ConversionCommand, ParallelWorkersOfFiveOnly) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(TagNumber(c.code)) + " to " + std::to_string(c.target) + " " +
                      c.backupTyped + c.restoreTyped);
-        TConversionSettings settings = Target(c.target);
-        settings.ParallelWorkers = c.workers;
+        const TConversionSettings settings = Target(c.target);
         const SwitchStrings typed{c.backupTyped, c.restoreTyped};
         const ConversionCommand command =
-            ComposeConversionCommand("a.fdb", "wynik", c.code, settings, typed, P, c.byTarget);
+            ComposeConversionCommand("a.fdb", "wynik", c.code, settings, typed, P,
+                                     {.workers = c.workers, .backupByTarget = c.byTarget});
         const std::string& t = command.commandText;
         const auto pipe = t.find("stdout|");
         ASSERT_NE(pipe, std::string::npos) << t;
