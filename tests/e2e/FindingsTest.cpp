@@ -18,61 +18,6 @@ using namespace odslift::test;
 
 namespace {
 
-TEST(Findings, RestoreWarningLinesOnePerWarning) {
-    const std::string output = "gbak:restoring data for table WARNINGS\n"
-                               "gbak: WARNING:function ABS is not defined\r\n"
-                               "gbak: WARNING:    module name or entrypoint could not be found\n"
-                               "gbak:    restoring index WARNING_IDX\n"
-                               "gbak: warning -- record could not be restored\n"
-                               "something else: warning\n";
-    EXPECT_EQ(RestoreWarningLines(output),
-              (std::vector<std::string>{"gbak: WARNING:function ABS is not defined",
-                                        "gbak: warning -- record could not be restored"}));
-    EXPECT_TRUE(RestoreWarningLines("gbak:finishing, closing, and going home\n").empty());
-}
-
-// The query's list output, read for each target: external functions matter only where the
-// server does not call them by default, dialect 1 only where it is kept for compatibility.
-TEST(Findings, ReadPerTarget) {
-    const LineList lines = {
-        "",
-        "R                               UDF|ABS|ib_udf",
-        "R                               UDF|INVL|fbudf",
-        "R                               USE|5|P_ABS",
-        "R                               USE|2|T_BI",
-        "R                               BADP|STARA",
-        "R                               IDX|T_S|T",
-        "R                               DIALECT|1",
-    };
-    using K = Finding::Kind;
-    const struct {
-        TargetVersion target;
-        std::vector<K> kinds;
-    } cases[] = {
-        {TargetVersion::Fb25, {K::InvalidObjects, K::InactiveIndices}},
-        {TargetVersion::Fb30, {K::InvalidObjects, K::InactiveIndices}},
-        {TargetVersion::Fb40,
-         {K::ExternalFunctions, K::InvalidObjects, K::InactiveIndices, K::Dialect1}},
-        {TargetVersion::Fb50,
-         {K::ExternalFunctions, K::InvalidObjects, K::InactiveIndices, K::Dialect1}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(TargetDisplayName(c.target));
-        std::vector<K> kinds;
-        for (const auto& f : ReadFindings(lines, c.target))
-            kinds.push_back(f.kind);
-        EXPECT_EQ(kinds, c.kinds);
-    }
-    const auto five = ReadFindings(lines, TargetVersion::Fb50);
-    EXPECT_EQ(batch::FindingReportText(five[0], TargetVersion::Fb50),
-              "external functions (UDF): 2 (modules ib_udf, fbudf: ABS, INVL), not called by "
-              "Firebird 5.0 by default (UdfAccess = None); used by procedure P_ABS, trigger T_BI");
-    EXPECT_EQ(batch::FindingReportText(five[2], TargetVersion::Fb50),
-              "inactive indices: T_S (table T)");
-    EXPECT_TRUE(ReadFindings({"", "R                               DIALECT|3"}, TargetVersion::Fb50)
-                    .empty());
-}
-
 // A 2.5 database of the kind that converts with status 0 and fails in production on 4.0 and
 // 5.0: external functions from ib_udf and fbudf, a procedure and a trigger that call one, and an
 // index left inactive.

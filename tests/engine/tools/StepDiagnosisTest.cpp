@@ -101,5 +101,18 @@ TEST(StepDiagnosis, WhatARestoreWasAtAndWhatItWarned) {
     EXPECT_TRUE(RestoreWarningLines(BackupOfInt128).empty());
 }
 
+TEST(Findings, RestoreWarningLinesOnePerWarning) {
+    const std::string output = "gbak:restoring data for table WARNINGS\n"
+                               "gbak: WARNING:function ABS is not defined\r\n"
+                               "gbak: WARNING:    module name or entrypoint could not be found\n"
+                               "gbak:    restoring index WARNING_IDX\n"
+                               "gbak: warning -- record could not be restored\n"
+                               "something else: warning\n";
+    EXPECT_EQ(RestoreWarningLines(output),
+              (std::vector<std::string>{"gbak: WARNING:function ABS is not defined",
+                                        "gbak: warning -- record could not be restored"}));
+    EXPECT_TRUE(RestoreWarningLines("gbak:finishing, closing, and going home\n").empty());
+}
+
 } // namespace
 } // namespace odslift::test
