@@ -4,6 +4,7 @@
 #include "Run.h"
 
 #include "Report.h"
+#include "odslift/KitFacts.h"
 #include "odslift/ToolPaths.h"
 #include "odslift/Versions.h"
 #include "odslift/Words.h"

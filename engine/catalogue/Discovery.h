@@ -6,7 +6,6 @@
 #include "odslift/ConversionSettings.h"
 #include "odslift/DatabaseCatalogue.h"
 #include "odslift/Plan.h"
-#include "odslift/WorkingFolder.h"
 
 #include <string>
 #include <vector>

@@ -4,7 +4,6 @@
 #include "conversion/ToolTrial.h"
 #include "odslift/IEngineHost.h"
 #include "odslift/KitFacts.h"
-#include "odslift/WorkingFolder.h"
 #include "tools/CommandRunner.h"
 
 #include <optional>

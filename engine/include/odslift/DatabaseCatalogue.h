@@ -31,6 +31,10 @@ struct NotAdded {
     NameProblem why = NameProblem::None;
 };
 
+// Why a file that the probe did not recognise could not be, where its name or its place tells
+// it without the tool.
+NameProblem WhyNotRecognised(const std::string& path);
+
 struct TCatalogueEntry {
     std::string Path; // as it was listed
     VersionCode Code = VersionCode::Unknown;
