@@ -253,7 +253,8 @@ ResultCheck::CopyCounts(const LineList& lines, int exitStatus, std::string& fail
     return counts;
 }
 
-CheckOutcome ResultCheck::Check(const ConversionStep& step, TargetVersion target) {
+CheckOutcome ResultCheck::Check(const ConversionStep& step, TargetVersion target,
+                                const CountedCopy& copy) {
     CheckOutcome o;
     CheckFinding& f = o.finding;
     f.target = target;
@@ -291,13 +292,13 @@ CheckOutcome ResultCheck::Check(const ConversionStep& step, TargetVersion target
         return o;
     }
     // A copy upgraded in place: its rows were counted before the upgrade, as a backup's would be.
-    f.fromCopy = !step.copyCountsFailure.empty() || step.copyCounts.has_value();
-    const auto backup = f.fromCopy ? step.copyCounts : BackupRowCounts(step.command.backupLogPath);
+    f.fromCopy = copy.Asked();
+    const auto backup = f.fromCopy ? copy.rows : BackupRowCounts(step.command.backupLogPath);
     std::string failure;
     const auto result = ReadCounts(answer.lines, answer.started, answer.exitStatus, failure);
     if (f.fromCopy && !backup) {
         f.kind = CheckFinding::Kind::CopyNotCounted;
-        f.detail = step.copyCountsFailure;
+        f.detail = copy.failure;
     } else if (!backup && result && std::none_of(result->begin(), result->end(), [](const auto& r) {
                    return r.second.kind == 0;
                })) {

@@ -32,6 +32,14 @@ struct ResultRelation {
     std::optional<long long> rows; // tables only; none when the count failed
 };
 
+// A copy's rows counted before its upgrade in place (the fast way), or why they could not be;
+// neither when the copy was not counted.
+struct CountedCopy {
+    std::optional<std::map<std::string, long long>> rows;
+    std::string failure;
+    bool Asked() const { return rows.has_value() || !failure.empty(); }
+};
+
 struct CheckOutcome {
     CheckFinding finding;
     std::optional<IsqlAnswer> alsoAsked; // the run's output, for the script given beside the check
@@ -51,8 +59,9 @@ public:
     ~ResultCheck();
 
     // Checks a converted step's result against its backup's counts (a copy upgraded in place:
-    // against the copy's own, counted before the upgrade).
-    CheckOutcome Check(const ConversionStep& step, TargetVersion target);
+    // against the copy's own, counted before the upgrade: `copy`).
+    CheckOutcome Check(const ConversionStep& step, TargetVersion target,
+                       const CountedCopy& copy = {});
     // The counting command for `db` with the isql of the kit `kit`.
     ToolCommand CountCommand(Kit kit, const std::string& db) const;
     // The tables' rows from that command's output; nothing, with why, when a table has no count

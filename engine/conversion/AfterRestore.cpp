@@ -14,7 +14,7 @@ namespace odslift {
 // What the checks after a restore share.
 struct ConversionRun::AfterRestore {
     const ConversionStep& step;
-    const ToolRunResult& run;
+    const StepRun& run;
     StepOutcome& outcome;
     // What the result's isql said: the count's run with the findings' rows, or theirs alone.
     std::optional<IsqlAnswer> asked;
@@ -39,7 +39,7 @@ const std::vector<ConversionRun::AfterRestoreCheck>& ConversionRun::AfterRestore
 }
 
 // A run whose restore ended well: checked, asked, and moved to its final name.
-void ConversionRun::FinishConvertedRun(const ConversionStep& step, const ToolRunResult& run,
+void ConversionRun::FinishConvertedRun(const ConversionStep& step, const StepRun& run,
                                        StepOutcome& outcome) {
     outcome.converted = true;
     outcome.code = 0;
@@ -66,7 +66,7 @@ void ConversionRun::StartSourceSide(AfterRestore& a) {
 void ConversionRun::CountRows(AfterRestore& a) {
     if (!CountsRows(a.step))
         return;
-    CheckOutcome c = check_->Check(a.step, settings_.Target);
+    CheckOutcome c = check_->Check(a.step, settings_.Target, a.run.fast.copy);
     a.outcome.check = c.finding;
     a.outcome.notes.push_back(CheckLogLine(c.finding));
     if (c.Verdict() == CheckVerdict::Different) {

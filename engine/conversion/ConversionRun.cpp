@@ -39,7 +39,14 @@ ConversionRun::~ConversionRun() {
     std::filesystem::remove_all(std::filesystem::path(scratch_), ec); // links not followed
 }
 
-void ConversionRun::Settle(const ConversionStep& step, const ToolRunResult& run, double seconds,
+StepRun Ran(ToolRunResult tools, FastWayRun fast) {
+    StepRun run;
+    static_cast<ToolRunResult&>(run) = std::move(tools);
+    run.fast = std::move(fast);
+    return run;
+}
+
+void ConversionRun::Settle(const ConversionStep& step, const StepRun& run, double seconds,
                            RunSummary& summary) {
     StepOutcome outcome = FinishStep(step, run);
     outcome.seconds = seconds;

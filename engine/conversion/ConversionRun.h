@@ -7,6 +7,7 @@
 #include "catalogue/Probe.h"
 #include "checks/Findings.h"
 #include "checks/MetadataComparison.h"
+#include "checks/ResultCheck.h"
 #include "conversion/ToolTrial.h"
 #include "odslift/ConversionSettings.h"
 #include "odslift/DatabaseCatalogue.h"
@@ -41,6 +42,22 @@ struct RunParts {
 // The longest name, in bytes, that a target's catalogue holds.
 std::size_t LongestNameBytes(TargetVersion target);
 
+// What the fast way's run finds beside its step: that the pipe ran after all, and why (the source
+// opened or changed during the copy), why the copy or the upgrade failed, for the summary, and,
+// with the result check, the copy's rows counted before the upgrade.
+struct FastWayRun {
+    bool tookPipe = false;
+    std::string fellBackDuringRun;
+    Reason failure;
+    CountedCopy copy;
+};
+
+// A step's tools as they ran, and what its fast way found.
+struct StepRun : ToolRunResult {
+    FastWayRun fast;
+};
+StepRun Ran(ToolRunResult tools, FastWayRun fast);
+
 class ConversionRun {
 public:
     // `scratch`: a folder of the run's own that it removes as it ends (the trial's; a conversion
@@ -68,7 +85,7 @@ private:
     // The step (Step.cpp): BeginStep probes and composes and checks the disk (host's thread),
     // the tools run, FinishStep settles the result's name and marker.
     ConversionStep BeginStep(const std::string& path);
-    StepOutcome FinishStep(const ConversionStep& step, const ToolRunResult& run);
+    StepOutcome FinishStep(const ConversionStep& step, const StepRun& run);
     ConversionCommand BuildConversionCommand(const std::string& entryPath,
                                              const std::string& outputDir,
                                              const std::string& toolsName = {});
@@ -77,14 +94,12 @@ private:
     bool ToolsReady(ConversionStep& step) const;
     std::string MoveResult(const std::string& from, const std::string& to, StepOutcome& outcome);
     std::string MarkFailed(const ConversionStep& step, StepOutcome& outcome);
-    void FinishFailedRun(const ConversionStep& step, const ToolRunResult& run,
-                         StepOutcome& outcome);
+    void FinishFailedRun(const ConversionStep& step, const StepRun& run, StepOutcome& outcome);
     void SetAsideWhatFailed(const ConversionStep& step, const ToolRunResult& run, bool noSpace,
                             StepOutcome& outcome);
-    void NameTheFailure(const ConversionStep& step, const ToolRunResult& run,
+    void NameTheFailure(const ConversionStep& step, const StepRun& run,
                         const std::vector<std::string>& errors, StepOutcome& outcome);
-    void FinishConvertedRun(const ConversionStep& step, const ToolRunResult& run,
-                            StepOutcome& outcome);
+    void FinishConvertedRun(const ConversionStep& step, const StepRun& run, StepOutcome& outcome);
     // The checks after a restore that ended well, each given what those before it found, in the
     // order of AfterRestoreChecks (AfterRestore.cpp).
     struct AfterRestore;
@@ -104,14 +119,14 @@ private:
     std::vector<std::string> BlockHead(const std::string& path) const;
     // One way for a database's end, whether it ran alone or beside others: its finish, the
     // front end's hook, its notes and its place in the summary.
-    void Settle(const ConversionStep& step, const ToolRunResult& run, double seconds,
+    void Settle(const ConversionStep& step, const StepRun& run, double seconds,
                 RunSummary& summary);
     // The loop over the selected databases in list order (Jobs.cpp).
     void RunJobs(int jobs, RunSummary& summary);
 
     // The fast way's run of a step (FastUpgrade.cpp): its copy, the count with the check, the
     // upgrade; or the pipe when the copy cannot be trusted. On the host's thread or a job's.
-    platform::ProcessResult RunFastUpgrade(ConversionStep& step,
+    platform::ProcessResult RunFastUpgrade(const ConversionStep& step, FastWayRun& fast,
                                            const platform::RunControl& control);
 
     // A database that goes down a generation, against its source (SourceComparison.cpp).

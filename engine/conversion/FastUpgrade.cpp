@@ -15,13 +15,13 @@
 
 namespace odslift {
 
-platform::ProcessResult ConversionRun::RunFastUpgrade(ConversionStep& step,
+platform::ProcessResult ConversionRun::RunFastUpgrade(const ConversionStep& step, FastWayRun& fast,
                                                       const platform::RunControl& control) {
     const std::string& source = step.path;
     const std::string& copy = step.command.workingPath;
     auto pipe = [&](std::string why) {
-        step.fast = false;
-        step.fellBackDuringRun = std::move(why);
+        fast.tookPipe = true;
+        fast.fellBackDuringRun = std::move(why);
         return CommandRunner::Start(
             ToolCommandOf(step.command.commandText, step.command.environmentAdditions), &control);
     };
@@ -43,7 +43,7 @@ platform::ProcessResult ConversionRun::RunFastUpgrade(ConversionStep& step,
         return pipe(msg::BecauseHeldForWriting(platform::SystemErrorText(ec)));
     if (ec) {
         result.exitStatus = 1;
-        step.fastFailure = msg::CopyFailedReason(platform::SystemErrorText(ec));
+        fast.failure = msg::CopyFailedReason(platform::SystemErrorText(ec));
         result.output = msg::CopyFailedOutput(msg::Shown(source), msg::Shown(copy),
                                               platform::SystemErrorText(ec));
         return result;
@@ -67,18 +67,18 @@ platform::ProcessResult ConversionRun::RunFastUpgrade(ConversionStep& step,
             return count;
         }
         platform::DecodeAnsiInPlace(count.output);
-        step.copyCounts = ResultCheck::CopyCounts(
+        fast.copy.rows = ResultCheck::CopyCounts(
             SplitLines(count.output),
             count.failure == platform::ProcessResult::Failure::None ? count.exitStatus : -1,
-            step.copyCountsFailure);
-        if (!step.copyCounts && step.copyCountsFailure.empty())
-            step.copyCountsFailure = "isql";
+            fast.copy.failure);
+        if (!fast.copy.rows && fast.copy.failure.empty())
+            fast.copy.failure = "isql";
     }
     result = CommandRunner::Start(ToolCommandOf(step.upgradeCommand), &control);
     if (result.failure == platform::ProcessResult::Failure::None && result.exitStatus != 0 &&
         !result.stopped) {
         const std::string first = detail::FirstSaidLine(SplitLines(result.output));
-        step.fastFailure = msg::UpgradeFailed(result.exitStatus, first);
+        fast.failure = msg::UpgradeFailed(result.exitStatus, first);
     }
     result.output = text + result.output;
     return result;

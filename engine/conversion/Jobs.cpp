@@ -28,6 +28,7 @@ namespace {
 
 struct Job {
     ConversionStep step;
+    FastWayRun fast; // what its fast way found as it ran
     bool headWritten = false;
     platform::ProcessResult result;
     BackupProgress backup;
@@ -156,7 +157,9 @@ ToolRunResult ConversionRun::Jobs::RunHere(Job& job) {
     const ProgressWatch watch{&progress_, step.command.workingPath, step.command.backupLogPath};
     if (step.fast)
         return r_.runner_.RunOperation(
-            [&](const platform::RunControl& control) { return r_.RunFastUpgrade(step, control); },
+            [&](const platform::RunControl& control) {
+                return r_.RunFastUpgrade(step, job.fast, control);
+            },
             true, nullptr, &watch);
     return r_.runner_.RunToolCommand(
         ToolCommandOf(step.command.commandText, step.command.environmentAdditions), true, nullptr,
@@ -231,7 +234,7 @@ void ConversionRun::Jobs::Work() {
         Job& job = list_[k];
         auto result =
             job.step.fast
-                ? r_.RunFastUpgrade(job.step, control_)
+                ? r_.RunFastUpgrade(job.step, job.fast, control_)
                 : CommandRunner::Start(ToolCommandOf(job.step.command.commandText,
                                                      job.step.command.environmentAdditions),
                                        &control_);
@@ -311,7 +314,7 @@ void ConversionRun::Jobs::SettleAlongside(Job& job) {
     for (const auto& l : job.step.notes)
         r_.host_.AppendLog(l);
     const ToolRunResult run = Reported(job);
-    r_.Settle(job.step, run,
+    r_.Settle(job.step, Ran(run, job.fast),
               job.done ? std::chrono::duration<double>(job.end - job.start).count() : 0, summary_);
 }
 
@@ -333,7 +336,8 @@ bool ConversionRun::Jobs::RunAndSettleHere(int index) {
     }
     if (!run.stopped && !StopRequested())
         StartAhead(index);
-    r_.Settle(job.step, run, std::chrono::duration<double>(job.end - job.start).count(), summary_);
+    r_.Settle(job.step, Ran(run, job.fast),
+              std::chrono::duration<double>(job.end - job.start).count(), summary_);
     return !run.stopped && !StopRequested();
 }
 
@@ -351,9 +355,10 @@ void ConversionRun::Jobs::StartAhead(int index) {
         return;
     a.job.start = Clock::now();
     a.job.started = true;
-    ConversionStep& step = a.job.step;
-    a.result = std::async(std::launch::async, [this, &step] {
-        return step.fast ? r_.RunFastUpgrade(step, control_)
+    const ConversionStep& step = a.job.step;
+    FastWayRun& fast = a.job.fast;
+    a.result = std::async(std::launch::async, [this, &step, &fast] {
+        return step.fast ? r_.RunFastUpgrade(step, fast, control_)
                          : CommandRunner::Start(ToolCommandOf(step.command.commandText,
                                                               step.command.environmentAdditions),
                                                 &control_);
@@ -402,7 +407,8 @@ void ConversionRun::Jobs::SettleAhead() {
     Job job;
     ++summary_.taken;
     const ToolRunResult run = AwaitAhead(job);
-    r_.Settle(job.step, run, std::chrono::duration<double>(job.end - job.start).count(), summary_);
+    r_.Settle(job.step, Ran(run, job.fast),
+              std::chrono::duration<double>(job.end - job.start).count(), summary_);
 }
 
 void ConversionRun::Jobs::Run() {

@@ -277,11 +277,11 @@ std::string ConversionRun::MarkFailed(const ConversionStep& step, StepOutcome& o
     return MoveResult(step.command.workingPath, final + FailedSuffix, outcome);
 }
 
-StepOutcome ConversionRun::FinishStep(const ConversionStep& step, const ToolRunResult& run) {
+StepOutcome ConversionRun::FinishStep(const ConversionStep& step, const StepRun& run) {
     StepOutcome outcome;
     // Said once the run has ended: the copy turned out not to be one to trust.
-    if (!step.fellBackDuringRun.empty())
-        outcome.notes.push_back(msg::FastWayNotTaken(step.fellBackDuringRun));
+    if (!run.fast.fellBackDuringRun.empty())
+        outcome.notes.push_back(msg::FastWayNotTaken(run.fast.fellBackDuringRun));
     const std::string& final = step.FinalPath();
     outcome.output = final;
     if (!step.run || step.command.commandText.empty() || !run.started) {
@@ -299,7 +299,7 @@ StepOutcome ConversionRun::FinishStep(const ConversionStep& step, const ToolRunR
 }
 
 // A run that did not give a result: what it left is renamed, and the reason is the tools' own.
-void ConversionRun::FinishFailedRun(const ConversionStep& step, const ToolRunResult& run,
+void ConversionRun::FinishFailedRun(const ConversionStep& step, const StepRun& run,
                                     StepOutcome& outcome) {
     outcome.code = run.exitStatus;
     const bool noSpace = run.tail.find("No space left on device") != std::string::npos;
@@ -423,7 +423,7 @@ Reason ConversionRun::ToolsWordsAtObject(const ConversionStep& step,
 // The failure's reason in the summary, the most precise that is known: a type the target lacks,
 // a tool that did not start, the trial's or the fast way's own words, a stop, the tools' last
 // words; and who held the source, where someone did.
-void ConversionRun::NameTheFailure(const ConversionStep& step, const ToolRunResult& run,
+void ConversionRun::NameTheFailure(const ConversionStep& step, const StepRun& run,
                                    const std::vector<std::string>& errors, StepOutcome& outcome) {
     // An older version's gbak meets a type it does not have ("data type 26 not understood"):
     // the type is named, and the version that lacks it.
@@ -445,8 +445,8 @@ void ConversionRun::NameTheFailure(const ConversionStep& step, const ToolRunResu
         outcome.reason = msg::TrialBackupFailed(errors.front());
     else if (mode_.trialWords && !run.stopped && run.tail.find("ERROR:") != std::string::npos)
         outcome.reason = TrialFailure(run);
-    if (step.fast && !step.fastFailure.empty() && !run.stopped)
-        outcome.reason = step.fastFailure;
+    if (step.fast && !run.fast.tookPipe && !run.fast.failure.empty() && !run.stopped)
+        outcome.reason = run.fast.failure;
     if (run.stopped && outcome.reason.empty())
         outcome.reason = msg::StoppedByUser();
     // Nothing more precise was found: the tools' own last words, after the object the restore

@@ -87,14 +87,10 @@ struct ConversionStep {
     // With the fast way on, a database that the target's gfix -upgrade raises in place: the
     // program copies the source to the command's working name and `upgradeCommand` (without
     // " /C ") upgrades the copy. `fellBack`: why the pipe runs instead, known as the step
-    // begins (the source held by another process, no gfix); `fellBackDuringRun`: why it ran
-    // instead, found by the run (the source opened or changed during the copy). With the result
-    // check, the copy's rows counted before the upgrade, or why they could not be.
+    // begins (the source held by another process, no gfix). What the copy's run finds is the
+    // run's own (conversion/ConversionRun.h: FastWayRun).
     bool fast = false;
-    std::string upgradeCommand, fellBack, fellBackDuringRun;
-    Reason fastFailure; // why the copy or the upgrade failed, for the summary
-    std::optional<std::map<std::string, long long>> copyCounts;
-    std::string copyCountsFailure;
+    std::string upgradeCommand, fellBack;
 };
 
 struct StepOutcome {
