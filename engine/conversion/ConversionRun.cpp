@@ -39,9 +39,10 @@ ConversionRun::~ConversionRun() {
     std::filesystem::remove_all(std::filesystem::path(scratch_), ec); // links not followed
 }
 
-StepRun Ran(ToolRunResult tools, FastWayRun fast) {
+StepRun Ran(ToolRunResult tools, std::vector<std::string> warnings, FastWayRun fast) {
     StepRun run;
     static_cast<ToolRunResult&>(run) = std::move(tools);
+    run.warnings = std::move(warnings);
     run.fast = std::move(fast);
     return run;
 }

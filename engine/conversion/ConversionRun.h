@@ -52,11 +52,13 @@ struct FastWayRun {
     CountedCopy copy;
 };
 
-// A step's tools as they ran, and what its fast way found.
+// A step's tools as they ran: what the runner reports, the restore's own warning lines, and what
+// its fast way found.
 struct StepRun : ToolRunResult {
+    std::vector<std::string> warnings;
     FastWayRun fast;
 };
-StepRun Ran(ToolRunResult tools, FastWayRun fast);
+StepRun Ran(ToolRunResult tools, std::vector<std::string> warnings, FastWayRun fast);
 
 class ConversionRun {
 public:

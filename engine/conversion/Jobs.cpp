@@ -28,7 +28,8 @@ namespace {
 
 struct Job {
     ConversionStep step;
-    FastWayRun fast; // what its fast way found as it ran
+    FastWayRun fast;          // what its fast way found as it ran
+    RestoreWarnings warnings; // the restore's own warnings, read from its tools' output
     bool headWritten = false;
     platform::ProcessResult result;
     BackupProgress backup;
@@ -160,10 +161,10 @@ ToolRunResult ConversionRun::Jobs::RunHere(Job& job) {
             [&](const platform::RunControl& control) {
                 return r_.RunFastUpgrade(step, job.fast, control);
             },
-            true, nullptr, &watch);
+            true, nullptr, &watch, [&job](std::string_view fresh) { job.warnings.Feed(fresh); });
     return r_.runner_.RunToolCommand(
         ToolCommandOf(step.command.commandText, step.command.environmentAdditions), true, nullptr,
-        &watch);
+        &watch, [&job](std::string_view fresh) { job.warnings.Feed(fresh); });
 }
 
 // The space a job still needs: its source's size less what its output already holds (the free
@@ -298,6 +299,7 @@ ToolRunResult ConversionRun::Jobs::Reported(Job& job) {
         return {};
     if (job.step.command.commandText.empty()) // as one by one: the empty command
         return r_.runner_.RunToolCommand(ToolCommandOf(""), true);
+    job.warnings.Feed(job.result.output);
     return r_.runner_.ReportRun(std::move(job.result), true);
 }
 
@@ -314,7 +316,7 @@ void ConversionRun::Jobs::SettleAlongside(Job& job) {
     for (const auto& l : job.step.notes)
         r_.host_.AppendLog(l);
     const ToolRunResult run = Reported(job);
-    r_.Settle(job.step, Ran(run, job.fast),
+    r_.Settle(job.step, Ran(run, job.warnings.Lines(), job.fast),
               job.done ? std::chrono::duration<double>(job.end - job.start).count() : 0, summary_);
 }
 
@@ -336,7 +338,7 @@ bool ConversionRun::Jobs::RunAndSettleHere(int index) {
     }
     if (!run.stopped && !StopRequested())
         StartAhead(index);
-    r_.Settle(job.step, Ran(run, job.fast),
+    r_.Settle(job.step, Ran(run, job.warnings.Lines(), job.fast),
               std::chrono::duration<double>(job.end - job.start).count(), summary_);
     return !run.stopped && !StopRequested();
 }
@@ -386,7 +388,9 @@ ToolRunResult ConversionRun::Jobs::AwaitAhead(Job& job) {
                        std::future_status::ready)
                     if (control.keepAlive)
                         control.keepAlive();
-                return a.result.get();
+                platform::ProcessResult result = a.result.get();
+                a.job.warnings.Feed(result.output);
+                return result;
             },
             true, nullptr, &watch);
         a.job.end = Clock::now();
@@ -407,7 +411,7 @@ void ConversionRun::Jobs::SettleAhead() {
     Job job;
     ++summary_.taken;
     const ToolRunResult run = AwaitAhead(job);
-    r_.Settle(job.step, Ran(run, job.fast),
+    r_.Settle(job.step, Ran(run, job.warnings.Lines(), job.fast),
               std::chrono::duration<double>(job.end - job.start).count(), summary_);
 }
 

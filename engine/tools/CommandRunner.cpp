@@ -84,7 +84,6 @@ ToolRunResult CommandRunner::ReportRun(platform::ProcessResult run, bool logOutp
     result.tail = output.size() > TailBytes ? output.substr(output.size() - TailBytes) : output;
     if (capture)
         *capture = SplitLines(output);
-    result.warnings = RestoreWarningLines(output);
     if (logOutput) {
         host_.AppendLog(RemoveMissingMessageNoise(std::move(output)));
         host_.ProcessPendingEvents();

@@ -18,8 +18,6 @@ struct ToolRunResult {
     int exitStatus = -1;  // the interpreter's exit status when started
     bool stopped = false; // ended on request, with its whole process tree
     std::string tail;     // the output's last few kilobytes, decoded and unfiltered
-    // The restore's own warning lines ("gbak: WARNING:..."), one per warning.
-    std::vector<std::string> warnings;
 };
 
 // Splits output into lines: a line ends at CR, LF or CR LF; a last line without an end counts;

@@ -153,43 +153,68 @@ bool IsBlank(char c) {
 }
 } // namespace
 
-std::vector<std::string> RestoreWarningLines(const std::string& output) {
-    std::vector<std::string> found;
+void RestoreWarnings::Line(std::string_view line) {
     constexpr std::string_view NotRecognised = "do not recognize ";
-    if (output.find("ARNING") == std::string::npos && output.find("arning") == std::string::npos &&
-        output.find(NotRecognised) == std::string::npos)
-        return found;
-    // What the restore was at: its last "restoring <kind> <name>" line.
-    std::string restoring;
-    for (const auto& line : SplitLines(output)) {
-        std::string_view text(line);
-        if (text.rfind("gbak:", 0) != 0)
-            continue;
-        text.remove_prefix(5);
-        while (!text.empty() && IsBlank(text.front()))
-            text.remove_prefix(1);
-        if (text.rfind("restoring ", 0) == 0) {
-            restoring = std::string(text.substr(10));
-            continue;
-        }
-        // "do not recognize index attribute 12 -- continuing": something of the source that this
-        // version's restore leaves out without an error of its own.
-        if (text.rfind(NotRecognised, 0) == 0) {
-            found.push_back(line + (restoring.empty() ? "" : " (" + restoring + ")"));
-            continue;
-        }
-        if (text.size() < 7 || !detail::EqualsAsciiIgnoreCase(text.substr(0, 7), "warning"))
-            continue;
-        // "gbak: WARNING:    module name ..." continues the warning above it.
-        std::string_view rest = text.substr(7);
-        if (!rest.empty() && rest.front() == ':') {
-            rest.remove_prefix(1);
-            if (rest.empty() || IsBlank(rest.front()))
-                continue;
-        }
-        found.push_back(line);
+    std::string_view text(line);
+    if (text.rfind("gbak:", 0) != 0)
+        return;
+    text.remove_prefix(5);
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    if (text.rfind("restoring ", 0) == 0) {
+        restoring_.assign(text.substr(10));
+        return;
     }
-    return found;
+    // "do not recognize index attribute 12 -- continuing": something of the source that this
+    // version's restore leaves out without an error of its own.
+    if (text.rfind(NotRecognised, 0) == 0) {
+        found_.push_back(platform::DecodeAnsi(line) +
+                         (restoring_.empty() ? "" : " (" + platform::DecodeAnsi(restoring_) + ")"));
+        return;
+    }
+    if (text.size() < 7 || !detail::EqualsAsciiIgnoreCase(text.substr(0, 7), "warning"))
+        return;
+    // "gbak: WARNING:    module name ..." continues the warning above it.
+    std::string_view rest = text.substr(7);
+    if (!rest.empty() && rest.front() == ':') {
+        rest.remove_prefix(1);
+        if (rest.empty() || IsBlank(rest.front()))
+            return;
+    }
+    found_.push_back(platform::DecodeAnsi(line));
+}
+
+void RestoreWarnings::Feed(std::string_view output) {
+    // A line ends at CR, LF or CR LF; the empty lines between them say nothing here.
+    while (!output.empty()) {
+        const auto end = output.find_first_of("\r\n");
+        if (end == std::string_view::npos) {
+            partial_.append(output);
+            return;
+        }
+        if (partial_.empty()) {
+            Line(output.substr(0, end));
+        } else {
+            partial_.append(output.substr(0, end));
+            Line(partial_);
+            partial_.clear();
+        }
+        output.remove_prefix(end + 1);
+    }
+}
+
+std::vector<std::string> RestoreWarnings::Lines() {
+    if (!partial_.empty()) {
+        Line(partial_);
+        partial_.clear();
+    }
+    return found_;
+}
+
+std::vector<std::string> RestoreWarningLines(const std::string& output) {
+    RestoreWarnings warnings;
+    warnings.Feed(output);
+    return warnings.Lines();
 }
 
 std::optional<std::string> TypeNotUnderstood(const std::string& line) {

@@ -44,7 +44,22 @@ std::string ToolThatDidNotStart(const std::vector<std::string>& tools, const std
 std::string ErrorLinesJoined(const std::string& output, int most);
 
 // The restore's own warning lines in its output ("gbak: WARNING:...", "gbak: warning -- ..."):
-// one line for each warning, its continuation lines left out.
+// one line for each warning, its continuation lines left out; "do not recognize ... --
+// continuing" with what the restore was at.
 std::vector<std::string> RestoreWarningLines(const std::string& output);
+
+// The same, read as the output arrives: pieces of any size, in the system's "ANSI" code page
+// (a line cut between two pieces is read whole), and Lines() once it has ended.
+class RestoreWarnings {
+public:
+    void Feed(std::string_view output);
+    std::vector<std::string> Lines();
+
+private:
+    void Line(std::string_view line);
+    std::string partial_;   // a line not yet ended
+    std::string restoring_; // the last "restoring <kind> <name>" line's object, as it came
+    std::vector<std::string> found_;
+};
 
 } // namespace odslift

@@ -99,6 +99,16 @@ TEST(StepDiagnosis, WhatARestoreWasAtAndWhatItWarned) {
                   "gbak:do not recognize index attribute 12 -- continuing (index IX_A)",
                   "gbak: WARNING:Wrong parallel workers value 4, valid range are from 1 to 1"}));
     EXPECT_TRUE(RestoreWarningLines(BackupOfInt128).empty());
+    // Read as it arrives, in pieces that cut its lines (CR LF ends, as on Windows), the same.
+    std::string crlf;
+    for (const char c : warned)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    for (const std::size_t piece : {1u, 7u, 64u}) {
+        RestoreWarnings reader;
+        for (std::size_t from = 0; from < crlf.size(); from += piece)
+            reader.Feed(std::string_view(crlf).substr(from, piece));
+        EXPECT_EQ(reader.Lines(), RestoreWarningLines(warned)) << piece;
+    }
 }
 
 TEST(Findings, RestoreWarningLinesOnePerWarning) {
