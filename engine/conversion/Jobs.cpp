@@ -9,6 +9,7 @@
 #include "odslift/ToolPaths.h"
 #include "platform/RunGuard.h"
 #include "tools/BackupProgress.h"
+#include "tools/ScopeExit.h"
 #include "tools/StepDiagnosis.h"
 #include "tools/WorkerPool.h"
 #include "words/Messages.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -431,6 +433,13 @@ void ConversionRun::Jobs::Run() {
 void ConversionRun::Jobs::RunOneByOne() {
     const ProgressWatch watch{&progress_, {}, {}};
     const CommandRunner::Watching watching(r_.runner_, watch);
+    // A run that ends by an exception (a host that failed) does not wait for a database started
+    // early to run to its end: its tools are ended, and what it wrote stays under its working
+    // name, as a killed run's does.
+    const ScopeExit endEarlyStart([this] {
+        if (std::uncaught_exceptions() > 0 && ahead_ && ahead_->result.valid())
+            r_.runner_.RequestStop();
+    });
     const TDatabaseCatalogue& catalogue = r_.parts_.catalogue;
     const int count = catalogue.Count();
     for (int i = 0; i < count; ++i) {
