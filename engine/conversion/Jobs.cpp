@@ -72,6 +72,7 @@ private:
     void LeaveOutForSpace(std::size_t k, long long free);
     void Work();
     void Tell(std::unique_lock<std::mutex>& lock);
+    void TellOverdue();
     bool WaitFor(Job& job);
     ToolRunResult Reported(Job& job);
     void SettleAlongside(Job& job);
@@ -94,6 +95,11 @@ private:
     std::vector<long long> sizes_;   // the sources' sizes
     std::size_t next_ = 0;           // in order_
     platform::RunControl control_;
+    // What a stop still waits for among the tools started on threads (their stopOverdue, said on
+    // the host's thread by the one who waits for them).
+    std::mutex overdueMutex_;
+    std::string overdue_;
+    bool overdueTold_ = false;
     RunProgress progress_;       // one by one: what the keep-alive calls report
     std::optional<Ahead> ahead_; // one by one: the next database, started early
     std::mutex m_;
@@ -280,6 +286,22 @@ void ConversionRun::Jobs::Tell(std::unique_lock<std::mutex>& lock) {
     lock.lock();
 }
 
+// Once, on the host's thread: the tools that a stop still waits for, 5 s after it.
+void ConversionRun::Jobs::TellOverdue() {
+    std::string overdue;
+    {
+        const std::lock_guard<std::mutex> lock(overdueMutex_);
+        overdue.swap(overdue_);
+    }
+    if (overdue.empty() || overdueTold_)
+        return;
+    overdueTold_ = true;
+    if (overdue == "?")
+        overdue.clear();
+    r_.host_.AppendLog(msg::StoppedToolsStillRunning(overdue));
+    r_.host_.StopOverdue(overdue);
+}
+
 // Waits for the job's pipeline to end; false when a stop left it out or unfinished.
 bool ConversionRun::Jobs::WaitFor(Job& job) {
     std::unique_lock<std::mutex> lock(m_);
@@ -288,6 +310,9 @@ bool ConversionRun::Jobs::WaitFor(Job& job) {
     while (job.Runs() && !job.done) {
         cv_.wait_for(lock, std::chrono::milliseconds(100));
         Tell(lock);
+        lock.unlock();
+        TellOverdue();
+        lock.lock();
         if (StopRequested() && !job.started)
             break;
     }
@@ -385,11 +410,22 @@ ToolRunResult ConversionRun::Jobs::AwaitAhead(Job& job) {
                                   a.job.step.command.backupLogPath};
         progress_.databaseStart = a.job.start;
         run = r_.runner_.RunOperation(
-            [&a](const platform::RunControl& control) {
+            [&a, this](const platform::RunControl& control) {
+                bool told = false;
                 while (a.result.wait_for(std::chrono::milliseconds(30)) !=
-                       std::future_status::ready)
+                       std::future_status::ready) {
                     if (control.keepAlive)
                         control.keepAlive();
+                    std::string overdue;
+                    {
+                        const std::lock_guard<std::mutex> lock(overdueMutex_);
+                        overdue.swap(overdue_);
+                    }
+                    if (!overdue.empty() && !told && control.stopOverdue) {
+                        told = true;
+                        control.stopOverdue(overdue == "?" ? std::string() : overdue);
+                    }
+                }
                 platform::ProcessResult result = a.result.get();
                 a.job.warnings.Feed(result.output);
                 return result;
@@ -419,6 +455,10 @@ void ConversionRun::Jobs::SettleAhead() {
 
 void ConversionRun::Jobs::Run() {
     control_.stopRequested = [this] { return StopRequested(); };
+    control_.stopOverdue = [this](const std::string& stillRunning) {
+        const std::lock_guard<std::mutex> lock(overdueMutex_);
+        overdue_ = stillRunning.empty() ? std::string("?") : stillRunning;
+    };
     progress_.databases = r_.parts_.catalogue.SelectedCount();
     progress_.runStart = Clock::now();
     if (alongside_)

@@ -669,6 +669,42 @@ TEST_F(Safety, TheNextPipeRunsWhileAResultIsAskedAndAStopEndsBoth) {
     EXPECT_EQ(StandInData("b.fdb"), "bbb\n");
 }
 
+// Side by side too, a stop that the system cannot carry out at once (a restore that no signal
+// ends) is named 5 s later with the tools it waits for, once.
+TEST_F(Safety, AStopSideBySideNamesTheToolsItWaitsFor) {
+    MakeStandInDatabase("a.fdb", 13, 1, "aaa\n");
+    MakeStandInDatabase("b.fdb", 13, 1, "bbb\n");
+    AddFiles(*engine, host, {"a.fdb", "b.fdb"});
+    ScopedEnv stall("ODSLIFT_STANDIN_STALL_RESTORE", std::string("unstoppable"));
+    host.onJobsRunning = [&](const std::vector<RunProgress>&) {
+        if (!engine->StopRequested() && fs::exists("wynik/a.fdb.w-toku.stuck") &&
+            fs::exists("wynik/b.fdb.w-toku.stuck"))
+            engine->RequestStop();
+    };
+    int told = 0;
+    std::string said;
+    // A window would then let the user leave; the test ends the stuck processes itself.
+    host.onStopOverdue = [&](const std::string& stillRunning) {
+        ++told;
+        said = stillRunning;
+        for (const int pid : ProcessesIn(work.Path()))
+            ::kill(pid, SIGKILL);
+    };
+    std::unique_ptr<platform::FolderLock> lock;
+    std::optional<Refusal> refusal;
+    const auto run = engine->Prepare(runmodes::Converting, lock, refusal);
+    ASSERT_TRUE(run);
+    const RunSummary summary = run->Run(2);
+    EXPECT_TRUE(summary.stopped);
+    EXPECT_EQ(told, 1);
+    EXPECT_THAT(said, HasSubstr("gbak (")) << said;
+    EXPECT_THAT(host.LogText(), HasSubstr("Przerwane narzędzia nie zakończyły się w ciągu 5 s: "))
+        << host.LogText();
+    EXPECT_FALSE(fs::exists("wynik/a.fdb"));
+    EXPECT_FALSE(fs::exists("wynik/b.fdb"));
+    engine->ResetStop();
+}
+
 // A way down is counted and held against its source whether or not the check was asked for: a
 // stop during that says the result is not checked, never plainly that it converted.
 TEST_F(Safety, AStopAfterAWayDownLeavesItNotChecked) {

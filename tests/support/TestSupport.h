@@ -39,6 +39,10 @@ public:
             onJobsRunning(running);
     }
     void ScanProgress(int done, int total) override;
+    void StopOverdue(const std::string& stillRunning) override {
+        if (onStopOverdue)
+            onStopOverdue(stillRunning);
+    }
 
     // The log as the window would show it: every appended text followed by a line break.
     std::string LogText() const;
@@ -57,6 +61,7 @@ public:
     RunProgress lastProgress;
     std::function<void(const RunProgress&)> onKeepAlive;
     std::function<void(const std::vector<RunProgress>&)> onJobsRunning;
+    std::function<void(const std::string& stillRunning)> onStopOverdue;
     std::function<void(int done, int total)> onScanProgress;
     std::vector<std::string> opened; // the folders a window run would have opened
     std::chrono::steady_clock::time_point lastKeepAlive;
