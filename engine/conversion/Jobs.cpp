@@ -411,20 +411,11 @@ ToolRunResult ConversionRun::Jobs::AwaitAhead(Job& job) {
         progress_.databaseStart = a.job.start;
         run = r_.runner_.RunOperation(
             [&a, this](const platform::RunControl& control) {
-                bool told = false;
                 while (a.result.wait_for(std::chrono::milliseconds(30)) !=
                        std::future_status::ready) {
                     if (control.keepAlive)
                         control.keepAlive();
-                    std::string overdue;
-                    {
-                        const std::lock_guard<std::mutex> lock(overdueMutex_);
-                        overdue.swap(overdue_);
-                    }
-                    if (!overdue.empty() && !told && control.stopOverdue) {
-                        told = true;
-                        control.stopOverdue(overdue == "?" ? std::string() : overdue);
-                    }
+                    TellOverdue();
                 }
                 platform::ProcessResult result = a.result.get();
                 a.job.warnings.Feed(result.output);
