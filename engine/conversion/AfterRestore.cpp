@@ -105,6 +105,20 @@ void ConversionRun::HoldWayDown(AfterRestore& a) {
         HoldAgainstSource(a.step, a.outcome, a.leftBehind, a.generators);
 }
 
+namespace {
+
+// "Baza przekonwertowana z ostrzeżeniami:" and each finding under it; nothing for none.
+void NoteWarnings(StepOutcome& outcome, const std::vector<Finding>& findings,
+                  TargetVersion target) {
+    if (findings.empty())
+        return;
+    outcome.notes.push_back(msg::WarningsHead());
+    for (const auto& f : findings)
+        outcome.notes.push_back("  " + FindingText(f, target));
+}
+
+} // namespace
+
 // A converted result's warnings in its block; for a failed one, what the comparison with the
 // source found and what the restore left out without an error of its own, beside the loss a
 // check found, in its block and its reason.
@@ -112,11 +126,7 @@ void ConversionRun::NameFindings(AfterRestore& a) {
     StepOutcome& outcome = a.outcome;
     const std::vector<std::string>& restoreWarnings = a.run.warnings;
     if (!outcome.converted) {
-        if (!a.leftBehind.empty()) {
-            outcome.notes.push_back(msg::WarningsHead());
-            for (const auto& f : a.leftBehind)
-                outcome.notes.push_back("  " + FindingText(f, settings_.Target));
-        }
+        NoteWarnings(outcome, a.leftBehind, settings_.Target);
         if (!restoreWarnings.empty()) {
             outcome.notes.push_back(msg::RestoreWarnedHead());
             for (const auto& w : restoreWarnings)
@@ -131,11 +141,7 @@ void ConversionRun::NameFindings(AfterRestore& a) {
     outcome.findings = findings_->Read(*a.asked, restoreWarnings);
     for (auto& f : a.leftBehind)
         outcome.findings.push_back(std::move(f));
-    if (!outcome.findings.empty()) {
-        outcome.notes.push_back(msg::WarningsHead());
-        for (const auto& f : outcome.findings)
-            outcome.notes.push_back("  " + FindingText(f, settings_.Target));
-    }
+    NoteWarnings(outcome, outcome.findings, settings_.Target);
     if (mode_.trialWords && !RowOf(settings_.Target).listsKeywords)
         outcome.notes.push_back(msg::KeywordsNotChecked(TargetDisplayName(settings_.Target)));
 }

@@ -39,14 +39,6 @@ ConversionRun::~ConversionRun() {
     std::filesystem::remove_all(std::filesystem::path(scratch_), ec); // links not followed
 }
 
-StepRun Ran(ToolRunResult tools, std::vector<std::string> warnings, FastWayRun fast) {
-    StepRun run;
-    static_cast<ToolRunResult&>(run) = std::move(tools);
-    run.warnings = std::move(warnings);
-    run.fast = std::move(fast);
-    return run;
-}
-
 void ConversionRun::Settle(const ConversionStep& step, const StepRun& run, double seconds,
                            RunSummary& summary) {
     StepOutcome outcome = FinishStep(step, run);

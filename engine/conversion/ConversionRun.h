@@ -58,7 +58,6 @@ struct StepRun : ToolRunResult {
     std::vector<std::string> warnings;
     FastWayRun fast;
 };
-StepRun Ran(ToolRunResult tools, std::vector<std::string> warnings, FastWayRun fast);
 
 class ConversionRun {
 public:
@@ -70,7 +69,6 @@ public:
     ConversionRun(const ConversionRun&) = delete;
     ConversionRun& operator=(const ConversionRun&) = delete;
 
-    const RunMode& Mode() const { return mode_; }
     // Every selected database in list order, then the user transfer and the summary. With
     // `jobs` above 1 the pipelines run side by side on that many threads; the log blocks, the
     // hooks and the summary keep list order.

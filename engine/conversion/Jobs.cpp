@@ -76,6 +76,10 @@ private:
     bool WaitFor(Job& job);
     ToolRunResult Reported(Job& job);
     void SettleAlongside(Job& job);
+    // A job's tools on any thread under the loop's control (the fast way's copy, or the pipe).
+    platform::ProcessResult StartTools(Job& job);
+    // A job's end, however it ran: its warnings and its fast way's findings with its tools.
+    void Settle(Job& job, const ToolRunResult& run, double seconds);
     bool RunAndSettleHere(int index);
     void ShowProgressOf(const std::string& path);
     // One by one: the next selected database after `index` begun, and its tools started on a
@@ -98,7 +102,7 @@ private:
     // What a stop still waits for among the tools started on threads (their stopOverdue, said on
     // the host's thread by the one who waits for them).
     std::mutex overdueMutex_;
-    std::string overdue_;
+    std::optional<std::string> overdue_;
     bool overdueTold_ = false;
     RunProgress progress_;       // one by one: what the keep-alive calls report
     std::optional<Ahead> ahead_; // one by one: the next database, started early
@@ -241,12 +245,7 @@ void ConversionRun::Jobs::Work() {
                 return;
         }
         Job& job = list_[k];
-        auto result =
-            job.step.fast
-                ? r_.RunFastUpgrade(job.step, job.fast, control_)
-                : CommandRunner::Start(ToolCommandOf(job.step.command.commandText,
-                                                     job.step.command.environmentAdditions),
-                                       &control_);
+        auto result = StartTools(job);
         const std::lock_guard<std::mutex> lock(m_);
         job.result = std::move(result);
         job.end = Clock::now();
@@ -288,18 +287,16 @@ void ConversionRun::Jobs::Tell(std::unique_lock<std::mutex>& lock) {
 
 // Once, on the host's thread: the tools that a stop still waits for, 5 s after it.
 void ConversionRun::Jobs::TellOverdue() {
-    std::string overdue;
+    std::optional<std::string> overdue;
     {
         const std::lock_guard<std::mutex> lock(overdueMutex_);
         overdue.swap(overdue_);
     }
-    if (overdue.empty() || overdueTold_)
+    if (!overdue || overdueTold_)
         return;
     overdueTold_ = true;
-    if (overdue == "?")
-        overdue.clear();
-    r_.host_.AppendLog(msg::StoppedToolsStillRunning(overdue));
-    r_.host_.StopOverdue(overdue);
+    r_.host_.AppendLog(msg::StoppedToolsStillRunning(*overdue));
+    r_.host_.StopOverdue(*overdue);
 }
 
 // Waits for the job's pipeline to end; false when a stop left it out or unfinished.
@@ -343,8 +340,23 @@ void ConversionRun::Jobs::SettleAlongside(Job& job) {
     for (const auto& l : job.step.notes)
         r_.host_.AppendLog(l);
     const ToolRunResult run = Reported(job);
-    r_.Settle(job.step, Ran(run, job.warnings.Lines(), job.fast),
-              job.done ? std::chrono::duration<double>(job.end - job.start).count() : 0, summary_);
+    Settle(job, run, job.done ? std::chrono::duration<double>(job.end - job.start).count() : 0);
+}
+
+platform::ProcessResult ConversionRun::Jobs::StartTools(Job& job) {
+    const ConversionStep& step = job.step;
+    return step.fast ? r_.RunFastUpgrade(step, job.fast, control_)
+                     : CommandRunner::Start(ToolCommandOf(step.command.commandText,
+                                                          step.command.environmentAdditions),
+                                            &control_);
+}
+
+void ConversionRun::Jobs::Settle(Job& job, const ToolRunResult& tools, double seconds) {
+    StepRun run;
+    static_cast<ToolRunResult&>(run) = tools;
+    run.warnings = job.warnings.Lines();
+    run.fast = std::move(job.fast);
+    r_.Settle(job.step, run, seconds, summary_);
 }
 
 // One by one: the database's step begun (or its tools waited for, when they started early), its
@@ -365,8 +377,7 @@ bool ConversionRun::Jobs::RunAndSettleHere(int index) {
     }
     if (!run.stopped && !StopRequested())
         StartAhead(index);
-    r_.Settle(job.step, Ran(run, job.warnings.Lines(), job.fast),
-              std::chrono::duration<double>(job.end - job.start).count(), summary_);
+    Settle(job, run, std::chrono::duration<double>(job.end - job.start).count());
     return !run.stopped && !StopRequested();
 }
 
@@ -384,14 +395,7 @@ void ConversionRun::Jobs::StartAhead(int index) {
         return;
     a.job.start = Clock::now();
     a.job.started = true;
-    const ConversionStep& step = a.job.step;
-    FastWayRun& fast = a.job.fast;
-    a.result = std::async(std::launch::async, [this, &step, &fast] {
-        return step.fast ? r_.RunFastUpgrade(step, fast, control_)
-                         : CommandRunner::Start(ToolCommandOf(step.command.commandText,
-                                                              step.command.environmentAdditions),
-                                                &control_);
-    });
+    a.result = std::async(std::launch::async, [this, &job = a.job] { return StartTools(job); });
 }
 
 // The early job's block as its turn comes, and its tools waited for with the keep-alive calls and
@@ -440,15 +444,14 @@ void ConversionRun::Jobs::SettleAhead() {
     Job job;
     ++summary_.taken;
     const ToolRunResult run = AwaitAhead(job);
-    r_.Settle(job.step, Ran(run, job.warnings.Lines(), job.fast),
-              std::chrono::duration<double>(job.end - job.start).count(), summary_);
+    Settle(job, run, std::chrono::duration<double>(job.end - job.start).count());
 }
 
 void ConversionRun::Jobs::Run() {
     control_.stopRequested = [this] { return StopRequested(); };
     control_.stopOverdue = [this](const std::string& stillRunning) {
         const std::lock_guard<std::mutex> lock(overdueMutex_);
-        overdue_ = stillRunning.empty() ? std::string("?") : stillRunning;
+        overdue_ = stillRunning;
     };
     progress_.databases = r_.parts_.catalogue.SelectedCount();
     progress_.runStart = Clock::now();
