@@ -78,10 +78,12 @@ BatchJob::BatchJob(const Options& options, std::string reportFile)
     host_.verbose = o_.verbose;
     host_.terminal = platform::StdoutIsTerminal();
     engine_.SetTarget(*o_.target);
-    engine_.Settings.WriteBackupLog = o_.backupLog;
-    engine_.Settings.FastUpgrade = o_.fastUpgrade;
-    engine_.Settings.Switches.BackupParams = o_.backupParams;
-    engine_.Settings.Switches.RestoreParams = o_.restoreParams;
+    engine_.ChangeSettings([this](TConversionSettings& s) {
+        s.WriteBackupLog = o_.backupLog;
+        s.FastUpgrade = o_.fastUpgrade;
+        s.Switches.BackupParams = o_.backupParams;
+        s.Switches.RestoreParams = o_.restoreParams;
+    });
 }
 
 // The engine's refusal in English where it worded one; the batch's own are English already.
@@ -164,18 +166,18 @@ void BatchJob::NameMissingTools(const std::vector<UnstartableTool>& tried) {
         host_.PrintLine("note: " + UnusableToolText(u).en + ": without it the kit cannot convert " +
                         PairsText(u.pairs, " to "));
     }
-    if (const auto ways = WaysDown(engine_.Settings.Target, unusable); !ways.empty())
+    if (const auto ways = WaysDown(engine_.Settings().Target, unusable); !ways.empty())
         host_.PrintLine("note: the kit goes down by: " + WaysDownText(ways, " to ", " by "));
     // 5.0's restore has workers where its engine allows them.
     if (const auto one = OneWorkerOnManyCores();
-        one && RowOf(engine_.Settings.Target).kit == Kits.back().kit) {
+        one && RowOf(engine_.Settings().Target).kit == Kits.back().kit) {
         const std::string cores = std::to_string(one->second);
         host_.PrintLine("note: " + KitFolderName(Kits.back().kit) +
                         ": MaxParallelWorkers = 1; set it to " + cores + " in " + one->first.file +
                         " and large databases restore on " + cores + " cores");
     }
     // What this target cannot convert with the kit as it is, before the list says why.
-    for (const auto& m : MissingTools(engine_.Settings.Target)) {
+    for (const auto& m : MissingTools(engine_.Settings().Target)) {
         std::string generations;
         for (const auto& pair : m.pairs)
             generations += (generations.empty() ? "" : ", ") + GenerationTag(pair.first);
@@ -184,14 +186,14 @@ void BatchJob::NameMissingTools(const std::vector<UnstartableTool>& tried) {
                                       : m.tool + " and " + m.alternative + " (either would do)";
         host_.PrintLine("note: the kit lacks " + tools + ": " + generations +
                         " databases cannot be converted to " +
-                        VersionNumberText(KitOfTarget(engine_.Settings.Target)));
+                        VersionNumberText(KitOfTarget(engine_.Settings().Target)));
     }
 }
 
 std::optional<int> BatchJob::CheckKitRuns() {
     // Present is not enough: a gstat that does not run would make every file "not recognised".
     // A database it recognised shows that it runs, so only a run that recognised none asks.
-    if (engine_.Catalogue.Count() > 0)
+    if (engine_.Catalogue().Count() > 0)
         return std::nullopt;
     if (const auto problem = engine_.KitProblem()) {
         std::fprintf(stderr,
@@ -216,7 +218,7 @@ void BatchJob::Discover() {
             namedMissing_ |= !platform::StampOf(p);
         }
     }
-    engine_.Catalogue.CheckAll(true);
+    engine_.CheckAll(true);
     plan_ = engine_.PlanRun(o_.copyUsers, runLock_ != nullptr, o_.check ? 1 : o_.jobs);
     // What is left out, and why.
     const std::string notRecognised = "not recognised as a database by " + ProbeToolPath() + " -h";
@@ -234,7 +236,7 @@ std::string BatchJob::SkipWords(const PlanSkip& skip, const std::string& notReco
         return "the folder cannot be read (" + skip.why + "); its databases were not listed";
     case PlanSkip::Cause::DisabledUnderTarget:
         return "a " + GenerationDisplayName(skip.code) + " database cannot be converted to " +
-               VersionNumberText(KitOfTarget(engine_.Settings.Target));
+               VersionNumberText(KitOfTarget(engine_.Settings().Target));
     }
     return {};
 }
@@ -250,8 +252,8 @@ std::optional<int> BatchJob::CheckReportName() {
     if (!reportFile_.empty()) {
         std::string why;
         std::vector<std::string> sources = o_.paths;
-        for (int i = 0; i < engine_.Catalogue.Count(); ++i)
-            sources.push_back(platform::FullPath(engine_.Catalogue.Entry(i).Path));
+        for (int i = 0; i < engine_.Catalogue().Count(); ++i)
+            sources.push_back(platform::FullPath(engine_.Catalogue().Entry(i).Path));
         const auto reportId = platform::IdentityOf(reportFile_);
         for (const auto& src : sources)
             if (reportId && platform::FileExists(src) && platform::IdentityOf(src) == reportId) {
@@ -300,7 +302,7 @@ std::optional<int> BatchJob::ApplyRules() {
                               ? "the 2.5 server's password is needed: give --password-env NAME or "
                                 "run on a terminal"
                               : "the environment variable " + o_.passwordEnv + " is not set");
-        engine_.Settings.FPassword25 = *password;
+        engine_.ChangeSettings([&](TConversionSettings& s) { s.FPassword25 = *password; });
     }
 
     // The copy-users rule, as the window applies it.
@@ -308,10 +310,12 @@ std::optional<int> BatchJob::ApplyRules() {
         const TCopyUsersDecision& d = plan_.copyUsers;
         if (d.ShowUnavailable)
             return Refuse("--copy-users needs a listed SECURITY.FDB in the working directory");
-        engine_.Settings.CopyUsers = d.CopyUsers;
         // Each account gets a new password that only the pass file keeps: no transfer runs
         // without it.
-        engine_.Settings.WritePassFile = true;
+        engine_.ChangeSettings([&d](TConversionSettings& s) {
+            s.CopyUsers = d.CopyUsers;
+            s.WritePassFile = true;
+        });
     }
 
     return std::nullopt;
@@ -347,7 +351,7 @@ std::optional<int> BatchJob::StartReport() {
     // the run here.
     if (reportFile_.empty())
         return std::nullopt;
-    runLine_ = RunLine(engine_.Settings.Target, o_.check);
+    runLine_ = RunLine(engine_.Settings().Target, o_.check);
     if (const auto ec = WriteReport(reportFile_, runLine_ + "\n")) {
         std::fprintf(stderr, "odslift-batch: cannot write the report %s: %s (nothing was done)\n",
                      OneLine(reportFile_).c_str(), platform::SystemErrorText(ec).c_str());
@@ -357,7 +361,7 @@ std::optional<int> BatchJob::StartReport() {
 }
 
 int BatchJob::Convert() {
-    if (engine_.Catalogue.SelectedCount() == 0)
+    if (engine_.Catalogue().SelectedCount() == 0)
         return Refuse(o_.check
                           ? "nothing to check: no database was listed (nothing was written)"
                           : "nothing to convert: no database was listed (nothing was written)");
@@ -372,7 +376,8 @@ int BatchJob::Convert() {
 
 std::optional<int> BatchJob::Begin() {
     // The run takes the settings as they are now.
-    engine_.Settings.VerifyResults = o_.verify && !o_.check;
+    engine_.ChangeSettings(
+        [&](TConversionSettings& s) { s.VerifyResults = o_.verify && !o_.check; });
     // Nothing is emptied without --clean.
     // A trial touches nothing of wynik: it needs neither --clean nor an empty folder.
     std::optional<Refusal> refusal;
@@ -417,16 +422,18 @@ std::string BatchJob::Counted(std::size_t k) const {
 
 // Each database's lines as the engine settles it.
 void BatchJob::Follow() {
-    total_ = engine_.Catalogue.SelectedCount();
+    total_ = engine_.Catalogue().SelectedCount();
     started_ = 0;
-    engine_.Hooks.OnStepStart = [this](const std::string& path) {
+    EngineHooks hooks;
+    hooks.OnStepStart = [this](const std::string& path) {
         host_.PrintLine(Counted(static_cast<std::size_t>(++started_)) + "start " + OneLine(path));
     };
-    engine_.Hooks.OnStepDone = [this](const ConversionStep& step, StepOutcome& outcome) {
+    hooks.OnStepDone = [this](const ConversionStep& step, StepOutcome& outcome) {
         RecordStep(step, outcome);
     };
-    if (o_.check && !RowOf(engine_.Settings.Target).listsKeywords)
-        host_.PrintLine("note: " + TargetDisplayName(engine_.Settings.Target) +
+    engine_.SetHooks(std::move(hooks));
+    if (o_.check && !RowOf(engine_.Settings().Target).listsKeywords)
+        host_.PrintLine("note: " + TargetDisplayName(engine_.Settings().Target) +
                         " has no list of the words it reserves (RDB$KEYWORDS is " +
                         VersionNumberText(KitOfTarget(KeywordsListedSince())) +
                         "'s): names were not checked against them");
@@ -460,7 +467,7 @@ void BatchJob::RecordStep(const ConversionStep& step, const StepOutcome& outcome
         !o_.check)
         r.reason += (r.reason.empty() ? "" : "; ") + ("written as " + OneLine(outcome.output));
     for (const auto& f : outcome.findings)
-        r.warnings.push_back(FindingReportText(f, engine_.Settings.Target));
+        r.warnings.push_back(FindingReportText(f, engine_.Settings().Target));
     std::string line = Counted(records_.size() + 1);
     line += r.status;
     line += ' ';
@@ -494,9 +501,9 @@ int BatchJob::Finish(const RunSummary& summary) {
     if (!reportFile_.empty()) {
         std::string text = runLine_.empty() ? std::string() : runLine_ + "\n";
         for (const auto& r : records_)
-            text += ReportLine(r, engine_.Settings.Target) + "\n";
+            text += ReportLine(r, engine_.Settings().Target) + "\n";
         for (const auto& r : skipped_)
-            text += ReportLine(r, engine_.Settings.Target) + "\n";
+            text += ReportLine(r, engine_.Settings().Target) + "\n";
         if (!transfer.empty() || summary.accounts)
             text += TransferLine(summary.accounts, transfer) + "\n";
         text +=
@@ -532,7 +539,7 @@ int BatchJob::Run() {
     // The kit's tools are tried beside the sources' probes: both only start tools and read what
     // they say, and neither needs the other.
     auto tried = std::async(std::launch::async,
-                            [this] { return engine_.TryKitTools(engine_.Settings.Target); });
+                            [this] { return engine_.TryKitTools(engine_.Settings().Target); });
     Discover();
     NameMissingTools(tried.get());
     if (const auto end = CheckKitRuns())

@@ -214,7 +214,7 @@ void Scan(int n) {
     const double ours = Seconds(a, Clock::now()) / n;
     std::printf("scan: %d files, %d listed  per file %.2f ms  direct gstat start %.2f ms  ratio "
                 "%.3f (goal <= 1.5)\n",
-                n, engine.Catalogue.Count(), ours * 1e3, direct * 1e3, ours / direct);
+                n, engine.Catalogue().Count(), ours * 1e3, direct * 1e3, ours / direct);
 }
 
 void Convert(int megabytes) {
@@ -311,10 +311,13 @@ void Real(int megabytes) {
         best = std::min(best, RunTimed({"/bin/bash", "-c", bashPipe("-fix_fss_m WIN1250")}));
         // The previous result goes before the clock starts, as bash.fdb does for the pipe.
         fs::remove_all("wynik");
-        engine.Settings.Switches.RestoreParams = "-fix_fss_m WIN1250";
+        engine.ChangeSettings(
+            [&](TConversionSettings& s) { s.Switches.RestoreParams = "-fix_fss_m WIN1250"; });
         ours = std::min(ours, Best(1, [&] { StartConversion(engine, host); }));
         fs::remove_all("wynik");
-        engine.Settings.Switches.RestoreParams = "-fix_fss_m WIN1250 -par 2";
+        engine.ChangeSettings([&](TConversionSettings& s) {
+            s.Switches.RestoreParams = "-fix_fss_m WIN1250 -par 2";
+        });
         par = std::min(par, Best(1, [&] { StartConversion(engine, host); }));
     }
     std::printf("real convert 3.0 -> 5.0: %.0f MB  bash pipe %.2f s  StartConversion %.2f s  "
@@ -397,7 +400,7 @@ void BatchBench(int megabytes) {
         // does, so both ways pay for it.
         engine.ReportMissingKit();
         engine.AddFolderTree(dir / "dane");
-        engine.Catalogue.CheckAll(true);
+        engine.CheckAll(true);
         StartConversion(engine, host);
         return Seconds(a, Clock::now());
     };

@@ -95,7 +95,7 @@ void Startup(QApplication& app, int n) {
         if (watch.painted)
             painted = std::min(painted, std::chrono::duration<double>(watch.first - start).count());
         app.removeEventFilter(&watch);
-        count = form.Engine().Catalogue.Count();
+        count = form.Engine().Catalogue().Count();
     }
     std::printf("startup: %d real databases, %d listed  first paint %.3f s (goal <= 0.5)  list "
                 "complete %.2f s  bash gstat -h loop %.2f s  ratio %.3f (goal <= 0.6 on 2 cores)  "

@@ -21,10 +21,10 @@ namespace odslift {
 struct Engine::Parts {
     Parts(Engine& engine, IEngineHost& h, std::string folder)
         : host(h), programFolder(std::move(folder)), runner(h), probe(runner, h),
-          discovery(engine.Catalogue, probe, h, engine.Hooks, engine.Settings, programFolder) {}
+          discovery(engine.catalogue_, probe, h, engine.hooks_, engine.settings_, programFolder) {}
 
     RunParts ForRun(Engine& engine) {
-        return {host, runner, probe, engine.Catalogue, engine.Hooks, programFolder, toolTrial};
+        return {host, runner, probe, engine.catalogue_, engine.hooks_, programFolder, toolTrial};
     }
 
     IEngineHost& host;
@@ -47,7 +47,7 @@ RunSummary PreparedRun::Run(int jobs) {
 }
 
 Engine::Engine(IEngineHost& host, std::string programFolder)
-    : Catalogue([this](const std::string& p) { return ProbeDatabaseVersion(p); }),
+    : catalogue_([this](const std::string& p) { return ProbeDatabaseVersion(p); }),
       parts_(std::make_unique<Parts>(*this, host, std::move(programFolder))) {}
 
 Engine::~Engine() = default;
@@ -56,9 +56,46 @@ const std::string& Engine::ProgramFolder() const {
     return parts_->programFolder;
 }
 
+const TDatabaseCatalogue& Engine::Catalogue() const {
+    return catalogue_;
+}
+const TConversionSettings& Engine::Settings() const {
+    return settings_;
+}
+
+void Engine::ChangeSettings(const std::function<void(TConversionSettings&)>& change) {
+    const TargetVersion before = settings_.Target;
+    change(settings_);
+    if (settings_.Target != before)
+        catalogue_.ApplyTarget(settings_.Target);
+}
+
 void Engine::SetTarget(TargetVersion target) {
-    Settings.Target = target;
-    Catalogue.ApplyTarget(target);
+    settings_.Target = target;
+    catalogue_.ApplyTarget(target);
+}
+
+void Engine::SetHooks(EngineHooks hooks) {
+    hooks_ = std::move(hooks);
+}
+
+void Engine::SetChecked(int row, bool checked) {
+    catalogue_.SetChecked(row, checked);
+}
+void Engine::CheckAll(bool checked) {
+    catalogue_.CheckAll(checked);
+}
+void Engine::ToggleAll() {
+    catalogue_.ToggleAll();
+}
+void Engine::CheckByVersion(VersionCode code) {
+    catalogue_.CheckByVersion(code);
+}
+void Engine::ClearCatalogue() {
+    catalogue_.Clear();
+}
+void Engine::OnCatalogueChanged(std::function<void()> changed) {
+    catalogue_.OnChanged = std::move(changed);
 }
 
 VersionCode Engine::ProbeDatabaseVersion(const std::string& path) {
@@ -117,19 +154,19 @@ std::vector<InterruptedTransfer> Engine::RecoverInterruptedTransfers(bool lockHe
 }
 
 std::vector<std::string> Engine::PlanTransfer(const RunPlan& plan) const {
-    if (!plan.copyUsers.CopyUsers || !TransfersUsers(Settings.Target))
+    if (!plan.copyUsers.CopyUsers || !TransfersUsers(settings_.Target))
         return {};
     // The security databases' results as the plan places them.
     std::string legacy, listed;
     for (const auto& step : plan.steps) {
-        if (IsLegacySecurityPath(Catalogue, parts_->programFolder, step.path))
+        if (IsLegacySecurityPath(catalogue_, parts_->programFolder, step.path))
             legacy = step.FinalPath();
-        if (IsListedSecurityPath(Catalogue, step.path))
+        if (IsListedSecurityPath(catalogue_, step.path))
             listed = step.FinalPath();
     }
     const bool fromLegacy =
-        LegacySecurityIndex(Catalogue, LegacySecurityIdentity(parts_->programFolder)) >= 0;
-    const TransferCommands c = TransferCommandsFor(Settings.Target, HostOs, legacy, listed);
+        LegacySecurityIndex(catalogue_, LegacySecurityIdentity(parts_->programFolder)) >= 0;
+    const TransferCommands c = TransferCommandsFor(settings_.Target, HostOs, legacy, listed);
     return {(fromLegacy ? c.fb2Script : c.plainScript).text, c.copyToResults.text,
             c.resetFromCopy.text};
 }
@@ -137,23 +174,23 @@ std::vector<std::string> Engine::PlanTransfer(const RunPlan& plan) const {
 RunPlan Engine::PlanRun(bool copyUsersOn, bool lockHeldHere, int jobs) {
     RunPlan plan;
     plan.skips = parts_->discovery.Skips();
-    for (int i = 0; i < Catalogue.Count(); ++i) {
-        const auto& e = Catalogue.Entry(i);
+    for (int i = 0; i < catalogue_.Count(); ++i) {
+        const auto& e = catalogue_.Entry(i);
         if (!e.Enabled)
             plan.skips.push_back(
                 {PlanSkip::Cause::DisabledUnderTarget, e.Path, NameProblem::None, {}, {}, e.Code});
         else
-            plan.needsServerPassword |= NeedsServerPassword(Settings.Target, e.Code);
+            plan.needsServerPassword |= NeedsServerPassword(settings_.Target, e.Code);
     }
     plan.copyUsers = CopyUsersRule(copyUsersOn);
     plan.unfinished = UnfinishedResults(lockHeldHere);
     // The plan computed and never laid out.
-    const auto layout = outputplan::PlanOutput(SelectedDirectories(Catalogue), HostOs);
-    ConversionRun run(parts_->ForRun(*this), Settings, runmodes::Converting, layout.plan);
+    const auto layout = outputplan::PlanOutput(SelectedDirectories(catalogue_), HostOs);
+    ConversionRun run(parts_->ForRun(*this), settings_, runmodes::Converting, layout.plan);
     run.SetJobs(jobs);
-    for (int i = 0; i < Catalogue.Count(); ++i)
-        if (Catalogue.Entry(i).Selected())
-            plan.steps.push_back(run.PlanStep(Catalogue.Entry(i).Path));
+    for (int i = 0; i < catalogue_.Count(); ++i)
+        if (catalogue_.Entry(i).Selected())
+            plan.steps.push_back(run.PlanStep(catalogue_.Entry(i).Path));
     plan.transfer = PlanTransfer(plan);
     return plan;
 }
@@ -167,7 +204,7 @@ Engine::Prepare(const RunMode& mode, std::unique_ptr<platform::FolderLock>& lock
                 std::optional<Refusal>& refusal,
                 const std::function<std::optional<Refusal>()>& beforeEmptying) {
     const bool heldBefore = lock != nullptr;
-    refusal = LockAndCheck(lock, Catalogue, parts_->host);
+    refusal = LockAndCheck(lock, catalogue_, parts_->host);
     if (!refusal && beforeEmptying)
         refusal = beforeEmptying();
     TOutputPlan plan;
@@ -175,7 +212,7 @@ Engine::Prepare(const RunMode& mode, std::unique_ptr<platform::FolderLock>& lock
     if (!refusal && mode.emptiesResults) {
         refusal = ClearResultsFolder(parts_->runner, parts_->host);
         if (!refusal)
-            plan = BuildOutputPlan(SelectedDirectories(Catalogue));
+            plan = BuildOutputPlan(SelectedDirectories(catalogue_));
     } else if (!refusal) {
         // The trial's folder of its own on the working folder's disk: every source folder gets
         // a folder of its own there, so that equal names do not meet.
@@ -186,7 +223,7 @@ Engine::Prepare(const RunMode& mode, std::unique_ptr<platform::FolderLock>& lock
             refusal->caption = msg::TrialStoppedCaption();
         }
         int n = 0;
-        for (const auto& dir : SelectedDirectories(Catalogue))
+        for (const auto& dir : SelectedDirectories(catalogue_))
             if (!refusal && plan.find(dir) == plan.end())
                 plan[dir] = scratch + PathSeparator(HostOs) + std::to_string(++n);
         for (const auto& [dir, folder] : plan)
@@ -198,15 +235,15 @@ Engine::Prepare(const RunMode& mode, std::unique_ptr<platform::FolderLock>& lock
         return nullptr;
     }
     return std::make_unique<PreparedRun>(std::make_unique<ConversionRun>(
-        parts_->ForRun(*this), Settings, mode, std::move(plan), scratch));
+        parts_->ForRun(*this), settings_, mode, std::move(plan), scratch));
 }
 
 SecuritySource Engine::SecuritySourceKind() const {
-    return odslift::SecuritySourceKind(Catalogue, LegacySecurityIdentity(parts_->programFolder));
+    return odslift::SecuritySourceKind(catalogue_, LegacySecurityIdentity(parts_->programFolder));
 }
 
 TCopyUsersDecision Engine::CopyUsersRule(bool copyUsersOn) const {
-    return odslift::CopyUsersRule(Catalogue, copyUsersOn,
+    return odslift::CopyUsersRule(catalogue_, copyUsersOn,
                                   LegacySecurityIdentity(parts_->programFolder));
 }
 

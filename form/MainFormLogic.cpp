@@ -34,14 +34,18 @@ std::string Duration(std::chrono::steady_clock::time_point since) {
 
 TMainFormLogic::TMainFormLogic(IMainView& view, std::string programFolder)
     : view_(view), engine_(*this, std::move(programFolder)) {
-    engine_.Settings.DefaultAdminPassword =
-        ReadDefaultAdminPassword(engine_.ProgramFolder() + SettingsFileName);
-    engine_.Settings.VerifyResults = ReadVerifyResults(engine_.ProgramFolder() + SettingsFileName);
-    engine_.Settings.FastUpgrade = ReadFastUpgrade(engine_.ProgramFolder() + SettingsFileName);
-    engine_.Catalogue.OnChanged = [this] { RedrawCheckList(); };
-    engine_.Hooks.OnStepDone = [this](const ConversionStep& step, StepOutcome& outcome) {
+    const std::string file = engine_.ProgramFolder() + SettingsFileName;
+    engine_.ChangeSettings([&file](TConversionSettings& s) {
+        s.DefaultAdminPassword = ReadDefaultAdminPassword(file);
+        s.VerifyResults = ReadVerifyResults(file);
+        s.FastUpgrade = ReadFastUpgrade(file);
+    });
+    engine_.OnCatalogueChanged([this] { RedrawCheckList(); });
+    EngineHooks hooks;
+    hooks.OnStepDone = [this](const ConversionStep& step, StepOutcome& outcome) {
         RecordOutcome(step, outcome);
     };
+    engine_.SetHooks(std::move(hooks));
 }
 
 void TMainFormLogic::RecordOutcome(const ConversionStep& step, const StepOutcome& outcome) {
@@ -74,8 +78,8 @@ void TMainFormLogic::ClearOutcomes() {
 void TMainFormLogic::CheckListBoxFilesSelected(int row) {
     selectedRow_ = row;
     std::string line;
-    if (row >= 0 && row < engine_.Catalogue.Count()) {
-        const auto o = outcomes_.find(engine_.Catalogue.Entry(row).Path);
+    if (row >= 0 && row < engine_.Catalogue().Count()) {
+        const auto o = outcomes_.find(engine_.Catalogue().Entry(row).Path);
         if (o != outcomes_.end())
             line = o->second.why.empty() ? o->second.label : o->second.label + ": " + o->second.why;
     }
@@ -133,7 +137,7 @@ void TMainFormLogic::Terminate() {
 }
 
 void TMainFormLogic::FormDestroy() {
-    engine_.Catalogue.OnChanged = nullptr;
+    engine_.OnCatalogueChanged(nullptr);
 }
 
 void TMainFormLogic::BitBtnExecuteClick() {
@@ -184,29 +188,30 @@ void TMainFormLogic::RunWithStopButton(const std::function<void()>& run) {
 
 void TMainFormLogic::CheckListBoxFilesMouseDown(bool rightButton) {
     if (rightButton)
-        engine_.Catalogue.ToggleAll();
+        engine_.ToggleAll();
 }
 
 void TMainFormLogic::CheckListBoxFilesItemChanged(int row, bool checked) {
-    if (row < 0 || row >= engine_.Catalogue.Count())
+    if (row < 0 || row >= engine_.Catalogue().Count())
         return;
-    if (engine_.Catalogue.Entry(row).Checked != checked)
-        engine_.Catalogue.SetChecked(row, checked);
+    if (engine_.Catalogue().Entry(row).Checked != checked)
+        engine_.SetChecked(row, checked);
 }
 
 void TMainFormLogic::RadioGroupDestVerClick(int index) {
     const std::optional<TargetVersion> chosen = TargetNumbered(index);
     // Selecting the target already selected changes nothing.
-    if (!chosen || *chosen == engine_.Settings.Target)
+    if (!chosen || *chosen == engine_.Settings().Target)
         return;
     const TargetVersion t = *chosen;
     outcomes_.clear(); // the list is redrawn below
     if (AsksServerPassword(t)) {
-        const std::string& initial = engine_.Settings.DefaultAdminPassword;
+        const std::string& initial = engine_.Settings().DefaultAdminPassword;
         // OK gives what was typed; Cancel, Esc and closing the box give the initial text.
-        engine_.Settings.FPassword25 =
+        const std::string typed =
             view_.InputPassword(captions::PasswordCaption, captions::PasswordPrompt, initial)
                 .value_or(initial);
+        engine_.ChangeSettings([&typed](TConversionSettings& s) { s.FPassword25 = typed; });
         engine_.SetTarget(t);
         view_.SetEnabled(TCheckBox::CopyUsers, false);
         if (view_.IsChecked(TCheckBox::CopyUsers)) {
@@ -227,22 +232,24 @@ void TMainFormLogic::CheckBoxCopyUsersClick() {
     if (!d.CopyUsers && checked)
         view_.SetChecked(TCheckBox::CopyUsers, false); // does not run this handler again
     const bool nowChecked = view_.IsChecked(TCheckBox::CopyUsers);
-    engine_.Settings.CopyUsers = nowChecked;
+    engine_.ChangeSettings([&](TConversionSettings& s) { s.CopyUsers = nowChecked; });
     if (d.ShowUnavailable)
         ShowMessageBox(captions::UnavailableCaption, captions::UnavailableText,
                        MessageIcon::Information);
     view_.SetEnabled(TCheckBox::PassTxt, d.PassFileAllowed);
     view_.SetChecked(TCheckBox::PassTxt, d.WritePassFile);
-    engine_.Settings.WritePassFile = d.WritePassFile;
+    engine_.ChangeSettings([&](TConversionSettings& s) { s.WritePassFile = d.WritePassFile; });
     view_.SetLabel(TLabel::CopyUsersWarning, captions::CopyUsersWarningText, nowChecked);
 }
 
 void TMainFormLogic::CheckBoxBackupLogClick() {
-    engine_.Settings.WriteBackupLog = view_.IsChecked(TCheckBox::BackupLog);
+    engine_.ChangeSettings(
+        [&](TConversionSettings& s) { s.WriteBackupLog = view_.IsChecked(TCheckBox::BackupLog); });
 }
 
 void TMainFormLogic::CheckBoxPassTxtClick() {
-    engine_.Settings.WritePassFile = view_.IsChecked(TCheckBox::PassTxt);
+    engine_.ChangeSettings(
+        [&](TConversionSettings& s) { s.WritePassFile = view_.IsChecked(TCheckBox::PassTxt); });
 }
 
 void TMainFormLogic::AddFilesClick() {
@@ -266,30 +273,32 @@ void TMainFormLogic::AddProgramFoldersClick() {
 }
 
 void TMainFormLogic::MenuItemCheckAllClick() {
-    engine_.Catalogue.CheckAll(true);
+    engine_.CheckAll(true);
 }
 
 void TMainFormLogic::CheckGenerationClick(VersionCode tag) {
-    engine_.Catalogue.CheckByVersion(tag);
+    engine_.CheckByVersion(tag);
 }
 
 void TMainFormLogic::MenuItemUncheckAllClick() {
-    engine_.Catalogue.CheckAll(false);
+    engine_.CheckAll(false);
 }
 
 void TMainFormLogic::MenuItemClearClick() {
     ClearOutcomes();
-    engine_.Catalogue.Clear();
+    engine_.ClearCatalogue();
 }
 
 void TMainFormLogic::ParametersClick() {
     // The dialog shows the two program-wide strings and stores both on OK only, as typed.
-    TParameters p{engine_.Settings.Switches.BackupParams, engine_.Settings.Switches.RestoreParams,
-                  engine_.Settings.VerifyResults, engine_.Settings.FastUpgrade};
+    TParameters p{engine_.Settings().Switches.BackupParams,
+                  engine_.Settings().Switches.RestoreParams, engine_.Settings().VerifyResults,
+                  engine_.Settings().FastUpgrade};
     if (!view_.EditParameters(p))
         return;
     // Switches as typed, but never what would make the command line more than one command:
     // such a text is refused and the earlier one stays.
+    TConversionSettings settings = engine_.Settings();
     const auto take = [this](std::string& setting, const std::string& typed, const char* field) {
         if (const auto c = CommandCharacterIn(typed)) {
             view_.ShowError(captions::SwitchesRefused(field, ShownCharacter(*c)));
@@ -297,8 +306,8 @@ void TMainFormLogic::ParametersClick() {
         }
         setting = typed;
     };
-    take(engine_.Settings.Switches.BackupParams, p.backup, captions::BackupField);
-    take(engine_.Settings.Switches.RestoreParams, p.restore, captions::RestoreField);
+    take(settings.Switches.BackupParams, p.backup, captions::BackupField);
+    take(settings.Switches.RestoreParams, p.restore, captions::RestoreField);
     // The check boxes outlive the program: they are kept in the settings file.
     const auto keep = [this](bool& setting, bool value, const char* key) {
         if (value == setting)
@@ -308,8 +317,9 @@ void TMainFormLogic::ParametersClick() {
         if (const std::string why = WriteSetting(file, key, value ? "1" : "0"); !why.empty())
             view_.ShowError(captions::SettingNotSaved(platform::ShownText(file), why));
     };
-    keep(engine_.Settings.VerifyResults, p.verify, VerifyResultsKey);
-    keep(engine_.Settings.FastUpgrade, p.fastUpgrade, FastUpgradeKey);
+    keep(settings.VerifyResults, p.verify, VerifyResultsKey);
+    keep(settings.FastUpgrade, p.fastUpgrade, FastUpgradeKey);
+    engine_.ChangeSettings([&settings](TConversionSettings& s) { s = settings; });
 }
 
 void TMainFormLogic::InformationClick() {
@@ -377,7 +387,7 @@ void TMainFormLogic::Command(TCommand command) {
 }
 
 void TMainFormLogic::UpdateCheckedCount() {
-    view_.SetLabel(TLabel::Checked, std::to_string(engine_.Catalogue.CheckedCount()), true);
+    view_.SetLabel(TLabel::Checked, std::to_string(engine_.Catalogue().CheckedCount()), true);
 }
 
 std::string CatalogueRowText(const TCatalogueEntry& entry) {
@@ -386,9 +396,9 @@ std::string CatalogueRowText(const TCatalogueEntry& entry) {
 
 void TMainFormLogic::RedrawCheckList() {
     std::vector<TListItem> items;
-    items.reserve(static_cast<std::size_t>(engine_.Catalogue.Count()));
-    for (int i = 0; i < engine_.Catalogue.Count(); ++i) {
-        const TCatalogueEntry& e = engine_.Catalogue.Entry(i);
+    items.reserve(static_cast<std::size_t>(engine_.Catalogue().Count()));
+    for (int i = 0; i < engine_.Catalogue().Count(); ++i) {
+        const TCatalogueEntry& e = engine_.Catalogue().Entry(i);
         const auto o = outcomes_.find(e.Path);
         if (o == outcomes_.end())
             items.push_back({CatalogueRowText(e), e.Checked, e.Enabled, {}});

@@ -30,8 +30,8 @@ protected:
         MakeStandInDatabase("dane/A/two.fdb", 12, 0, std::string(100000, 'x'));
         MakeStandInDatabase("dane/B/three.fdb", 13, 0, "rows of three");
         AddFiles(*engine, host, {"dane/A/one.fdb", "dane/A/two.fdb", "dane/B/three.fdb"});
-        ASSERT_EQ(engine->Catalogue.Count(), 3);
-        engine->Catalogue.CheckAll(true);
+        ASSERT_EQ(engine->Catalogue().Count(), 3);
+        engine->CheckAll(true);
     }
 };
 
@@ -45,14 +45,14 @@ TEST_F(Conversion, ThreeDatabasesToEveryTarget) {
         host.log.clear();
         opened.clear();
         SetTarget(static_cast<TargetVersion>(t));
-        engine->Settings.FPassword25 = "tajne";
+        engine->ChangeSettings([&](TConversionSettings& s) { s.FPassword25 = "tajne"; });
         if (t == 0) // the 4.0 database is disabled under 2.5; check it anyway
-            engine->Catalogue.CheckByVersion(VersionCode::Fb4);
+            engine->CheckByVersion(VersionCode::Fb4);
         StartConversion(*engine, host);
 
-        const std::vector<std::string> paths = {engine->Catalogue.Entry(0).Path,
-                                                engine->Catalogue.Entry(1).Path,
-                                                engine->Catalogue.Entry(2).Path};
+        const std::vector<std::string> paths = {engine->Catalogue().Entry(0).Path,
+                                                engine->Catalogue().Entry(1).Path,
+                                                engine->Catalogue().Entry(2).Path};
         EXPECT_EQ(host.log.front(), "Usuwanie plików z katalogu \"wynik\"");
         EXPECT_EQ(host.log.back(), "Konwwersja zakończona");
         const int blocks = static_cast<int>(std::count(host.log.begin(), host.log.end(), Sep));
@@ -86,7 +86,7 @@ TEST_F(Conversion, ThreeDatabasesToEveryTarget) {
 TEST_F(Conversion, PasswordOnlyForNewerGenerationsUnderTwoFive) {
     ThreeDatabases();
     SetTarget(TargetVersion::Fb25);
-    engine->Settings.FPassword25 = "tajne";
+    engine->ChangeSettings([&](TConversionSettings& s) { s.FPassword25 = "tajne"; });
     StartConversion(*engine, host);
     const std::string log = host.LogText();
     const auto first = log.find("Konwersja: dane/A/one.fdb"),
@@ -101,7 +101,7 @@ TEST_F(Conversion, PasswordOnlyForNewerGenerationsUnderTwoFive) {
 TEST_F(Conversion, BackupLogsAndNoiseFilter) {
     ScopedEnv noise("ODSLIFT_STANDIN_NOISE", std::string("1"));
     ThreeDatabases();
-    engine->Settings.WriteBackupLog = true;
+    engine->ChangeSettings([&](TConversionSettings& s) { s.WriteBackupLog = true; });
     StartConversion(*engine, host);
     EXPECT_THAT(ReadFile("wynik/A/one.fdb_BACKUP.log"), HasSubstr("readied database"));
     EXPECT_TRUE(fs::exists("wynik/B/three.fdb_BACKUP.log"));
@@ -109,7 +109,7 @@ TEST_F(Conversion, BackupLogsAndNoiseFilter) {
     EXPECT_THAT(log, Not(HasSubstr("can't format message")));
     EXPECT_THAT(log, HasSubstr("gbak: created database"));
     host.log.clear();
-    engine->Settings.WriteBackupLog = false;
+    engine->ChangeSettings([&](TConversionSettings& s) { s.WriteBackupLog = false; });
     StartConversion(*engine, host);
     EXPECT_FALSE(fs::exists("wynik/A/one.fdb_BACKUP.log"));
 }
@@ -120,7 +120,7 @@ TEST_F(Conversion, VanishedFileAndFailedRestoreAreReported) {
     MakeStandInDatabase("d/broken.fdb", 12, 0, std::string(50000, 'b'));
     MakeStandInDatabase("d/fine.fdb", 13, 1);
     AddFolderTree(*engine, host, work / "d");
-    engine->Catalogue.CheckAll(true);
+    engine->CheckAll(true);
     fs::remove("d/gone.fdb");
     ScopedEnv fail("ODSLIFT_STANDIN_FAIL_BACKUP_AFTER", std::string("20000"));
     StartConversion(*engine, host);
@@ -153,8 +153,8 @@ TEST_F(Conversion, OnlyAChangedFileIsProbedAgain) {
     MakeStandInDatabase("d/same.fdb", 12, 0, "same");
     MakeStandInDatabase("d/changed.fdb", 12, 0, "old");
     AddFolderTree(*engine, host, work / "d");
-    engine->Catalogue.CheckAll(true);
-    ASSERT_EQ(engine->Catalogue.Count(), 2);
+    engine->CheckAll(true);
+    ASSERT_EQ(engine->Catalogue().Count(), 2);
     MakeStandInDatabase("d/changed.fdb.new", 12, 0, "new");
     fs::rename("d/changed.fdb.new", "d/changed.fdb");
     fs::remove("5_0/bin/gstat");
@@ -183,7 +183,7 @@ TEST_F(Conversion, OneFileUnderManyNamesIsListedOnce) {
     AddFiles(*engine, host,
              {work / "k.fdb", work / "inne/twarde.fdb", work / "inne/miekkie.fdb",
               work / "inne/../k.fdb"});
-    ASSERT_EQ(engine->Catalogue.Count(), 1);
+    ASSERT_EQ(engine->Catalogue().Count(), 1);
     for (const char* other : {"k.fdb", "inne/twarde.fdb", "inne/miekkie.fdb"})
         EXPECT_GE(Find("Pominięto " + work / other +
                        ": ta sama baza co k.fdb (ten sam plik pod inną nazwą)."),
@@ -191,7 +191,7 @@ TEST_F(Conversion, OneFileUnderManyNamesIsListedOnce) {
             << other << "\n"
             << host.LogText();
     EXPECT_TRUE(host.boxes.empty());
-    engine->Catalogue.CheckAll(true);
+    engine->CheckAll(true);
     StartConversion(*engine, host);
     EXPECT_EQ(StandInData("wynik/k.fdb"), "first");
     EXPECT_GE(Find("Przekonwertowane bazy: 1 z 1"), 0) << host.LogText();
@@ -231,13 +231,13 @@ TEST_F(Conversion, SourceInsideTheResultsFolderIsRefused) {
 
 TEST_F(Conversion, CatalogueChangedDuringTheRun) {
     ThreeDatabases();
-    engine->Catalogue.SetChecked(2, false);
+    engine->SetChecked(2, false);
     // While the first database's output is shown, the user checks an entry whose directory
     // the plan does not hold.
     int pumps = 0;
     host.onPendingEvents = [&] {
         if (++pumps == 1)
-            engine->Catalogue.SetChecked(2, true);
+            engine->SetChecked(2, true);
     };
     StartConversion(*engine, host);
     const int late = Find("Konwersja: dane/B/three.fdb");
@@ -252,7 +252,7 @@ TEST_F(Conversion, CatalogueChangedDuringTheRun) {
     pumps = 0;
     host.onPendingEvents = [&] {
         if (++pumps == 2)
-            engine->Catalogue.Clear();
+            engine->ClearCatalogue();
     };
     StartConversion(*engine, host);
     EXPECT_EQ(host.log.back(), "Konwwersja zakończona");
@@ -287,8 +287,8 @@ TEST_F(RealFirebird3, ConvertsThroughTheRealGbakPipeline) {
 
     Engine engine(host, work.Path() + "/");
     AddFiles(engine, host, {db});
-    ASSERT_EQ(engine.Catalogue.Count(), 1);
-    EXPECT_EQ(engine.Catalogue.Entry(0).Code, VersionCode::Fb3);
+    ASSERT_EQ(engine.Catalogue().Count(), 1);
+    EXPECT_EQ(engine.Catalogue().Entry(0).Code, VersionCode::Fb3);
     engine.SetTarget(TargetVersion::Fb30);
     StartConversion(engine, host);
 

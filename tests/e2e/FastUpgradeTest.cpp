@@ -32,8 +32,8 @@ protected:
         ODSLIFT_NEED_REAL_KITS();
         KitWorkspace::SetUp();
         SetTarget(TargetVersion::Fb50);
-        engine->Settings.FastUpgrade = true;
-        engine->Settings.VerifyResults = true;
+        engine->ChangeSettings([&](TConversionSettings& s) { s.FastUpgrade = true; });
+        engine->ChangeSettings([&](TConversionSettings& s) { s.VerifyResults = true; });
     }
     void LayOut() override { LayOutRealKit(work.Path()); }
     static bool Has(const std::string& log, const std::string& text) {
@@ -58,7 +58,7 @@ TEST_F(RealFast, TheCopyAndUpgradeGiveWhatThePipeGivesAndLeaveTheSourceAsItWas) 
     EXPECT_EQ(engine->ProbeDatabaseVersion("wynik/a.fdb"), VersionCode::Fb5) << log;
     fs::rename("wynik/a.fdb", "fast.fdb");
 
-    engine->Settings.FastUpgrade = false;
+    engine->ChangeSettings([&](TConversionSettings& s) { s.FastUpgrade = false; });
     log = ConvertOnly("dane/a.fdb");
     EXPECT_FALSE(Has(log, "Kopia pliku")) << log;
     ASSERT_TRUE(Has(log, "Sprawdzone wyniki: 1 z 1")) << log;
@@ -145,7 +145,8 @@ TEST_F(RealFast, OnlyASingleFileDatabaseIsCopied) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source);
         fs::remove_all("wynik");
-        engine->Settings.Switches.RestoreParams = c.restoreParams;
+        engine->ChangeSettings(
+            [&](TConversionSettings& s) { s.Switches.RestoreParams = c.restoreParams; });
         const std::string log = ConvertOnly(c.source);
         EXPECT_TRUE(Has(log, "Zamiast kopii pliku i gfix -upgrade: backup i restore, " +
                                  std::string(c.because)))
@@ -166,7 +167,7 @@ TEST_F(RealFast, OnlyASingleFileDatabaseIsCopied) {
 
     // The shadow's file exists where the restore would create it: the failure says so.
     fs::remove_all("wynik");
-    engine->Settings.Switches.RestoreParams = "";
+    engine->ChangeSettings([&](TConversionSettings& s) { s.Switches.RestoreParams = ""; });
     std::string log = ConvertOnly("dane/cien.fdb");
     EXPECT_TRUE(Has(log, "Błąd konwersji (kod 1): dane/cien.fdb: I/O error during \"open O_CREAT\" "
                          "operation for file \"" +
@@ -193,7 +194,7 @@ TEST_F(RealFast, OnlyASingleFileDatabaseIsCopied) {
 TEST_F(RealFast, AFailedUpgradeFailsTheDatabase) {
     fs::create_directories("dane");
     MakeRealDatabase(4, "dane/a.fdb", Sample);
-    engine->Settings.VerifyResults = false;
+    engine->ChangeSettings([&](TConversionSettings& s) { s.VerifyResults = false; });
     const std::string gfix = "5_0/bin/gfix";
     fs::remove(gfix);
     WriteFile(gfix,

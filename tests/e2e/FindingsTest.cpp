@@ -102,7 +102,7 @@ TEST_F(RealFindings, EachTargetNamesWhatItDoesDifferently) {
              {TargetVersion::Fb25, TargetVersion::Fb30, TargetVersion::Fb40, TargetVersion::Fb50}) {
             SCOPED_TRACE(TargetDisplayName(target) + (verify ? ", checked" : ""));
             SetTarget(target);
-            engine->Settings.VerifyResults = verify;
+            engine->ChangeSettings([&](TConversionSettings& s) { s.VerifyResults = verify; });
             fs::remove(starts);
             std::string log = ConvertOnly(work / "udf.fdb");
             // One run of isql asks the result: for the findings, and with the check for its
@@ -239,7 +239,7 @@ TEST_F(RealFindings, TheTrialNamesEachFindingAndWritesNothing) {
 
     // A target without a list of its reserved words says that names were not checked.
     SetTarget(TargetVersion::Fb40);
-    engine->Catalogue.Clear();
+    engine->ClearCatalogue();
     AddFiles(*engine, host, {"dane/slowa.fdb"});
     host.log.clear();
     StartTrial(*engine, host);

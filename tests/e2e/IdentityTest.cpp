@@ -205,7 +205,7 @@ TEST_F(Identity, AFolderTooDeepToReadIsNamed) {
         MakeStandInDatabase("gleboka.fdb", 13, 1, "deep");
     }
     AddFolderTree(*engine, host, work / "tief");
-    EXPECT_EQ(engine->Catalogue.Count(), 0);
+    EXPECT_EQ(engine->Catalogue().Count(), 0);
     bool named = false;
     for (const auto& l : host.log)
         named |= l.rfind("Nie można odczytać katalogu " + work / "tief", 0) == 0 &&

@@ -67,7 +67,7 @@ TEST_F(RealProgress, TheBackupsLinesNameEachTableOfAll) {
 TEST_F(KitWorkspace, TheProgressNamesTheTableThenTheIndices) {
     MakeStandInDatabase("a.fdb", 12, 0, "a\nb\n");
     ScanProgramFolders(*engine, host);
-    ASSERT_EQ(engine->Catalogue.Count(), 1);
+    ASSERT_EQ(engine->Catalogue().Count(), 1);
     const struct {
         const char* stall;
         const char* phase;

@@ -103,10 +103,10 @@ protected:
     // `db` alone in the list, converted to `target` as "Konwertuj" does.
     void ConvertTo(const std::string& db, TargetVersion target) {
         host.log.clear();
-        engine->Catalogue.Clear();
+        engine->ClearCatalogue();
         SetTarget(target);
         AddFiles(*engine, host, {db});
-        ASSERT_EQ(engine->Catalogue.Count(), 1) << host.LogText();
+        ASSERT_EQ(engine->Catalogue().Count(), 1) << host.LogText();
         StartConversion(*engine, host);
     }
 };
@@ -132,8 +132,8 @@ TEST_F(RealKit, ProbeTellsEveryGeneration) {
     // The folder scan lists the four databases with their tags.
     AddFolderTree(*engine, host, work / "dane");
     std::vector<std::string> texts;
-    for (int i = 0; i < engine->Catalogue.Count(); ++i)
-        texts.push_back(form::CatalogueRowText(engine->Catalogue.Entry(i)));
+    for (int i = 0; i < engine->Catalogue().Count(); ++i)
+        texts.push_back(form::CatalogueRowText(engine->Catalogue().Entry(i)));
     std::sort(texts.begin(), texts.end());
     EXPECT_EQ(texts, (std::vector<std::string>{"dane/v25.fdb\t  [FB2]", "dane/v30.fdb\t  [FB3]",
                                                "dane/v40.fdb\t  [FB4]", "dane/v50.fdb\t  [FB5]"}));
@@ -245,8 +245,9 @@ TEST_F(RealKit, EveryWayDownConvertsRealDatabases) {
         const char* tool; // the backup tool of the way down
     } pairs[] = {
         {5, 3, 3, "5_0/bin/gbak30"}, {4, 3, 3, "4_0/bin/gbak30"}, {3, 2, 2, "3_0/bin/gbak25"}};
-    engine->Settings.VerifyResults = true;
-    engine->Settings.FPassword25 = "not used by the embedded 2.5";
+    engine->ChangeSettings([&](TConversionSettings& s) { s.VerifyResults = true; });
+    engine->ChangeSettings(
+        [&](TConversionSettings& s) { s.FPassword25 = "not used by the embedded 2.5"; });
     for (const auto& p : pairs) {
         const std::string name = "v" + std::to_string(p.from) + "to" + std::to_string(p.target);
         SCOPED_TRACE(name);
@@ -322,7 +323,8 @@ TEST_F(RealKit, ATypeTheOlderVersionLacksIsNamed) {
         {4, 3, "TIME WITH TIME ZONE", "TIME WITH TIME ZONE"},
         {3, 2, "BOOLEAN", "BOOLEAN"},
     };
-    engine->Settings.FPassword25 = "not used by the embedded 2.5";
+    engine->ChangeSettings(
+        [&](TConversionSettings& s) { s.FPassword25 = "not used by the embedded 2.5"; });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.column);
         const std::string db = work / "nowy.fdb";
@@ -387,8 +389,9 @@ TEST_F(RealKit, WhatAWayDownLeavesBehindIsNamed) {
               "' stdout >/dev/null 2>&1",
           &status);
     ASSERT_EQ(status, 0);
-    engine->Settings.VerifyResults = true;
-    engine->Settings.FPassword25 = "not used by the embedded 2.5";
+    engine->ChangeSettings([&](TConversionSettings& s) { s.VerifyResults = true; });
+    engine->ChangeSettings(
+        [&](TConversionSettings& s) { s.FPassword25 = "not used by the embedded 2.5"; });
     SetTarget(TargetVersion::Fb25);
     const std::string log = ConvertOnly(db);
     EXPECT_GE(Find("Przekonwertowane bazy: 1 z 1"), 0) << log;
@@ -469,7 +472,7 @@ TEST_F(RealKit, AWayDownThatLosesRowsFailsUnasked) {
                      "INSERT INTO T VALUES (50);\nINSERT INTO T VALUES (150);\n"
                      "INSERT INTO T VALUES (200);\nCOMMIT;\n"
                      "CREATE UNIQUE INDEX UX_T_C ON T (C) WHERE C > 100;");
-    ASSERT_FALSE(engine->Settings.VerifyResults);
+    ASSERT_FALSE(engine->Settings().VerifyResults);
     SetTarget(TargetVersion::Fb40);
     const std::string log = ConvertOnly(db);
     EXPECT_GE(Find("Przekonwertowane bazy: 0 z 1"), 0) << log;
@@ -644,7 +647,8 @@ TEST_F(RealKit, ARestoreThatFailsNamesItsObject) {
             EXPECT_EQ(status, 1) << said;
             EXPECT_THAT(said, HasSubstr("failed " + c.db + ": " + c.named)) << said;
         }
-    engine->Settings.FPassword25 = "not used by the embedded 2.5";
+    engine->ChangeSettings(
+        [&](TConversionSettings& s) { s.FPassword25 = "not used by the embedded 2.5"; });
     SetTarget(TargetVersion::Fb25);
     fs::remove_all("wynik");
     const std::string down = ConvertOnly(ddl);
@@ -688,8 +692,8 @@ TEST_F(RealKit, KitWithoutMessageFile) {
     // The probe still tells a 5.0 database; an older one cannot be told any more, and the log
     // says why, once.
     AddFolderTree(*engine, host, work / "dane");
-    ASSERT_EQ(engine->Catalogue.Count(), 1) << host.LogText();
-    EXPECT_EQ(form::CatalogueRowText(engine->Catalogue.Entry(0)), "dane/nowa.fdb\t  [FB5]");
+    ASSERT_EQ(engine->Catalogue().Count(), 1) << host.LogText();
+    EXPECT_EQ(form::CatalogueRowText(engine->Catalogue().Entry(0)), "dane/nowa.fdb\t  [FB5]");
     AddFiles(*engine, host, {"dane/stara.fdb"});
     ASSERT_EQ(host.boxes.size(), 1u);
     int notes = 0;
@@ -703,7 +707,7 @@ TEST_F(RealKit, KitWithoutMessageFile) {
     // The restore's verbose lines are all such messages: the three-digit ones are filtered
     // out of the log, as one span, while a capture keeps them.
     host.log.clear();
-    engine->Catalogue.CheckAll(true);
+    engine->CheckAll(true);
     StartConversion(*engine, host);
     EXPECT_GE(Find("Przekonwertowane bazy: 1 z 1"), 0) << host.LogText();
     EXPECT_EQ(CheckLine(RealQuery(5, "wynik/nowa.fdb", Check)), Expected);
@@ -804,9 +808,10 @@ TEST_F(RealKit, TheDefaultRestoreSwitchOnWellFormedMetadata) {
         const std::string db = work / ("meta" + std::to_string(&c - cases) + ".fdb");
         const std::string out = "wynik/" + fs::path(db).filename().string();
         MakeRealDatabase(c.generation, db, c.sql);
-        engine->Catalogue.Clear();
+        engine->ClearCatalogue();
         AddFiles(*engine, host, {db});
-        engine->Settings.Switches.RestoreParams = c.restoreParams;
+        engine->ChangeSettings(
+            [&](TConversionSettings& s) { s.Switches.RestoreParams = c.restoreParams; });
         host.log.clear();
         StartConversion(*engine, host);
         ASSERT_GE(
@@ -847,9 +852,9 @@ TEST_F(RealKit, NamesThatAreNotUtf8) {
     fs::copy_file(work / "dane/plain.fdb", work / inFolder);
     fs::remove(work / "dane/plain.fdb");
     AddFolderTree(*engine, host, "dane");
-    ASSERT_EQ(engine->Catalogue.Count(), 2) << host.LogText();
-    engine->Catalogue.CheckAll(true);
-    engine->Settings.VerifyResults = true;
+    ASSERT_EQ(engine->Catalogue().Count(), 2) << host.LogText();
+    engine->CheckAll(true);
+    engine->ChangeSettings([&](TConversionSettings& s) { s.VerifyResults = true; });
     StartConversion(*engine, host);
     EXPECT_GE(Find("Przekonwertowane bazy: 2 z 2"), 0) << host.LogText();
     EXPECT_GE(Find("Sprawdzone wyniki: 2 z 2"), 0) << host.LogText();
@@ -869,10 +874,10 @@ TEST_F(RealKit, NamesThatAreNotUtf8) {
     // Where the second name cannot be made (its folder's name taken by a file), the log says
     // why the file was not recognised.
     WriteFile(".odslift-nazwy", "not a folder");
-    engine->Catalogue.Clear();
+    engine->ClearCatalogue();
     host.log.clear();
     AddFolderTree(*engine, host, "dane");
-    EXPECT_EQ(engine->Catalogue.Count(), 0);
+    EXPECT_EQ(engine->Catalogue().Count(), 0);
     EXPECT_THAT(host.LogText(),
                 HasSubstr("Nie rozpoznano " + platform::SanitizeUtf8(file) +
                           ": jej nazwa nie jest w UTF-8, a drugiej nazwy dla narzędzi "

@@ -97,8 +97,8 @@ TEST_F(RealSafety, TheBackupsOwnReasonReachesTheLogAndTheSummary) {
         WriteFile("dane/uszkodzona.fdb", db);
     }
     AddFolderTree(*engine, host, work / "dane");
-    engine->Catalogue.CheckAll(true);
-    ASSERT_EQ(engine->Catalogue.Count(), 3);
+    engine->CheckAll(true);
+    ASSERT_EQ(engine->Catalogue().Count(), 3);
     StartConversion(*engine, host);
 
     EXPECT_GE(Find("Przekonwertowane bazy: 1 z 3"), 0) << host.LogText();
@@ -160,7 +160,7 @@ TEST_F(RealSafety, AResultTheTargetCannotOpenIsAFailure) {
     for (const bool verify : {false, true}) {
         SCOPED_TRACE(verify ? "with the check" : "without the check");
         fs::remove_all("wynik");
-        engine->Settings.VerifyResults = verify;
+        engine->ChangeSettings([&](TConversionSettings& s) { s.VerifyResults = verify; });
         const std::string log = ConvertOnly("krotka.fdb");
         EXPECT_GE(Find("Przekonwertowane bazy: 0 z 1"), 0) << log;
         // The summary's line: a failed conversion, or a failed check of the result.
@@ -194,7 +194,7 @@ TEST_F(RealSafety, OfflineRestoreIsNamedWithTheRenamedFile) {
         sql += "INSERT INTO T VALUES (" + std::to_string(i) + ", '" +
                std::string(300, char('a' + i)) + "');\n";
     MakeRealDatabase(5, work / "indeks.fdb", sql);
-    engine->Settings.Switches.RestoreParams = "-p 4096";
+    engine->ChangeSettings([&](TConversionSettings& s) { s.Switches.RestoreParams = "-p 4096"; });
     ScanProgramFolders(*engine, host);
     StartConversion(*engine, host);
     const std::string failed = "wynik/indeks.fdb.nieudana";
@@ -256,8 +256,8 @@ TEST_F(SmallDisk, AFullDiskIsNamedAndKeepsNoSpace) {
     LeaveFree((smallSize + largeSize) / 2);
     const long long freeBefore = *platform::FreeSpace(".");
     AddFiles(*engine, host, {large, small});
-    ASSERT_EQ(engine->Catalogue.Count(), 2);
-    engine->Settings.Switches.RestoreParams = "-p 16384";
+    ASSERT_EQ(engine->Catalogue().Count(), 2);
+    engine->ChangeSettings([&](TConversionSettings& s) { s.Switches.RestoreParams = "-p 16384"; });
     StartConversion(*engine, host);
 
     // Too large to fit: not started, both figures named.
@@ -297,13 +297,13 @@ TEST_F(SmallDisk, SideBySideJobsCountTheSpaceOfTheRunningOnes) {
     MakeRealDatabase(5, sources / "m.fdb", tables); // 1.5 MB once copied on 4 KB pages
     Shell("cd '" + sources.Path() + "' && '" + RealTool(5, "gbak") + "' -b -g m.fdb m.fbk && '" +
           RealTool(5, "gbak") + "' -c -p 4096 m.fbk a.fdb 2>&1");
-    engine->Settings.Switches.RestoreParams = "-p 4096";
+    engine->ChangeSettings([&](TConversionSettings& s) { s.Switches.RestoreParams = "-p 4096"; });
     fs::copy_file(sources / "a.fdb", sources / "b.fdb");
     fs::copy_file(sources / "a.fdb", sources / "c.fdb");
     const long long size = platform::FileSize(sources / "a.fdb");
     LeaveFree(size * 5 / 2);
     AddFiles(*engine, host, {sources / "a.fdb", sources / "b.fdb", sources / "c.fdb"});
-    ASSERT_EQ(engine->Catalogue.Count(), 3);
+    ASSERT_EQ(engine->Catalogue().Count(), 3);
     std::unique_ptr<platform::FolderLock> lock;
     std::optional<Refusal> refusal;
     const auto run = engine->Prepare(runmodes::Converting, lock, refusal);
@@ -344,7 +344,7 @@ TEST_F(RealSafety, ReadOnlySources) {
     BindMount readOnly(work / "zrodla", work / "ro", true);
     NEED_MOUNT(readOnly);
     AddFiles(*engine, host, {work / "ro/zwykla.fdb", work / "ro/archiwum.fdb"});
-    ASSERT_EQ(engine->Catalogue.Count(), 2);
+    ASSERT_EQ(engine->Catalogue().Count(), 2);
     StartConversion(*engine, host);
     // A file that cannot be opened for writing: named before anything runs.
     EXPECT_GE(Find("Pominięto: bazy " + work / "ro/zwykla.fdb" +

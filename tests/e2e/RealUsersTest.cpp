@@ -251,14 +251,14 @@ TEST_F(RealUsers, LegacyAccountsLogInThroughARealServer) {
     for (const int version : {3, 4, 5}) {
         SCOPED_TRACE("Firebird " + std::to_string(version) + ".0");
         host.log.clear();
-        engine->Catalogue.Clear();
+        engine->ClearCatalogue();
         ScanProgramFolders(*engine, host);
-        ASSERT_EQ(engine->Catalogue.Count(), 1) << host.LogText();
+        ASSERT_EQ(engine->Catalogue().Count(), 1) << host.LogText();
         SetTarget(static_cast<TargetVersion>(version - 2));
         const auto d = engine->CopyUsersRule(true);
         ASSERT_TRUE(d.WritePassFile);
-        engine->Settings.CopyUsers = d.CopyUsers;
-        engine->Settings.WritePassFile = d.WritePassFile;
+        engine->ChangeSettings([&](TConversionSettings& s) { s.CopyUsers = d.CopyUsers; });
+        engine->ChangeSettings([&](TConversionSettings& s) { s.WritePassFile = d.WritePassFile; });
         const std::string pristine = ReadFile(KitSecurity(version));
         StartConversion(*engine, host);
         EXPECT_GE(Find("Przekonwertowane bazy: 1 z 1"), 0) << host.LogText();
@@ -311,12 +311,12 @@ TEST_F(RealUsers, AnotherSecurityDatabaseAndAClashAreNamed) {
     fs::copy_file(kit, kit + ".copy", fs::copy_options::overwrite_existing);
     const std::string pristine = ReadFile(kit);
     AddFiles(*engine, host, {work / "stare/SECURITY.FDB"});
-    ASSERT_EQ(engine->Catalogue.Count(), 1) << host.LogText();
+    ASSERT_EQ(engine->Catalogue().Count(), 1) << host.LogText();
     SetTarget(TargetVersion::Fb50);
     ASSERT_EQ(engine->SecuritySourceKind(), SecuritySource::Listed);
     const auto d = engine->CopyUsersRule(true);
-    engine->Settings.CopyUsers = d.CopyUsers;
-    engine->Settings.WritePassFile = d.WritePassFile;
+    engine->ChangeSettings([&](TConversionSettings& s) { s.CopyUsers = d.CopyUsers; });
+    engine->ChangeSettings([&](TConversionSettings& s) { s.WritePassFile = d.WritePassFile; });
     StartConversion(*engine, host);
     EXPECT_GE(Find("Przekonwertowane bazy: 1 z 1"), 0) << host.LogText();
     const std::string log = host.LogText();

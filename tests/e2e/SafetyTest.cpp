@@ -70,7 +70,7 @@ TEST_F(Safety, NothingIsDeletedWithoutAKitOrASelection) {
     WriteFile("wynik/old.fdb", "earlier result");
     MakeStandInDatabase("b.fdb", 12, 0);
     ScanProgramFolders(*engine, host);
-    engine->Catalogue.CheckAll(false);
+    engine->CheckAll(false);
     host.log.clear();
     engine->ReportMissingKit();
     // A whole kit: only the ways down it offers are named, and that its 5.0 engine allows one
@@ -128,8 +128,8 @@ TEST_F(Safety, WynikThatCannotBeEmptiedStopsTheRun) {
 TEST_F(Safety, ANameThatBeginsWithADashConverts) {
     MakeStandInDatabase("-kopia.fdb", 12, 0, "kopia");
     ScanProgramFolders(*engine, host);
-    ASSERT_EQ(engine->Catalogue.Count(), 1);
-    EXPECT_EQ(form::CatalogueRowText(engine->Catalogue.Entry(0)), "-kopia.fdb\t  [FB3]");
+    ASSERT_EQ(engine->Catalogue().Count(), 1);
+    EXPECT_EQ(form::CatalogueRowText(engine->Catalogue().Entry(0)), "-kopia.fdb\t  [FB3]");
     StartConversion(*engine, host);
     EXPECT_GE(Find("Przekonwertowane bazy: 1 z 1"), 0) << host.LogText();
     EXPECT_EQ(StandInData("wynik/-kopia.fdb"), "kopia");
@@ -200,12 +200,12 @@ TEST_F(Safety, LongRunKeepsTheHostAliveAndStopEndsItsTree) {
     MakeStandInDatabase("b.fdb", 12, 0);
     MakeStandInDatabase("c.fdb", 12, 0);
     ScanProgramFolders(*engine, host);
-    ASSERT_EQ(engine->Catalogue.Count(), 3);
+    ASSERT_EQ(engine->Catalogue().Count(), 3);
     {
         // Each tool of the pipe takes 2 s to start: the host hears from the run all along.
         ScopedEnv slow("ODSLIFT_STANDIN_SLEEP_MS", std::string("2000"));
-        engine->Catalogue.CheckAll(false);
-        engine->Catalogue.SetChecked(0, true);
+        engine->CheckAll(false);
+        engine->SetChecked(0, true);
         StartConversion(*engine, host);
         EXPECT_GE(Find("Przekonwertowane bazy: 1 z 1"), 0) << host.LogText();
         EXPECT_GE(host.keepAliveCalls, 30);
@@ -217,8 +217,8 @@ TEST_F(Safety, LongRunKeepsTheHostAliveAndStopEndsItsTree) {
     }
     // A restore that never ends, stopped after half a second of it.
     ScopedEnv stall("ODSLIFT_STANDIN_STALL_RESTORE", std::string("1"));
-    engine->Catalogue.CheckAll(true);
-    engine->Settings.CopyUsers = true;
+    engine->CheckAll(true);
+    engine->ChangeSettings([&](TConversionSettings& s) { s.CopyUsers = true; });
     host.log.clear();
     std::size_t toolsWhileRunning = 0;
     host.onKeepAlive = [&](const RunProgress& p) {
@@ -362,9 +362,10 @@ TEST_F(Safety, ASwitchTextNeverBecomesACommand) {
             EXPECT_THAT(out, HasSubstr(std::string(option) + " holds ")) << out;
         }
         for (const bool backup : {true, false}) {
-            engine->Settings.Switches = {};
-            (backup ? engine->Settings.Switches.BackupParams
-                    : engine->Settings.Switches.RestoreParams) = text;
+            engine->ChangeSettings([&](TConversionSettings& s) {
+                s.Switches = {};
+                (backup ? s.Switches.BackupParams : s.Switches.RestoreParams) = text;
+            });
             const std::string log = ConvertOnly("k.fdb");
             EXPECT_THAT(
                 log,
@@ -459,12 +460,14 @@ TEST_F(Safety, AMissingToolIsNamed) {
         // There as the step starts, gone when the pipe runs it.
         WriteFile(c.tool, kept);
         fs::permissions(c.tool, fs::perms::owner_all);
-        engine->Hooks.OnStepStart = [&](const std::string&) { fs::remove(c.tool); };
+        EngineHooks removeTool;
+        removeTool.OnStepStart = [&](const std::string&) { fs::remove(c.tool); };
+        engine->SetHooks(removeTool);
         fs::remove_all("wynik");
         log = ConvertOnly("piec.fdb");
         EXPECT_THAT(log, HasSubstr("piec.fdb: nie udało się uruchomić " + c.tool)) << log;
         EXPECT_THAT(log, Not(HasSubstr("piec.fdb: Unexpected"))) << log;
-        engine->Hooks.OnStepStart = nullptr;
+        engine->SetHooks({});
         WriteFile(c.tool, kept);
         fs::permissions(c.tool, fs::perms::owner_all);
     }
@@ -609,7 +612,7 @@ TEST_F(Safety, EveryNameShownIsOneLineOfValidUtf8) {
 // verified, under its own name, and never called a database of another generation.
 TEST_F(Safety, AStopDuringTheCheckCallsNothingWrong) {
     MakeStandInDatabase("pelna.fdb", 13, 1, "wiersz\n");
-    engine->Settings.VerifyResults = true;
+    engine->ChangeSettings([&](TConversionSettings& s) { s.VerifyResults = true; });
     ScopedEnv slow("ODSLIFT_STANDIN_SLEEP_MS", std::string("400"));
     // The pipeline's output reaches the log as it ends, before the check's isql starts.
     host.onAppendLog = [&](const std::string& text) {
@@ -632,7 +635,7 @@ TEST_F(Safety, TheNextPipeRunsWhileAResultIsAskedAndAStopEndsBoth) {
     MakeStandInDatabase("a.fdb", 13, 1, "aaa\n");
     MakeStandInDatabase("b.fdb", 13, 1, "bbb\n");
     AddFiles(*engine, host, {"a.fdb", "b.fdb"});
-    engine->Settings.VerifyResults = true;
+    engine->ChangeSettings([&](TConversionSettings& s) { s.VerifyResults = true; });
     // Every tool takes 2 s to start, so a's check lasts long enough to see b's pipe beside it.
     ScopedEnv slow("ODSLIFT_STANDIN_SLEEP_MS", std::string("2000"));
     auto toolOfB = [&] {
@@ -709,7 +712,7 @@ TEST_F(Safety, AStopSideBySideNamesTheToolsItWaitsFor) {
 // stop during that says the result is not checked, never plainly that it converted.
 TEST_F(Safety, AStopAfterAWayDownLeavesItNotChecked) {
     MakeStandInDatabase("czwarta.fdb", 13, 0, "wiersz\n");
-    ASSERT_FALSE(engine->Settings.VerifyResults);
+    ASSERT_FALSE(engine->Settings().VerifyResults);
     SetTarget(TargetVersion::Fb30);
     ScopedEnv slow("ODSLIFT_STANDIN_SLEEP_MS", std::string("400"));
     host.onAppendLog = [&](const std::string& text) {

@@ -24,7 +24,7 @@ protected:
         MakeStandInDatabase("SECURITY.FDB", odsMajor, odsMajor == 11 ? 2 : 0, "legacy users");
         MakeStandInDatabase("app.fdb", 11, 2, "app");
         ScanProgramFolders(*engine, host);
-        ASSERT_EQ(engine->Catalogue.Count(), 2);
+        ASSERT_EQ(engine->Catalogue().Count(), 2);
     }
     std::string kitSecurity = "4_0/bin/security4.fdb";
 };
@@ -39,9 +39,9 @@ TEST_F(UserTransfer, LegacySecurityWithPassFile) {
     SetTarget(TargetVersion::Fb40);
     ASSERT_EQ(engine->SecuritySourceKind(), SecuritySource::Legacy);
     const auto d = engine->CopyUsersRule(true);
-    engine->Settings.CopyUsers = d.CopyUsers;
-    engine->Settings.WritePassFile = d.WritePassFile;
-    ASSERT_TRUE(engine->Settings.WritePassFile);
+    engine->ChangeSettings([&](TConversionSettings& s) { s.CopyUsers = d.CopyUsers; });
+    engine->ChangeSettings([&](TConversionSettings& s) { s.WritePassFile = d.WritePassFile; });
+    ASSERT_TRUE(engine->Settings().WritePassFile);
     StartConversion(*engine, host);
     const int at = Find("Kopiowanie użytkowników do security4.fdb");
     ASSERT_GT(at, 0) << host.LogText();
@@ -67,8 +67,8 @@ TEST_F(UserTransfer, LegacySecurityWithPassFile) {
 TEST_F(UserTransfer, LegacySecurityWithoutPassFileMakesNoAccounts) {
     ListSecurity(11);
     SetTarget(TargetVersion::Fb50);
-    engine->Settings.CopyUsers = true;
-    engine->Settings.WritePassFile = false;
+    engine->ChangeSettings([&](TConversionSettings& s) { s.CopyUsers = true; });
+    engine->ChangeSettings([&](TConversionSettings& s) { s.WritePassFile = false; });
     const std::string pristine = ReadFile("5_0/bin/security5.fdb");
     StartConversion(*engine, host);
     EXPECT_GE(Find("Błąd kopiowania użytkowników (kod -1): 5_0/bin/copy_users_fb2.sql: konta nie "
@@ -87,8 +87,8 @@ TEST_F(UserTransfer, NewerSecurityDatabaseUsesThePlainScript) {
     ASSERT_EQ(engine->SecuritySourceKind(), SecuritySource::Listed);
     const auto d = engine->CopyUsersRule(true);
     EXPECT_FALSE(d.PassFileAllowed);
-    engine->Settings.CopyUsers = d.CopyUsers;
-    engine->Settings.WritePassFile = d.WritePassFile;
+    engine->ChangeSettings([&](TConversionSettings& s) { s.CopyUsers = d.CopyUsers; });
+    engine->ChangeSettings([&](TConversionSettings& s) { s.WritePassFile = d.WritePassFile; });
     StartConversion(*engine, host);
     // The accounts are read from the listed database's result; their new passwords are kept in
     // pass.txt though the option is off, as nobody could use them otherwise.
@@ -123,9 +123,9 @@ TEST_F(UserTransfer, WhatIsMissingIsFoundBeforeAnythingIsWritten) {
         SCOPED_TRACE(c.name);
         host.log.clear();
         host.boxes.clear();
-        engine->Catalogue.SetChecked(0, c.convertSecurity);
-        engine->Settings.CopyUsers = true;
-        engine->Settings.WritePassFile = true;
+        engine->SetChecked(0, c.convertSecurity);
+        engine->ChangeSettings([&](TConversionSettings& s) { s.CopyUsers = true; });
+        engine->ChangeSettings([&](TConversionSettings& s) { s.WritePassFile = true; });
         if (c.convertSecurity)
             fs::remove("3_0/bin/security3.fdb.copy");
         const std::string before = ReadFile("3_0/bin/security3.fdb");
@@ -149,8 +149,8 @@ TEST_F(UserTransfer, WhatIsMissingIsFoundBeforeAnythingIsWritten) {
 TEST_F(UserTransfer, AResetThatFailsIsShown) {
     ListSecurity(11);
     SetTarget(TargetVersion::Fb30);
-    engine->Settings.CopyUsers = true;
-    engine->Settings.WritePassFile = true;
+    engine->ChangeSettings([&](TConversionSettings& s) { s.CopyUsers = true; });
+    engine->ChangeSettings([&](TConversionSettings& s) { s.WritePassFile = true; });
     // The copy is there when the transfer starts and gone when the reset needs it.
     host.onAppendLog = [](const std::string& t) {
         if (t.rfind("Utworzono kont", 0) == 0)
@@ -205,8 +205,8 @@ TEST_F(UserTransfer, AKilledTransferIsPutRightAtTheNextStart) {
 TEST_F(UserTransfer, PassFileThatCannotBeWrittenEndsTheRun) {
     ListSecurity(11);
     SetTarget(TargetVersion::Fb40);
-    engine->Settings.CopyUsers = true;
-    engine->Settings.WritePassFile = true;
+    engine->ChangeSettings([&](TConversionSettings& s) { s.CopyUsers = true; });
+    engine->ChangeSettings([&](TConversionSettings& s) { s.WritePassFile = true; });
     // A folder in the pass file's place: saving fails.
     host.onAppendLog = [](const std::string& t) {
         if (t.rfind("Kopiowanie użytkowników", 0) == 0)
@@ -222,10 +222,10 @@ TEST_F(UserTransfer, PassFileThatCannotBeWrittenEndsTheRun) {
 TEST_F(UserTransfer, NothingForTwoFive) {
     ListSecurity(11);
     SetTarget(TargetVersion::Fb25);
-    engine->Settings.CopyUsers = true;
+    engine->ChangeSettings([&](TConversionSettings& s) { s.CopyUsers = true; });
     CommandRunner runner(host);
     TransferUsers(
-        {runner, host, engine->Catalogue, engine->Settings, engine->ProgramFolder(), "", ""});
+        {runner, host, engine->Catalogue(), engine->Settings(), engine->ProgramFolder(), "", ""});
     EXPECT_TRUE(host.log.empty());
 }
 

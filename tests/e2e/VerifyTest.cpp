@@ -24,7 +24,7 @@ protected:
     void SetUp() override {
         ODSLIFT_NEED_REAL_KITS();
         KitWorkspace::SetUp();
-        engine->Settings.VerifyResults = true;
+        engine->ChangeSettings([&](TConversionSettings& s) { s.VerifyResults = true; });
         SetTarget(TargetVersion::Fb50);
     }
     void LayOut() override { LayOutRealKit(work.Path()); }

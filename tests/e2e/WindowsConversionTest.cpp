@@ -35,16 +35,16 @@ TEST_F(WindowsConversion, ProbesScansConvertsAndTransfersUsers) {
     ScanProgramFolders(*engine, host);
     AddFolderTree(*engine, host, work / "dane");
     std::vector<std::string> paths;
-    for (int i = 0; i < engine->Catalogue.Count(); ++i)
-        paths.push_back(form::CatalogueRowText(engine->Catalogue.Entry(i)));
+    for (int i = 0; i < engine->Catalogue().Count(); ++i)
+        paths.push_back(form::CatalogueRowText(engine->Catalogue().Entry(i)));
     EXPECT_EQ(paths, (std::vector<std::string>{"SECURITY.FDB\t  [FB2]", "dane\\A\\one.fdb\t  [FB2]",
                                                "dane\\B\\two.fdb\t  [FB3]"}));
-    engine->Catalogue.CheckAll(true);
+    engine->CheckAll(true);
     engine->SetTarget(TargetVersion::Fb40);
     const auto d = engine->CopyUsersRule(true);
     ASSERT_TRUE(d.PassFileAllowed);
-    engine->Settings.CopyUsers = d.CopyUsers;
-    engine->Settings.WritePassFile = d.WritePassFile;
+    engine->ChangeSettings([&](TConversionSettings& s) { s.CopyUsers = d.CopyUsers; });
+    engine->ChangeSettings([&](TConversionSettings& s) { s.WritePassFile = d.WritePassFile; });
 
     fs::create_directories("wynik\\stale");
     WriteFile("wynik\\stale\\old.fdb", "old");
@@ -74,7 +74,7 @@ TEST_F(WindowsConversion, UnsafeAndVanishedPaths) {
     MakeStandInDatabase("gone.fdb", 11, 2);
     MakeStandInDatabase("100%.fdb", 11, 2);
     AddFiles(*engine, host, {work / "gone.fdb", work / "100%.fdb"});
-    ASSERT_EQ(engine->Catalogue.Count(), 1); // "%" cannot go into a command: not recognised
+    ASSERT_EQ(engine->Catalogue().Count(), 1); // "%" cannot go into a command: not recognised
     ASSERT_EQ(host.boxes.size(), 1u);
     fs::remove("gone.fdb");
     StartConversion(*engine, host);
@@ -116,9 +116,9 @@ TEST_F(WindowsConversion, AToolWithoutItsDllIsNamed) {
                                           "0xC0000135"))
         << host.LogText();
     engine->SetTarget(TargetVersion::Fb40);
-    engine->Catalogue.Clear();
+    engine->ClearCatalogue();
     AddFiles(*engine, host, {work / "piec.fdb"});
-    engine->Catalogue.CheckAll(true);
+    engine->CheckAll(true);
     StartConversion(*engine, host);
     EXPECT_THAT(host.LogText(), HasSubstr("Pominięto: narzędzie 4_0/bin/gbak.exe nie uruchamia "
                                           "się (kod 0xC0000135"))

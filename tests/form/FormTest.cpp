@@ -156,7 +156,7 @@ TEST_F(Form, TargetRulesAndThePasswordPrompt) {
     form->CheckBoxCopyUsersClick();
     form->RadioGroupDestVerClick(0);
     EXPECT_EQ(view.passwordPrompts, 1);
-    EXPECT_EQ(form->Engine().Settings.FPassword25, "geheim");
+    EXPECT_EQ(form->Engine().Settings().FPassword25, "geheim");
     EXPECT_FALSE(view.items[static_cast<std::size_t>(v4)].checked);
     EXPECT_FALSE(view.items[static_cast<std::size_t>(v4)].enabled);
     EXPECT_FALSE(view.checked[TCheckBox::CopyUsers]);
@@ -176,8 +176,8 @@ TEST_F(Form, TargetRulesAndThePasswordPrompt) {
     // 2.5 again, with a typed password.
     view.password = "tajne";
     form->RadioGroupDestVerClick(0);
-    EXPECT_EQ(form->Engine().Settings.FPassword25, "tajne");
-    EXPECT_EQ(form->Engine().Settings.Target, TargetVersion::Fb25);
+    EXPECT_EQ(form->Engine().Settings().FPassword25, "tajne");
+    EXPECT_EQ(form->Engine().Settings().Target, TargetVersion::Fb25);
 }
 
 TEST_F(Form, CopyUsersRule) {
@@ -188,7 +188,7 @@ TEST_F(Form, CopyUsersRule) {
     EXPECT_TRUE(view.enabled[TCheckBox::PassTxt]);
     EXPECT_TRUE(view.checked[TCheckBox::PassTxt]);
     EXPECT_TRUE(view.labels[TLabel::CopyUsersWarning].second);
-    EXPECT_TRUE(form->Engine().Settings.CopyUsers);
+    EXPECT_TRUE(form->Engine().Settings().CopyUsers);
     // Without it the option turns itself off and says why.
     form->MenuItemClearClick();
     view.checked[TCheckBox::CopyUsers] = true;
@@ -196,7 +196,7 @@ TEST_F(Form, CopyUsersRule) {
     EXPECT_FALSE(view.checked[TCheckBox::CopyUsers]);
     EXPECT_EQ(view.boxes, std::vector<std::string>{"Informacja"});
     EXPECT_FALSE(view.enabled[TCheckBox::PassTxt]);
-    EXPECT_FALSE(form->Engine().Settings.CopyUsers);
+    EXPECT_FALSE(form->Engine().Settings().CopyUsers);
 }
 
 TEST_F(Form, BusyStateAndCloseRequests) {
@@ -258,22 +258,22 @@ TEST_F(Form, ParametersOkAndCancel) {
     view.parametersOk = false;
     view.newBackup = "-ig";
     form->ParametersClick();
-    EXPECT_EQ(form->Engine().Settings.Switches.BackupParams, "");
-    EXPECT_EQ(form->Engine().Settings.Switches.RestoreParams, "-fix_fss_m WIN1250");
+    EXPECT_EQ(form->Engine().Settings().Switches.BackupParams, "");
+    EXPECT_EQ(form->Engine().Settings().Switches.RestoreParams, "-fix_fss_m WIN1250");
     view.parametersOk = true;
     view.newBackup = " -ig -nt ";
     view.newRestore = "";
     form->ParametersClick();
-    EXPECT_EQ(form->Engine().Settings.Switches.BackupParams, " -ig -nt ");
-    EXPECT_EQ(form->Engine().Settings.Switches.RestoreParams, "");
+    EXPECT_EQ(form->Engine().Settings().Switches.BackupParams, " -ig -nt ");
+    EXPECT_EQ(form->Engine().Settings().Switches.RestoreParams, "");
     // A text that would make the command line more than one command is refused with a word,
     // and the earlier text stays; the other field takes what was typed.
     view.newBackup = "\"bazy/k.fdb\" \"x.fbk\" && rd /s /q victim &&";
     view.newRestore = "-par 2";
     view.errors.clear();
     form->ParametersClick();
-    EXPECT_EQ(form->Engine().Settings.Switches.BackupParams, " -ig -nt ");
-    EXPECT_EQ(form->Engine().Settings.Switches.RestoreParams, "-par 2");
+    EXPECT_EQ(form->Engine().Settings().Switches.BackupParams, " -ig -nt ");
+    EXPECT_EQ(form->Engine().Settings().Switches.RestoreParams, "-par 2");
     ASSERT_EQ(view.errors.size(), 1u);
     EXPECT_THAT(view.errors[0], HasSubstr("Parametry kopii (backup) zawierają znak '\"'"))
         << view.errors[0];
@@ -282,7 +282,7 @@ TEST_F(Form, ParametersOkAndCancel) {
 // The result check's box: off at first, kept in the settings file beside the other lines, read
 // at the next start, and every converted database is then checked.
 TEST_F(Form, TheResultCheckIsKeptAndRuns) {
-    EXPECT_FALSE(form->Engine().Settings.VerifyResults);
+    EXPECT_FALSE(form->Engine().Settings().VerifyResults);
     view.parametersOk = true;
     view.newRestore = "-fix_fss_m WIN1250";
     view.newVerify = true;
@@ -294,9 +294,9 @@ TEST_F(Form, TheResultCheckIsKeptAndRuns) {
     TMainFormLogic again(view, work.Path() + std::string(1, PathSeparator(HostOs)));
     again.OpenFolder = [](const std::string&) {};
     again.FormCreate();
-    EXPECT_TRUE(again.Engine().Settings.VerifyResults);
-    EXPECT_TRUE(again.Engine().Settings.FastUpgrade);
-    EXPECT_EQ(again.Engine().Settings.DefaultAdminPassword, "geheim");
+    EXPECT_TRUE(again.Engine().Settings().VerifyResults);
+    EXPECT_TRUE(again.Engine().Settings().FastUpgrade);
+    EXPECT_EQ(again.Engine().Settings().DefaultAdminPassword, "geheim");
     view.parametersOk = false;
     again.ParametersClick();
     EXPECT_TRUE(view.shownVerify);
@@ -322,7 +322,7 @@ TEST_F(Form, TheResultCheckIsKeptAndRuns) {
 TEST_F(Form, TheTrialFromTheMenuWritesNothingIntoWynik) {
     fs::create_directories("wynik");
     WriteFile("wynik/earlier.fdb", "an earlier result");
-    const int listed = form->Engine().Catalogue.Count();
+    const int listed = form->Engine().Catalogue().Count();
     view.log.clear();
     form->Command(TCommand::CheckSelected);
     const auto has = [this](const std::string& line) {
@@ -339,7 +339,7 @@ TEST_F(Form, TheTrialFromTheMenuWritesNothingIntoWynik) {
     EXPECT_TRUE(left.empty()) << left.size();
     EXPECT_EQ(ReadFile("wynik/earlier.fdb"), "an earlier result");
     EXPECT_EQ(std::distance(fs::directory_iterator("wynik"), fs::directory_iterator()), 1);
-    EXPECT_EQ(form->Engine().Catalogue.Count(), listed);
+    EXPECT_EQ(form->Engine().Catalogue().Count(), listed);
     EXPECT_FALSE(form->Converting());
     EXPECT_TRUE(view.errors.empty());
 }
@@ -358,11 +358,11 @@ TEST_F(Form, OutcomesInTheList) {
     const int gone = row("klienci.fdb"), converted = row("SECURITY.FDB");
     ASSERT_GE(gone, 0);
     ASSERT_GE(converted, 0);
-    const std::string tag = form::CatalogueRowText(form->Engine().Catalogue.Entry(gone));
+    const std::string tag = form::CatalogueRowText(form->Engine().Catalogue().Entry(gone));
     EXPECT_EQ(view.items[static_cast<std::size_t>(gone)].text, tag + "  błąd");
     EXPECT_EQ(view.items[static_cast<std::size_t>(gone)].tip, "pliku już nie ma");
     EXPECT_EQ(view.items[static_cast<std::size_t>(converted)].text,
-              form::CatalogueRowText(form->Engine().Catalogue.Entry(converted)) +
+              form::CatalogueRowText(form->Engine().Catalogue().Entry(converted)) +
                   "  przekonwertowana");
     EXPECT_EQ(view.items[static_cast<std::size_t>(converted)].tip, "");
     form->CheckListBoxFilesSelected(gone);
@@ -377,10 +377,10 @@ TEST_F(Form, OutcomesInTheList) {
 // The progress row names the table the backup is at, beside the megabytes and the times.
 TEST_F(Form, TheProgressRowNamesTheTable) {
     ScopedEnv stall("ODSLIFT_STANDIN_STALL_BACKUP", std::string("1"));
-    form->Engine().Catalogue.CheckAll(false);
-    for (int i = 0; i < form->Engine().Catalogue.Count(); ++i)
-        if (form->Engine().Catalogue.Entry(i).Path == "klienci.fdb")
-            form->Engine().Catalogue.SetChecked(i, true);
+    form->Engine().CheckAll(false);
+    for (int i = 0; i < form->Engine().Catalogue().Count(); ++i)
+        if (form->Engine().Catalogue().Entry(i).Path == "klienci.fdb")
+            form->Engine().SetChecked(i, true);
     std::string row;
     view.onEvents = [&] {
         if (row.empty() && view.progressText.find("tabela 1 z 1: DATA") != std::string::npos) {
@@ -396,9 +396,9 @@ TEST_F(Form, TheProgressRowNamesTheTable) {
 TEST_F(Form, TheLayoutsCommandsReachTheirHandlers) {
     const auto checkedCodes = [this] {
         std::vector<int> codes;
-        for (int i = 0; i < form->Engine().Catalogue.Count(); ++i)
-            if (form->Engine().Catalogue.Entry(i).Checked)
-                codes.push_back(TagNumber(form->Engine().Catalogue.Entry(i).Code));
+        for (int i = 0; i < form->Engine().Catalogue().Count(); ++i)
+            if (form->Engine().Catalogue().Entry(i).Checked)
+                codes.push_back(TagNumber(form->Engine().Catalogue().Entry(i).Code));
         return codes;
     };
     form->Command(TCommand::UncheckAll);
@@ -412,21 +412,21 @@ TEST_F(Form, TheLayoutsCommandsReachTheirHandlers) {
     view.parametersOk = true;
     view.newRestore = "-fix_fss_d WIN1250";
     form->Command(TCommand::Parameters);
-    EXPECT_EQ(form->Engine().Settings.Switches.RestoreParams, "-fix_fss_d WIN1250");
+    EXPECT_EQ(form->Engine().Settings().Switches.RestoreParams, "-fix_fss_d WIN1250");
     form->Command(TCommand::Target25);
     EXPECT_EQ(view.passwordPrompts, 1);
-    EXPECT_EQ(form->Engine().Settings.Target, TargetVersion::Fb25);
+    EXPECT_EQ(form->Engine().Settings().Target, TargetVersion::Fb25);
     form->Command(TCommand::Target40);
-    EXPECT_EQ(form->Engine().Settings.Target, TargetVersion::Fb40);
+    EXPECT_EQ(form->Engine().Settings().Target, TargetVersion::Fb40);
     view.checked[TCheckBox::BackupLog] = true;
     form->Command(TCommand::BackupLog);
-    EXPECT_TRUE(form->Engine().Settings.WriteBackupLog);
+    EXPECT_TRUE(form->Engine().Settings().WriteBackupLog);
     form->Command(TCommand::CloseWindow);
     EXPECT_EQ(view.closes, 1);
     form->Command(TCommand::ClearList);
-    EXPECT_EQ(form->Engine().Catalogue.Count(), 0);
+    EXPECT_EQ(form->Engine().Catalogue().Count(), 0);
     form->Command(TCommand::AddProgramFolder);
-    EXPECT_EQ(form->Engine().Catalogue.Count(), 3);
+    EXPECT_EQ(form->Engine().Catalogue().Count(), 3);
     EXPECT_TRUE(view.errors.empty());
 }
 
@@ -441,10 +441,10 @@ TEST_F(Form, AStopThatTheSystemCannotCarryOutAtOnce) {
     // acknowledged at once, the log names what does not end, and a confirmed close takes the
     // window away without waiting for it.
     ScopedEnv stall("ODSLIFT_STANDIN_STALL_RESTORE", std::string("unstoppable"));
-    form->Engine().Catalogue.CheckAll(false);
-    for (int i = 0; i < form->Engine().Catalogue.Count(); ++i)
-        if (form->Engine().Catalogue.Entry(i).Path == "klienci.fdb")
-            form->Engine().Catalogue.SetChecked(i, true);
+    form->Engine().CheckAll(false);
+    for (int i = 0; i < form->Engine().Catalogue().Count(); ++i)
+        if (form->Engine().Catalogue().Entry(i).Path == "klienci.fdb")
+            form->Engine().SetChecked(i, true);
     view.yes = true;
     bool clicked = false, asked = false;
     std::string captionAfterClick, progressAfterClick;

@@ -409,7 +409,7 @@ void KitWorkspace::SetTarget(TargetVersion t) {
 }
 
 std::string KitWorkspace::ConvertOnly(const std::string& db) {
-    engine->Catalogue.Clear();
+    engine->ClearCatalogue();
     AddFiles(*engine, host, {db});
     host.log.clear();
     StartConversion(*engine, host);

@@ -192,9 +192,9 @@ private slots:
         auto& engine = form->Engine();
         const auto checkedCodes = [&engine] {
             QList<int> codes;
-            for (int i = 0; i < engine.Catalogue.Count(); ++i)
-                if (engine.Catalogue.Entry(i).Checked)
-                    codes << TagNumber(engine.Catalogue.Entry(i).Code);
+            for (int i = 0; i < engine.Catalogue().Count(); ++i)
+                if (engine.Catalogue().Entry(i).Checked)
+                    codes << TagNumber(engine.Catalogue().Entry(i).Code);
             return codes;
         };
         const auto trigger = [&](const char* name) { Find<QAction>(*form, name)->trigger(); };
@@ -213,11 +213,11 @@ private slots:
         QCOMPARE(shown, QStringLiteral("InformationBox|Informacja"));
 
         Find<QCheckBox>(*form, "CheckBoxBackupLog")->click();
-        QVERIFY(engine.Settings.WriteBackupLog);
+        QVERIFY(engine.Settings().WriteBackupLog);
         Find<QCheckBox>(*form, "CheckBoxCopyUsers")->click();
-        QVERIFY(engine.Settings.CopyUsers);
+        QVERIFY(engine.Settings().CopyUsers);
         Find<QCheckBox>(*form, "CheckBoxPassTxt")->click();
-        QVERIFY(!engine.Settings.WritePassFile);
+        QVERIFY(!engine.Settings().WritePassFile);
 
         // The 2.5 button asks for the server's password in the toolkit's input box.
         QString prompt;
@@ -230,13 +230,13 @@ private slots:
             box->accept();
         });
         Find<QRadioButton>(*form, "RadioDestVer0")->click();
-        QCOMPARE(engine.Settings.FPassword25, std::string("typed"));
+        QCOMPARE(engine.Settings().FPassword25, std::string("typed"));
         QCOMPARE(prompt,
                  QStringLiteral("Downgrade do wersji 2_5|Downgrade do wersji 2_5 musi być "
                                 "wykonywany przy uruchomionym serwerze Firebird2.5.\nJeśli "
                                 "serwer jest uruchomiony wprowadź hasło do użytkownika SYSDBA:"));
         Find<QRadioButton>(*form, "RadioDestVer2")->click();
-        QCOMPARE(engine.Settings.Target, TargetVersion::Fb40);
+        QCOMPARE(engine.Settings().Target, TargetVersion::Fb40);
         QCOMPARE(Find<QCheckBox>(*form, "CheckBoxCopyUsers")->text(),
                  QStringLiteral(
                      "Utwórz plik z security4.fdb i kopiuj użytkowników z bazy security.fdb"));
@@ -280,11 +280,11 @@ private slots:
         view.SetChecked(form::TCheckBox::CopyUsers, true);
         view.SetChecked(form::TCheckBox::BackupLog, true);
         QVERIFY(Find<QCheckBox>(*form, "CheckBoxCopyUsers")->isChecked());
-        QVERIFY(!form->Engine().Settings.CopyUsers);
-        QVERIFY(!form->Engine().Settings.WriteBackupLog);
+        QVERIFY(!form->Engine().Settings().CopyUsers);
+        QVERIFY(!form->Engine().Settings().WriteBackupLog);
         form->SetRadioIndex(0); // no password box, no change of target
         QVERIFY(Find<QRadioButton>(*form, "RadioDestVer0")->isChecked());
-        QCOMPARE(form->Engine().Settings.Target, TargetVersion::Fb50);
+        QCOMPARE(form->Engine().Settings().Target, TargetVersion::Fb50);
         QVERIFY(QApplication::activeModalWidget() == nullptr);
     }
 
@@ -299,28 +299,28 @@ private slots:
         form::ScanProgramFolders(form->Engine(), form->Logic()); // both checked
         QCOMPARE(list->count(), 2);
         QTest::mouseClick(list->viewport(), Qt::RightButton, {}, QPoint(50, 5));
-        QCOMPARE(form->Engine().Catalogue.CheckedCount(), 0);
+        QCOMPARE(form->Engine().Catalogue().CheckedCount(), 0);
         QCOMPARE(list->item(0)->checkState(), Qt::Unchecked);
         QTest::mouseClick(list->viewport(), Qt::RightButton, {}, QPoint(50, 5));
-        QCOMPARE(form->Engine().Catalogue.CheckedCount(), 2);
+        QCOMPARE(form->Engine().Catalogue().CheckedCount(), 2);
 
         // The user toggles an enabled entry's box, never a disabled one's.
-        form->Engine().Settings.FPassword25.clear();
+        form->Engine().ChangeSettings([](TConversionSettings& s) { s.FPassword25.clear(); });
         OnNextModal([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
         Find<QRadioButton>(*form, "RadioDestVer0")->click();
-        const int v5 = form->Engine().Catalogue.Entry(0).Code == VersionCode::Fb5 ? 0 : 1;
+        const int v5 = form->Engine().Catalogue().Entry(0).Code == VersionCode::Fb5 ? 0 : 1;
         const int v2 = 1 - v5;
         auto clickBox = [&](int row) {
             const QRect r = list->visualItemRect(list->item(row));
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                               QPoint(r.left() + 10, r.center().y()));
         };
-        QVERIFY(!form->Engine().Catalogue.Entry(v5).Checked);
+        QVERIFY(!form->Engine().Catalogue().Entry(v5).Checked);
         clickBox(v5);
-        QVERIFY(!form->Engine().Catalogue.Entry(v5).Checked);
-        QVERIFY(form->Engine().Catalogue.Entry(v2).Checked);
+        QVERIFY(!form->Engine().Catalogue().Entry(v5).Checked);
+        QVERIFY(form->Engine().Catalogue().Entry(v2).Checked);
         clickBox(v2);
-        QVERIFY(!form->Engine().Catalogue.Entry(v2).Checked);
+        QVERIFY(!form->Engine().Catalogue().Entry(v2).Checked);
         Idle();
         QCOMPARE(Find<QLabel>(*form, "LabelChecked")->text(), QStringLiteral("0"));
     }
@@ -349,21 +349,23 @@ private slots:
         });
         QCOMPARE(shownBackup, QString());
         QCOMPARE(shownRestore, QStringLiteral("-fix_fss_m WIN1250"));
-        QCOMPARE(form->Engine().Settings.Switches.RestoreParams, std::string("-fix_fss_m WIN1250"));
+        QCOMPARE(form->Engine().Settings().Switches.RestoreParams,
+                 std::string("-fix_fss_m WIN1250"));
         // OK with an emptied restore field.
         edit([&](QDialog* d, QLineEdit*, QLineEdit* r) {
             r->setText("");
             d->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
         });
-        QCOMPARE(form->Engine().Settings.Switches.RestoreParams, std::string());
+        QCOMPARE(form->Engine().Settings().Switches.RestoreParams, std::string());
         // Enter in a field stores both texts, as typed.
         edit([&](QDialog*, QLineEdit* b, QLineEdit* r) {
             b->setText(" -ig -nt ");
             r->setText("-fix_fss_d WIN1250");
             QTest::keyClick(r, Qt::Key_Return);
         });
-        QCOMPARE(form->Engine().Settings.Switches.BackupParams, std::string(" -ig -nt "));
-        QCOMPARE(form->Engine().Settings.Switches.RestoreParams, std::string("-fix_fss_d WIN1250"));
+        QCOMPARE(form->Engine().Settings().Switches.BackupParams, std::string(" -ig -nt "));
+        QCOMPARE(form->Engine().Settings().Switches.RestoreParams,
+                 std::string("-fix_fss_d WIN1250"));
         // Esc and the title bar's close store nothing.
         edit([&](QDialog*, QLineEdit* b, QLineEdit*) {
             b->setText("changed");
@@ -373,7 +375,7 @@ private slots:
             b->setText("changed");
             d->close();
         });
-        QCOMPARE(form->Engine().Settings.Switches.BackupParams, std::string(" -ig -nt "));
+        QCOMPARE(form->Engine().Settings().Switches.BackupParams, std::string(" -ig -nt "));
         // The result check's box, off at first; OK with it checked keeps it.
         bool shownVerify = true;
         edit([&](QDialog* d, QLineEdit*, QLineEdit*) {
@@ -384,7 +386,7 @@ private slots:
             d->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
         });
         QVERIFY(!shownVerify);
-        QVERIFY(form->Engine().Settings.VerifyResults);
+        QVERIFY(form->Engine().Settings().VerifyResults);
         QVERIFY(ReadFile("odslift.ini").find("SprawdzajWyniki=1") != std::string::npos);
     }
 

@@ -49,14 +49,27 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    TDatabaseCatalogue Catalogue;
-    TConversionSettings Settings;
-    EngineHooks Hooks;
-
     const std::string& ProgramFolder() const;
-    // The one way to choose the target: the settings' and the catalogue's, which lists the
-    // generations that target cannot take disabled.
+
+    // The list of databases, the settings a run takes and the hooks: read here, changed only
+    // through the operations below.
+    const TDatabaseCatalogue& Catalogue() const;
+    const TConversionSettings& Settings() const;
+    // The settings as `change` leaves them; a target it chooses is chosen as SetTarget does.
+    void ChangeSettings(const std::function<void(TConversionSettings&)>& change);
+    // The target, in the settings and the catalogue, which lists the generations that target
+    // cannot take disabled.
     void SetTarget(TargetVersion target);
+    // Every hook at once: those left empty are not called.
+    void SetHooks(EngineHooks hooks);
+
+    // The list's checks, and who is told when the list changes.
+    void SetChecked(int row, bool checked);
+    void CheckAll(bool checked);
+    void ToggleAll();
+    void CheckByVersion(VersionCode code);
+    void ClearCatalogue();
+    void OnCatalogueChanged(std::function<void()> changed);
     VersionCode ProbeDatabaseVersion(const std::string& path);
     // Ends the running tool's process tree and every tool started until ResetStop().
     void RequestStop();
@@ -103,6 +116,9 @@ public:
 private:
     // The account transfer's commands as `plan` places the security databases' results.
     std::vector<std::string> PlanTransfer(const RunPlan& plan) const;
+    TDatabaseCatalogue catalogue_;
+    TConversionSettings settings_;
+    EngineHooks hooks_;
     struct Parts; // Engine.cpp
     std::unique_ptr<Parts> parts_;
 };

@@ -39,8 +39,8 @@ protected:
     }
     std::vector<std::string> Paths() const {
         std::vector<std::string> p;
-        for (int i = 0; i < engine->Catalogue.Count(); ++i)
-            p.push_back(engine->Catalogue.Entry(i).Path);
+        for (int i = 0; i < engine->Catalogue().Count(); ++i)
+            p.push_back(engine->Catalogue().Entry(i).Path);
         return p;
     }
     static std::vector<std::string> Sorted(std::vector<std::string> v) {
@@ -69,7 +69,7 @@ TEST_F(Discovery, ProgramFoldersAtStart) {
               (std::vector<std::string>{"KLIENT.FDB.bak", "SECURITY.FDB", "a.FdW"}));
     EXPECT_EQ(paths[3], "2_5/x.fdb");
     EXPECT_EQ(paths[4], "5_0/y.fdb");
-    EXPECT_EQ(engine->Catalogue.CheckedCount(), 5);
+    EXPECT_EQ(engine->Catalogue().CheckedCount(), 5);
     EXPECT_TRUE(host.boxes.empty());
     EXPECT_EQ(host.waitCursorOn, 1);
     EXPECT_FALSE(host.cursorShown);
@@ -79,13 +79,13 @@ TEST_F(Discovery, FileDialogAddsCheckedFullPathsAndWarns) {
     MakeStandInDatabase(prog + "/2_5/SECURITY.FDB", 11, 2);
     MakeStandInDatabase(prog + "/v4.fdb", 13, 0);
     WriteFile(prog + "/text.fdb", "not a database");
-    engine->Catalogue.ApplyTarget(TargetVersion::Fb25);
+    engine->SetTarget(TargetVersion::Fb25);
     AddFiles(*engine, host,
              {prog + "/2_5/SECURITY.FDB", prog + "/text.fdb", prog + "/v4.fdb",
               prog + "/2_5/SECURITY.FDB"});
     EXPECT_EQ(Paths(), (std::vector<std::string>{prog + "/2_5/SECURITY.FDB", prog + "/v4.fdb"}));
-    EXPECT_TRUE(engine->Catalogue.Entry(1).Checked); // checked although disabled
-    EXPECT_FALSE(engine->Catalogue.Entry(1).Enabled);
+    EXPECT_TRUE(engine->Catalogue().Entry(1).Checked); // checked although disabled
+    EXPECT_FALSE(engine->Catalogue().Entry(1).Enabled);
     ASSERT_EQ(host.boxes.size(), 1u); // the unreadable one only; the double says nothing
     EXPECT_EQ(host.boxes[0].caption, "Błąd podczas dodawania bazy");
     EXPECT_EQ(host.boxes[0].text, "Nie udało się rozpoznać wersji bazy: " + prog + "/text.fdb");
@@ -102,11 +102,11 @@ TEST_F(Discovery, FolderTreeBelowTheProgramFolder) {
     fs::create_directory_symlink(prog, prog + "/dane/a/up"); // a link to an ancestor
     AddFolderTree(*engine, host, prog + "/dane");
     EXPECT_EQ(Paths(), (std::vector<std::string>{"dane/top.fdb", "dane/a/b/deep.fdb"}));
-    EXPECT_EQ(engine->Catalogue.CheckedCount(), 0); // a tree's entries stay unchecked
+    EXPECT_EQ(engine->Catalogue().CheckedCount(), 0); // a tree's entries stay unchecked
     // The same file through the file dialog, by its full path, is the one listed already, and
     // the log names it.
     AddFiles(*engine, host, {prog + "/dane/top.fdb"});
-    EXPECT_EQ(engine->Catalogue.Count(), 2);
+    EXPECT_EQ(engine->Catalogue().Count(), 2);
     EXPECT_THAT(host.LogText(),
                 HasSubstr("Pominięto " + prog + "/dane/top.fdb: ta sama baza co dane/top.fdb"))
         << host.LogText();
@@ -191,8 +191,8 @@ TEST_F(Discovery, ScanProbesSideBySideAndListsInNameOrder) {
     };
     AddFolderTree(*engine, host, prog + "/drzewo");
     std::vector<std::string> listed;
-    for (int i = 0; i < engine->Catalogue.Count(); ++i)
-        listed.push_back(engine->Catalogue.Entry(i).Path);
+    for (int i = 0; i < engine->Catalogue().Count(); ++i)
+        listed.push_back(engine->Catalogue().Entry(i).Path);
     EXPECT_EQ(listed, (std::vector<std::string>{"drzewo/a.fdb", "drzewo/b.fdb", "drzewo/c.fdb",
                                                 "drzewo/a/y.fdb", "drzewo/b/z.fdb"}));
     ASSERT_FALSE(progress.empty());
@@ -208,10 +208,10 @@ TEST_F(Discovery, AProbeThatDoesNotAnswerIsEndedAndNamed) {
     MakeStandInDatabase("dobra.fdb", 12, 0);
     MakeStandInDatabase("zawieszona.fdb", 12, 0);
     ScopedEnv stall("ODSLIFT_STANDIN_STALL_GSTAT", std::string("zawieszona.fdb"));
-    engine->Settings.ProbeTimeLimitSeconds = 1;
+    engine->ChangeSettings([&](TConversionSettings& s) { s.ProbeTimeLimitSeconds = 1; });
     ScanProgramFolders(*engine, host);
-    ASSERT_EQ(engine->Catalogue.Count(), 1);
-    EXPECT_EQ(engine->Catalogue.Entry(0).Path, "dobra.fdb");
+    ASSERT_EQ(engine->Catalogue().Count(), 1);
+    EXPECT_EQ(engine->Catalogue().Entry(0).Path, "dobra.fdb");
     EXPECT_EQ(host.log, (std::vector<std::string>{
                             "Baza zawieszona.fdb nie odpowiada: 5_0/bin/gstat -h nie zakończył się "
                             "w ciągu 1 s i został zatrzymany; plik pominięto."}));
