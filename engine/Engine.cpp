@@ -6,6 +6,7 @@
 #include "catalogue/Probe.h"
 #include "conversion/ConversionRun.h"
 #include "conversion/Kit.h"
+#include "conversion/StepPlanner.h"
 #include "odslift/ToolPaths.h"
 #include "results/OutputPlan.h"
 #include "results/ResultsFolder.h"
@@ -186,11 +187,11 @@ RunPlan Engine::PlanRun(bool copyUsersOn, bool lockHeldHere, int jobs) {
     plan.unfinished = UnfinishedResults(lockHeldHere);
     // The plan computed and never laid out.
     const auto layout = outputplan::PlanOutput(SelectedDirectories(catalogue_), HostOs);
-    ConversionRun run(parts_->ForRun(*this), settings_, runmodes::Converting, layout.plan);
-    run.SetJobs(jobs);
+    const StepPlanner planner(settings_, runmodes::Converting, layout.plan, WorkersFor(jobs),
+                              [this](const std::string& p) { return ProbeDatabaseVersion(p); });
     for (int i = 0; i < catalogue_.Count(); ++i)
         if (catalogue_.Entry(i).Selected())
-            plan.steps.push_back(run.PlanStep(catalogue_.Entry(i).Path));
+            plan.steps.push_back(planner.Plan(catalogue_.Entry(i).Path));
     plan.transfer = PlanTransfer(plan);
     return plan;
 }

@@ -28,7 +28,10 @@ TConversionSettings ForMode(TConversionSettings settings, const RunMode& mode) {
 ConversionRun::ConversionRun(const RunParts& parts, const TConversionSettings& settings,
                              const RunMode& mode, TOutputPlan plan, std::string scratch)
     : parts_(parts), host_(parts.host), runner_(parts.runner), settings_(ForMode(settings, mode)),
-      mode_(mode), plan_(std::move(plan)), scratch_(std::move(scratch)) {}
+      mode_(mode),
+      planner_(settings_, mode, std::move(plan), WorkersFor(1),
+               [&probe = parts.probe](const std::string& p) { return probe.Version(p); }),
+      scratch_(std::move(scratch)) {}
 
 ConversionRun::~ConversionRun() {
     // The source listings still under way write into the scratch folder.
@@ -69,12 +72,8 @@ void ConversionRun::Settle(const ConversionStep& step, const StepRun& run, doubl
     }
 }
 
-void ConversionRun::SetJobs(int jobs) {
-    workers_ = WorkersFor(jobs);
-}
-
 RunSummary ConversionRun::RunConversions(int jobs) {
-    SetJobs(jobs);
+    planner_.SetWorkers(WorkersFor(jobs));
     RunSummary summary;
     summary.trial = mode_.trialWords;
     summary.checked = settings_.VerifyResults;

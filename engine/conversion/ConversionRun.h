@@ -8,6 +8,7 @@
 #include "checks/Findings.h"
 #include "checks/MetadataComparison.h"
 #include "checks/ResultCheck.h"
+#include "conversion/StepPlanner.h"
 #include "conversion/ToolTrial.h"
 #include "odslift/ConversionSettings.h"
 #include "odslift/DatabaseCatalogue.h"
@@ -70,13 +71,10 @@ public:
     ConversionRun& operator=(const ConversionRun&) = delete;
 
     // Every selected database in list order, then the user transfer and the summary. With
-    // `jobs` above 1 the pipelines run side by side on that many threads; the log blocks, the
-    // hooks and the summary keep list order.
+    // `jobs` above 1 the pipelines run side by side on that many threads, the cores shared
+    // among them (the workers of each 5.0 gbak, WorkersFor); the log blocks, the hooks and the
+    // summary keep list order.
     RunSummary RunConversions(int jobs);
-    // What a step composes, and nothing else: no check of the disk, no marker.
-    ConversionStep PlanStep(const std::string& path);
-    // The cores shared among `jobs` side by side: the workers of each 5.0 gbak (WorkersFor).
-    void SetJobs(int jobs);
 
 private:
     class Jobs; // Jobs.cpp: the loop's feed
@@ -86,9 +84,6 @@ private:
     // the tools run, FinishStep settles the result's name and marker.
     ConversionStep BeginStep(const std::string& path);
     StepOutcome FinishStep(const ConversionStep& step, const StepRun& run);
-    ConversionCommand BuildConversionCommand(const std::string& entryPath,
-                                             const std::string& outputDir,
-                                             const std::string& toolsName = {});
     void DecideFastWay(ConversionStep& step) const;
     bool MayStart(ConversionStep& step, const std::string& outputDir);
     bool ToolsReady(ConversionStep& step) const;
@@ -141,11 +136,6 @@ private:
                              const std::vector<std::string>& errors, StepOutcome& outcome);
     void NameTooLongNames(const ConversionStep& step, const ToolRunResult& run,
                           StepOutcome& outcome);
-    // The source's metadata copy of a way down, into `folder`.
-    ConversionCommand SourceCopyCommand(const ConversionStep& step,
-                                        const std::string& folder) const;
-    // The commands of a way down's comparison, for the plan.
-    std::vector<std::string> ComparisonPlan(const ConversionStep& step) const;
     // After a way down: CompareWithSource, and a comparison that a stop ended makes the result
     // one that is not checked. `generators`: the values the backup wrote, where it said them.
     using GeneratorValues = std::optional<std::map<std::string, long long>>;
@@ -177,10 +167,9 @@ private:
     IEngineHost& host_;
     CommandRunner& runner_;
     const TConversionSettings settings_;
-    // The workers of each 5.0 gbak, for the jobs this run has (SetJobs).
-    int workers_ = 1;
     const RunMode mode_;
-    const TOutputPlan plan_;
+    // Each step as it is planned; its workers of each 5.0 gbak are those of the run's jobs.
+    StepPlanner planner_;
     std::string scratch_;
     int sourceCopies_ = 0;
     std::mutex sourceMutex_; // the listings, the scratch folder and the copies' count

@@ -12,6 +12,7 @@
 #include "words/Messages.h"
 
 #include "conversion/ConversionRun.h"
+#include "conversion/StepPlanner.h"
 #include "platform/TextUtil.h"
 #include "results/ResultsFolder.h"
 
@@ -24,34 +25,7 @@ namespace odslift {
 namespace fs = std::filesystem;
 
 bool ConversionRun::GoesDown(const ConversionStep& step) const {
-    return IsTarget(settings_.Target) && IsGeneration(step.code) &&
-           TagNumber(step.code) > TagNumber(CodeOfTarget(settings_.Target)) &&
-           TargetWriting(step.code);
-}
-
-ConversionCommand ConversionRun::SourceCopyCommand(const ConversionStep& step,
-                                                   const std::string& folder) const {
-    TConversionSettings own;
-    own.Target = *TargetWriting(step.code);
-    return ComposeConversionCommand(step.bridge.empty() ? step.path : step.bridge, folder,
-                                    step.code, own, {}, HostOs, {.metadataOnly = true});
-}
-
-std::vector<std::string> ConversionRun::ComparisonPlan(const ConversionStep& step) const {
-    const ConversionCommand copy =
-        SourceCopyCommand(step, std::string(TrialFolderName) + PathSeparator(HostOs) + "zrodlo-1");
-    if (copy.commandText.empty())
-        return {};
-    const std::string script = detail::TemporaryScriptPattern(MetadataScriptPrefix);
-    // The result's rows counted against the backup's (with what the target does differently),
-    // then the comparison.
-    return {
-        IsqlScriptCommand(KitOfTarget(settings_.Target),
-                          detail::TemporaryScriptPattern(CheckScriptPrefix),
-                          step.command.workingPath)
-            .text,
-        copy.commandText, IsqlScriptCommand(KitOfCode(step.code), script, copy.workingPath).text,
-        IsqlScriptCommand(KitOfTarget(settings_.Target), script, step.command.workingPath).text};
+    return odslift::GoesDown(settings_.Target, step.code);
 }
 
 bool ConversionRun::CountsRows(const ConversionStep& step) const {

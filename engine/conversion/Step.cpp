@@ -6,6 +6,7 @@
 #include "conversion/ConversionCommand.h"
 #include "conversion/ConversionRun.h"
 #include "conversion/Kit.h"
+#include "conversion/StepPlanner.h"
 #include "odslift/ToolPaths.h"
 #include "odslift/Versions.h"
 #include "platform/RunGuard.h"
@@ -36,92 +37,11 @@ std::string HoldersText(const std::string& path) {
     return text;
 }
 
-// The restore switches that a source of the UTF8 generations goes without.
-std::string LeftOutNote(const ConversionStep& step) {
-    return msg::SwitchLeftOut(step.command.leftOut, EntryTag(step.code));
-}
-
 } // namespace
 
 std::vector<std::string> ConversionRun::BlockHead(const std::string& path) const {
     return {msg::BlockSeparator(), mode_.trialWords ? msg::TrialBlockHead(msg::Shown(path))
                                                     : msg::BlockHead(msg::Shown(path))};
-}
-
-ConversionCommand ConversionRun::BuildConversionCommand(const std::string& entryPath,
-                                                        const std::string& outputDir,
-                                                        const std::string& toolsName) {
-    // The probe runs nothing for a path that cannot be quoted; the composition names it.
-    const VersionCode code = parts_.probe.Version(entryPath);
-    return ComposeConversionCommand(
-        toolsName.empty() ? entryPath : toolsName, outputDir, code, settings_, settings_.Switches,
-        HostOs, {mode_.metadataOnly, workers_, GoesDownByTargetBackup(settings_.Target, code)});
-}
-
-ConversionStep ConversionRun::PlanStep(const std::string& path) {
-    ConversionStep step;
-    step.path = path;
-    if (!IsPathSafeForCommand(path)) {
-        step.Refuse(msg::UnsafePath(msg::Shown(path)));
-        return step;
-    }
-    const std::string fileName = FileNameOf(path);
-    if (fileName.size() + LongestOwnSuffix > LongestFileName) {
-        step.Refuse(msg::FileNameTooLong(msg::Shown(fileName), fileName.size(), LongestOwnSuffix,
-                                         LongestFileName));
-        return step;
-    }
-    // Whatever way the switch texts came in, they never reach the interpreter as more than
-    // switches.
-    for (const auto& [text, backup] : {std::pair{&settings_.Switches.BackupParams, true},
-                                       std::pair{&settings_.Switches.RestoreParams, false}})
-        if (const auto c = CommandCharacterIn(*text)) {
-            step.Refuse(msg::SwitchesUnsafe(backup, ShownCharacter(*c)));
-            return step;
-        }
-    const auto planned = plan_.find(EntryDirectory(path));
-    if (planned == plan_.end()) {
-        step.Refuse(msg::CheckedDuringRun());
-        return step;
-    }
-    step.run = true;
-    step.outputDir = planned->second;
-    if (NeedsBridge(path)) {
-        // The tools see the source and the result under names they take; the result moves to
-        // the name that mirrors the source's when the outcome is known.
-        const std::string bridgeResults = ResultsPath(BridgeFolderName);
-        step.bridge = BridgeName(path, BridgeFolderName);
-        step.command = BuildConversionCommand(path, bridgeResults, step.bridge);
-        step.finalOutput = planned->second + PathSeparator(HostOs) + FileNameOf(path);
-    } else {
-        step.command = BuildConversionCommand(path, planned->second);
-    }
-    step.code = step.command.code;
-    // 5.0 raises a 4.0 database in place: a copy and gfix -upgrade, where the option is on.
-    if (IsTarget(settings_.Target) && settings_.FastUpgrade && !mode_.metadataOnly &&
-        !step.command.commandText.empty() && step.bridge.empty()) {
-        const TargetRow& row = RowOf(settings_.Target);
-        if (row.upgradesInPlace != VersionCode::Unknown && step.code == row.upgradesInPlace) {
-            step.fast = true;
-            step.upgradeCommand = ComposeUpgradeCommand(row.kit, step.command.workingPath);
-        }
-    }
-    if (step.command.commandText.empty() && step.command.refusal.empty() &&
-        step.code == VersionCode::Unknown) {
-        // Listed, then moved away or replaced before the run reached it.
-        const bool gone = !platform::StampOf(path);
-        step.Refuse(gone ? msg::SourceGone(msg::Shown(path))
-                         : msg::SourceNoLongerDatabase(msg::Shown(path), ProbeToolPath()));
-    }
-    if (!step.command.refusal.empty())
-        step.notes.push_back(msg::UnsafePathNote(msg::Shown(step.command.refusal)));
-    if (!step.command.leftOut.empty() && !step.fast)
-        step.notes.push_back(LeftOutNote(step));
-    if (step.command.workers > 1 && !step.fast)
-        step.notes.push_back(msg::WorkersNote(step.command.workers));
-    if (GoesDown(step) && !step.command.commandText.empty() && !mode_.metadataOnly)
-        step.afterPipe = ComparisonPlan(step);
-    return step;
 }
 
 // Every tool the step runs is there and was not found unusable at start-up, before anything
@@ -162,7 +82,7 @@ bool ConversionRun::ToolsReady(ConversionStep& step) const {
 }
 
 ConversionStep ConversionRun::BeginStep(const std::string& path) {
-    ConversionStep step = PlanStep(path);
+    ConversionStep step = planner_.Plan(path);
     if (!step.run || step.command.commandText.empty())
         return step;
     step.holders = HoldersText(step.path);
