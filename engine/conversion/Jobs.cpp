@@ -1,8 +1,8 @@
 // The loop over a run's databases, one for every way they run. Each database in list order is
-// taken, its tools run, and it is settled. One by one, a database's step begins as its turn
-// comes (its head written first, so that it shows while the probe runs) and its tools run on the
-// host's thread; once they end, the next database's step begins and its tools start on a thread
-// of their own while this result is asked, and its block follows when this one is written.
+// taken, its tools run on a thread of their own and are waited for on the host's thread, and it
+// is settled. One by one, a database's step begins as its turn comes (its head written first, so
+// that it shows while the probe runs); once its tools end, the next database's step begins and
+// its tools start while this result is asked, and its block follows when this one is written.
 // Side by side, every step begins before the first starts, the pipelines run on a pool of threads
 // fed largest source first, and each block is written in list order as its pipeline ends.
 #include "conversion/ConversionRun.h"
@@ -32,7 +32,7 @@ struct Job {
     ConversionStep step;
     FastWayRun fast;          // what its fast way found as it ran
     RestoreWarnings warnings; // the restore's own warnings, read from its tools' output
-    bool headWritten = false;
+    bool headWritten = false, told = false; // its head; its notes and start
     platform::ProcessResult result;
     BackupProgress backup;
     bool started = false, announced = false, done = false;
@@ -40,7 +40,7 @@ struct Job {
     bool Runs() const { return step.run && !step.command.commandText.empty(); }
 };
 
-// One by one: the next database, its tools started on a thread of their own.
+// One by one: the database whose tools run, started on a thread of their own.
 struct Ahead {
     int index = 0; // in the catalogue
     Job job;
@@ -62,9 +62,6 @@ private:
     // Side by side: every selected database's step begun, in list order, and the feed order.
     void BeginAll();
     bool StopRequested() const { return r_.runner_.StopRequested(); }
-    // One by one: the job's step begun now, and its tools run on this thread.
-    void BeginHere(Job& job);
-    ToolRunResult RunHere(Job& job);
     // Side by side: the pool's feed, and the wait for a job's end.
     long long StillNeeds(std::size_t k) const;
     bool Fits(std::size_t k, long long& free) const;
@@ -82,13 +79,17 @@ private:
     void Settle(Job& job, const ToolRunResult& run, double seconds);
     bool RunAndSettleHere(int index);
     void ShowProgressOf(const std::string& path);
-    // One by one: the next selected database after `index` begun, and its tools started on a
-    // thread of their own; AwaitAhead waits for them on the host's thread as RunHere would run
-    // them, and SettleAhead ends one that a stop left waiting.
+    // One by one: the database at `index` begun and its tools started on a thread of their own
+    // (`atTurn`: its block's head, notes and start told first, as its turn has come), the next
+    // selected one after `index` started so, AwaitAhead waiting for them on the host's thread
+    // with the keep-alive calls and the progress, and SettleAhead ending one that a stop left
+    // waiting.
+    void StartOne(int index, bool atTurn);
     void StartAhead(int index);
     ToolRunResult AwaitAhead(Job& job);
     void SettleAhead();
     void WriteHead(Job& job);
+    void TellStart(Job& job);
 
     ConversionRun& r_;
     RunSummary& summary_;
@@ -105,7 +106,7 @@ private:
     std::optional<std::string> overdue_;
     bool overdueTold_ = false;
     RunProgress progress_;       // one by one: what the keep-alive calls report
-    std::optional<Ahead> ahead_; // one by one: the next database, started early
+    std::optional<Ahead> ahead_; // one by one: the database whose tools run
     std::mutex m_;
     std::condition_variable cv_;
 };
@@ -140,6 +141,17 @@ void ConversionRun::Jobs::WriteHead(Job& job) {
         r_.host_.AppendLog(l);
 }
 
+// One by one: the step's notes, and a front end told of its start when something starts.
+void ConversionRun::Jobs::TellStart(Job& job) {
+    if (job.told)
+        return;
+    job.told = true;
+    for (const auto& l : job.step.notes)
+        r_.host_.AppendLog(l);
+    if (r_.parts_.hooks.OnStepStart && job.step.run)
+        r_.parts_.hooks.OnStepStart(job.step.path);
+}
+
 void ConversionRun::Jobs::ShowProgressOf(const std::string& path) {
     progress_.database = summary_.taken;
     progress_.databases = std::max(progress_.databases, summary_.taken);
@@ -148,35 +160,6 @@ void ConversionRun::Jobs::ShowProgressOf(const std::string& path) {
     progress_.sourceBytes = std::max(0LL, platform::FileSize(path));
     progress_.databaseStart = Clock::now();
     progress_.phase = {};
-}
-
-void ConversionRun::Jobs::BeginHere(Job& job) {
-    const std::string path = job.step.path;
-    ShowProgressOf(path);
-    // The head before the probe, so it shows while the probe runs.
-    WriteHead(job);
-    job.step = r_.BeginStep(path);
-    for (const auto& l : job.step.notes)
-        r_.host_.AppendLog(l);
-    // A front end is told of a start only when something starts.
-    if (r_.parts_.hooks.OnStepStart && job.step.run)
-        r_.parts_.hooks.OnStepStart(path);
-}
-
-ToolRunResult ConversionRun::Jobs::RunHere(Job& job) {
-    ConversionStep& step = job.step;
-    if (!step.run)
-        return {};
-    const ProgressWatch watch{&progress_, step.command.workingPath, step.command.backupLogPath};
-    if (step.fast)
-        return r_.runner_.RunOperation(
-            [&](const platform::RunControl& control) {
-                return r_.RunFastUpgrade(step, job.fast, control);
-            },
-            true, nullptr, &watch, [&job](std::string_view fresh) { job.warnings.Feed(fresh); });
-    return r_.runner_.RunToolCommand(
-        ToolCommandOf(step.command.commandText, step.command.environmentAdditions), true, nullptr,
-        &watch, [&job](std::string_view fresh) { job.warnings.Feed(fresh); });
 }
 
 // The space a job still needs: its source's size less what its output already holds (the free
@@ -359,22 +342,15 @@ void ConversionRun::Jobs::Settle(Job& job, const ToolRunResult& tools, double se
     r_.Settle(job.step, run, seconds, summary_);
 }
 
-// One by one: the database's step begun (or its tools waited for, when they started early), its
-// tools run on this thread, the next database started, and this one settled; false when the run
-// stops there.
+// One by one: the database's step begun and its tools started (unless they started early), its
+// tools waited for, the next database started, and this one settled; false when the run stops
+// there.
 bool ConversionRun::Jobs::RunAndSettleHere(int index) {
-    Job job;
-    ToolRunResult run;
     ++summary_.taken;
-    if (ahead_ && ahead_->index == index) {
-        run = AwaitAhead(job);
-    } else {
-        job.step.path = r_.parts_.catalogue.Entry(index).Path;
-        BeginHere(job);
-        job.start = Clock::now();
-        run = RunHere(job);
-        job.end = Clock::now();
-    }
+    if (!ahead_ || ahead_->index != index)
+        StartOne(index, true);
+    Job job;
+    const ToolRunResult run = AwaitAhead(job);
     if (!run.stopped && !StopRequested())
         StartAhead(index);
     Settle(job, run, std::chrono::duration<double>(job.end - job.start).count());
@@ -386,11 +362,23 @@ void ConversionRun::Jobs::StartAhead(int index) {
     int next = index + 1;
     while (next < catalogue.Count() && !catalogue.Entry(next).Selected())
         ++next;
-    if (next >= catalogue.Count())
-        return;
+    if (next < catalogue.Count())
+        StartOne(next, false);
+}
+
+void ConversionRun::Jobs::StartOne(int index, bool atTurn) {
     Ahead& a = ahead_.emplace();
-    a.index = next;
-    a.job.step = r_.BeginStep(catalogue.Entry(next).Path);
+    a.index = index;
+    const std::string path = r_.parts_.catalogue.Entry(index).Path;
+    a.job.step.path = path;
+    if (atTurn) {
+        ShowProgressOf(path);
+        // The head before the probe, so it shows while the probe runs.
+        WriteHead(a.job);
+    }
+    a.job.step = r_.BeginStep(path);
+    if (atTurn)
+        TellStart(a.job);
     if (!a.job.Runs())
         return;
     a.job.start = Clock::now();
@@ -398,16 +386,13 @@ void ConversionRun::Jobs::StartAhead(int index) {
     a.result = std::async(std::launch::async, [this, &job = a.job] { return StartTools(job); });
 }
 
-// The early job's block as its turn comes, and its tools waited for with the keep-alive calls and
-// the progress that a run on this thread reports.
+// The job's block as its turn comes, and its tools waited for with the keep-alive calls and the
+// progress that a tool run on this thread reports.
 ToolRunResult ConversionRun::Jobs::AwaitAhead(Job& job) {
     Ahead& a = *ahead_;
     ShowProgressOf(a.job.step.path);
     WriteHead(a.job);
-    for (const auto& l : a.job.step.notes)
-        r_.host_.AppendLog(l);
-    if (r_.parts_.hooks.OnStepStart && a.job.step.run)
-        r_.parts_.hooks.OnStepStart(a.job.step.path);
+    TellStart(a.job);
     ToolRunResult run;
     if (a.job.Runs()) {
         const ProgressWatch watch{&progress_, a.job.step.command.workingPath,
@@ -467,9 +452,9 @@ void ConversionRun::Jobs::Run() {
 void ConversionRun::Jobs::RunOneByOne() {
     const ProgressWatch watch{&progress_, {}, {}};
     const CommandRunner::Watching watching(r_.runner_, watch);
-    // A run that ends by an exception (a host that failed) does not wait for a database started
-    // early to run to its end: its tools are ended, and what it wrote stays under its working
-    // name, as a killed run's does.
+    // A run that ends by an exception (a host that failed) does not wait for the tools started
+    // on a thread to run to their end: they are ended, and what they wrote stays under its
+    // working name, as a killed run's does.
     const ScopeExit endEarlyStart([this] {
         if (std::uncaught_exceptions() > 0 && ahead_ && ahead_->result.valid())
             r_.runner_.RequestStop();
