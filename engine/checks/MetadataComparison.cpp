@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "tools/IsqlAnswer.h"
 #include "tools/Text.h"
 
 #include <algorithm>

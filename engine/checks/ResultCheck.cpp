@@ -3,6 +3,7 @@
 #include "odslift/ToolPaths.h"
 #include "odslift/Versions.h"
 #include "platform/TextUtil.h"
+#include "tools/IsqlAnswer.h"
 #include "tools/Text.h"
 #include "tools/ToolCommand.h"
 

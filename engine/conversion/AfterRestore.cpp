@@ -7,6 +7,7 @@
 #include "conversion/ConversionRun.h"
 #include "odslift/Versions.h"
 #include "platform/TextUtil.h"
+#include "tools/IsqlAnswer.h"
 #include "words/Messages.h"
 
 namespace odslift {

@@ -6,6 +6,7 @@
 #include "checks/MetadataComparison.h"
 #include "conversion/ConversionCommand.h"
 #include "odslift/ToolPaths.h"
+#include "tools/IsqlAnswer.h"
 #include "tools/ScopeExit.h"
 #include "tools/StepDiagnosis.h"
 #include "tools/Text.h"

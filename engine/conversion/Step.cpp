@@ -222,7 +222,7 @@ StepOutcome ConversionRun::FinishStep(const ConversionStep& step, const StepRun&
 void ConversionRun::FinishFailedRun(const ConversionStep& step, const StepRun& run,
                                     StepOutcome& outcome) {
     outcome.code = run.exitStatus;
-    const bool noSpace = run.tail.find("No space left on device") != std::string::npos;
+    const bool noSpace = SaysNoSpace(run.tail);
     SetAsideWhatFailed(step, run, noSpace, outcome);
     if (noSpace)
         outcome.reason = msg::NoSpaceReason();
@@ -272,8 +272,7 @@ void ConversionRun::SetAsideWhatFailed(const ConversionStep& step, const ToolRun
 // truncation, and the names are found in the source's own metadata.
 void ConversionRun::NameTooLongNames(const ConversionStep& step, const ToolRunResult& run,
                                      StepOutcome& outcome) {
-    if (!GoesDown(step) || run.stopped ||
-        run.tail.find("string right truncation") == std::string::npos)
+    if (!GoesDown(step) || run.stopped || !SaysNameTruncated(run.tail))
         return;
     if (const auto names = NamesTooLong(step); !names.empty())
         outcome.reason = msg::NamesTooLongForTarget(names, TargetDisplayName(settings_.Target),
@@ -306,10 +305,6 @@ void ConversionRun::NameWhatTargetLacks(const ConversionStep& step, const ToolRu
     std::string said = run.tail;
     for (const auto& e : errors)
         said += "\n" + e;
-    const auto says = [&said](std::initializer_list<const char*> words) {
-        return std::any_of(words.begin(), words.end(),
-                           [&](const char* w) { return said.find(w) != std::string::npos; });
-    };
     std::string why;
     const auto source = SourceMetadata(step, why);
     if (!source)
@@ -318,11 +313,10 @@ void ConversionRun::NameWhatTargetLacks(const ConversionStep& step, const ToolRu
     const std::string from = GenerationDisplayName(step.code);
     const auto triggers = DdlTriggers(*source);
     const auto indices = PartialIndices(*source);
-    if (!triggers.empty() && !target.ddlTriggers && says({"numeric value is out of range"}))
+    if (!triggers.empty() && !target.ddlTriggers && SaysDdlTriggerFailure(said))
         outcome.reason = msg::DdlTriggersNotInTarget(triggers, version, from, outcome.reason);
     else if (!indices.empty() && !target.partialIndices &&
-             (says({"string truncated", "expected record length", "FIX_FSS_METADATA"}) ||
-              AtOneOf(RestoringAtError(run.tail), indices)))
+             (SaysPartialIndexFailure(said) || AtOneOf(RestoringAtError(run.tail), indices)))
         outcome.reason = msg::PartialIndicesNotInTarget(indices, version, from, outcome.reason);
 }
 
@@ -334,7 +328,7 @@ Reason ConversionRun::ToolsWordsAtObject(const ConversionStep& step,
     const auto at = run.stopped ? std::nullopt : RestoringAtError(run.tail);
     if (!at || words.empty())
         return Reason::Verbatim(words);
-    const bool code = GoesDown(step) && (words.find("BLR") != std::string::npos);
+    const bool code = GoesDown(step) && SaysCodeNotUnderstood(words);
     return msg::RestoreFailedAt(at->kind, platform::ShownText(at->name), words,
                                 code ? TargetDisplayName(settings_.Target) : std::string(),
                                 GenerationDisplayName(step.code));
@@ -363,7 +357,7 @@ void ConversionRun::NameTheFailure(const ConversionStep& step, const StepRun& ru
         outcome.reason = msg::ToolDidNotStart(platform::ShownText(tool));
     else if (mode_.trialWords && !run.stopped && !errors.empty())
         outcome.reason = msg::TrialBackupFailed(errors.front());
-    else if (mode_.trialWords && !run.stopped && run.tail.find("ERROR:") != std::string::npos)
+    else if (mode_.trialWords && !run.stopped && SaysError(run.tail))
         outcome.reason = TrialFailure(run);
     if (step.fast && !run.fast.tookPipe && !run.fast.failure.empty() && !run.stopped)
         outcome.reason = run.fast.failure;

@@ -266,4 +266,37 @@ std::string ErrorLinesJoined(const std::string& output, int most) {
     return why;
 }
 
+bool SaysError(const std::string& output) {
+    return output.find("ERROR:") != std::string::npos;
+}
+
+bool SaysNoSpace(const std::string& output) {
+    return output.find("No space left on device") != std::string::npos;
+}
+
+bool SaysNameTruncated(const std::string& output) {
+    return output.find("string right truncation") != std::string::npos;
+}
+
+bool SaysCodeNotUnderstood(const std::string& reason) {
+    return reason.find("BLR") != std::string::npos;
+}
+
+namespace {
+
+bool SaysOneOf(const std::string& output, std::initializer_list<const char*> words) {
+    return std::any_of(words.begin(), words.end(),
+                       [&](const char* w) { return output.find(w) != std::string::npos; });
+}
+
+} // namespace
+
+bool SaysDdlTriggerFailure(const std::string& output) {
+    return SaysOneOf(output, {"numeric value is out of range"});
+}
+
+bool SaysPartialIndexFailure(const std::string& output) {
+    return SaysOneOf(output, {"string truncated", "expected record length", "FIX_FSS_METADATA"});
+}
+
 } // namespace odslift

@@ -39,6 +39,27 @@ std::optional<std::string> TypeNotUnderstood(const std::string& line);
 std::string ToolThatDidNotStart(const std::vector<std::string>& tools, const std::string& output,
                                 int exitStatus);
 
+// Whether a tool's output marks an error ("ERROR:" of gbak and isql).
+bool SaysError(const std::string& output);
+
+// Whether the system told a tool that the disk is full.
+bool SaysNoSpace(const std::string& output);
+
+// Whether a restore failed on a name longer than its version's catalogue holds (a truncation).
+bool SaysNameTruncated(const std::string& output);
+
+// Whether gbak's reason (ToolsOwnReason) is that it cannot read compiled code ("invalid request
+// BLR"), which an older version's restore says of code a newer version compiled.
+bool SaysCodeNotUnderstood(const std::string& reason);
+
+// What an older gbak says where the source's triggers on DDL statements are met: their type's
+// number out of its range, as it writes triggers.
+bool SaysDdlTriggerFailure(const std::string& output);
+
+// What 4.0's gbak says where 5.0's backup holds a partial index: a string truncated, a record
+// length it did not expect, or "invalid metadata" with the switch it suggests.
+bool SaysPartialIndexFailure(const std::string& output);
+
 // The first `most` error lines of a tool's output, without their mark ("ERROR:") and gbak's
 // "Exiting before completion", joined by " / ".
 std::string ErrorLinesJoined(const std::string& output, int most);
