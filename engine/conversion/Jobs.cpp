@@ -81,7 +81,8 @@ private:
     std::optional<ToolRunResult> AwaitAlongside(Feeder& feeder, std::size_t k);
     void WriteHead(Job& job);
     void TellStart(Job& job);
-    void ShowProgressOf(const std::string& path);
+    // One by one: the `number`th database of the run is `path`.
+    void ShowProgressOf(const std::string& path, int number);
     void Tell(Feeder& feeder);
     void TellOverdue();
     // What a job's pipeline did, as a run on this thread reports it.
@@ -112,7 +113,7 @@ void ConversionRun::Jobs::Begin(Feeder& feeder, int entry, bool atTurn, bool off
     job.entry = entry;
     job.step.path = r_.parts_.catalogue.Entry(entry).Path;
     if (atTurn) {
-        ShowProgressOf(job.step.path);
+        ShowProgressOf(job.step.path, summary_.taken + 1);
         // The head before the probe, so it shows while the probe runs.
         WriteHead(job);
     }
@@ -249,9 +250,9 @@ void ConversionRun::Jobs::TellStart(Job& job) {
         r_.parts_.hooks.OnStepStart(job.step.path);
 }
 
-void ConversionRun::Jobs::ShowProgressOf(const std::string& path) {
-    progress_.database = summary_.taken;
-    progress_.databases = std::max(progress_.databases, summary_.taken);
+void ConversionRun::Jobs::ShowProgressOf(const std::string& path, int number) {
+    progress_.database = number;
+    progress_.databases = std::max(progress_.databases, number);
     progress_.path = path;
     progress_.outputBytes = 0;
     progress_.sourceBytes = std::max(0LL, platform::FileSize(path));
@@ -318,7 +319,7 @@ ToolRunResult ConversionRun::Jobs::Reported(Job& job) {
 
 ToolRunResult ConversionRun::Jobs::AwaitHere(Feeder& feeder, std::size_t k) {
     Job& job = list_[k];
-    ShowProgressOf(job.step.path);
+    ShowProgressOf(job.step.path, summary_.taken);
     WriteHead(job);
     TellStart(job);
     if (!job.fed) {
