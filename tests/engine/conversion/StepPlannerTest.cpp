@@ -1,6 +1,7 @@
 // A step as planned: what its path, name, switches and folder refuse, the command and the fast
 // way it takes, and the notes and commands a plan shows of it.
 #include "conversion/StepPlanner.h"
+#include "odslift/OwnNames.h"
 #include "results/ResultsFolder.h"
 #include "support/TestSupport.h"
 
@@ -105,7 +106,7 @@ TEST(StepPlanner, TheCommandTheFastWayAndTheNotes) {
     step = p.Plan();
     EXPECT_TRUE(step.fast);
     EXPECT_THAT(step.upgradeCommand, HasSubstr("-upgrade"));
-    EXPECT_THAT(step.upgradeCommand, HasSubstr(step.command.workingPath));
+    EXPECT_THAT(step.upgradeCommand, HasSubstr("zrodlo.fdb" + std::string(InProgressSuffix)));
     EXPECT_THAT(step.notes, Not(::testing::Contains(HasSubstr("-par 2"))));
     // The trial backs up the metadata only: never the fast way.
     p.mode = runmodes::MetadataTrial;
