@@ -59,7 +59,7 @@ void ConversionRun::FinishConvertedRun(const ConversionStep& step, const StepRun
 // questions: they ask another file.
 void ConversionRun::StartSourceSide(AfterRestore& a) {
     if (GoesDown(a.step))
-        StartSourceListing(a.step);
+        source_.Start(a.step);
 }
 
 // The check reads the backup's counts from its message file, and the result under its working

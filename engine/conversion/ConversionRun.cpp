@@ -31,16 +31,9 @@ ConversionRun::ConversionRun(const RunParts& parts, const TConversionSettings& s
       mode_(mode),
       planner_(settings_, mode, std::move(plan), WorkersFor(1),
                [&probe = parts.probe](const std::string& p) { return probe.Version(p); }),
-      scratch_(std::move(scratch)) {}
+      source_(parts.host, parts.runner, std::move(scratch)) {}
 
-ConversionRun::~ConversionRun() {
-    // The source listings still under way write into the scratch folder.
-    WaitForSourceListings();
-    if (scratch_.empty())
-        return;
-    std::error_code ec;
-    std::filesystem::remove_all(std::filesystem::path(scratch_), ec); // links not followed
-}
+ConversionRun::~ConversionRun() = default;
 
 void ConversionRun::Settle(const ConversionStep& step, const StepRun& run, double seconds,
                            RunSummary& summary) {

@@ -8,6 +8,7 @@
 #include "checks/Findings.h"
 #include "checks/MetadataComparison.h"
 #include "checks/ResultCheck.h"
+#include "conversion/SourceSide.h"
 #include "conversion/StepPlanner.h"
 #include "conversion/ToolTrial.h"
 #include "odslift/ConversionSettings.h"
@@ -129,8 +130,6 @@ private:
     // Whether a result's rows are counted against its backup's: when the check is asked for, and
     // after every way down, whatever was asked, since a way down can drop rows without an error.
     bool CountsRows(const ConversionStep& step) const;
-    // The source's objects whose names are longer than the target holds, from its metadata.
-    std::vector<NamedObject> NamesTooLong(const ConversionStep& step);
     Reason ToolsWordsAtObject(const ConversionStep& step, const ToolRunResult& run) const;
     void NameWhatTargetLacks(const ConversionStep& step, const ToolRunResult& run,
                              const std::vector<std::string>& errors, StepOutcome& outcome);
@@ -141,27 +140,8 @@ private:
     using GeneratorValues = std::optional<std::map<std::string, long long>>;
     void HoldAgainstSource(const ConversionStep& step, StepOutcome& outcome,
                            std::vector<Finding>& leftBehind, const GeneratorValues& generators);
-    // `quietly`: off the host's thread, its output captured only (RunQuietly).
-    std::optional<std::vector<MetadataObject>> ListMetadata(Kit kit, const std::string& database,
-                                                            std::string& why, bool quietly = false);
-    // The source's side of a way down, listed once for each source on a thread of its own: it
-    // starts as soon as its step knows it goes down (beside the result's own questions), and
-    // SourceMetadata waits for it.
-    struct SourceListing {
-        std::optional<std::vector<MetadataObject>> objects;
-        std::string why; // why there are none
-    };
-    void StartSourceListing(const ConversionStep& step);
-    SourceListing ListSource(const ConversionStep& step, const std::string& folder);
-    std::optional<std::vector<MetadataObject>> SourceMetadata(const ConversionStep& step,
-                                                              std::string& why);
-    void WaitForSourceListings();
-    // A tool run on any thread through the one runner's Start, its output captured only; a stop
-    // of the run ends it.
-    ToolRunResult RunQuietly(const ToolCommand& command, LineList& lines) const;
     void CompareWithSource(const ConversionStep& step, StepOutcome& outcome,
                            std::vector<Finding>& findings, const GeneratorValues& generators);
-    std::vector<NamedObject> ColumnsOfType(const ConversionStep& step, const std::string& type);
 
     RunParts parts_;
     IEngineHost& host_;
@@ -170,10 +150,8 @@ private:
     const RunMode mode_;
     // Each step as it is planned; its workers of each 5.0 gbak are those of the run's jobs.
     StepPlanner planner_;
-    std::string scratch_;
-    int sourceCopies_ = 0;
-    std::mutex sourceMutex_; // the listings, the scratch folder and the copies' count
-    std::map<std::string, std::shared_future<SourceListing>> sourceListings_;
+    // A way down's source side, and the run's scratch folder, which goes with it.
+    SourceSide source_;
     std::unique_ptr<ResultCheck> check_;      // while the run checks its results
     std::unique_ptr<FindingsQuery> findings_; // while the run asks its results
     // Where this run's conversions of the program folder's SECURITY.FDB and of the first listed

@@ -274,7 +274,8 @@ void ConversionRun::NameTooLongNames(const ConversionStep& step, const ToolRunRe
                                      StepOutcome& outcome) {
     if (!GoesDown(step) || run.stopped || !SaysNameTruncated(run.tail))
         return;
-    if (const auto names = NamesTooLong(step); !names.empty())
+    if (const auto names = source_.NamesLongerThan(step, LongestNameBytes(settings_.Target));
+        !names.empty())
         outcome.reason = msg::NamesTooLongForTarget(names, TargetDisplayName(settings_.Target),
                                                     LongestNameBytes(settings_.Target),
                                                     platform::ShownText(ToolsOwnReason(run.tail)));
@@ -306,7 +307,7 @@ void ConversionRun::NameWhatTargetLacks(const ConversionStep& step, const ToolRu
     for (const auto& e : errors)
         said += "\n" + e;
     std::string why;
-    const auto source = SourceMetadata(step, why);
+    const auto source = source_.Metadata(step, why);
     if (!source)
         return;
     const std::string version = TargetDisplayName(settings_.Target);
@@ -344,7 +345,7 @@ void ConversionRun::NameTheFailure(const ConversionStep& step, const StepRun& ru
     for (const std::string& said : errors.empty() ? SplitLines(run.tail) : errors)
         if (const auto type = TypeNotUnderstood(said)) {
             // The columns of that type, from the source's own metadata, where it goes down.
-            const auto columns = GoesDown(step) && !run.stopped ? ColumnsOfType(step, *type)
+            const auto columns = GoesDown(step) && !run.stopped ? source_.ColumnsOfType(step, *type)
                                                                 : std::vector<NamedObject>();
             outcome.reason = msg::TypeNotInTarget(
                 *type, TargetDisplayName(settings_.Target),
