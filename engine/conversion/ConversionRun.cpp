@@ -72,7 +72,7 @@ RunSummary ConversionRun::RunConversions(int jobs) {
     summary.checked = settings_.VerifyResults;
     const bool target = IsTarget(settings_.Target);
     // The findings' rows come with the check's count when there is a check: one isql a result.
-    // A run that may go down a generation has one whatever was asked (CountsRows).
+    // A run that may go down a generation has one whatever was asked (AfterRestore.cpp).
     if (settings_.VerifyResults || (target && !mode_.metadataOnly))
         check_ = std::make_unique<ResultCheck>(
             runner_, [this](const std::string& p) { return parts_.probe.Version(p); },

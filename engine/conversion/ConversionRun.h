@@ -96,18 +96,6 @@ private:
     void NameTheFailure(const ConversionStep& step, const StepRun& run,
                         const std::vector<std::string>& errors, StepOutcome& outcome);
     void FinishConvertedRun(const ConversionStep& step, const StepRun& run, StepOutcome& outcome);
-    // The checks after a restore that ended well, each given what those before it found, in the
-    // order of AfterRestoreChecks (AfterRestore.cpp).
-    struct AfterRestore;
-    using AfterRestoreCheck = void (ConversionRun::*)(AfterRestore&);
-    static const std::vector<AfterRestoreCheck>& AfterRestoreChecks();
-    void StartSourceSide(AfterRestore& a);
-    void CountRows(AfterRestore& a);
-    void ReadGenerators(AfterRestore& a);
-    void AskFindings(AfterRestore& a);
-    void HoldWayDown(AfterRestore& a);
-    void NameFindings(AfterRestore& a);
-    void NoteWhatTheFileSays(AfterRestore& a);
     void KeepBackupMessages(const ConversionStep& step, StepOutcome& outcome);
     void RemoveBridge(const ConversionStep& step);
     Reason TrialFailure(const ToolRunResult& run) const;
@@ -127,21 +115,11 @@ private:
 
     // A database that goes down a generation, against its source (SourceComparison.cpp).
     bool GoesDown(const ConversionStep& step) const;
-    // Whether a result's rows are counted against its backup's: when the check is asked for, and
-    // after every way down, whatever was asked, since a way down can drop rows without an error.
-    bool CountsRows(const ConversionStep& step) const;
     Reason ToolsWordsAtObject(const ConversionStep& step, const ToolRunResult& run) const;
     void NameWhatTargetLacks(const ConversionStep& step, const ToolRunResult& run,
                              const std::vector<std::string>& errors, StepOutcome& outcome);
     void NameTooLongNames(const ConversionStep& step, const ToolRunResult& run,
                           StepOutcome& outcome);
-    // After a way down: CompareWithSource, and a comparison that a stop ended makes the result
-    // one that is not checked. `generators`: the values the backup wrote, where it said them.
-    using GeneratorValues = std::optional<std::map<std::string, long long>>;
-    void HoldAgainstSource(const ConversionStep& step, StepOutcome& outcome,
-                           std::vector<Finding>& leftBehind, const GeneratorValues& generators);
-    void CompareWithSource(const ConversionStep& step, StepOutcome& outcome,
-                           std::vector<Finding>& findings, const GeneratorValues& generators);
 
     RunParts parts_;
     IEngineHost& host_;

@@ -1,45 +1,32 @@
 // After a database went down a generation: its result, listed by the target's isql, held against
 // the source's metadata (SourceSide.h).
 #include "checks/MetadataComparison.h"
-#include "conversion/ConversionCommand.h"
-#include "odslift/ToolPaths.h"
-#include "tools/IsqlAnswer.h"
-#include "tools/ScopeExit.h"
-#include "tools/StepDiagnosis.h"
-#include "tools/Text.h"
-#include "words/Messages.h"
-
+#include "checks/ResultCheck.h"
+#include "conversion/AfterRestore.h"
 #include "conversion/ConversionRun.h"
 #include "conversion/SourceSide.h"
 #include "conversion/StepPlanner.h"
-#include "platform/TextUtil.h"
-#include "results/ResultsFolder.h"
-
-#include <chrono>
-#include <filesystem>
-#include <future>
+#include "odslift/ToolPaths.h"
+#include "words/Messages.h"
 
 namespace odslift {
-
-namespace fs = std::filesystem;
 
 bool ConversionRun::GoesDown(const ConversionStep& step) const {
     return odslift::GoesDown(settings_.Target, step.code);
 }
 
-bool ConversionRun::CountsRows(const ConversionStep& step) const {
-    return check_ && !mode_.metadataOnly && (settings_.VerifyResults || GoesDown(step));
-}
+namespace {
 
-void ConversionRun::CompareWithSource(const ConversionStep& step, StepOutcome& outcome,
-                                      std::vector<Finding>& findings,
-                                      const GeneratorValues& generators) {
+void CompareWithSource(AfterRestore& a) {
+    const ConversionStep& step = a.step;
+    StepOutcome& outcome = a.outcome;
+    std::vector<Finding>& findings = a.leftBehind;
     std::string why;
-    auto source = source_.Metadata(step, why);
+    auto source = a.source.Metadata(step, why);
     std::optional<std::vector<MetadataObject>> result;
     if (source)
         result =
-            ListMetadata(runner_, KitOfTarget(settings_.Target), step.command.workingPath, why);
+            ListMetadata(a.runner, KitOfTarget(a.settings.Target), step.command.workingPath, why);
     if (!result) {
         Finding f{Finding::Kind::NotQueried, {}, {}, {}, 0, {}, {}};
         f.detail = msg::NotComparedWithSource(why);
@@ -48,34 +35,35 @@ void ConversionRun::CompareWithSource(const ConversionStep& step, StepOutcome& o
     }
     // What the trial's metadata restore cannot show, the source's metadata can: a table of both
     // kinds of identity, whose rows the released gbak of 4.0 and 5.0 do not restore.
-    if (mode_.trialWords)
+    if (a.mode.trialWords)
         if (const std::string table = TableOfBothIdentities(*source); !table.empty()) {
             outcome.converted = false;
             outcome.reason = msg::BothIdentitiesInTable(table);
         }
-    TakeGeneratorValues(*source, *result, generators);
+    TakeGeneratorValues(*source, *result, a.generators);
     MetadataDifference d = CompareMetadata(*source, *result);
     for (auto& f : d.findings)
         findings.push_back(std::move(f));
     // A table or a column that did not come back: the data is not all there.
     if (!d.lostData.empty()) {
         outcome.converted = false;
-        outcome.reason = LostDataReason(d.lostData, settings_.Target);
+        outcome.reason = LostDataReason(d.lostData, a.settings.Target);
     }
 }
 
-void ConversionRun::HoldAgainstSource(const ConversionStep& step, StepOutcome& outcome,
-                                      std::vector<Finding>& leftBehind,
-                                      const GeneratorValues& generators) {
-    CompareWithSource(step, outcome, leftBehind, generators);
+} // namespace
+
+void HoldAgainstSource(AfterRestore& a) {
+    CompareWithSource(a);
+    StepOutcome& outcome = a.outcome;
     // A comparison a stop ended has not told what the way down left behind: the result is not
     // checked, whatever its rows said.
-    if (!outcome.converted || !runner_.StopRequested())
+    if (!outcome.converted || !a.runner.StopRequested())
         return;
     CheckFinding stopped;
     stopped.kind = CheckFinding::Kind::Stopped;
-    stopped.target = settings_.Target;
-    stopped.result = step.command.workingPath;
+    stopped.target = a.settings.Target;
+    stopped.result = a.step.command.workingPath;
     if (!outcome.check || outcome.check->kind != CheckFinding::Kind::Stopped)
         outcome.notes.push_back(CheckLogLine(stopped));
     outcome.check = stopped;
