@@ -8,6 +8,7 @@
 #include "checks/Findings.h"
 #include "odslift/CheckFinding.h"
 #include "odslift/Step.h"
+#include "tools/BackupMessages.h"
 
 #include <functional>
 #include <map>
@@ -16,15 +17,6 @@
 #include <vector>
 
 namespace odslift {
-
-// A table's rows as the backup wrote them, by table name, read from the backup's message file
-// (its verbose output); nothing when the file holds no counts (another language, no -v).
-std::optional<std::map<std::string, long long>> BackupRowCounts(const std::string& messageFile);
-
-// Each generator's value as the backup wrote it ("gbak:    writing generator G value 10"), by
-// name; nothing when the file cannot be read or names no generator's value.
-std::optional<std::map<std::string, long long>>
-BackupGeneratorValues(const std::string& messageFile);
 
 // A relation of the result, as the counting script lists it.
 struct ResultRelation {

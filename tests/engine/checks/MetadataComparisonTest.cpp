@@ -173,23 +173,11 @@ TEST(MetadataComparison, AttributesLostOrChanged) {
     EXPECT_EQ(gone->objects[0].name, "GONE");
 }
 
-// A metadata copy has no generator values: the source's are the backup's own lines, and a value
-// that came back otherwise is changed; without the backup's values (a trial) none is compared.
+// A metadata copy has no generator values: the source's are the backup's own (BackupMessages),
+// and a value that came back otherwise is changed; without them (a trial) none is compared.
 TEST(MetadataComparison, GeneratorValuesAreTheBackups) {
-    const test::TempDir dir;
-    const std::string log = dir / "backup.log";
-    test::WriteFile(log, "gbak:writing id generators\n"
-                         "gbak:    writing generator G1 value 10\n"
-                         "gbak:    writing generator G 2 value -4\r\n"
-                         "gbak:    writing generator RDB$1 value 0\n"
-                         "gbak:writing data for table T\n"
-                         "gbak:    writing generator value of nothing\n");
-    const auto values = BackupGeneratorValues(log);
-    ASSERT_TRUE(values.has_value());
-    EXPECT_EQ(*values, (std::map<std::string, long long>{{"G1", 10}, {"G 2", -4}, {"RDB$1", 0}}));
-    test::WriteFile(log, "gbak:writing id generators\ngbak:writing exceptions\n");
-    EXPECT_FALSE(BackupGeneratorValues(log).has_value());
-
+    const std::optional<std::map<std::string, long long>> values =
+        std::map<std::string, long long>{{"G1", 10}, {"G 2", -4}, {"RDB$1", 0}};
     const std::vector<std::string> rows = {"GEN|G1||", "ATTR:GEN:VALUE|G1||0", "GEN|G 2||",
                                            "ATTR:GEN:VALUE|G 2||0"};
     auto source = ReadMetadata(Listing(rows));

@@ -1,5 +1,4 @@
-// The result check's decisions without tools: the backup's counts read from its messages, and
-// what the two sides' counts make of a result.
+// The result check's decisions without tools: what the two sides' counts make of a result.
 #include "checks/ResultCheck.h"
 #include "batch/Report.h"
 #include "support/TestSupport.h"
@@ -54,29 +53,6 @@ TEST(ResultCheck, ComparesTheBackupsCountsWithTheResults) {
         EXPECT_EQ(batch::ReportChecks(f).rows, *c.reason ? c.reason : "ok");
         EXPECT_FALSE(CheckLogLine(f).empty());
     }
-}
-
-TEST(ResultCheck, ReadsTheBackupsCounts) {
-    TempDir dir;
-    const std::string file = dir / "b.log";
-    WriteFile(file, "gbak:readied database x for backup\r\n"
-                    "gbak:    writing table select\n"
-                    "gbak:    writing data for table select\n"
-                    "gbak:1 records written\n"
-                    "gbak:    writing data for table Małe tabele\n"
-                    "gbak:10000 records written\n"
-                    "gbak:20000 records written\n"
-                    "gbak:25000 records written\n"
-                    "gbak:    writing index RDB$PRIMARY1\n"
-                    "gbak:    writing data for table PUSTA\n"
-                    "gbak:0 records written\n");
-    const auto counts = BackupRowCounts(file);
-    ASSERT_TRUE(counts);
-    EXPECT_EQ(*counts, (std::map<std::string, long long>{
-                           {"select", 1}, {"Małe tabele", 25000}, {"PUSTA", 0}}));
-    WriteFile(file, "gbak:can't format message 12:170 -- message file x not found\n");
-    EXPECT_FALSE(BackupRowCounts(file));
-    EXPECT_FALSE(BackupRowCounts(dir / "missing.log"));
 }
 
 } // namespace
