@@ -96,6 +96,10 @@ RunSummary ConversionRun::RunConversions(int jobs) {
     return summary;
 }
 
+const ResultCheck* ConversionRun::CopyCount() const {
+    return settings_.VerifyResults ? check_.get() : nullptr;
+}
+
 // Why a metadata restore failed, in the tool's first error lines.
 Reason ConversionRun::TrialFailure(const ToolRunResult& run) const {
     return msg::TrialFailed(TargetDisplayName(settings_.Target), run.exitStatus,

@@ -8,6 +8,7 @@
 #include "checks/Findings.h"
 #include "checks/MetadataComparison.h"
 #include "checks/ResultCheck.h"
+#include "conversion/FastUpgrade.h"
 #include "conversion/SourceSide.h"
 #include "conversion/StepPlanner.h"
 #include "conversion/ToolTrial.h"
@@ -43,16 +44,6 @@ struct RunParts {
 
 // The longest name, in bytes, that a target's catalogue holds.
 std::size_t LongestNameBytes(TargetVersion target);
-
-// What the fast way's run finds beside its step: that the pipe ran after all, and why (the source
-// opened or changed during the copy), why the copy or the upgrade failed, for the summary, and,
-// with the result check, the copy's rows counted before the upgrade.
-struct FastWayRun {
-    bool tookPipe = false;
-    std::string fellBackDuringRun;
-    Reason failure;
-    CountedCopy copy;
-};
 
 // A step's tools as they ran: what the runner reports, the restore's own warning lines, and what
 // its fast way found.
@@ -108,10 +99,8 @@ private:
     // The loop over the selected databases in list order (Jobs.cpp).
     void RunJobs(int jobs, RunSummary& summary);
 
-    // The fast way's run of a step (FastUpgrade.cpp): its copy, the count with the check, the
-    // upgrade; or the pipe when the copy cannot be trusted. On the host's thread or a job's.
-    platform::ProcessResult RunFastUpgrade(const ConversionStep& step, FastWayRun& fast,
-                                           const platform::RunControl& control);
+    // What counts a fast way's copy before its upgrade: the check, when it was asked for.
+    const ResultCheck* CopyCount() const;
 
     // A database that goes down a generation, against its source (SourceComparison.cpp).
     bool GoesDown(const ConversionStep& step) const;

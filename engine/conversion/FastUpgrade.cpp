@@ -1,10 +1,4 @@
-// The fast way of a database that the target raises in place: a copy of the file under the
-// result's working name, made by the program (the source read, never attached to nor written),
-// and the target's own gfix -upgrade of the copy. The copy is trusted only when nothing else
-// held the source and the source did not change while it was read; otherwise the database
-// goes through the pipe, which reads a consistent snapshot whatever else has it open.
-#include "checks/ResultCheck.h"
-#include "conversion/ConversionRun.h"
+#include "conversion/FastUpgrade.h"
 #include "odslift/ToolPaths.h"
 #include "odslift/Versions.h"
 #include "platform/RunGuard.h"
@@ -15,8 +9,9 @@
 
 namespace odslift {
 
-platform::ProcessResult ConversionRun::RunFastUpgrade(const ConversionStep& step, FastWayRun& fast,
-                                                      const platform::RunControl& control) {
+platform::ProcessResult RunFastUpgrade(const ConversionStep& step, FastWayRun& fast,
+                                       const platform::RunControl& control,
+                                       const ResultCheck* countCopy) {
     const std::string& source = step.path;
     const std::string& copy = step.command.workingPath;
     auto pipe = [&](std::string why) {
@@ -58,10 +53,10 @@ platform::ProcessResult ConversionRun::RunFastUpgrade(const ConversionStep& step
     }
     std::string text =
         msg::CopyDone(msg::Shown(source), msg::Shown(copy), Megabytes(platform::FileSize(copy)));
-    if (check_ && settings_.VerifyResults) {
+    if (countCopy) {
         // The rows as the copy holds them, counted by the source's own version before the upgrade.
         platform::ProcessResult count =
-            CommandRunner::Start(check_->CountCommand(KitOfCode(step.code), copy), &control);
+            CommandRunner::Start(countCopy->CountCommand(KitOfCode(step.code), copy), &control);
         if (count.stopped) {
             count.exitStatus = 1;
             return count;

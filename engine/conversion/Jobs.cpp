@@ -222,7 +222,7 @@ void ConversionRun::Jobs::RunTools(Feeder& feeder, std::size_t k) {
     }
     const ConversionStep& step = job->step;
     platform::ProcessResult result =
-        step.fast ? r_.RunFastUpgrade(step, job->fast, control_)
+        step.fast ? RunFastUpgrade(step, job->fast, control_, r_.CopyCount())
                   : CommandRunner::Start(
                         ToolCommandOf(step.command.commandText, step.command.environmentAdditions),
                         &control_);

@@ -88,7 +88,7 @@ struct ConversionStep {
     // program copies the source to the command's working name and `upgradeCommand` (without
     // " /C ") upgrades the copy. `fellBack`: why the pipe runs instead, known as the step
     // begins (the source held by another process, no gfix). What the copy's run finds is the
-    // run's own (conversion/ConversionRun.h: FastWayRun).
+    // run's own (conversion/FastUpgrade.h: FastWayRun).
     bool fast = false;
     std::string upgradeCommand, fellBack;
 };
