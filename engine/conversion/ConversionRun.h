@@ -42,9 +42,6 @@ struct RunParts {
     const ToolTrial& toolTrial;
 };
 
-// The longest name, in bytes, that a target's catalogue holds.
-std::size_t LongestNameBytes(TargetVersion target);
-
 // A step's tools as they ran: what the runner reports, the restore's own warning lines, and what
 // its fast way found.
 struct StepRun : ToolRunResult {
@@ -102,7 +99,7 @@ private:
     // What counts a fast way's copy before its upgrade: the check, when it was asked for.
     const ResultCheck* CopyCount() const;
 
-    // A database that goes down a generation, against its source (SourceComparison.cpp).
+    // A database that goes down a generation.
     bool GoesDown(const ConversionStep& step) const;
     Reason ToolsWordsAtObject(const ConversionStep& step, const ToolRunResult& run) const;
     void NameWhatTargetLacks(const ConversionStep& step, const ToolRunResult& run,

@@ -3,17 +3,12 @@
 #include "checks/MetadataComparison.h"
 #include "checks/ResultCheck.h"
 #include "conversion/AfterRestore.h"
-#include "conversion/ConversionRun.h"
 #include "conversion/SourceSide.h"
 #include "conversion/StepPlanner.h"
 #include "odslift/ToolPaths.h"
 #include "words/Messages.h"
 
 namespace odslift {
-
-bool ConversionRun::GoesDown(const ConversionStep& step) const {
-    return odslift::GoesDown(settings_.Target, step.code);
-}
 
 namespace {
 
@@ -67,11 +62,6 @@ void HoldAgainstSource(AfterRestore& a) {
     if (!outcome.check || outcome.check->kind != CheckFinding::Kind::Stopped)
         outcome.notes.push_back(CheckLogLine(stopped));
     outcome.check = stopped;
-}
-
-std::size_t LongestNameBytes(TargetVersion target) {
-    // 2.5 and 3.0 keep a name in 31 bytes of UNICODE_FSS; 4.0 and later take 63 characters.
-    return target == TargetVersion::Fb25 || target == TargetVersion::Fb30 ? 31 : 252;
 }
 
 } // namespace odslift

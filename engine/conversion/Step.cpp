@@ -39,6 +39,10 @@ std::string HoldersText(const std::string& path) {
 
 } // namespace
 
+bool ConversionRun::GoesDown(const ConversionStep& step) const {
+    return odslift::GoesDown(settings_.Target, step.code);
+}
+
 std::vector<std::string> ConversionRun::BlockHead(const std::string& path) const {
     return {msg::BlockSeparator(), mode_.trialWords ? msg::TrialBlockHead(msg::Shown(path))
                                                     : msg::BlockHead(msg::Shown(path))};
@@ -274,10 +278,10 @@ void ConversionRun::NameTooLongNames(const ConversionStep& step, const ToolRunRe
                                      StepOutcome& outcome) {
     if (!GoesDown(step) || run.stopped || !SaysNameTruncated(run.tail))
         return;
-    if (const auto names = source_.NamesLongerThan(step, LongestNameBytes(settings_.Target));
+    if (const auto names = source_.NamesLongerThan(step, RowOf(settings_.Target).longestNameBytes);
         !names.empty())
         outcome.reason = msg::NamesTooLongForTarget(names, TargetDisplayName(settings_.Target),
-                                                    LongestNameBytes(settings_.Target),
+                                                    RowOf(settings_.Target).longestNameBytes,
                                                     platform::ShownText(ToolsOwnReason(run.tail)));
 }
 

@@ -10,6 +10,7 @@
 #include "odslift/Types.h"
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -138,6 +139,9 @@ struct TargetRow {
     bool ddlTriggers;
     // Whether it has partial indices (CREATE INDEX … WHERE, since 5.0).
     bool partialIndices;
+    // The longest name its catalogue holds, in bytes: 31 of UNICODE_FSS to 3.0, 63 characters
+    // of UTF8 (252 bytes) since 4.0.
+    std::size_t longestNameBytes;
     // The generation whose databases the target's gfix -upgrade raises in place (a copy of the
     // file and its minor upgrade, where a rebuild is not needed); Unknown for none.
     VersionCode upgradesInPlace;
@@ -162,6 +166,7 @@ inline constexpr std::array<TargetRow, 4> Targets = {{
      .functionsHaveEngines = false,
      .ddlTriggers = false,
      .partialIndices = false,
+     .longestNameBytes = 31,
      .upgradesInPlace = VersionCode::Unknown,
      .backupByTargetSuffix = {"", "", "25", "", ""}},
     {.target = TargetVersion::Fb30,
@@ -177,6 +182,7 @@ inline constexpr std::array<TargetRow, 4> Targets = {{
      .functionsHaveEngines = true,
      .ddlTriggers = true,
      .partialIndices = false,
+     .longestNameBytes = 31,
      .upgradesInPlace = VersionCode::Unknown,
      .backupByTargetSuffix = {"", "", "", "30", "30"}},
     {.target = TargetVersion::Fb40,
@@ -192,6 +198,7 @@ inline constexpr std::array<TargetRow, 4> Targets = {{
      .functionsHaveEngines = true,
      .ddlTriggers = true,
      .partialIndices = false,
+     .longestNameBytes = 252,
      .upgradesInPlace = VersionCode::Unknown,
      .backupByTargetSuffix = {"", "", "", "", ""}},
     {.target = TargetVersion::Fb50,
@@ -207,6 +214,7 @@ inline constexpr std::array<TargetRow, 4> Targets = {{
      .functionsHaveEngines = true,
      .ddlTriggers = true,
      .partialIndices = true,
+     .longestNameBytes = 252,
      .upgradesInPlace = VersionCode::Fb4,
      .backupByTargetSuffix = {"", "", "", "", ""}},
 }};
