@@ -133,7 +133,7 @@ std::string AccountCauseText(const NotCarried& account, TargetVersion target) {
     case AccountCause::NameTooLong:
         return "the name is too long for " + version + " (" + std::to_string(account.name.size()) +
                " bytes; it takes " +
-               (target == TargetVersion::Fb30 ? "31 bytes)" : "63 characters)");
+               (RowOf(target).longestNameBytes == 31 ? "31 bytes)" : "63 characters)");
     case AccountCause::NamePartTooLong:
         return "a first, middle or last name is longer than 32 characters";
     case AccountCause::Exists:

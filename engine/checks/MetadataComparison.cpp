@@ -487,7 +487,8 @@ void CompareAttribute(const MetadataObject& o, const MetadataObject* found,
 } // namespace
 
 std::string MetadataScriptText(Kit kit) {
-    const bool since30 = kit != Kit::Fb25;
+    // Each part from the version whose catalogue first has it on: a later version keeps it.
+    const bool since30 = kit >= Kit::Fb30;
     std::string text = CommonScript;
     // An identity column: since 3.0 its generator is named in the column's row.
     const std::string identity =
@@ -518,9 +519,9 @@ std::string MetadataScriptText(Kit kit) {
                                : "TRIM(IIF(RF.RDB$IDENTITY_TYPE = 0, 'ALWAYS', 'BY DEFAULT'))");
         text += attributes;
     }
-    if (kit == Kit::Fb40 || kit == Kit::Fb50)
+    if (kit >= Kit::Fb40)
         text += Attributes40Script;
-    if (kit == Kit::Fb50)
+    if (kit >= Kit::Fb50)
         text += Attributes50Script;
     return text;
 }

@@ -729,7 +729,8 @@ std::string AccountCauseText(const NotCarried& account, TargetVersion target) {
     case AccountCause::NameTooLong:
         return "nazwa jest za długa dla " + version + " (" + std::to_string(account.name.size()) +
                " bajtów; " + version +
-               (target == TargetVersion::Fb30 ? " przyjmuje 31 bajtów)" : " przyjmuje 63 znaki)");
+               (RowOf(target).longestNameBytes == 31 ? " przyjmuje 31 bajtów)"
+                                                     : " przyjmuje 63 znaki)");
     case AccountCause::NamePartTooLong:
         return "imię, drugie imię albo nazwisko ma ponad 32 znaki";
     case AccountCause::Exists:
