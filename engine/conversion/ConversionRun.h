@@ -6,7 +6,6 @@
 
 #include "catalogue/Probe.h"
 #include "checks/Findings.h"
-#include "checks/MetadataComparison.h"
 #include "checks/ResultCheck.h"
 #include "conversion/FastUpgrade.h"
 #include "conversion/SourceSide.h"
@@ -19,17 +18,12 @@
 #include "odslift/Summary.h"
 #include "tools/CommandRunner.h"
 
-#include <future>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace odslift {
-
-class ResultCheck;
 
 // What a run borrows from the engine for its length.
 struct RunParts {
