@@ -36,7 +36,7 @@ struct Job {
     FastWayRun fast;          // what its fast way found as it ran
     RestoreWarnings warnings; // the restore's own warnings, read from its tools' output
     bool headWritten = false;
-    std::size_t notesTold = 0; // one by one: its notes written so far
+    std::size_t notesTold = 0; // its notes written so far
     bool startTold = false;    // a front end told of its start
     platform::ProcessResult result;
     BackupProgress backup;
@@ -80,6 +80,7 @@ private:
     ToolRunResult AwaitHere(Feeder& feeder, std::size_t k);
     std::optional<ToolRunResult> AwaitAlongside(Feeder& feeder, std::size_t k);
     void WriteHead(Job& job);
+    void WriteNotes(Job& job);
     void TellStart(Job& job);
     // One by one: the `number`th database of the run is `path`.
     void ShowProgressOf(const std::string& path, int number);
@@ -239,10 +240,15 @@ void ConversionRun::Jobs::WriteHead(Job& job) {
         r_.host_.AppendLog(l);
 }
 
-// The step's notes not yet written, and a front end told of its start when something starts.
-void ConversionRun::Jobs::TellStart(Job& job) {
+// The step's notes not yet written.
+void ConversionRun::Jobs::WriteNotes(Job& job) {
     for (; job.notesTold < job.step.notes.size(); ++job.notesTold)
         r_.host_.AppendLog(job.step.notes[job.notesTold]);
+}
+
+// One by one: the step's notes, and a front end told of its start when something starts.
+void ConversionRun::Jobs::TellStart(Job& job) {
+    WriteNotes(job);
     if (job.startTold)
         return;
     job.startTold = true;
@@ -354,8 +360,7 @@ std::optional<ToolRunResult> ConversionRun::Jobs::AwaitAlongside(Feeder& feeder,
         return std::nullopt;
     Tell(feeder);
     WriteHead(job);
-    for (const auto& l : job.step.notes)
-        r_.host_.AppendLog(l);
+    WriteNotes(job);
     return Reported(job);
 }
 

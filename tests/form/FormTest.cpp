@@ -124,6 +124,13 @@ protected:
         form->OpenFolder = [](const std::string&) {};
         form->FormCreate();
     }
+    // The list's entry of `path` alone checked.
+    void CheckOnly(const std::string& path) {
+        form->Engine().CheckAll(false);
+        for (int i = 0; i < form->Engine().Catalogue().Count(); ++i)
+            if (form->Engine().Catalogue().Entry(i).Path == path)
+                form->Engine().SetChecked(i, true);
+    }
     int CodeFourRow() const {
         for (std::size_t i = 0; i < view.items.size(); ++i)
             if (view.items[i].text.find("[FB4]") != std::string::npos)
@@ -377,10 +384,7 @@ TEST_F(Form, OutcomesInTheList) {
 // The progress row names the table the backup is at, beside the megabytes and the times.
 TEST_F(Form, TheProgressRowNamesTheTable) {
     ScopedEnv stall("ODSLIFT_STANDIN_STALL_BACKUP", std::string("1"));
-    form->Engine().CheckAll(false);
-    for (int i = 0; i < form->Engine().Catalogue().Count(); ++i)
-        if (form->Engine().Catalogue().Entry(i).Path == "klienci.fdb")
-            form->Engine().SetChecked(i, true);
+    CheckOnly("klienci.fdb");
     std::string row;
     view.onEvents = [&] {
         if (row.empty() && view.progressText.find("tabela 1 z 1: DATA") != std::string::npos) {
@@ -441,10 +445,7 @@ TEST_F(Form, AStopThatTheSystemCannotCarryOutAtOnce) {
     // acknowledged at once, the log names what does not end, and a confirmed close takes the
     // window away without waiting for it.
     ScopedEnv stall("ODSLIFT_STANDIN_STALL_RESTORE", std::string("unstoppable"));
-    form->Engine().CheckAll(false);
-    for (int i = 0; i < form->Engine().Catalogue().Count(); ++i)
-        if (form->Engine().Catalogue().Entry(i).Path == "klienci.fdb")
-            form->Engine().SetChecked(i, true);
+    CheckOnly("klienci.fdb");
     view.yes = true;
     bool clicked = false, asked = false;
     std::string captionAfterClick, progressAfterClick;
